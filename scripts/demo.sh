@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Command 1: set up, build the program, and run it on the bundled sample.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
+cmake --build build --target velmora
+./build/app/velmora --help

@@ -1,0 +1,90 @@
+#include "platform/debug_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets or unsets VELMORA_DEBUG_DIR for the lifetime of one test.
+class DebugDirGuard {
+public:
+    explicit DebugDirGuard(const char *value) {
+        const char *old = std::getenv("VELMORA_DEBUG_DIR");
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        if (value) setenv("VELMORA_DEBUG_DIR", value, 1);
+        else unsetenv("VELMORA_DEBUG_DIR");
+    }
+    ~DebugDirGuard() {
+        if (hadOld_) setenv("VELMORA_DEBUG_DIR", old_.c_str(), 1);
+        else unsetenv("VELMORA_DEBUG_DIR");
+    }
+
+private:
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+fs::path freshDir(const char *name) {
+    fs::path dir = fs::temp_directory_path() / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+TEST(DebugFile, RecognisesTheDebugFolders) {
+    struct Case { const char *path; bool debug; } cases[] = {
+        {"c:/tmp/SurfaceNet.log", true},  {"C:\\TMP\\a.txt", true},
+        {"c:/temp/x.dat", true},          {"c:/tmpfile.txt", false},
+        {"out.txt", false},               {"/tmp/a.txt", false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(Platform::isDebugPath(c.path), c.debug) << c.path;
+}
+
+TEST(DebugFile, UnsetVariableDropsTheOutput) {
+    DebugDirGuard guard(nullptr);
+    EXPECT_EQ(Platform::debugFilePath("c:/tmp/SurfaceNet.log"), "");
+    EXPECT_EQ(Platform::openDebugFile("c:/tmp/SurfaceNet.log", "w"), nullptr);
+    std::ofstream s;
+    EXPECT_FALSE(Platform::openDebugStream(s, "c:/temp/a.txt"));
+    // Paths outside the debug folders are left alone.
+    EXPECT_EQ(Platform::debugFilePath("result.igs"), "result.igs");
+}
+
+TEST(DebugFile, MissingFolderDropsTheOutput) {
+    fs::path dir = fs::temp_directory_path() / "velmora_debug_missing";
+    fs::remove_all(dir);
+    DebugDirGuard guard(dir.c_str());
+    EXPECT_EQ(Platform::debugFilePath("c:/tmp/a.txt"), "");
+    EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST(DebugFile, SetVariableRedirectsKeepingTheFileName) {
+    fs::path dir = freshDir("velmora_debug_test");
+    DebugDirGuard guard(dir.c_str());
+    EXPECT_EQ(Platform::debugFilePath("c:/tmp/sub/SurfaceNet.log"), (dir / "SurfaceNet.log").string());
+
+    std::FILE *f = Platform::openDebugFile("c:\\temp\\points.txt", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("1 2 3\n", f);
+    std::fclose(f);
+    std::ifstream in(dir / "points.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "1 2 3");
+
+    std::ofstream s;
+    ASSERT_TRUE(Platform::openDebugStream(s, "c:/tmp/log.txt"));
+    s << "hello";
+    s.close();
+    EXPECT_TRUE(fs::exists(dir / "log.txt"));
+    fs::remove_all(dir);
+}
