@@ -1,0 +1,83 @@
+// The facet records of the indexed mesh and the polygon definitions of the hole filling.
+//
+// Mesh::CTriData<V> and Mesh::CQuadData<V> are templates over the corner vertex type V (a type
+// derived from CVertex<float, 3>); the indexed mesh exposes them for its own vertex type under its
+// nested names. The corners belong to the mesh and are never freed by a record. A default record
+// has null corners and zero vectors, so a list of records that grows never holds dangling corners.
+#pragma once
+
+#include <cmath>
+
+#include "containers/list.h"
+#include "containers/vertex.h"
+
+namespace Mesh {
+
+template <class V>
+struct CTriData {
+    V* corner0;
+    V* corner1;
+    V* corner2;
+    CVector<float, 3> normal;          // unit normal of (p1 - p0) x (p2 - p0)
+    CVector<float, 3> filteredNormal;  // zero after construction
+    double area;                       // half the length of that cross product
+
+    CTriData() : corner0(nullptr), corner1(nullptr), corner2(nullptr), normal(), filteredNormal(), area(0.0) {}
+
+    // Stores the corners and computes normal and area. Collinear corners give the zero normal
+    // and area 0.
+    CTriData(V* a, V* b, V* c)
+        : corner0(a), corner1(b), corner2(c), normal(), filteredNormal(), area(0.0)
+    {
+        CVector<float, 3> n;
+        crossOfEdges<float>(*a, *b, *c, n);
+        double sum = 0.0;
+        for (int i = 0; i < 3; ++i)
+            sum += double(n[i]) * double(n[i]);
+        const double len = std::sqrt(sum);
+        area = 0.5 * len;
+        float d = float(len);
+        if (!(d > 2.2e-16f))
+            d = 2.2e-16f;
+        const double inverse = 1.0 / double(d);
+        for (int i = 0; i < 3; ++i)
+            normal[i] = float(double(n[i]) * inverse);
+    }
+};
+
+template <class V>
+struct CQuadData {
+    V* corner0;
+    V* corner1;
+    V* corner2;
+    V* corner3;
+    CVector<float, 3> normal;  // unit normal of the quadrilateral
+
+    CQuadData() : corner0(nullptr), corner1(nullptr), corner2(nullptr), corner3(nullptr), normal() {}
+
+    // Stores the corners (in order around the quadrilateral); the normal is the normalised sum
+    // of the unit normals of the triangles (a, b, c) and (c, d, a), the split the mesh uses.
+    CQuadData(V* a, V* b, V* c, V* d)
+        : corner0(a), corner1(b), corner2(c), corner3(d), normal()
+    {
+        CVector<float, 3> u;
+        CVector<float, 3> w;
+        crossOfEdges<float>(*a, *b, *c, u);
+        crossOfEdges<float>(*c, *d, *a, w);
+        u.normalize();
+        w.normalize();
+        normal = u + w;
+        normal.normalize();
+    }
+};
+
+}  // namespace Mesh
+
+// A mesh polygon taken apart for rebuilding by the hole filling.
+struct CPolygonDef {
+    ZQ::List<int> corners;   // vertex indices in corner order; empty without a buffer at first
+    CVector<float, 3> normal;  // zero at first
+    bool modified;
+
+    CPolygonDef() : corners(), normal(), modified(false) {}
+};

@@ -1,0 +1,66 @@
+#pragma once
+// Small geometric value types: the closed parameter interval, the straight line
+// and the plane (origin plus unit direction), and the plane with an index.
+
+#include "numerics/vector.h"
+
+class Interval {
+public:
+    double lo;
+    double hi;
+    bool valid;
+
+    Interval() : lo(0.0), hi(0.0), valid(true) {}
+    // The point interval [t - 4.4e-16, t + 4.4e-16].
+    explicit Interval(double t) : lo(t - 4.4e-16), hi(t + 4.4e-16), valid(true) {}
+    Interval(double a, double b) : lo(0.0), hi(0.0), valid(true) { set(a, b); }
+
+    // lo = min(a, b), hi = max(a, b), valid.
+    void set(double a, double b);
+    void setValid() { valid = true; }
+    // An interval shorter than 2.2e-15 is the single value lo with tolerance
+    // 1.1e-15; a longer one includes both ends.
+    bool contains(double t) const;
+};
+
+class CLine {
+public:
+    Vector origin;     // 3 components
+    Vector direction;  // 3 components, unit length (zero stays zero)
+
+    // The first three components of each argument; the direction normalised.
+    CLine(const Vector &origin, const Vector &direction);
+
+    void makeDim3();
+    // Copies as many doubles as `direction` has components, then normalises.
+    void setDirection(const double *d);
+    Vector pointAt(double t) const;
+    // (p - origin) . direction over p's components (at most three).
+    double parameterOf(const Vector &p) const;
+};
+
+class CPlane {
+public:
+    Vector origin;  // a point of the plane, 3 components
+    Vector normal;  // 3 components, unit length (zero stays zero)
+
+    // Three components each, values not set (callers set them before use).
+    CPlane();
+    CPlane(const Vector &point, const Vector &normal);
+
+    void makeDim3();
+    // Copies as many doubles as `normal` has components, then normalises.
+    void setNormal(const double *n);
+    // (p - origin) . normal over the three coordinates: positive on the normal's side.
+    double signedDistance(const Vector &p) const;
+    // The orthogonal projection of p onto the plane (count of p).
+    Vector project(const Vector &p) const;
+};
+
+class CIndexedPlane : public CPlane {
+public:
+    int index;
+
+    CIndexedPlane() : CPlane(), index(-1) {}
+    CIndexedPlane(const Vector &point, const Vector &normal) : CPlane(point, normal), index(-1) {}
+};
