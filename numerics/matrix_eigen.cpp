@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "numerics/matrix.h"
+#include "numerics/least_squares_cg.h"
 #include "numerics/progress.h"
 
 double CMatrix::largestEigenvector(Vector &v) {
@@ -167,10 +168,7 @@ bool solveLeastSquaresCGColumns(const double *const *columns, const double *b, d
     const Vector B(b, rows);
     Vector X(cols);
     const int iterations = leastSquaresColumnsIterations(maxIterations, cols);
-    (void)iterations;
-    // The conjugate-gradient least-squares driver, solveLeastSquaresCG(M, B, X,
-    // iterations), is not in the library yet; until it is called here x receives
-    // the zero start and the result says that nothing was solved.
+    solveLeastSquaresCG(M, B, X, iterations);
     for (int j = 0; j < cols; ++j) x[j] = X.data[j];
-    return false;
+    return true;
 }
