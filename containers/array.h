@@ -57,6 +57,10 @@ public:
         return *this;
     }
 
+    // Makes this array a copy of source: reallocated when the counts differ, then
+    // the elements copied (as assignment does).
+    void assign(const Array &source) { *this = source; }
+
     // Reallocates to exactly n slots keeping the first min(count, n) elements;
     // count becomes min(count, n).  When no buffer can be had the array is unchanged.
     void reserve(int n) {

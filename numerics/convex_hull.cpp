@@ -49,6 +49,7 @@ int CConvexHull2D::addPoint(const CHullPoint &q) {
 void CConvexHull2D::initOrder() {
     if (order.count < count) order.resize(count);
     for (int i = 0; i < count; ++i) order[i] = i;
+    if (count > 0) sortPoints(0, count - 1);
 }
 
 void CConvexHull2D::freeHullIndices() {

@@ -166,6 +166,11 @@ void Vector::divideBy(double s) {
         data[i] /= s;
 }
 
+void Vector::scaleBy(double s) {
+    for (int i = 0; i < n; ++i)
+        data[i] *= s;
+}
+
 void Vector::normalize() {
     double sum = 0.0;
     for (int i = 0; i < n; ++i)

@@ -54,6 +54,8 @@ public:
     void addInPlace(const Vector &b);       // b's count drives the loop
     void subtractInPlace(const Vector &b);  // b's count drives the loop
     void divideBy(double s);
+    // Multiplies every component by s (a homogeneous point keeps its cartesian point).
+    void scaleBy(double s);
     // Divides every component by the Euclidean length, the length taken as 2.2e-16
     // when it is not larger (a zero vector stays zero).
     void normalize();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <cmath>
 
 TEST(HullPoint, OffsetRadiusAndAngle) {
@@ -45,7 +48,15 @@ TEST(ConvexHull, OrderHullIndicesAndRelease) {
     for (int i = 0; i < 4; ++i) hull.addPoint(CHullPoint(Vector(i, 1.0), hull.reference));
     hull.initOrder();
     ASSERT_EQ(hull.order.count, 4);  // grown to the number of points
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(hull.order[i], i);
+    // The order is a permutation sorted by angle, then by squared radius.
+    std::vector<int> seen(hull.order.items, hull.order.items + 4);
+    std::sort(seen.begin(), seen.end());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(seen[i], i);
+    for (int i = 1; i < 4; ++i) {
+        const CHullPoint &a = hull.points[hull.order[i - 1]];
+        const CHullPoint &b = hull.points[hull.order[i]];
+        EXPECT_TRUE(a.angle < b.angle || (a.angle == b.angle && a.radius2 <= b.radius2)) << i;
+    }
 
     hull.hull.items = new int[2];
     hull.hull.capacity = 2;

@@ -1,0 +1,386 @@
+#pragma once
+// Mesh::CBaseMesh: the abstract polygon mesh. Every mesh of the system derives from it; readers,
+// writers, the tool window, the surface net, the mesh queries and the fitting see a mesh only
+// through its virtual operations. The base supplies the storage every mesh shares (polygon edges,
+// bounding box, facet-centroid hash, undo list, facet values, scratch cells, a lock) and default
+// behaviour, so that a subclass only has to provide facets and corners.
+//
+// Indices of facets, corners and vertices are int from 0; a mesh takes corner k of an n-gon
+// cyclically (corner n is corner 0, corner -1 the last one). Failures are answered in-band
+// (false, -1, 0 or null).
+//
+// Scratch members: normals, centroids and facet measures run once per facet over meshes of
+// hundreds of thousands of facets, so they keep their corners and vectors in members instead of
+// allocating per call. Two operations that use them must not run on one mesh at the same time;
+// callers that share a mesh between threads hold its lock (lock / unlock) around such work.
+
+#include <iosfwd>
+
+#include "containers/box.h"
+#include "containers/hash3d.h"
+#include "containers/list.h"
+#include "containers/vertex.h"
+#include "platform/critical_section.h"
+
+struct CColorRGBA;
+
+// The lock of a mesh: one critical section.
+class CMTLock {
+public:
+    CMTLock() {}
+    virtual ~CMTLock() {}
+
+    void enter() { section.enter(); }
+    void leave() { section.leave(); }
+
+private:
+    CMTLock(const CMTLock &) = delete;
+    CMTLock &operator=(const CMTLock &) = delete;
+
+    Platform::CCriticalSection section;
+};
+
+// The record behind one facet of a binary STL file: normal, then corners 0, 1 and 2, three floats
+// each, with nothing between them, then the attribute word.
+struct CStlFacet {
+    float normal[3];
+    float corner0[3];
+    float corner1[3];
+    float corner2[3];
+    unsigned short attribute;
+};
+
+namespace Mesh {
+
+class CMeshUndoItem;
+
+// A point filed in the facet-centroid hash: the coordinates live inside the record and the
+// CVertex base refers to them.
+class CFacetCentroid : public CVertex<float, 3> {
+public:
+    int facet;          // the facet the point belongs to; -1 after construction
+    float position[3];  // not cleared by the default constructor
+
+    CFacetCentroid() : CVertex<float, 3>(nullptr, false), facet(-1) { coords = position; }
+    CFacetCentroid(const CFacetCentroid &other) : CVertex<float, 3>(nullptr, false), facet(other.facet)
+    {
+        coords = position;
+        for (int i = 0; i < 3; ++i)
+            position[i] = other.position[i];
+    }
+    CFacetCentroid &operator=(const CFacetCentroid &other)
+    {
+        facet = other.facet;
+        for (int i = 0; i < 3; ++i)
+            position[i] = other.position[i];
+        return *this;
+    }
+    ~CFacetCentroid() override { coords = nullptr; }
+};
+
+// The sub-triangles of an n-gon by corner numbers: with p = 1, 2, 4, ... while 2p < n, the
+// triangles (r, r + p, r + 2p) for r = 0, 2p, 4p, ... while r + 2p <= n; corner n is reported as
+// 0. A quad gives (0,1,2), (2,3,0); a heptagon (0,1,2), (2,3,4), (4,5,6), (0,2,4). Facet normals,
+// the facet hit test and the shape quality use this order. visit(a, b, c) is called per triangle.
+template <class Visit>
+void forEachSubTriangle(int n, Visit visit)
+{
+    for (int p = 1; 2 * p < n; p *= 2) {
+        for (int r = 0; r + 2 * p <= n; r += 2 * p) {
+            const int c = r + 2 * p;
+            visit(r, r + p, c == n ? 0 : c);
+        }
+    }
+}
+
+class CBaseMesh;
+
+// Splits one polygon into max(n - 2, 0) triangles by corner numbers, in a fixed pattern that does
+// not look at the geometry: with step s = 1 and current corner c = 0, each triangle is
+// (c, c + s, min(c + 2s, n)) (corner n reported as 0); then, o being the corner it started from,
+// c becomes o + 2s, and when o + 3s >= n the step doubles and c returns to 0.
+// n = 5 gives (0,1,2), (2,3,4), (0,2,4); n = 7 adds (4,6,0) to the four sub-triangles above.
+class CPolyTriangulator {
+public:
+    const CBaseMesh *mesh;
+    int polygon;
+    int produced;  // triangles handed out so far
+    int step;
+    int cornerCount;
+    int current;
+
+    CPolyTriangulator(const CBaseMesh *mesh, int polygon);
+    virtual ~CPolyTriangulator() {}
+
+    // Starts over on a polygon of the mesh.
+    void start(int polygon);
+    // max(n - 2, 0).
+    int triangleCount() const { return cornerCount > 2 ? cornerCount - 2 : 0; }
+    // The next triangle's corner numbers; false (nothing written) beyond the last one.
+    bool nextTriangle(int &a, int &b, int &c);
+};
+
+class CBaseMesh {
+public:
+    // One value per facet and the range in which they are shown.
+    struct CFacetValues {
+        double rangeMin;
+        double rangeMax;
+        ZQ::List<float> values;  // value of facet i at position i
+
+        CFacetValues() : rangeMin(0.0), rangeMax(1.0), values() {}
+    };
+
+    // The current hit line and the scratch cells of the facet hit test.
+    struct CHitLine {
+        CVector<float, 3> direction;  // unit
+        CVector<float, 3> axisU;      // unit, perpendicular to direction
+        CVector<float, 3> axisV;      // direction x axisU, normalised
+        CVector<float, 3> toCorner[3];
+        CVector<float, 3> facetNormal;
+        CVertex<float, 3> corner[3];
+        CVertex<float, 3> origin;
+    };
+
+    // The result record of the hit tests; the base is the hit point (owned coordinates).
+    class CBaseHitInfo : public CVertex<float, 3> {
+    public:
+        int facet;        // -1 when none
+        double distance;  // absolute distance from the line's origin along the unit direction
+        CVector<float, 3> normal;
+        int isFallback;   // 1 for the hit made from the nearest boundary edge
+
+        CBaseHitInfo() : CVertex<float, 3>(), facet(-1), distance(0.0), normal(), isFallback(0) {}
+        CBaseHitInfo(const CBaseHitInfo &other)
+            : CVertex<float, 3>(other),
+              facet(other.facet),
+              distance(other.distance),
+              normal(other.normal),
+              isFallback(other.isFallback)
+        {
+        }
+        CBaseHitInfo &operator=(const CBaseHitInfo &other)
+        {
+            CVertex<float, 3>::operator=(other);
+            facet = other.facet;
+            distance = other.distance;
+            normal = other.normal;
+            isFallback = other.isFallback;
+            return *this;
+        }
+        ~CBaseHitInfo() override {}
+    };
+
+    // One directed side of one facet. The mesh keeps one record per side of every facet, sorted
+    // by the unordered vertex pair (lessPolygonEdge), so that the two sides of a shared edge lie
+    // next to each other, each naming the other's facet in `other`. A record with a polygon and
+    // without `other` is an open-boundary edge.
+    struct CPolygonEdge {
+        int from;             // vertex where the directed side starts
+        int to;               // vertex where it ends
+        int polygon;          // the facet that owns the side; -1 when unset
+        int other;            // the facet on the other side; -1 when none
+        unsigned char flag;   // a mark for algorithms that walk the list; 0 after a build
+        float length;         // the side's length
+
+        // A cleared record.
+        CPolygonEdge() : from(-1), to(-1), polygon(-1), other(-1), flag(0), length(0.0f) {}
+        CPolygonEdge(int first, int second)
+            : from(first), to(second), polygon(-1), other(-1), flag(0), length(0.0f)
+        {
+        }
+
+        void clear()
+        {
+            from = to = polygon = other = -1;
+            flag = 0;
+        }
+
+        // -1 clears both facets; otherwise fills `polygon` when unset, else `other` when unset,
+        // else changes nothing and answers false.
+        bool addPolygon(int p)
+        {
+            if (p == -1) {
+                polygon = other = -1;
+                return true;
+            }
+            if (polygon == -1) {
+                polygon = p;
+                return true;
+            }
+            if (other == -1) {
+                other = p;
+                return true;
+            }
+            return false;
+        }
+
+        bool isBoundary() const { return polygon != -1 && other == -1; }
+        int lowVertex() const { return from < to ? from : to; }
+        int highVertex() const { return from < to ? to : from; }
+    };
+
+    CMTLock *mtLock;                 // never null after construction
+    CVector<float, 3> tmpNormal;     // scratch of getFacetNormal
+    CVertex<float, 3> tmpCorner[3];  // scratch of normals, centroids and facet points
+    CFacetValues facetValues;
+    ZQ::List<CPolygonEdge> polygonEdges;  // sorted; empty until buildPolygonEdges
+    CHitLine hitLine;
+    bool modified;                   // set by changes of the geometry, cleared by the renderer
+    CBox<float, 3> boundingBox;      // empty until computeBoundingBox
+    CFacetCentroid *centroids;       // the points of centroidHash (array new); null when empty
+    C3DHash<CFacetCentroid, float> centroidHash;  // refers into centroids, owns nothing
+    CVertex<float, 3> workCorner[3];  // scratch of triangles, facet measures and boundary geometry
+    CVector<float, 3> workVector[3];  // scratch vectors of the facet measures
+    ZQ::List<CMeshUndoItem *> undoItems;  // oldest first; owned
+
+    CBaseMesh();
+    virtual ~CBaseMesh();
+
+    // --- centroid hash, polygon edges, bounding box ---------------------------------------
+    // Deletes the centroid array and empties the hash (its cells are deleted).
+    virtual void clearCentroidHash();
+    // The base builds nothing and answers false.
+    virtual bool buildPolygonEdges() { return false; }
+    // An empty hook.
+    virtual void hook() {}
+    virtual CBox<float, 3> getBoundingBox() const { return boundingBox; }
+    // The box of every vertex that getVertex delivers; an empty box without vertices.
+    virtual void computeBoundingBox();
+
+    // --- elements -------------------------------------------------------------------------
+    virtual int getTriangleCount() const = 0;
+    // getTriangle into workCorner, each corner converted to double; answers what getTriangle did.
+    virtual bool getTriangleD(int facet, CVertex<double, 3> &a, CVertex<double, 3> &b, CVertex<double, 3> &c);
+    // Corners 0, 1 and 2 of the facet; false when any of them cannot be fetched.
+    virtual bool getTriangle(int facet, CVertex<float, 3> &a, CVertex<float, 3> &b, CVertex<float, 3> &c) const;
+    virtual bool getStlFacet(int facet, CStlFacet &record) = 0;
+    // Unit normal of (vb - va) x (vc - va); true when the triangle's area exceeds 1e-8. A missing
+    // vertex answers false with the normal untouched.
+    virtual bool getTriangleNormal(int a, int b, int c, CVector<float, 3> &normal);
+    // Unit normal of the facet's first three corners; true when their area exceeds 1e-6.
+    virtual bool getTriangleFacetNormal(int facet, CVector<float, 3> &normal);
+    virtual int getFacetCount() const { return getTriangleCount(); }
+    // The flag is not read. The base sums the corner counts.
+    virtual int getVertexCount(int flag = 1) const;
+    virtual bool getVertex(int i, CVertex<float, 3> &v) const;
+    virtual bool setVertex(int i, const CVertex<float, 3> &v);
+    virtual int getCornerIndex(int facet, int corner) const;
+    virtual double getFacetPerimeter(int facet);
+    virtual int addVertex(const CVertex<float, 3> &v);
+    virtual int addTriangle(const CVertex<float, 3> &a, const CVertex<float, 3> &b, const CVertex<float, 3> &c);
+    virtual int addQuad(const CVertex<float, 3> &a, const CVertex<float, 3> &b, const CVertex<float, 3> &c,
+                        const CVertex<float, 3> &d, bool split);
+    virtual int addPolygon(const int *indices, int n);
+    virtual bool stitchVertices(double tolerance);
+    // 3 for a facet in range, else 0.
+    virtual int getCornerCount(int facet) const;
+    // False for a facet out of range, else getTriangleCorner.
+    virtual bool getCorner(int facet, int corner, CVertex<float, 3> &v) const;
+
+    // --- editing and undo -----------------------------------------------------------------
+    virtual bool canUndo() const { return undoItems.count > 0; }
+    virtual bool undo() { return false; }
+    // deleteFacets of the one facet with undo; false for a facet out of range.
+    virtual bool deleteFacet(int facet);
+    // The base sets `modified`, deletes nothing and answers false.
+    virtual bool deleteFacets(const int *facets, int count, bool withUndo);
+    // Appends the item as the newest one (the mesh takes it over); false for null.
+    virtual bool pushUndo(CMeshUndoItem *item);
+    // Deletes every item and empties the list.
+    virtual bool clearUndo();
+    virtual bool restorePolygons(const int *offsets, int count);
+    virtual int getPolygonStart(int facet) const;
+    virtual bool flipPolygons(const int *facets, int count);
+    virtual bool flipPolygon(int facet);
+
+    // --- facet geometry -------------------------------------------------------------------
+    // The mean of the corners; false for a facet out of range or a corner that cannot be fetched.
+    virtual bool getFacetCentroid(int facet, CVertex<float, 3> &point);
+    // Sum of weights[k] times corner k; false for a facet out of range or null weights.
+    virtual bool getFacetPoint(int facet, CVertex<float, 3> &point, const float *weights);
+    // Area (sum over the triangles of CPolyTriangulator) and unit normal (the normalised sum of
+    // the triangles' unit normals).
+    virtual double getFacetAreaNormal(int facet, CVector<float, 3> &normal);
+    virtual double getFacetArea(int facet);
+    // The n segment lengths of a closed loop of vertex indices (the last one closing it); false
+    // and an empty list for fewer than 2 entries.
+    virtual bool getLoopEdgeLengths(const ZQ::List<int> &loop, ZQ::List<double> &lengths);
+    virtual bool getVertexNormal(int vertex, CVector<float, 3> &normal) const;
+    // Unit normal of a facet: a triangle's own normal, else (and for a triangle of area 1e-6 or
+    // less) the normalised sum of the unit normals of its sub-triangles. False out of range.
+    virtual bool getFacetNormal(int facet, CVector<float, 3> &normal);
+    virtual bool setFacetNormal(int facet, const CVector<float, 3> &normal);
+    virtual bool setTriangleCorner(int facet, int corner, const CVertex<float, 3> &v);
+    virtual bool getTriangleCorner(int facet, int corner, CVertex<float, 3> &v) const = 0;
+
+    // --- not virtual ----------------------------------------------------------------------
+    // Enter and leave the mesh's critical section; both answer true.
+    bool lock();
+    bool unlock();
+    // Appends every facet of the source of at most 20 corners as new vertices and a polygon, then
+    // computes the box, welds (1e-8) and builds the polygon edges.
+    bool appendMesh(CBaseMesh &source);
+    // Copies the four points into the record; answers true.
+    bool fillStlFacet(CStlFacet &record, const CVertex<float, 3> &c0, const CVertex<float, 3> &c1,
+                      const CVertex<float, 3> &c2, const CVector<float, 3> &normal) const;
+
+    // --- polygon-edge lookups (indices are positions in polygonEdges) ---------------------
+    // The record running from a to b, -1 when none. The polygon argument takes no part.
+    int findPolygonEdge(int a, int b, int polygon = -1) const;
+    // The record next to i holding the reversed side, -1 when none; i must be valid.
+    int getTwinEdgeIndex(int i) const;
+    CPolygonEdge *getTwinEdge(int i);
+    // The record of the reversed direction of (a, b); null when absent or without twin.
+    CPolygonEdge *getTwinOfEdge(int a, int b);
+    // With a = corner k and b = corner k + d of the polygon: the twin of (a, b), of (b, a) for
+    // d < 0; null on the open boundary.
+    CPolygonEdge *getNeighbourEdge(int polygon, int k, int d);
+    // The index of (a, b), of (b, a) for d < 0, as above; writes " lPolyg edge failure ! " when
+    // the record found belongs to another polygon (and still answers it).
+    int getPolygonEdgeIndex(int polygon, int k, int d);
+    CPolygonEdge *getPolygonEdge(int i);
+    // Scans of all facets for consecutive corners a, b (the list is not used).
+    bool hasDirectedEdge(int a, int b) const;
+    bool findFacetWithEdge(int a, int b, int &facet) const;
+
+    // --- facet measures and tests ---------------------------------------------------------
+    double getTotalArea();
+    // The smallest shape quality (2 sqrt 3 times the inradius over the longest side) of the
+    // facet's sub-triangles: 1 equilateral, 0 degenerate; the largest double below 3 corners.
+    double getFacetQuality(int facet);
+    // The interior angle at a corner, pi - acos of the cosine between the incoming and outgoing
+    // sides (the cosine clamped to [-1, 1]).
+    double getCornerAngle(int facet, int corner);
+    // True when there is exactly one value per facet.
+    bool hasFacetValues() const;
+    // The colour of facet i's value within [rangeMin, rangeMax]; false, colour untouched, when i
+    // is not a facet with a value.
+    bool getFacetValueColor(int facet, CColorRGBA &colour) const;
+    // A hook for very large meshes: reduces nothing and answers false.
+    bool reduceForDisplay(int maxFacets, int option);
+
+private:
+    CBaseMesh(const CBaseMesh &) = delete;
+    CBaseMesh &operator=(const CBaseMesh &) = delete;
+};
+
+// The order of the polygon-edge list: by (min(from, to), max(from, to)), lexicographically.
+inline bool lessPolygonEdge(const CBaseMesh::CPolygonEdge &x, const CBaseMesh::CPolygonEdge &y)
+{
+    const int xl = x.lowVertex(), yl = y.lowVertex();
+    if (xl != yl)
+        return xl < yl;
+    return x.highVertex() < y.highVertex();
+}
+
+}  // namespace Mesh
+
+// The squared in-plane distance from point to the nearest side of the polygon (corners[0 ..
+// count - 1]) whose perpendicular foot lies on the side, in the plane coordinates along the unit
+// axes u and v; edgeStart and edgeEnd receive that side's corner numbers. Sides whose foot falls
+// outside them are not considered, nor the corners as points. The largest double (outputs not
+// written) for fewer than 2 corners or when no side qualifies.
+double distanceToPolygonInPlane(const CVertex<float, 3> *corners, int count, const CVertex<float, 3> &point,
+                                const CVector<float, 3> &u, const CVector<float, 3> &v, int &edgeStart,
+                                int &edgeEnd);

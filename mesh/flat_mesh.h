@@ -1,0 +1,241 @@
+#pragma once
+// CFlatMesh: the polygon mesh the tool works on. Vertices and polygons live in flat, chunked
+// arrays (no per-facet objects), so meshes of millions of facets are held cheaply; the mesh
+// carries the 512-byte header of the .pol file format inside itself, and a block of derived data
+// (vertex records with normals and incident edges, polygon normals and areas, polygon legs) that
+// is computed on demand.
+//
+// Storage:
+// - vertexArray: x, y, z of every vertex, three consecutive floats, in blocks of 24000 floats
+//   (a multiple of 3, so a vertex never straddles two blocks and a pointer to its floats stays
+//   valid while vertices are appended);
+// - polygonIndices: the polygon records one after the other, in blocks of 8192 ints: a record is
+//   the loop count (1), the corner count n and n vertex indices;
+// - polygonOffsets: in blocks of 24000 ints, entry p is the position in polygonIndices at which
+//   polygon p starts; it decides which records are polygons. A deletion removes entries from this
+//   table and leaves the records behind (orphans), which is what lets an undo restore them.
+//
+// The header vertex count is the mesh's vertex count; the header polygon count is set by the .pol
+// reader and by addPolygon and is left alone by deletion (getTriangleCount reports it, while
+// getFacetCount reports the live count).
+
+#include <iosfwd>
+
+#include "containers/array.h"
+#include "containers/list.h"
+#include "containers/subset.h"
+#include "containers/vertex.h"
+#include "mesh/base_mesh.h"
+
+class CParametricGeometry;
+
+class CFlatMesh : public Mesh::CBaseMesh {
+public:
+    typedef Mesh::CBaseMesh::CPolygonEdge CPolygonEdge;
+
+    // Byte positions of the header fields (32-bit little-endian counts).
+    enum HeaderField {
+        headerFormatText = 0,     // 64 characters
+        headerOriginText = 64,    // 64 characters
+        headerVertexCount = 196,
+        headerVertexBytes = 200,  // 12 per vertex
+        headerPolygonCount = 204,
+        headerPolygonBytes = 208,
+        headerUnused = 212,
+        headerThirdBytes = 216
+    };
+    static const int headerSize = 512;
+    static const int vertexBlockSize = 24000;
+    static const int indexBlockSize = 8192;
+    static const int offsetBlockSize = 24000;
+
+    // One polygon at one vertex v: the far end of the polygon's side leaving v, the corner just
+    // before v, and the polygon. A new leg is (-1, -1, -1).
+    struct CPolygonLeg {
+        int next;
+        int previous;
+        int polygon;
+
+        CPolygonLeg() : next(-1), previous(-1), polygon(-1) {}
+        CPolygonLeg(int n, int p, int poly) : next(n), previous(p), polygon(poly) {}
+    };
+
+    // The derived record of one vertex; the base views the vertex's three floats in vertexArray.
+    class MeshVertex : public CSimpleVertex3f {
+    public:
+        CSimpleVector3f normal;        // view into the vertex normal block
+        CSimpleVector3f secondVector;  // working storage of later operations
+        CSimpleVector3f thirdVector;   // a displacement accumulator
+        ZQ::SubSet<CPolygonEdge> edges;  // the polygon-edge records at the vertex (not owned)
+        ZQ::SimpleList<CPolygonLeg> legs;  // view onto the vertex's run of the leg array
+
+        MeshVertex() : CSimpleVertex3f(), normal(), secondVector(), thirdVector(), edges(), legs() {}
+        ~MeshVertex() override {}
+
+    private:
+        MeshVertex(const MeshVertex &) = delete;
+        MeshVertex &operator=(const MeshVertex &) = delete;
+    };
+
+    // The derived record of one polygon.
+    struct PolygonData {
+        CSimpleVector3f normal;  // view into the polygon normal block
+        float curvature;
+        float area;
+        float displayValue;
+        float spare;
+
+        PolygonData() : normal(), curvature(0.0f), area(0.0f), displayValue(0.0f), spare(0.0f) {}
+    };
+
+    // Everything computed from the polygons and vertices: vertex records, polygon records, the
+    // vertex vector block (normals, then second vectors, then third vectors, 3 N floats each),
+    // the polygon normal block and the legs. Empty (all null, counts 0) until computeDerivedData.
+    class CDerivedData {
+    public:
+        MeshVertex *vertexRecords;
+        PolygonData *polygonRecords;
+        float *vertexVectors;
+        float *polygonNormals;
+        CPolygonLeg *legs;
+        int legCount;
+        int vertexCount;
+        int polygonCount;
+
+        CDerivedData()
+            : vertexRecords(nullptr),
+              polygonRecords(nullptr),
+              vertexVectors(nullptr),
+              polygonNormals(nullptr),
+              legs(nullptr),
+              legCount(0),
+              vertexCount(0),
+              polygonCount(0)
+        {
+        }
+        ~CDerivedData() { clear(); }
+
+        // Frees everything and zeroes the block.
+        void clear();
+
+    private:
+        CDerivedData(const CDerivedData &) = delete;
+        CDerivedData &operator=(const CDerivedData &) = delete;
+    };
+
+    CDerivedData derivedData;
+    unsigned char header[headerSize];
+    ZQ::BlockArray<float> vertexArray;
+    ZQ::BlockArray<int> polygonIndices;
+    ZQ::BlockArray<int> polygonOffsets;
+
+    // An empty mesh with room reserved, the two header texts, zero counts, `modified` set.
+    CFlatMesh();
+    // A triangle mesh from vertexCount points (3 floats each) and polygonCount records (each
+    // 1, 3, i0, i1, i2); then builds the polygon edges and the bounding box.
+    CFlatMesh(int vertexCount, int polygonCount, const float *coordinates, const int *records);
+    ~CFlatMesh() override;
+
+    // --- header -----------------------------------------------------------------------------
+    int headerInt(int position) const;
+    void setHeaderInt(int position, int value);
+
+    // --- storage accessors --------------------------------------------------------------------
+    int getTriangleCount() const override { return headerInt(headerPolygonCount); }
+    // Corners 0, 1, 2 of a triangle into the record (normal and attribute untouched); false for
+    // any other polygon.
+    bool getStlFacet(int polygon, CStlFacet &record) override;
+    // -1 out of range.
+    int getPolygonStart(int polygon) const override;
+    virtual int getPolygonSize(int polygon) const { return getCornerCount(polygon); }
+    // The vertex before corner b in polygon a where b is directly followed by c; -1 when b, c are
+    // not consecutive corners of a.
+    int getCornerBefore(int a, int b, int c) const;
+
+    // --- elements and editing ---------------------------------------------------------------
+    int getFacetCount() const override { return polygonOffsets.count; }
+    int getVertexCount(int flag = 1) const override;
+    bool getVertex(int i, CVertex<float, 3> &v) const override;
+    // Overwrites vertex i; touches nothing else.
+    bool setVertex(int i, const CVertex<float, 3> &v) override;
+    // Corner k taken cyclically; "pol out of range. " and 0 for a polygon out of range, -1 for a
+    // polygon without usable corners.
+    int getCornerIndex(int polygon, int corner) const override;
+    // 0 for a polygon out of range or a record that does not fit in the index list.
+    int getCornerCount(int polygon) const override;
+    // False (with a message) for a polygon out of range or an invalid vertex.
+    bool getCorner(int polygon, int corner, CVertex<float, 3> &v) const override;
+    bool getTriangleCorner(int, int, CVertex<float, 3> &) const override { return false; }
+    int addVertex(const CVertex<float, 3> &v) override;
+    int addTriangle(const CVertex<float, 3> &a, const CVertex<float, 3> &b, const CVertex<float, 3> &c) override;
+    int addQuad(const CVertex<float, 3> &a, const CVertex<float, 3> &b, const CVertex<float, 3> &c,
+                const CVertex<float, 3> &d, bool split) override;
+    // Appends a record of n >= 1 indices (not validated); -1 for null or n < 1.
+    int addPolygon(const int *indices, int n) override;
+    // Welds vertices with identical coordinates and renumbers all vertices in (x, y, z) order.
+    bool stitchVertices(double tolerance) override;
+    bool deleteFacets(const int *polygons, int count, bool withUndo) override;
+    // Reverses the corner order of every listed polygon and sets `modified`.
+    bool flipPolygons(const int *polygons, int count) override;
+    // Reverses one polygon; leaves `modified`, the derived data and the edge list alone.
+    bool flipPolygon(int polygon) override;
+    // Takes back the newest undo item; false on an empty list.
+    bool undo() override;
+    // Appends start offsets to the offset table; restored polygons get the next indices.
+    bool restorePolygons(const int *offsets, int count) override;
+
+    // --- topology and derived data ------------------------------------------------------------
+    bool buildPolygonEdges() override;
+    virtual bool computeDerivedData();
+    virtual bool buildPolygonLegs();
+    // Frees the derived data, the polygon-edge list and the facet values.
+    virtual bool clearDerivedData();
+    // The neighbours of a vertex in cyclic order (counter-clockwise about the normal for polygons
+    // that run counter-clockwise); true for more than one neighbour.
+    bool getVertexRing(int vertex, ZQ::List<int> &ring) const;
+
+    // --- normals and polygon fans -------------------------------------------------------------
+    // From the derived polygon normals when they cover the polygon, else from the corners.
+    bool getFacetNormal(int polygon, CVector<float, 3> &normal) override;
+    // The derived vertex normal; true when |x| + |y| + |z| > 1e-8.
+    bool getVertexNormal(int vertex, CVector<float, 3> &normal) const override;
+    // Moves every vertex by d along its normal; drops derived data, edges and centroid hash.
+    bool offsetAlongVertexNormals(double d);
+    // Replaces every polygon of more than three corners by the triangles of CPolyTriangulator,
+    // recorded as one undo item; true when a polygon was replaced.
+    bool triangulatePolygons();
+
+    // --- direct storage access ----------------------------------------------------------------
+    // The three floats of vertex i, null when i is not a vertex.
+    const float *vertexCoordinates(int i) const;
+    float *vertexCoordinates(int i);
+
+private:
+    CFlatMesh(const CFlatMesh &) = delete;
+    CFlatMesh &operator=(const CFlatMesh &) = delete;
+
+    void initialiseStorage();
+    int indexAt(int position) const { return *polygonIndices.at(position); }
+    void setIndexAt(int position, int value) { *polygonIndices.at(position) = value; }
+    // The polygon-edge build; repairOrientation allows one orientation repair with a rebuild.
+    bool buildPolygonEdgeList(bool repairOrientation);
+    // Reverses the n corner indices of the record starting at start.
+    void reverseRecord(int start, int n);
+};
+
+// The status of a mesh edge, one bit per value.
+enum EdgeStatus : int { edgeStatusFree = 1, edgeStatusBoundary = 2, edgeStatusInterior = 4, edgeStatusColliding = 8 };
+
+// "free edge", "boundary edge", "interior edge", "colliding edge", anything else
+// "unknown Edge-Status"; no end of line.
+std::ostream &operator<<(std::ostream &stream, EdgeStatus status);
+
+namespace Mesh {
+// from, " - ", to, " dij=", length, end of line.
+std::ostream &operator<<(std::ostream &stream, const CBaseMesh::CPolygonEdge &edge);
+}  // namespace Mesh
+
+// Appends a new closed degree-1 curve through the corners of polygon a (a closed knot vector made
+// with n - 1 as the index of its last control point, degree 1, on [0, 1]: one control point and one
+// span per corner); false, nothing appended, below 2 corners. The caller owns the curve.
+bool makePolygonCurve(Mesh::CBaseMesh &mesh, int a, ZQ::List<CParametricGeometry *> &curves);

@@ -1,0 +1,308 @@
+// CFlatMesh: element access, appending, welding, flipping, deletion and undo.
+#include <iostream>
+
+#include "containers/sort.h"
+#include "mesh/flat_mesh.h"
+#include "mesh/mesh_undo.h"
+
+// --- counts and elements -----------------------------------------------------------------------
+
+int CFlatMesh::getVertexCount(int) const { return headerInt(headerVertexCount); }
+
+bool CFlatMesh::getVertex(int i, CVertex<float, 3> &v) const
+{
+    const float *c = vertexCoordinates(i);
+    if (!c)
+        return false;
+    v[0] = c[0];
+    v[1] = c[1];
+    v[2] = c[2];
+    return true;
+}
+
+bool CFlatMesh::setVertex(int i, const CVertex<float, 3> &v)
+{
+    float *c = vertexCoordinates(i);
+    if (!c)
+        return false;
+    c[0] = v[0];
+    c[1] = v[1];
+    c[2] = v[2];
+    return true;
+}
+
+int CFlatMesh::getCornerCount(int polygon) const
+{
+    if (polygon < 0 || polygon >= polygonOffsets.count)
+        return 0;
+    const int s = *polygonOffsets.at(polygon);
+    if (s < 0 || s + 1 >= polygonIndices.count)
+        return 0;
+    const int n = indexAt(s + 1);
+    // A record whose corners do not all lie in the index list has no usable corners.
+    if (n < 0 || static_cast<long long>(s) + 2 + n > polygonIndices.count)
+        return 0;
+    return n;
+}
+
+int CFlatMesh::getCornerIndex(int polygon, int corner) const
+{
+    if (polygon < 0 || polygon >= polygonOffsets.count) {
+        std::cout << "pol out of range. " << polygon << " " << polygonOffsets.count << std::endl;
+        return 0;
+    }
+    const int n = getCornerCount(polygon);
+    if (n < 1)
+        return -1;
+    int r = corner % n;
+    if (r < 0)
+        r += n;
+    return indexAt(*polygonOffsets.at(polygon) + 2 + r);
+}
+
+bool CFlatMesh::getCorner(int polygon, int corner, CVertex<float, 3> &v) const
+{
+    const int index = getCornerIndex(polygon, corner);
+    if (polygon < 0 || polygon >= polygonOffsets.count)
+        return false;
+    const float *c = vertexCoordinates(index);
+    if (!c) {
+        std::cout << "pIndex out of range. " << index << " " << vertexArray.count << std::endl;
+        return false;
+    }
+    v[0] = c[0];
+    v[1] = c[1];
+    v[2] = c[2];
+    return true;
+}
+
+// --- appending ---------------------------------------------------------------------------------
+
+int CFlatMesh::addVertex(const CVertex<float, 3> &v)
+{
+    vertexArray.append(v[0]);
+    vertexArray.append(v[1]);
+    vertexArray.append(v[2]);
+    const int index = headerInt(headerVertexCount);
+    setHeaderInt(headerVertexCount, index + 1);
+    return index;
+}
+
+int CFlatMesh::addTriangle(const CVertex<float, 3> &a, const CVertex<float, 3> &b, const CVertex<float, 3> &c)
+{
+    const int indices[3] = {addVertex(a), addVertex(b), addVertex(c)};
+    return addPolygon(indices, 3);
+}
+
+int CFlatMesh::addQuad(const CVertex<float, 3> &a, const CVertex<float, 3> &b, const CVertex<float, 3> &c,
+                       const CVertex<float, 3> &d, bool split)
+{
+    const int ia = addVertex(a), ib = addVertex(b), ic = addVertex(c), id = addVertex(d);
+    if (!split) {
+        const int quad[4] = {ia, ib, ic, id};
+        return addPolygon(quad, 4);
+    }
+    const int first[3] = {ia, ib, ic};
+    const int second[3] = {ia, ic, id};
+    addPolygon(first, 3);
+    return addPolygon(second, 3);
+}
+
+int CFlatMesh::addPolygon(const int *indices, int n)
+{
+    if (!indices || n < 1)
+        return -1;
+    polygonOffsets.append(polygonIndices.count);
+    polygonIndices.append(1);
+    polygonIndices.append(n);
+    for (int k = 0; k < n; ++k)
+        polygonIndices.append(indices[k]);
+    setHeaderInt(headerPolygonCount, polygonOffsets.count);
+    return polygonOffsets.count - 1;
+}
+
+// --- welding -----------------------------------------------------------------------------------
+
+bool CFlatMesh::stitchVertices(double tolerance)
+{
+    clearDerivedData();
+    const int n = getVertexCount(1);
+    if (n < 3 || 3 * static_cast<long long>(n) > vertexArray.count)
+        return false;
+
+    // Views of the vertices (their coordinates in the vertex array) and the index permutation
+    // sorted by the exact lexicographic order of x, then y, then z.
+    const float **views = new const float *[n];
+    int *order = new int[n];
+    for (int i = 0; i < n; ++i) {
+        views[i] = vertexArray.at(3 * i);
+        order[i] = i;
+    }
+    auto less = [views](int a, int b) {
+        const float *p = views[a];
+        const float *q = views[b];
+        for (int c = 0; c < 3; ++c) {
+            if (p[c] < q[c])
+                return true;
+            if (p[c] > q[c])
+                return false;
+        }
+        return false;
+    };
+    if (n > 1)
+        ZQ::detail::sortIndices(order, n, less);
+
+    // New index of every vertex: equal neighbours in the sorted sequence share one.
+    int *renumber = new int[n];
+    int m = 0;
+    renumber[order[0]] = 0;
+    for (int k = 1; k < n; ++k) {
+        if (less(order[k - 1], order[k]))
+            ++m;
+        renumber[order[k]] = m;
+    }
+    ++m;
+    std::cout << "Stitch Vertices: will delete " << n - m << " Vertices. wiht dTol=" << tolerance << std::endl;
+
+    // Every record of the index list, orphans included, gets the new indices.
+    int pos = 0;
+    const int total = polygonIndices.count;
+    while (pos < total) {
+        const int loops = indexAt(pos++);
+        if (loops < 0)
+            break;
+        for (int l = 0; l < loops && pos < total; ++l) {
+            const int corners = indexAt(pos++);
+            if (corners < 0)
+                break;
+            for (int k = 0; k < corners && pos < total; ++k, ++pos) {
+                const int v = indexAt(pos);
+                if (v >= 0 && v < n)
+                    setIndexAt(pos, renumber[v]);
+            }
+        }
+    }
+
+    // The distinct vertices in new-index order replace the vertex array.
+    float *packed = new float[3 * static_cast<long long>(m)];
+    for (int i = 0; i < n; ++i) {
+        const float *c = views[i];
+        float *t = packed + 3 * static_cast<long long>(renumber[i]);
+        t[0] = c[0];
+        t[1] = c[1];
+        t[2] = c[2];
+    }
+    delete[] views;
+    delete[] order;
+    delete[] renumber;
+    vertexArray.resize(0, vertexBlockSize);
+    setHeaderInt(headerVertexCount, m);
+    for (long long i = 0; i < 3 * static_cast<long long>(m); ++i)
+        vertexArray.append(packed[i]);
+    delete[] packed;
+    computeBoundingBox();
+    return true;
+}
+
+// --- flipping ----------------------------------------------------------------------------------
+
+void CFlatMesh::reverseRecord(int start, int n)
+{
+    for (int j = 0; j < n / 2; ++j) {
+        const int a = start + 2 + j;
+        const int b = start + n + 1 - j;
+        const int t = indexAt(a);
+        setIndexAt(a, indexAt(b));
+        setIndexAt(b, t);
+    }
+}
+
+bool CFlatMesh::flipPolygons(const int *polygons, int count)
+{
+    if (!polygons || count <= 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const int n = getCornerCount(polygons[i]);
+        if (n > 0)
+            reverseRecord(*polygonOffsets.at(polygons[i]), n);
+    }
+    modified = true;
+    return true;
+}
+
+bool CFlatMesh::flipPolygon(int polygon)
+{
+    const int n = getCornerCount(polygon);
+    if (polygon < 0 || polygon >= polygonOffsets.count)
+        return false;
+    if (n > 0)
+        reverseRecord(*polygonOffsets.at(polygon), n);
+    return true;
+}
+
+// --- deletion and undo -------------------------------------------------------------------------
+
+bool CFlatMesh::deleteFacets(const int *polygons, int count, bool withUndo)
+{
+    if (!polygons || count <= 0)
+        return false;
+    modified = true;
+    const int live = polygonOffsets.count;
+    CUndoDelete *item = withUndo ? new CUndoDelete(this) : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const int p = polygons[i];
+        if (p < 0 || p >= live)
+            continue;
+        int *entry = polygonOffsets.at(p);
+        if (*entry == -1)
+            continue;  // named twice: deleted (and recorded) once
+        if (item)
+            item->offsets.append(*entry);
+        *entry = -1;
+    }
+    if (item)
+        pushUndo(item);
+    int kept = 0;
+    for (int p = 0; p < live; ++p) {
+        const int s = *polygonOffsets.at(p);
+        if (s != -1)
+            *polygonOffsets.at(kept++) = s;
+    }
+    polygonOffsets.count = kept;
+    clearDerivedData();
+    clearCentroidHash();
+    return true;
+}
+
+bool CFlatMesh::undo()
+{
+    if (undoItems.count == 0)
+        return false;
+    Mesh::CMeshUndoItem *item = undoItems.items[undoItems.count - 1];
+    CUndoDelete *deletion = dynamic_cast<CUndoDelete *>(item);
+    if (deletion) {
+        restorePolygons(deletion->offsets.items, deletion->offsets.count);
+        clearCentroidHash();
+        modified = true;
+    } else {
+        item->undo();
+    }
+    // The item's own undo may not add items; the newest entry is still this one.
+    for (int i = undoItems.count - 1; i >= 0; --i) {
+        if (undoItems.items[i] == item) {
+            undoItems.removeAt(i);
+            break;
+        }
+    }
+    delete item;
+    return true;
+}
+
+bool CFlatMesh::restorePolygons(const int *offsets, int count)
+{
+    if (!offsets)
+        return true;
+    for (int i = 0; i < count; ++i)
+        polygonOffsets.append(offsets[i]);
+    return true;
+}

@@ -1,0 +1,93 @@
+// CFlatMesh: facet and vertex normals, the offset along vertex normals and the triangulation of
+// polygons.
+#include <cmath>
+#include <iostream>
+
+#include "mesh/flat_mesh.h"
+#include "mesh/mesh_undo.h"
+
+bool CFlatMesh::getFacetNormal(int polygon, CVector<float, 3> &normal)
+{
+    // Polygons added after the derived data was built have no derived normal: they are answered
+    // from their corners.
+    if (derivedData.polygonNormals && polygon >= 0 && polygon < derivedData.polygonCount) {
+        const float *n = derivedData.polygonNormals + 3 * static_cast<size_t>(polygon);
+        normal[0] = n[0];
+        normal[1] = n[1];
+        normal[2] = n[2];
+        return true;
+    }
+    return Mesh::CBaseMesh::getFacetNormal(polygon, normal);
+}
+
+bool CFlatMesh::getVertexNormal(int vertex, CVector<float, 3> &normal) const
+{
+    if (!derivedData.vertexRecords || vertex < 0 || vertex >= derivedData.vertexCount)
+        return false;
+    const float *n = derivedData.vertexVectors + 3 * static_cast<size_t>(vertex);
+    normal[0] = n[0];
+    normal[1] = n[1];
+    normal[2] = n[2];
+    return std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]) > 1e-8;
+}
+
+bool CFlatMesh::offsetAlongVertexNormals(double d)
+{
+    computeDerivedData();
+    const int vertices = getVertexCount(1) < derivedData.vertexCount ? getVertexCount(1) : derivedData.vertexCount;
+    CLocalVertex3f position;
+    for (int i = 0; i < vertices; ++i) {
+        if (!getVertex(i, position))
+            continue;
+        const float *n = derivedData.vertexRecords[i].normal.coords;
+        for (int c = 0; c < 3; ++c)
+            position[c] = float(double(position[c]) + d * double(n[c]));
+        setVertex(i, position);
+    }
+    clearDerivedData();
+    clearCentroidHash();
+    modified = true;
+    return true;
+}
+
+bool CFlatMesh::triangulatePolygons()
+{
+    const int polygons = getFacetCount();
+    ZQ::List<int> replaced;
+    ZQ::List<int> replacedOffsets;
+    int addedCount = 0;
+    Mesh::CPolyTriangulator fan(this, 0);
+    int corners[3];
+    int triangle[3];
+    for (int j = 0; j < polygons; ++j) {
+        const int n = getCornerCount(j);
+        if (n <= 3)
+            continue;
+        replaced.append(j);
+        replacedOffsets.append(*polygonOffsets.at(j));
+        fan.start(j);
+        for (int t = 0; t < n - 2; ++t) {
+            if (!fan.nextTriangle(corners[0], corners[1], corners[2])) {
+                std::cout << "expected to return a Triangle!" << std::endl;
+                continue;
+            }
+            for (int k = 0; k < 3; ++k)
+                triangle[k] = getCornerIndex(j, corners[k]);
+            addPolygon(triangle, 3);
+            ++addedCount;
+        }
+    }
+    if (replaced.count == 0)
+        return false;
+
+    // One item takes the whole change back: it deletes the added triangles and restores the
+    // replaced polygons. The deletion below records nothing of its own.
+    deleteFacets(replaced.items, replaced.count, false);
+    CMeshUndoReplacePolygons *item = new CMeshUndoReplacePolygons(this);
+    const int firstAdded = getFacetCount() - addedCount;
+    for (int i = 0; i < addedCount; ++i)
+        item->added.append(firstAdded + i);
+    item->removedOffsets = replacedOffsets;
+    pushUndo(item);
+    return true;
+}

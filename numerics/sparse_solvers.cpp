@@ -1,0 +1,325 @@
+#include "numerics/sparse_solvers.h"
+
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "numerics/minimize_cg.h"
+#include "platform/system.h"
+
+unsigned char useWorkerThreads = 1;
+
+namespace {
+
+int forcedWorkerCount = 0;
+int forcedFailureJob = -1;
+
+// State of solveSparseLeastSquares and minimizeSparseLeastSquares for one call.
+struct LeastSquaresState {
+    const CSparseMatrix *A = nullptr;
+    const Vector *b = nullptr;
+    Vector AtB;
+    Vector Ax;
+    Vector Ad;
+};
+LeastSquaresState lsState;
+
+// State of minimizeSparseQuadratic for one call.
+struct QuadraticState {
+    const CSparseMatrix *A = nullptr;
+    const Vector *b = nullptr;
+    Vector Ax;
+    Vector Ad;
+};
+QuadraticState quadState;
+
+bool isFiniteNumber(double v) { return std::isfinite(v); }
+
+double clampedSquaredNorm(const Vector &v) {
+    double s = dotProduct(v, v);
+    return s < 0.0 ? 0.0 : s;  // a NaN stays
+}
+
+// Ad and Ax over rows [first, end).
+void productRows(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad,
+                 int first, int end) {
+    for (int i = first; i < end; ++i) {
+        Ad[i] = sparseRowDot(A.rows[i], d);
+        Ax[i] = sparseRowDot(A.rows[i], x);
+    }
+}
+
+// Starts a worker thread on rows [first, end); throws std::system_error when it cannot.
+std::thread startProductWorker(int job, const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax,
+                               Vector &Ad, int first, int end) {
+    if (job == forcedFailureJob)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(productRows, std::cref(A), std::cref(x), std::cref(d), std::ref(Ax), std::ref(Ad), first,
+                       end);
+}
+
+// Ax = A x and Ad = A d, with the rows split into P contiguous blocks, one worker each.
+void threadedProducts(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad) {
+    const int m = A.nRows;
+    const int P = sparseWorkerCount();
+    if (P <= 1) {
+        productRows(A, x, d, Ax, Ad, 0, m);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(P);
+    int k = 0;
+    for (; k < P; ++k) {
+        const int first = static_cast<int>(static_cast<std::int64_t>(k) * m / P);
+        const int end = static_cast<int>(static_cast<std::int64_t>(k + 1) * m / P);
+        try {
+            workers.push_back(startProductWorker(k, A, x, d, Ax, Ad, first, end));
+        } catch (const std::system_error &e) {
+            std::cout << "threading error: could not create thread !, returning unsolved(InitNewSearchDirection)"
+                      << '\n'
+                      << "error code=" << static_cast<unsigned>(e.code().value()) << std::endl;
+            break;
+        }
+    }
+    // Rows of the jobs that did not start are computed here.
+    if (k < P) {
+        const int first = static_cast<int>(static_cast<std::int64_t>(k) * m / P);
+        productRows(A, x, d, Ax, Ad, first, m);
+    }
+    for (std::thread &t : workers)
+        t.join();
+}
+
+}  // namespace
+
+double sparseRowDot(const CSparseRow &row, const Vector &v) {
+    double s = 0.0;
+    const int *columns = row.columns.items;
+    for (int k = 0; k < row.columns.count; ++k)
+        s += row.values[k] * v[columns[k]];
+    return s;
+}
+
+int sparseWorkerCount() {
+    if (useWorkerThreads == 0)
+        return 1;
+    if (forcedWorkerCount > 0)
+        return forcedWorkerCount;
+    const int n = Platform::processorCount();
+    return n < 1 ? 1 : n;
+}
+
+void setSparseWorkerCountForTesting(int workers) { forcedWorkerCount = workers > 0 ? workers : 0; }
+
+void setSparseThreadFailureForTesting(int job) { forcedFailureJob = job; }
+
+void InitNewSearchDirection(const Vector &x, const Vector &d) {
+    threadedProducts(*lsState.A, x, d, lsState.Ax, lsState.Ad);
+}
+
+double sparseLineObjective(int mode, Vector &g, const Vector &, double alpha, const Vector &) {
+    const CSparseMatrix &A = *lsState.A;
+    const Vector &b = *lsState.b;
+    const Vector &Ax = lsState.Ax;
+    const Vector &Ad = lsState.Ad;
+    double f = 0.0;
+    for (int i = 0; i < A.nRows; ++i) {
+        const double e = alpha * Ad[i] + Ax[i] - b[i];
+        f += e * e;
+    }
+    f *= 0.5;
+    if (mode == 1) {
+        g.fill(0.0);
+        for (int i = 0; i < A.nRows; ++i) {
+            const CSparseRow &row = A.rows[i];
+            const double s = alpha * Ad[i] + Ax[i];
+            for (int k = 0; k < row.columns.count; ++k)
+                g[row.columns.items[k]] += s * row.values[k];
+        }
+        for (int j = 0; j < lsState.AtB.n; ++j)
+            g[j] -= lsState.AtB[j];
+    }
+    return f;
+}
+
+namespace {
+
+void openLeastSquaresState(const CSparseMatrix *A, const Vector *b) {
+    lsState.A = A;
+    lsState.b = b;
+    lsState.AtB = A->transposeTimes(*b);
+    lsState.Ax.resize(A->nRows, true);
+    lsState.Ad.resize(A->nRows, true);
+}
+
+void closeLeastSquaresState() {
+    lsState.A = nullptr;
+    lsState.b = nullptr;
+    lsState.AtB = Vector();
+    lsState.Ax = Vector();
+    lsState.Ad = Vector();
+}
+
+}  // namespace
+
+double solveSparseLeastSquares(const CSparseMatrix *A, const Vector *b, Vector *xp, int maxIterations,
+                               Vector *, double normLimit, int, int *iterationsOut) {
+    Vector &x = *xp;
+    const int n = A->nCols;
+    openLeastSquaresState(A, b);
+
+    Vector d(n);
+    Vector g(n);
+    InitNewSearchDirection(x, d);
+    double f = sparseLineObjective(1, g, x, 0.0, d);
+    double w = clampedSquaredNorm(g);
+    if (!isFiniteNumber(w)) {
+        closeLeastSquaresState();
+        return 0.0;
+    }
+
+    const Vector &AtB = lsState.AtB;
+    const Vector &Ax = lsState.Ax;
+    const Vector &Ad = lsState.Ad;
+    int k = 0;
+    for (;;) {
+        const double s = 1.0 / (w > 4.4e-16 ? w : 4.4e-16);
+        const int nd = d.n < g.n ? d.n : g.n;
+        for (int i = 0; i < nd; ++i)
+            d[i] -= s * g[i];
+        InitNewSearchDirection(x, d);
+
+        double curvature = dotProduct(Ad, Ad);
+        if (curvature < 0.0)
+            curvature = 0.0;
+        if (curvature < 4.4e-16)
+            curvature = 4.4e-16;  // a NaN stays and stops the iteration below
+        const double alpha = (dotProduct(d, AtB) - dotProduct(Ad, Ax)) / curvature;
+        if (!isFiniteNumber(alpha))
+            break;
+
+        const int nx = x.n < d.n ? x.n : d.n;
+        for (int i = 0; i < nx; ++i)
+            x[i] += alpha * d[i];
+        f = sparseLineObjective(1, g, x, alpha, d);
+        w = clampedSquaredNorm(g);
+        if (!isFiniteNumber(w))
+            break;
+        if (std::fabs(normLimit) > 1e-8 && std::sqrt(clampedSquaredNorm(x)) > normLimit) {
+            for (int i = 0; i < nx; ++i)
+                x[i] -= alpha * d[i];
+            break;
+        }
+        const int k0 = k;
+        ++k;
+        if (!(k0 < maxIterations && f > 1e-16 && w > 1e-16))
+            break;
+    }
+
+    closeLeastSquaresState();
+    if (iterationsOut != nullptr)
+        *iterationsOut = k;
+    return f;
+}
+
+double solveSparseLeastSquares2(const CSparseMatrix *A, const Vector *bp, Vector *xp, int maxIterations,
+                                double tolerance) {
+    const Vector &b = *bp;
+    Vector &x = *xp;
+    const int n = x.n;
+    const int m = A->nRows;
+
+    Vector xk(x);
+    Vector xBest(x);
+    double rrBest = std::numeric_limits<double>::max();
+    Vector pPrev(n);
+    Vector r(m);
+    for (int i = 0; i < m; ++i)
+        r[i] = b[i] - sparseRowDot(A->rows[i], x);
+    double beta = 0.0;
+    int k = 0;
+
+    Vector p(r.n);
+    Vector Ap(m);
+    Vector rNew(r.n);
+    double rrNew = 0.0;
+    do {
+        const int np = r.n < pPrev.n ? r.n : pPrev.n;
+        p = r;
+        for (int i = 0; i < np; ++i)
+            p[i] = r[i] + beta * pPrev[i];
+        for (int i = 0; i < m; ++i)
+            Ap[i] = sparseRowDot(A->rows[i], p);
+        const double rr = dotProduct(r, r);
+        if (rr < rrBest)
+            rrBest = rr;
+        const double pAp = dotProduct(p, Ap);
+        if (std::fabs(pAp) < 2.2e-16 || !isFiniteNumber(pAp))
+            break;
+        const double alpha = rr / pAp;
+        for (int i = 0; i < n; ++i)
+            x[i] = xk[i] + alpha * p[i];
+        for (int i = 0; i < r.n; ++i)
+            rNew[i] = r[i] - alpha * Ap[i];
+        rrNew = dotProduct(rNew, rNew);
+        if (rrNew < rrBest) {
+            rrBest = rrNew;
+            xBest = x;
+        }
+        beta = rrNew / rr;
+        xk = x;
+        pPrev = p;
+        r = rNew;
+        ++k;
+    } while (rrNew > tolerance && k < maxIterations);
+
+    x = xBest;
+    return rrBest;
+}
+
+void quadraticNewSearchDirection(const Vector &x, const Vector &d) {
+    const CSparseMatrix &A = *quadState.A;
+    productRows(A, x, d, quadState.Ax, quadState.Ad, 0, A.nRows);
+}
+
+double quadraticLineObjective(int mode, Vector &g, const Vector &x, double alpha, const Vector &d) {
+    const Vector &b = *quadState.b;
+    const Vector &Ax = quadState.Ax;
+    const Vector &Ad = quadState.Ad;
+    const double xAd = dotProduct(x, Ad);
+    double f = 0.5 * dotProduct(x, Ax) + alpha * xAd + 0.5 * alpha * alpha * dotProduct(d, Ad);
+    for (int i = 0; i < x.n; ++i)
+        f -= b[i] * (x[i] + alpha * d[i]);
+    if (mode == 1) {
+        for (int i = 0; i < g.n; ++i)
+            g[i] = Ax[i] + alpha * Ad[i] - b[i];
+    }
+    return f;
+}
+
+void minimizeSparseLeastSquares(const CSparseMatrix *A, const Vector *b, Vector *x, int maxIterations,
+                                Vector *history) {
+    openLeastSquaresState(A, b);
+    if (std::sqrt(clampedSquaredNorm(*x)) > 1e-10)
+        InitNewSearchDirection(*x, Vector(A->nCols));
+    minimizeCG(sparseLineObjective, InitNewSearchDirection, *x, x->n, 0, maxIterations, nullptr, nullptr, 0, history,
+               nullptr, -std::sqrt(std::numeric_limits<double>::max()));
+    closeLeastSquaresState();
+}
+
+void minimizeSparseQuadratic(const CSparseMatrix *A, const Vector *b, Vector *x, int maxIterations) {
+    quadState.A = A;
+    quadState.b = b;
+    quadState.Ax.resize(A->nRows, true);
+    quadState.Ad.resize(A->nRows, true);
+    minimizeCG(quadraticLineObjective, quadraticNewSearchDirection, *x, x->n, 1, maxIterations, nullptr, nullptr, 0,
+               nullptr, nullptr, -std::sqrt(std::numeric_limits<double>::max()));
+    quadState.A = nullptr;
+    quadState.b = nullptr;
+    quadState.Ax = Vector();
+    quadState.Ad = Vector();
+}

@@ -1,0 +1,272 @@
+#pragma once
+// NurbsSurf: the rational B-spline surface of the system, and with a degenerate
+// v direction (v knot vector "p=0 n=0", one control row) also its NURBS curve.
+//
+// Control net: nu x nv homogeneous control points (w x, w y, w z, w), point
+// (i, j) at controlNet[i + j nu], u running fastest; nu and nv are the
+// control-point counts of the knot vectors (1 for a missing vector).
+//
+// Evaluation (evalPoint, evalDerivatives, derivatives) works in storage owned by
+// the surface and its knot vectors: one surface is evaluated by one thread at a
+// time.  `derivTable` is the surface's one 4 x 4 derivative table, handed out by
+// `derivatives` and `lastDerivatives`.
+//
+// Two kinds of reversal: reverseU / reverseV (the interface's flags) leave the net
+// alone and make `derivatives` evaluate at the reflected parameter with odd orders
+// negated, while `reverse` reorders knots and net in place.
+//
+// Text record (writeText / readBody): comment lines, colours, constraints,
+// "reverse" markers, the two knot vectors and one "P i,j = [x,y,z] w" line per
+// control point.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "containers/array.h"
+#include "containers/list.h"
+#include "containers/set.h"
+#include "numerics/int_vector.h"
+#include "numerics/interval.h"
+#include "numerics/matrix.h"
+#include "numerics/vector.h"
+#include "nurbs/constraint.h"
+#include "nurbs/knots.h"
+#include "nurbs/linear_constraint.h"
+#include "nurbs/parametric_geometry.h"
+
+class NurbsSurf : public CParametricGeometry {
+public:
+    // 1 after every construction and every complete read; 0 for a damaged record.
+    unsigned char status;
+    // Subtracted from the span index of evalDerivatives (one-sided evaluation).
+    int spanOffsetU, spanOffsetV;
+    knots *uKnots;  // owned
+    knots *vKnots;  // owned; a curve's has n = 0 and p = 0
+
+    // Results of evalDerivativesCached (valid for lastParameters until the next call).
+    Vector lastParameters;     // (u, v)
+    Vector lastRationalBasis;  // R(u, v) of every control point
+    Vector lastPoint, lastDu, lastDv, lastDuv, lastDuu, lastDvv;
+    Vector uBasisRows[3];      // k-th derivatives of the u basis at the knot indices
+    Vector vBasisRows[3];
+    double lastWeight, lastWeightDu, lastWeightDv, lastWeightDuu, lastWeightDvv;
+
+    int lastSpanU, lastSpanV;  // spans of the last evaluation (after the offsets)
+    bool weightsFixed;         // the fit's weight rows are in linearConstraints
+    int dim;                   // model coordinates of a control point: 3
+    // Boundaries collapsed to a point (uvSouth .. uvEast); setting one of their
+    // points through the cartesian setter sets the whole boundary.
+    ZQ::Set<BoundaryPosition> degenerateBoundaries;
+    Vector *controlNet;        // max(nu nv, 2) homogeneous points
+    int controlNetSize;
+    Vector **homDerivTable;    // 4 x 4 homogeneous derivatives of the last evaluation
+    bool rational;             // the weights are not all equal
+    Vector **derivTable;       // 4 x 4 cartesian table, or null
+    CParametricGeometry *trimLink;  // not owned
+    Vector evalScratch[4];     // numerator and inner sum of the rational formula, ...
+    Vector netWork;            // one double per control point (fit work)
+    ZQ::Array<int> fixedControlPoints;  // flat indices fixed by the fit
+    CIntVector fitIndices;     // work of the constrained Newton fit
+    Vector *evalRows;          // max(pu, pv) + 1 (at least 2) homogeneous row sums
+    int evalRowCount;
+    Vector seamWork;           // scratch of the seam matching
+    std::vector<std::string> commentLines;  // written first in the text record
+    int stepLimitSwitch;       // the fit damps control-point steps when non-zero
+    bool sharpTurnCheck;       // the fit's line search avoids sharp turns
+    double stepLimitFactor;    // largest finite double at construction
+    bool freeKnots;            // the fit also moves simple interior u knots
+    ZQ::List<CConstraint *> constraints;              // owned
+    ZQ::Array<CLinearConstraint> linearConstraints;  // coefficient Vectors owned
+    CMatrix *eliminationMatrix;                      // owned, or null
+    Interval absentDomain;     // the domain answered for a missing knot vector
+
+    // --- construction (model) -----------------------------------------------------
+    // Copies of u and v; a null v gives the curve's degenerate v direction.
+    NurbsSurf(const knots *u, const knots *v);
+    // The copy holds only the default weights constraint, no comment lines, no
+    // degenerate boundaries and no reversal flags (clone adds flags and domains).
+    NurbsSurf(const NurbsSurf &source);
+    // From the text form; `headerRead` tells that the word "GeoObject" has just been read.
+    explicit NurbsSurf(std::istream &in, int headerRead = 0);
+    // The four leading and two trailing integers are not used; v must be given.
+    NurbsSurf(int, int, int, int, const knots *u, const knots *v, int, int);
+    // Without knot vectors (one control point of degree 0 in each direction).
+    NurbsSurf();
+    ~NurbsSurf() override;
+    NurbsSurf &operator=(const NurbsSurf &) = delete;
+
+    // Makes this surface a copy of s (knots, net, rational, layer, colours,
+    // degenerate boundaries); fit state, comments and constraints are dropped.
+    void assign(const NurbsSurf &s);
+    // Installs k (taken over; null builds a uniform vector for the current counts)
+    // keeping the control net; answers the new `rational`.
+    bool setUKnots(knots *k);
+    bool setVKnots(knots *k);
+    // (Re)allocates the net and the work storage for the current knot vectors.
+    void allocateControlNet(int unused = 0);
+    // Releases knots, net, work storage and constraints.
+    void releaseAll();
+
+    int nuCtrlPts() const { return uKnots ? uKnots->numCtrlPts() : 1; }
+    int nvCtrlPts() const { return vKnots ? vKnots->numCtrlPts() : 1; }
+
+    // --- control points (model) -------------------------------------------------
+    // Wrapped indices: i modulo max(nu, 1) made non-negative, likewise j.
+    void setControlPoint(int i, int j, const Vector &v);
+    void setControlPointWeighted(int i, int j, const Vector &v, double w);
+    void setCartesianControlPoint(int i, int j, const Vector &v);
+    void setCartesianControlPointAt(int i, int j, const Vector &v) { setCartesianControlPoint(i, j, v); }
+    // Direct (no wrap, no check).
+    void setControlPointRaw(int i, int j, const Vector &v);
+    Vector &controlPointAt(int i, int j);
+    Vector homogeneousControlPoint(int i, int j) const;
+    // Wrapped.
+    Vector &controlPointRef(int i, int j);
+    Vector pointAndWeight(int i, int j, double &w) const;
+    void cartesianControlPoint(int i, int j, Vector &out) const;
+    Vector cartesianControlPointValue(int i, int j) const;
+    Vector cartesianOf(const Vector &h) const;
+    // Entry k keeps its cartesian point and takes the weight w; `rational` is not updated.
+    void setWeight(int k, double w);
+    // Some weight differs from that of point (0, 0) by more than 1e-8; false for null.
+    static bool isRational(const NurbsSurf *s);
+
+    bool isOnBoundary(int i, int j, int b) const;
+    void setBoundaryRow(int b, const Vector &h);
+    ZQ::Set<BoundaryPosition> *boundaryPositions() { return &degenerateBoundaries; }
+
+    // Takes c over, replacing (and deleting) an equal constraint; answers c.
+    CConstraint *replaceConstraint(CConstraint *c);
+    // Empties linearConstraints (their coefficient Vectors deleted) and clears weightsFixed.
+    void deleteConstraints();
+    bool hasKnownStatus() const { return status == 0 || status == 1; }
+
+    // --- geometry interface (model) ---------------------------------------------
+    int storeSize() override;
+    CParametricGeometry *clone() override;
+    Vector **derivatives(int order, double u, double v) override;  // evaluation
+    Interval *domain(int dir) override;
+    void setDomain(int dir, const Interval &interval) override;
+    bool c0BreaksU(Vector &out) override;
+    bool c0BreaksV(Vector &out) override;
+    bool addBreakpointsU(ZQ::List<double> &list, bool includeEnds) override;
+    bool addBreakpointsV(ZQ::List<double> &list, bool includeEnds) override;
+    void boundingBox(Vector &lower, Vector &upper, bool option = false) override;
+    void grevilleU(Vector &out) override;
+    void grevilleV(Vector &out) override;
+    double length() override;                                  // curve quantities
+    Vector unitNormalAt(double u, double v) override;          // curve quantities
+    // Reads a record into a temporary surface and assigns it only when it was
+    // read completely; otherwise this surface is unchanged and the answer false.
+    virtual bool readInto(std::istream &in);
+    virtual Vector **lastDerivatives() { return derivTable; }
+
+    // --- text record (record) ---------------------------------------------------
+    bool read(std::istream &in, int unused) override;  // header, then body
+    bool write(std::ostream &out) override;            // header, then body
+    bool writeText(std::ostream &out) override;
+    bool readBody(std::istream &in, bool headerWordRead);
+
+    // --- evaluation ---------------------------------------------------------------
+    // The cartesian point at (u, v); a curve ignores v.
+    Vector evalPoint(double u, double v);
+    // Derivative table up to order d (0..3) at (u, v); a null table is allocated
+    // ((d + 1) x (d + 1), owned by the caller, release with freeDerivativeTable).
+    Vector **evalDerivatives(int d, double u, double v, Vector **table);
+    Vector **evalPolynomialDerivatives(int d, double u, double v, Vector **table);
+    // Up to second order, leaving the fit's per-point data in the last* fields.
+    Vector **evalDerivativesCached(int d, double u, double v, Vector **table, Vector *basisRow,
+                                   double *weight);
+    // Derivatives across knot index `knotIndex` of `direction` from the left
+    // (out[0..d]) and the right (out[d+1..2d+1]); row 3 of derivTable receives the
+    // derivatives along the knot line.  True.
+    bool oneSidedDerivatives(int d, int knotIndex, double other, int direction, Vector *out);
+    // False unless t is a knot of multiplicity equal to the degree.
+    bool oneSidedDerivativesAtC0(int d, double t, double other, int direction);
+    // One polynomial piece in each direction.
+    bool isSingleSpan() const;
+
+    // --- curve quantities and length ---------------------------------------------
+    Vector unitTangent(double t);
+    Vector leftUnitTangent(double t);
+    Vector rightUnitTangent(double t);
+    double curvature(double t);
+    double curvatureVector(double t, Vector *direction);
+    double polylineCurvature(double t, Vector *direction);
+    double polylineVertexCurvature(int vertex, Vector *direction);
+    // Length of a curve; `pieces` receives the legs (degree 1) or the span lengths.
+    double curveLength(Vector *pieces);
+    static double spanArcLength(NurbsSurf *curve, double a, double b, int n);
+
+    // --- swap and reversal ----------------------------------------------------------
+    void swapUV();
+    void reverse(int direction);
+
+    // --- display (plugin/nurbs_draw*.cpp) ---------------------------------------------
+    // Trim curve in the parameter plane, its control points holding (u, v); read by the
+    // GLU drawing.  Not owned; null unless a caller sets it.
+    NurbsSurf *trimCurve = nullptr;
+    // Immediate-mode wire frame into the current OpenGL context, selected by flag bits:
+    // 8 control net, 2 lines of constant v (b + 1 lines, c segments), 1 lines of constant
+    // u (a + 1 lines), 0x20 lines through the basis maxima, 0x200 boundary curves, 4 knot
+    // grid, 0x100 knot markers, 0x80 normals (c by c), 0x10 shaded patches between the
+    // Greville parameters; 0x40 draws the iso-lines red.  The colour is made current
+    // after the control net.  Line width and point size are restored.
+    void drawGL(int a, int b, int c, int flags, float red, float green, float blue, float alpha);
+    // A curve: its control polygon (flag 8), the points at its knots (4), knot markers
+    // (0x100) and always the curve itself with s segments per knot span.
+    void drawCurveGL(int s, int flags);
+    // New array of two Vectors, the componentwise minimum and maximum of the cartesian
+    // control points; the caller deletes it with delete[].
+    Vector *controlPointBox();
+    // Lit quad strips with a normal at every vertex on a parameter grid chosen from
+    // the quad budget (at least 4 by 4, at most 1000 steps a direction); a curve adds
+    // a grey poly-line through its points.
+    void drawShadedGL(int maxQuads);
+    // For every point of the subset farther than the tolerance from its surface point
+    // (at the given parameters, or at the point's own): a segment through both that
+    // runs on past the surface by twice the distance, and both points.
+    void drawPointDeviations(class CMessPunktSubset &points, const Vector *parameters, double tolerance);
+    // XFig plan of nv + 1 lines of constant v and nu + 1 lines of constant u, s
+    // segments each, of the surface transformed by the affine transform (x and y of
+    // the transformed points).  Nothing is written without a plot, for s < 1, or for
+    // nu = 0 on a surface.
+    void writeXfigIsoLines(int nu, int nv, int s, struct CXfigPlot *plot, class CTransform transform);
+    // XFig plan seen from above: with controlNet the control polygon rows (and
+    // columns), then nv + 1 lines of constant v and nu + 1 of constant u.  Nothing is
+    // written without a plot, for s < 1, or for nu = 0 on a surface.
+    void writeXfigPlan(int nu, int nv, int s, struct CXfigPlot *plot, int controlNet);
+    // --- end of display -----------------------------------------------------------------
+
+private:
+    void initFields();
+    int wrapU(int i) const;
+    int wrapV(int j) const;
+    void releaseNet();
+    // Spans (minus the span offsets when withOffsets), basis rows, and the sums
+    // A[k][l] = d^(k+l)/du^k dv^l of the first `comps` homogeneous components for
+    // k <= min(d, pu), l <= min(d - k, pv); the other entries with k + l <= d are zeroed.
+    void sumHomogeneous(int d, double u, double v, bool withOffsets, Vector **A, int comps,
+                        const std::vector<Vector> *&Nu, const std::vector<Vector> *&Nv);
+    // S[k][l] (k + l <= d) of the rational surface from homDerivTable: the first
+    // three components divided by W (divideAll: all components, W = 0 left undivided).
+    void rationalFromHomogeneous(int d, Vector **S, bool divideAll);
+};
+
+// Binomial coefficient computed in integers.
+int binomial(int n, int k);
+
+// (x, y) pairs fitted by a straight line: false when the normal equations are singular.
+bool fitLineLeastSquares(const ZQ::List<c_pair<double, double>> &pairs, double *slope, double *intercept);
+
+// (a - 0.001) (a / sqrt(4 a^2 + 1) + 0.5) + 0.1 with a = x - 0.2.
+double smoothRamp(double x);
+
+// b[0] lies within tol of a[0] and b[1] within tol of a[1] (Interval containment
+// on the sorted ends).
+bool intervalEndsMatch(const double *a, const double *b, double tol);
+
+// A copy of the surface reflected in the plane (plane[0] a point, plane[1] the
+// normal, used as given) and reversed in u; owned by the caller.
+NurbsSurf *mirrorSurface(const NurbsSurf *surface, const Vector *plane);

@@ -1,0 +1,150 @@
+#pragma once
+// Builders of test surfaces and an independent reference evaluator (Cox-de Boor
+// recursion for the basis, the quotient rule for the rational derivatives).
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "numerics/vector.h"
+#include "nurbs/knots.h"
+#include "nurbs/nurbs_surf.h"
+
+namespace nurbs_test {
+
+// A clamped knot vector from its full list of knot values.
+inline knots makeKnots(const std::vector<double> &values, int p) {
+    Vector v(values.data(), static_cast<int>(values.size()));
+    return knots(v, static_cast<int>(values.size()) - p - 2, p);
+}
+
+// A curve of degree p on the full knot list with cartesian points and weights.
+inline NurbsSurf *makeCurve(const std::vector<double> &knotValues, int p, const std::vector<Vector> &points,
+                            const std::vector<double> &weights = {}) {
+    const knots u = makeKnots(knotValues, p);
+    NurbsSurf *c = new NurbsSurf(&u, nullptr);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double w = weights.empty() ? 1.0 : weights[i];
+        c->setControlPointWeighted(static_cast<int>(i), 0, points[i], w);
+    }
+    c->rational = NurbsSurf::isRational(c);
+    return c;
+}
+
+// The rational quadratic full circle of radius r in the xy plane: 9 control
+// points, weights 1 and sqrt(2)/2, knots 0 0 0 1/4 1/4 1/2 1/2 3/4 3/4 1 1 1.
+inline NurbsSurf *makeCircle(double r) {
+    const double h = std::sqrt(0.5);
+    const double xy[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+    std::vector<Vector> pts;
+    std::vector<double> w;
+    for (int i = 0; i < 9; ++i) {
+        pts.push_back(Vector(r * xy[i][0], r * xy[i][1], 0.0));
+        w.push_back(i % 2 == 0 ? 1.0 : h);
+    }
+    return makeCurve({0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}, 2, pts, w);
+}
+
+// A surface on two full knot lists with every point and weight drawn from a seeded generator.
+inline NurbsSurf *makeRandomSurface(const std::vector<double> &uk, int pu, const std::vector<double> &vk, int pv,
+                                    unsigned seed, double wLo = 0.5, double wHi = 2.0) {
+    const knots u = makeKnots(uk, pu), v = makeKnots(vk, pv);
+    NurbsSurf *s = new NurbsSurf(&u, &v);
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> coord(-1.0, 1.0), weight(wLo, wHi);
+    for (int j = 0; j < s->nvCtrlPts(); ++j)
+        for (int i = 0; i < s->nuCtrlPts(); ++i) {
+            const double x = coord(gen), y = coord(gen), z = coord(gen);
+            s->setControlPointWeighted(i, j, Vector(x + i, y + j, z), weight(gen));
+        }
+    s->rational = NurbsSurf::isRational(s);
+    return s;
+}
+
+// k-th derivative of B-spline basis function i of degree p at t (Cox-de Boor;
+// t at the last knot belongs to the last non-empty span).
+inline double refBasis(const std::vector<double> &U, int i, int p, double t, int k) {
+    if (k > p) return 0.0;
+    if (k == 0 && p == 0) {
+        const double last = U.back();
+        if (t == last) return (U[i] < U[i + 1] && U[i + 1] == last) ? 1.0 : 0.0;
+        return (U[i] <= t && t < U[i + 1]) ? 1.0 : 0.0;
+    }
+    if (k == 0) {
+        double a = 0.0, b = 0.0;
+        const double d1 = U[i + p] - U[i], d2 = U[i + p + 1] - U[i + 1];
+        if (d1 > 0) a = (t - U[i]) / d1 * refBasis(U, i, p - 1, t, 0);
+        if (d2 > 0) b = (U[i + p + 1] - t) / d2 * refBasis(U, i + 1, p - 1, t, 0);
+        return a + b;
+    }
+    double a = 0.0, b = 0.0;
+    const double d1 = U[i + p] - U[i], d2 = U[i + p + 1] - U[i + 1];
+    if (d1 > 0) a = refBasis(U, i, p - 1, t, k - 1) / d1;
+    if (d2 > 0) b = refBasis(U, i + 1, p - 1, t, k - 1) / d2;
+    return p * (a - b);
+}
+
+// Rational derivatives S[k][l] (k + l <= 2) of a surface with full knot lists
+// U (degree pu) and V (degree pv), cartesian points P[i + j nu] and weights.
+struct RefSurface {
+    std::vector<double> U, V;
+    int pu, pv, nu, nv;
+    std::vector<Vector> P;
+    std::vector<double> w;
+
+    void derivatives(double u, double v, double S[3][3][3]) const {
+        double A[3][3][3] = {}, W[3][3] = {};
+        for (int j = 0; j < nv; ++j)
+            for (int i = 0; i < nu; ++i)
+                for (int k = 0; k <= 2; ++k)
+                    for (int l = 0; k + l <= 2; ++l) {
+                        const double b = refBasis(U, i, pu, u, k) * refBasis(V, j, pv, v, l);
+                        if (b == 0.0) continue;
+                        const double ww = w[i + j * nu];
+                        W[k][l] += b * ww;
+                        for (int c = 0; c < 3; ++c) A[k][l][c] += b * ww * P[i + j * nu][c];
+                    }
+        for (int c = 0; c < 3; ++c) {
+            const double s = A[0][0][c] / W[0][0];
+            const double su = (A[1][0][c] - W[1][0] * s) / W[0][0];
+            const double sv = (A[0][1][c] - W[0][1] * s) / W[0][0];
+            S[0][0][c] = s;
+            S[1][0][c] = su;
+            S[0][1][c] = sv;
+            S[2][0][c] = (A[2][0][c] - 2 * W[1][0] * su - W[2][0] * s) / W[0][0];
+            S[1][1][c] = (A[1][1][c] - W[1][0] * sv - W[0][1] * su - W[1][1] * s) / W[0][0];
+            S[0][2][c] = (A[0][2][c] - 2 * W[0][1] * sv - W[0][2] * s) / W[0][0];
+        }
+    }
+};
+
+// The reference of a surface built by makeRandomSurface (read back from its net).
+inline RefSurface referenceOf(const NurbsSurf &s, const std::vector<double> &uk, int pu, const std::vector<double> &vk,
+                              int pv) {
+    RefSurface r{uk, vk, pu, pv, s.nuCtrlPts(), s.nvCtrlPts(), {}, {}};
+    for (int j = 0; j < r.nv; ++j)
+        for (int i = 0; i < r.nu; ++i) {
+            double w = 0.0;
+            r.P.push_back(s.pointAndWeight(i, j, w));
+            r.w.push_back(w);
+        }
+    return r;
+}
+
+// Releases a table made by evalDerivatives with a null table.
+struct OwnedTable {
+    Vector **t;
+    int rows;
+    OwnedTable(Vector **table, int r) : t(table), rows(r) {}
+    ~OwnedTable() { freeDerivativeTable(t, rows); }
+};
+
+inline double dist(const Vector &a, const Vector &b) {
+    double s = 0.0;
+    for (int k = 0; k < a.n && k < b.n; ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
+    return std::sqrt(s);
+}
+
+inline double len(const Vector &a) { return std::sqrt(squaredNorm(a)); }
+
+}  // namespace nurbs_test
