@@ -252,6 +252,38 @@ private:
     // S[k][l] (k + l <= d) of the rational surface from homDerivTable: the first
     // three components divided by W (divideAll: all components, W = 0 left undivided).
     void rationalFromHomogeneous(int d, Vector **S, bool divideAll);
+
+public:
+    // --- Editing: knot insertion, removal, refinement, seam moving, degenerate
+    // boundaries, start parameters and point inversion ----------------------------
+    // (nurbs_insert.cpp, nurbs_remove.cpp, point_inversion.cpp; the free editing
+    // functions are in nurbs/nurbs_edit.h, the inversion in nurbs/point_inversion.h)
+
+    // Inserts u up to r times into direction 0 (u) or 1 (v) without changing the
+    // shape; answers the number of copies inserted (0: nothing changed).
+    int insertKnot(double u, int r, int direction);
+    // A curve grows by one control point at its end (knots extended to 1.0).
+    void appendControlPoint(const Vector &point);
+    // After r copies went into span k of a direction: single-point constraints
+    // behind the span move up by r.  True.
+    bool shiftSingleConstraintIndices(int k, int r, int direction);
+    // The seam of the cyclic u direction moves to t; optionally removable knots
+    // are taken out afterwards.  False for a non-cyclic u direction.
+    bool moveSeam(double t, bool removeKnots);
+    // Adds the collapsed boundaries to degenerateBoundaries.  True.
+    bool markDegenerateBoundaries();
+    // Removes up to num copies of the u knot of index r (its last copy) within
+    // tol; `removed` receives the count.  A surface loses them in every row or in none.
+    void removeKnot(int r, int num, int &removed, double tol);
+    // Brings (u, v) into one period of each cyclic direction, in place.
+    void wrapCyclicParameters(Vector *uv);
+    void wrapCyclicParameters(double *uv);
+    // Start parameters by inversion on bilinear patches over the control net.
+    void bilinearStartPatches(class CMessPunktSubset *points);
+    // PointInversion with coarser thresholds, without point modes and sides.
+    void pointInversionCoarse(class CMessPunktSubset *points, int N);
+    // Shortens (and in cases moves) a Newton step so that uv + step stays in the domain.
+    void clampNewtonStep(Vector &uv, Vector &step);
 };
 
 // Binomial coefficient computed in integers.
