@@ -30,8 +30,24 @@ void closeEntry(Vector &values, CIntVector &mult, int at) {
 }  // namespace
 
 // The knots before the start of a cyclic vector repeat the intervals before its end.
+// Knots sharing one stored value (a repeated knot near the end of the period shows
+// up before the start as well) must get their values one by one, so the vector is
+// first expanded to one entry per knot; the health check that follows every edit
+// merges equal neighbours again.
 void knots::setLeadingKnotsPeriodically() {
-    for (int i = 1; i <= p - 1; ++i) knotRef(p - i) = knot(p - i + 1) - (knot(n + 2 - i) - knot(n + 1 - i));
+    if (p < 2) return;
+    const int total = n + p + 2;
+    std::vector<double> f(total);
+    for (int i = 0; i < total; ++i) f[i] = knot(i);
+    for (int i = 1; i <= p - 1; ++i) f[p - i] = f[p - i + 1] - (f[n + 2 - i] - f[n + 1 - i]);
+    if (mult.count < total) mult.resize(total);
+    if (values.n < total) values.resize(total);
+    for (int i = 0; i < total; ++i) {
+        values[i] = f[i];
+        mult[i] = 1;
+    }
+    distinctCount = total;
+    buildIndexMap();
 }
 
 void knots::insertKnot(double u, int a) {

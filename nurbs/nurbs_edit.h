@@ -27,15 +27,6 @@ int simplify(NurbsSurf *surface, double tol, CProgress *progress);
 // conversion of itself; false for a cyclic curve or when no conversion is made.
 bool reapproximateCurve(NurbsSurf *curve, double tol, bool flag);
 
-// --- cyclic knot vectors (nurbs_insert.cpp) -----------------------------------------
-
-// The cyclic vector K with r copies of u inserted after knot index k (p <= k <= n),
-// or with the knots of indices r - t + 1 .. r removed (p < r - t + 1, r <= n): the
-// knots from index p on keep their order, the knots before p and after the period
-// are rebuilt as its periodic images.  New vectors owned by the caller.
-knots *cyclicKnotsInserted(knots &K, double u, int k, int r);
-knots *cyclicKnotsRemoved(knots &K, int r, int t);
-
 // --- refinement, rebuilt knot vectors, collapsed boundaries (nurbs_insert.cpp) -------
 
 // perSpan knots into every span of a direction, or (endsOnly) one knot near each

@@ -116,15 +116,10 @@ int insertInU(NurbsSurf &surf, double u, int r, int &spanOut) {
     const int N = surf.nuCtrlPts();
     if (cyclic) k = wrapIndex(k - p, N) + p;
 
-    knots *fresh;
-    if (cyclic) {
-        // A seam already at full multiplicity cannot take a further copy.
-        if (s + r > p) return 0;
-        fresh = cyclicKnotsInserted(*K, u, k, r);
-    } else {
-        fresh = new knots(*K);
-        fresh->insertKnot(u, r);
-    }
+    // A seam already at full multiplicity cannot take a further copy.
+    if (cyclic && s + r > p) return 0;
+    knots *fresh = new knots(*K);
+    fresh->insertKnot(u, r);
     if (!fresh->isHealthy || fresh->n != n + r) {
         // Net and knots would disagree: nothing changes.
         delete fresh;
@@ -190,39 +185,6 @@ int insertInV(NurbsSurf &surf, double u, int r, int &spanOut) {
 }
 
 }  // namespace
-
-// --- cyclic knot vectors ----------------------------------------------------------
-
-namespace {
-
-// A cyclic vector of degree p from its unrolled knots from index p on (at least
-// N + p + 1 of them, the period being L[N + p] - L[p]).
-knots *cyclicFromUnrolled(std::vector<double> &L, int N, int p) {
-    const double period = L[N + p] - L[p];
-    std::vector<double> v(N + p + 1);
-    for (int i = p; i <= N + p; ++i) v[i] = L[i];
-    for (int i = p - 1; i >= 0; --i) v[i] = v[i + N] - period;
-    return new knots(v.data(), N + 2 * p + 1, p, true);
-}
-
-}  // namespace
-
-knots *cyclicKnotsInserted(knots &K, double u, int k, int r) {
-    const int p = K.p, n = K.n;
-    std::vector<double> L;
-    for (int i = 0; i <= k; ++i) L.push_back(K.value(i));
-    for (int c = 0; c < r; ++c) L.push_back(u);
-    for (int i = k + 1; i <= n + p; ++i) L.push_back(K.value(i));
-    return cyclicFromUnrolled(L, K.numCtrlPts() + r, p);
-}
-
-knots *cyclicKnotsRemoved(knots &K, int r, int t) {
-    const int p = K.p, n = K.n;
-    std::vector<double> L;
-    for (int i = 0; i <= n + p; ++i)
-        if (i < r - t + 1 || i > r) L.push_back(K.value(i));
-    return cyclicFromUnrolled(L, K.numCtrlPts() - t, p);
-}
 
 // --- insertion ---------------------------------------------------------------------
 

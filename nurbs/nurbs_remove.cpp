@@ -124,15 +124,16 @@ void finalPoints(const std::vector<Vector> &W, int nNew, int countNew, int p, bo
         for (int i = 0; i <= nNew; ++i) out[wrapIndex(i, countNew)] = W[i];
 }
 
-// The u knots of the surface lose t copies of u = U[r]; false (nothing changed)
-// when the rebuilt vector is not healthy.
-bool replaceKnots(NurbsSurf &s, int r, int t, double u) {
+// The u knots of the surface lose t copies of u; false (nothing changed) when a
+// cyclic vector would not stay healthy.
+bool replaceKnots(NurbsSurf &s, int t, double u) {
     knots *K = s.uKnots;
     if (K->endCondition != knots::CyclicEnd) {
         K->removeKnot(K->distinctIndexOf(u), t);
         return true;
     }
-    knots *fresh = cyclicKnotsRemoved(*K, r, t);
+    knots *fresh = new knots(*K);
+    fresh->removeKnot(fresh->distinctIndexOf(u), t);
     if (!fresh->isHealthy || fresh->n != K->n - t) {
         delete fresh;
         return false;
@@ -161,7 +162,7 @@ void NurbsSurf::removeKnot(int r, int num, int &removed, double tol) {
         int highest = -1;
         const int t = removeFromPoints(*K, W, r, num, tol, temp, highest);
         if (t == 0) return;
-        if (!replaceKnots(*this, r, t, u)) return;
+        if (!replaceKnots(*this, t, u)) return;
         finalPoints(W, n - t, N - t, p, cyclic, highest, out);
         for (int i = 0; i < N - t; ++i) controlNet[i] = out[i];
         removed = t;
@@ -179,7 +180,7 @@ void NurbsSurf::removeKnot(int r, int num, int &removed, double tol) {
         finalPoints(W, n - t, countNew, p, cyclic, highest, out);
         for (int i = 0; i < countNew; ++i) rows[i + j * countNew] = out[i];
     }
-    if (!replaceKnots(*this, r, num, u)) return;
+    if (!replaceKnots(*this, num, u)) return;
     for (int k = 0; k < countNew * nv; ++k) controlNet[k] = rows[k];
     removed = num;
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iomanip>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -764,6 +766,104 @@ TEST(KnotVector, CyclicInsertAndRemoveKeepThePeriod) {
     k.removeKnotAt(2.5, 1);
     EXPECT_EQ(k.n, n);
     EXPECT_EQ(describe(k, 17), before);
+}
+
+// A cyclic knot vector of degree p whose period [0, T) has the breakpoints t
+// (t[0] = 0, ascending, repeats allowed), one control point per breakpoint; built
+// from the unrolled knot values.
+knots *cyclicFromBreaks(const std::vector<double> &t, double T, int p) {
+    const int N = static_cast<int>(t.size());
+    std::vector<double> v(N + p + 1);
+    for (int i = 0; i <= N + p; ++i) {
+        int k = i - p;
+        double shift = 0.0;
+        for (; k < 0; k += N) shift -= T;
+        for (; k >= N; k -= N) shift += T;
+        v[i] = t[k] + shift;
+    }
+    return new knots(v.data(), N + 2 * p + 1, p, true);
+}
+
+// The edited vector against the one rebuilt from the expected breakpoints: same
+// counts and compressed entries, the same knots, and interval lengths that repeat
+// with the number of control points as index period.
+void expectSameCyclic(knots &edited, knots &expected, const std::string &what) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(expected.isHealthy);
+    EXPECT_TRUE(edited.isHealthy);
+    ASSERT_EQ(edited.n, expected.n);
+    ASSERT_EQ(edited.distinctCount, expected.distinctCount);
+    EXPECT_EQ(describe(edited, 12), describe(expected, 12));
+    for (int i = 0; i < edited.n + edited.p + 2; ++i) EXPECT_NEAR(edited.value(i), expected.value(i), 1e-12) << i;
+    EXPECT_NEAR(edited.range.lo, expected.range.lo, 1e-12);
+    EXPECT_NEAR(edited.range.hi, expected.range.hi, 1e-12);
+    const int period = edited.numCtrlPts();
+    for (int i = 1; i + period + 1 < edited.n + edited.p + 1; ++i)
+        EXPECT_NEAR(edited.value(i + period + 1) - edited.value(i + period), edited.value(i + 1) - edited.value(i),
+                    1e-12)
+            << i;
+}
+
+// Repeated knots near the end of the period make the knots before the start
+// share one stored value; setting them one by one must not move the others.
+TEST(KnotVector, CyclicEditsNearTheEndOfThePeriodWithRepeatedKnots) {
+    const std::vector<double> breaks = {0, 0.15, 0.3, 0.5, 0.62, 0.8, 0.9};
+    const double T = 1.1;
+    auto with = [&](std::vector<double> extra) {
+        std::vector<double> t = breaks;
+        t.insert(t.end(), extra.begin(), extra.end());
+        std::sort(t.begin(), t.end());
+        return std::unique_ptr<knots>(cyclicFromBreaks(t, T, 3));
+    };
+    std::unique_ptr<knots> k(with({}));
+    k->insertKnot(0.9, 1);
+    expectSameCyclic(*k, *with({0.9}), "insert 0.9");
+    k->insertKnot(1.0, 1);
+    expectSameCyclic(*k, *with({0.9, 1.0}), "insert 1.0 after a double 0.9");
+    k->removeKnotAt(1.0, 1);
+    expectSameCyclic(*k, *with({0.9}), "remove 1.0");
+    k->removeKnotAt(0.9, 1);
+    expectSameCyclic(*k, *with({}), "remove one copy of the double 0.9");
+
+    // Random vectors of degree 2 to 4 on a dyadic grid (exact arithmetic), with
+    // multiplicities up to p, edited by one insertion or removal each.
+    std::mt19937 rng(2024);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 300; ++trial) {
+        const int p = 2 + trial % 3;
+        const double T = 2.0;
+        std::vector<double> t(pick(1, 3) == 1 ? pick(1, p - 1) : 1, 0.0);  // sometimes a repeated seam
+        for (int g = 1; g < 32; ++g)
+            if (pick(0, 3) == 0) t.insert(t.end(), pick(0, 2) == 0 ? pick(1, p) : 1, g / 16.0);
+        if (static_cast<int>(t.size()) < p + 2) continue;
+        std::vector<double> expected = t;
+        std::ostringstream what;
+        what << "p=" << p << " breaks";
+        for (double x : t) what << ' ' << x;
+        std::unique_ptr<knots> edit(cyclicFromBreaks(t, T, p));
+        ASSERT_TRUE(edit->isHealthy) << what.str();
+        if (trial % 2 == 0) {
+            const double u = pick(1, 31) / 16.0;
+            const int m = static_cast<int>(std::count(t.begin(), t.end(), u));
+            if (m >= p) continue;
+            const int a = pick(1, p - m);
+            expected.insert(std::upper_bound(expected.begin(), expected.end(), u), a, u);
+            what << ": insert " << u << " x" << a;
+            edit->insertKnot(u, a);
+        } else {
+            const double u = t[pick(1, static_cast<int>(t.size()) - 1)];
+            if (u == 0.0) continue;
+            const int m = static_cast<int>(std::count(t.begin(), t.end(), u));
+            const int c = pick(1, m);
+            if (static_cast<int>(t.size()) - c < p + 1) continue;
+            expected.erase(std::find(expected.begin(), expected.end(), u), std::find(expected.begin(), expected.end(), u) + c);
+            what << ": remove " << u << " x" << c;
+            edit->removeKnotAt(u, c);
+        }
+        std::unique_ptr<knots> rebuilt(cyclicFromBreaks(expected, T, p));
+        expectSameCyclic(*edit, *rebuilt, what.str());
+        if (HasFailure()) break;
+    }
 }
 
 // ---------------------------------------------------------------------------
