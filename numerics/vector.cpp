@@ -122,10 +122,10 @@ Vector &Vector::operator=(const Vector &src) {
 bool Vector::resize(int count, bool discard) {
     if (count < 0)
         count = 0;
-    if (count > n) {
+    if (count > n && count > 0) {
         double *fresh = new double[count]();
         if (n > 0)
-            std::copy(data, data + n, fresh);
+            std::memcpy(fresh, data, sizeof(double) * static_cast<std::size_t>(n));
         delete[] data;
         data = fresh;
     } else if (discard) {

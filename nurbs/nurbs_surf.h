@@ -284,6 +284,36 @@ public:
     void pointInversionCoarse(class CMessPunktSubset *points, int N);
     // Shortens (and in cases moves) a Newton step so that uv + step stays in the domain.
     void clampNewtonStep(Vector &uv, Vector &step);
+
+public:
+    // --- Start parameters, bounded inversion and equal weights --------------------
+    // (nurbs/start_parameters.cpp, nurbs/bounded_inversion.cpp, nurbs/equal_weights.cpp)
+
+    // Start parameters for the point inversion from a regular grid of a nU x b nV
+    // surface samples.  perPoint 0 (always on a curve): every point of the subset's
+    // base array, in the subset or not, gets the sample nearest to the centroid of its
+    // cell of a voxel grid (cell size: bounding-box diagonal / 45) over the base array.
+    // perPoint 1: every point of the subset but the fixed ones (paramMode 2) gets the
+    // nearest sample within its cell of a 30 x 30 x 30 grid over the samples, or, when
+    // that cell is empty, the nearest of all samples; prints "hits=h out of N" and
+    // reduces the subset to the points whose cells held samples, in their order.
+    void gridStartParameters(class CMessPunktSubset &subset, int a, int b, int perPoint);
+    // The knot-grid node (u, v) whose surface point is nearest to the point (first
+    // wins ties); (0, 0) when every node is 1e10 or farther.
+    Vector nearestKnotGridParameter(const Vector &point);
+    // The Newton inversion with active domain bounds (as PointInversion, without point
+    // modes) for count points (three coordinates each): u, v in: start values, out:
+    // results (a polyline writes u only); dist: the squared distance, negated on a
+    // surface when (S - P).(Su x Sv) > 0; code: 0 inside, 1 u = startU, 2 u = endU,
+    // 3 v = startV, 4 v = endV.  At most a Newton steps (4 a after a start snapped
+    // onto a domain end).  Recomputes `rational` first.
+    void boundedPointInversion(const Vector *points, double *u, double *v, double *dist, int *code, int count,
+                               int a);
+    // Reparametrises u (Moebius map of the knots, matching weight factors) so that
+    // the weights of u control points i and k (first row, indices wrapped) become
+    // equal, keeping the shape; a single Bezier piece is rescaled in closed form.
+    // False, with nothing changed, when the search for the map fails.
+    bool makeEqualWeights(int i, int k);
 };
 
 // Binomial coefficient computed in integers.

@@ -1,0 +1,111 @@
+#include "nurbs/interpolate_knots.h"
+
+#include <iostream>
+
+#include "numerics/matrix.h"
+#include "numerics/sparse_matrix.h"
+#include "numerics/sparse_solvers.h"
+#include "nurbs/knots.h"
+#include "nurbs/nurbs_surf.h"
+
+namespace {
+
+// False, after a line naming both counts, when the points do not match the
+// control points one to one.
+bool countsMatch(const char *caller, const knots *kv, const CMessPunktSubset &points) {
+    const int m = points.size();
+    const int nc = kv->numCtrlPts();
+    if (m == nc)
+        return true;
+    std::cout << caller << ": " << m << " points for " << nc << " control points" << std::endl;
+    return false;
+}
+
+// The basis row of point k: its span s, the p + 1 values and their columns (s + i - p) mod m.
+const Vector &collocationRow(knots *kv, const MessPunkt &point, int m, IntArray &columns) {
+    double t = point.uv.data[0];
+    kv->wrapParameter(t);
+    const int s = kv->findSpan(t);
+    const Vector &N = kv->basisFunctionsAt(s, t);
+    const int p = kv->p;
+    columns.clear(false);
+    for (int i = 0; i <= p; ++i) {
+        int c = (s + i - p) % m;
+        if (c < 0)
+            c += m;
+        columns.append(c);
+    }
+    return N;
+}
+
+}  // namespace
+
+NurbsSurf *interpolateWithKnotVector(knots *kv, CMessPunktSubset &points) {
+    if (!countsMatch("interpolateWithKnotVector", kv, points))
+        return nullptr;
+    const int m = points.size();
+    const int p = kv->p;
+
+    CSparseMatrix A(m, m);
+    Vector b[3] = {Vector(m), Vector(m), Vector(m)};
+    IntArray columns(p + 1);
+    for (int k = 0; k < m; ++k) {
+        const MessPunkt &point = points[k];
+        const Vector &N = collocationRow(kv, point, m, columns);
+        CSparseRow &row = A.rows[k];
+        row.columns.assign(columns);
+        row.values.resize(p + 1);
+        for (int i = 0; i <= p; ++i)
+            row.values[i] = N.data[i];
+        row.dim = m;
+        for (int c = 0; c < 3; ++c)
+            b[c][k] = point.Point.data[c];
+    }
+
+    static const char *const tooLarge[3] = {"resx too large:", "resy too large:", "resz too large:"};
+    Vector u[3];
+    for (int c = 0; c < 3; ++c) {
+        u[c] = b[c];
+        const double residual = solveSparseLeastSquares(&A, &b[c], &u[c], 3 * m);
+        if (residual > 1.0) {
+            std::cout << tooLarge[c] << residual << std::endl;
+            return nullptr;
+        }
+    }
+
+    NurbsSurf *curve = new NurbsSurf(kv, nullptr);
+    for (int k = 0; k < kv->numCtrlPts(); ++k)
+        curve->setControlPointWeighted(k, 0, Vector(u[0][k], u[1][k], u[2][k]), 1.0);
+    return curve;
+}
+
+NurbsSurf *interpolateWithKnotVectorDense(knots *kv, CMessPunktSubset &points) {
+    if (!countsMatch("interpolateWithKnotVectorDense", kv, points))
+        return nullptr;
+    const int m = points.size();
+    const int p = kv->p;
+
+    NurbsSurf *curve = new NurbsSurf(kv, nullptr);
+    CMatrix A(m, Dense);
+    Vector b[3] = {Vector(m), Vector(m), Vector(m)};
+    IntArray columns(p + 1);
+    for (int k = 0; k < m; ++k) {
+        const MessPunkt &point = points[k];
+        const Vector &N = collocationRow(kv, point, m, columns);
+        for (int i = 0; i <= p; ++i)
+            A.at(k, columns[i]) += N.data[i];
+        for (int c = 0; c < 3; ++c)
+            b[c][k] = point.Point.data[c];
+    }
+
+    if (A.factorize(0, 2.2e-16) != 0) {
+        delete curve;
+        return nullptr;
+    }
+    Vector x[3] = {Vector(m), Vector(m), Vector(m)};
+    for (int c = 0; c < 3; ++c)
+        A.solve(x[c], b[c]);
+    for (int k = 0; k < m; ++k)
+        curve->setControlPoint(k, 0, Vector(x[0][k], x[1][k], x[2][k]));
+    return curve;
+}

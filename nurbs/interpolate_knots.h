@@ -1,0 +1,25 @@
+#pragma once
+// Interpolation of data points that already carry curve parameters by a
+// non-rational curve on a given knot vector: one collocation row per point (the
+// p + 1 basis values at its parameter, columns taken modulo the point count, so
+// that on a cyclic knot vector the last basis functions fold onto the first
+// control points), solved for x, y and z.
+//
+// The point count must equal the knot vector's control-point count; otherwise
+// the answer is null after one line naming both counts.  The new curve is owned
+// by the caller.
+
+#include "numerics/messpunkt.h"
+
+class knots;
+class NurbsSurf;
+
+// Sparse least squares per coordinate (started from the data coordinates, at most
+// 3 m iterations).  A coordinate whose half squared residual exceeds 1.0 writes
+// "resx too large:" (resy, resz) with the value and answers null.  The sparse
+// solver keeps process-wide state: interpolations must not overlap.
+NurbsSurf *interpolateWithKnotVector(knots *kv, CMessPunktSubset &points);
+
+// The same system as a dense matrix, factorised once (pivot tolerance 2.2e-16);
+// null without a message when it is singular.
+NurbsSurf *interpolateWithKnotVectorDense(knots *kv, CMessPunktSubset &points);

@@ -1,0 +1,163 @@
+#include "nurbs/interpolate_knots.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nurbs/knots.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs_test_support.h"
+
+namespace {
+
+typedef NurbsSurf *(*Interpolator)(knots *, CMessPunktSubset &);
+
+struct Variant {
+    const char *name;
+    Interpolator run;
+};
+
+const Variant variants[] = {{"sparse", interpolateWithKnotVector}, {"dense", interpolateWithKnotVectorDense}};
+
+// Data points with positions and curve parameters, all selected.
+struct Data {
+    CMessPunktArray array;
+    CMessPunktSubset subset;
+
+    Data() : subset(array) {}
+    void add(const Vector &p, double t) { array.append(MessPunkt(p, Vector(t, 0.0))); }
+    CMessPunktSubset &all() {
+        subset.clear();
+        for (int i = 0; i < array.count; ++i)
+            subset.append(i);
+        return subset;
+    }
+};
+
+double dist3(const Vector &a, const Vector &b) {
+    double s = 0.0;
+    for (int c = 0; c < 3; ++c)
+        s += (a[c] - b[c]) * (a[c] - b[c]);
+    return std::sqrt(s);
+}
+
+}  // namespace
+
+// Degree 1 at the Greville abscissae: the collocation matrix is the identity, the
+// control points are the data points.
+TEST(InterpolateKnotsTest, DegreeOneAtGrevilleIsTheIdentity) {
+    knots kv(5, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    Vector g;
+    kv.greville(g);
+    ASSERT_EQ(g.n, 6);
+    for (const Variant &variant : variants) {
+        SCOPED_TRACE(variant.name);
+        Data data;
+        for (int k = 0; k < 6; ++k)
+            data.add(Vector(k * k, 3.0 - k, std::sin(k)), g[k]);
+        std::unique_ptr<NurbsSurf> curve(variant.run(&kv, data.all()));
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->nuCtrlPts(), 6);
+        EXPECT_FALSE(curve->isSurface());
+        for (int k = 0; k < 6; ++k) {
+            double w = 0.0;
+            const Vector P = curve->pointAndWeight(k, 0, w);
+            EXPECT_LT(dist3(P, data.array.items[k].Point), 1e-12) << k;
+            EXPECT_EQ(w, 1.0);
+        }
+    }
+}
+
+// A cubic through 8 points of a known cubic on the same knots reproduces them.
+TEST(InterpolateKnotsTest, CubicThroughPointsOfAKnownCurve) {
+    const std::vector<double> kvValues = {0, 0, 0, 0, 0.2, 0.45, 0.6, 0.8, 1, 1, 1, 1};
+    std::unique_ptr<NurbsSurf> known(nurbs_test::makeCurve(
+        kvValues, 3,
+        {Vector(0, 0, 0), Vector(1, 2, 0), Vector(2, 3, 1), Vector(4, 2, 1), Vector(5, 0, 2), Vector(6, -1, 1),
+         Vector(8, 1, 0), Vector(9, 3, 0)}));
+    const std::vector<double> params = {0.0, 0.07, 0.25, 0.4, 0.55, 0.7, 0.9, 1.0};
+    for (const Variant &variant : variants) {
+        SCOPED_TRACE(variant.name);
+        knots kv = nurbs_test::makeKnots(kvValues, 3);
+        Data data;
+        for (double t : params)
+            data.add(known->evalPoint(t, 0.0), t);
+        std::unique_ptr<NurbsSurf> curve(variant.run(&kv, data.all()));
+        ASSERT_NE(curve, nullptr);
+        for (int k = 0; k < 8; ++k)
+            EXPECT_LT(dist3(curve->evalPoint(params[k], 0.0), data.array.items[k].Point), 1e-9) << k;
+        EXPECT_FALSE(NurbsSurf::isRational(curve.get()));
+    }
+}
+
+// A cyclic knot vector: the last basis functions fold onto the first control points,
+// and the curve closes smoothly through the points.
+TEST(InterpolateKnotsTest, CyclicKnotVectorClosesSmoothly) {
+    for (const Variant &variant : variants) {
+        SCOPED_TRACE(variant.name);
+        knots kv(9, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
+        const int m = kv.numCtrlPts();
+        const double lo = kv.range.lo, hi = kv.range.hi;
+        Data data;
+        for (int k = 0; k < m; ++k) {
+            const double t = lo + (hi - lo) * (k + 0.3) / m;
+            const double a = 2.0 * 3.14159265358979 * k / m;
+            data.add(Vector(3.0 * std::cos(a), 2.0 * std::sin(a), 0.1 * k), t);
+        }
+        std::unique_ptr<NurbsSurf> curve(variant.run(&kv, data.all()));
+        ASSERT_NE(curve, nullptr);
+        for (int k = 0; k < m; ++k)
+            EXPECT_LT(dist3(curve->evalPoint(data.array.items[k].uv[0], 0.0), data.array.items[k].Point), 1e-9);
+        // closed with matching first and second derivatives across the seam
+        Vector **start = curve->derivatives(2, lo, 0.0);
+        const Vector p0 = start[0][0], d0 = start[1][0], dd0 = start[2][0];
+        Vector **end = curve->derivatives(2, hi - 1e-12, 0.0);
+        EXPECT_LT(dist3(p0, end[0][0]), 1e-9);
+        EXPECT_LT(dist3(d0, end[1][0]), 1e-6 * (1.0 + std::sqrt(squaredNorm(d0))));
+        EXPECT_LT(dist3(dd0, end[2][0]), 1e-5 * (1.0 + std::sqrt(squaredNorm(dd0))));
+    }
+}
+
+// Two points 10 apart in x with one parameter: the sparse fit is too poor and says so,
+// the dense matrix is singular; both answer null.
+TEST(InterpolateKnotsTest, SharedParameterGivesNull) {
+    knots kv(2, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    Data data;
+    data.add(Vector(0, 0, 0), 0.0);
+    data.add(Vector(0, 1, 0), 0.5);
+    data.add(Vector(10, 1, 0), 0.5);
+
+    testing::internal::CaptureStdout();
+    NurbsSurf *sparse = interpolateWithKnotVector(&kv, data.all());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sparse, nullptr);
+    EXPECT_EQ(out.rfind("resx too large:", 0), 0u) << out;
+    EXPECT_EQ(out.find("resy"), std::string::npos);  // the other coordinates are not solved
+    EXPECT_NEAR(std::stod(out.substr(15)), 25.0, 1e-6);  // half of (5^2 + 5^2)
+
+    testing::internal::CaptureStdout();
+    NurbsSurf *dense = interpolateWithKnotVectorDense(&kv, data.all());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(dense, nullptr);
+}
+
+// A subset whose size differs from the control-point count is refused with one line.
+TEST(InterpolateKnotsTest, CountMismatchIsRefused) {
+    knots kv(4, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);  // 5 control points
+    Data data;
+    for (int k = 0; k < 4; ++k)
+        data.add(Vector(k, 0, 0), k / 3.0);
+    for (const Variant &variant : variants) {
+        SCOPED_TRACE(variant.name);
+        testing::internal::CaptureStdout();
+        NurbsSurf *curve = variant.run(&kv, data.all());
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(curve, nullptr);
+        EXPECT_NE(out.find("4 points for 5 control points"), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+    }
+}
