@@ -19,7 +19,9 @@
 #include "containers/box.h"
 #include "containers/hash3d.h"
 #include "containers/list.h"
+#include "containers/set.h"
 #include "containers/vertex.h"
+#include "numerics/statistics.h"
 #include "platform/critical_section.h"
 
 struct CColorRGBA;
@@ -360,10 +362,110 @@ public:
     // A hook for very large meshes: reduces nothing and answers false.
     bool reduceForDisplay(int maxFacets, int option);
 
+    // =========================================================================================
+    // Facet-centroid hash (mesh/centroid_hash.cpp), line hit tests (mesh/mesh_hits.cpp), drawing
+    // (mesh/mesh_draw.cpp), boundary geometry (mesh/mesh_boundary.cpp) and the binary STL writer
+    // (formats/stl.cpp).
+    // =========================================================================================
+
+    // One crossing of the cutting plane of a boundary vertex (position P, outward direction D,
+    // normal N) with another boundary edge at X. Collected in a ZQ::Set ordered by lessSlice.
+    class Slice {
+    public:
+        float along;         // (X - P) . D; may be negative
+        float height;        // (X - P) . N
+        float distance;      // sqrt(along^2 + height^2)
+        CPolygonEdge *edge;  // the crossed one-sided record
+        float parameter;     // t with X = (1 - t) start + t end of that edge
+
+        Slice() : along(0.0f), height(0.0f), distance(0.0f), edge(nullptr), parameter(0.0f) {}
+        virtual ~Slice() {}
+    };
+
+    // --- facet-centroid hash ------------------------------------------------------------------
+    // Builds the hash when it holds no cell (else nothing happens): cell size cellSize when
+    // positive, else 2 * (longest side of the bounding box) / divisions; a negative cellSize also
+    // samples the interior of facets that are large compared with a cell. Every facet of shape
+    // quality >= 0.0001 files its centroid.
+    void buildCentroidHash(double divisions, double cellSize);
+    // Appends the facets of every cell whose box centre lies closer than factor * cell size to
+    // the line (unit direction); true when a cell qualified. The last argument is not read.
+    bool getCentroidsNearLine(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
+                              ZQ::List<int> &facets, double factor, double unused = 0.0);
+    // The edge lengths: of the polygon-edge records when built (shared sides twice), else of the
+    // facets' sides. No values kept.
+    CStatistics getEdgeLengthStatistics();
+
+    // --- drawing (immediate-mode OpenGL into the current context) ----------------------------
+    // One facet in its own glBegin / glEnd (polygon, quads or triangles by corner count); true.
+    virtual bool drawFacet(int facet, bool withNormal);
+    // When modified: every facet, or above 786432 facets one square per centroid-hash cell; then
+    // clears modified. Nothing at all happens when the mesh is not modified.
+    virtual void render(int flags);
+    // The listed facets in one material (red with flag 0x100), triangles, quads and the rest in
+    // three passes, then the facet values as coloured centroid points when there is one value
+    // per facet. Nothing happens for a null list or count 0.
+    virtual void drawFacets(int flags, const int *facets, int count);
+    virtual void drawFacetList(int flags, const ZQ::List<int> &facets);
+
+    // --- line hit tests -------------------------------------------------------------------------
+    // Stores the line: unit direction and two unit axes across it.
+    virtual void setHitLine(const CVertex<float, 3> &origin, const CVector<float, 3> &direction);
+    // The point of the nearest hit (or of the boundary fallback) of getHits.
+    virtual bool getFirstHit(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
+                             CVertex<float, 3> &point, double tolerance);
+    // Empties hits (deleting them), then collects the hits of the line, nearest first: through
+    // the centroid hash when it holds cells (getHashedHits), else over every facet. nearestIfNone
+    // adds the boundary fallback when nothing is hit.
+    virtual bool getHits(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
+                         ZQ::Set<CBaseHitInfo> &hits, bool bothSides, bool nearestIfNone, bool firstOnly,
+                         ZQ::List<int> *cellList, double tolerance);
+    // The hashed search: the facets of the cells (all, or those cellList names) whose box centre
+    // lies within two cell sizes of the line. Entries of cellList that name no cell are skipped.
+    virtual bool getHashedHits(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
+                               ZQ::Set<CBaseHitInfo> &hits, bool bothSides, bool nearestIfNone, bool firstOnly,
+                               ZQ::List<int> *cellList, double tolerance);
+    // Adds at most one hit (isFallback 1) where the line crosses the plane of the boundary facet
+    // whose open side passes nearest to the line; distance |line parameter|. cell and tolerance
+    // are not read.
+    virtual bool getNearestBoundaryHit(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
+                                       ZQ::Set<CBaseHitInfo> &hits, int cell, double tolerance);
+    // Tests one facet (its CPolyTriangulator triangles) against the stored line; fills hit.
+    bool hitFacet(int facet, CBaseHitInfo &hit, bool bothSides, double tolerance);
+
+    // --- binary STL -----------------------------------------------------------------------------
+    // Writes the listed facets (all when facets is null or count negative) as the triangles of
+    // CPolyTriangulator; true when the stream is still good after closing.
+    virtual bool writeBinaryStl(const char *path, const int *facets, int count);
+
+    // --- boundary geometry ----------------------------------------------------------------------
+    // Turning angle of the open boundary at v in [0, 2 pi); -1.0 without both an incoming and an
+    // outgoing boundary record.
+    virtual double getBoundaryAngle(int vertex);
+    // Angle of the triangle (a, b, c) against the facet with edge a -> b (or the given hinge
+    // normal), in [0, 2 pi]; -1.0 on failure.
+    virtual double getHingeAngle(int a, int b, int c, const CVector<float, 3> *normal);
+    // evalBoundaryEdge of the first one-sided record joining a and b; false when there is none.
+    virtual bool getBoundaryEdgeDirection(int a, int b, CVertex<float, 3> &direction, CVertex<float, 3> &normal);
+    // Mean outward direction (perpendicular to the mean normal) and mean normal at a vertex.
+    virtual bool getBoundaryVertexDirection(int vertex, CVertex<float, 3> &direction, CVertex<float, 3> &normal);
+    // Outward in-plane unit direction and unit facet normal of a one-sided record.
+    virtual bool evalBoundaryEdge(const CPolygonEdge &edge, CVertex<float, 3> &direction, CVertex<float, 3> &normal);
+    // The slices of vertex v (candidates: positions in polygonEdges, null or empty for all).
+    virtual bool getSlices(int vertex, ZQ::Set<Slice> &slices, const ZQ::List<int> *candidates, float d, int tag);
+    // testOffsetPoint at parameter t of the record, with its own direction and normal.
+    virtual bool testEdgeOffset(const CPolygonEdge &edge, float t, float d);
+    // True when P + d D is clear of the mesh along N (no hit nearer than 3 d).
+    virtual bool testOffsetPoint(const CVertex<float, 3> &point, CVector<float, 3> direction,
+                                 const CVertex<float, 3> &normal, float d);
+
 private:
     CBaseMesh(const CBaseMesh &) = delete;
     CBaseMesh &operator=(const CBaseMesh &) = delete;
 };
+
+// The order of a slice set: by `along` ascending; equal `along` counts as the same slice.
+inline bool lessSlice(const CBaseMesh::Slice &x, const CBaseMesh::Slice &y) { return x.along < y.along; }
 
 // The order of the polygon-edge list: by (min(from, to), max(from, to)), lexicographically.
 inline bool lessPolygonEdge(const CBaseMesh::CPolygonEdge &x, const CBaseMesh::CPolygonEdge &y)

@@ -210,6 +210,28 @@ public:
     const float *vertexCoordinates(int i) const;
     float *vertexCoordinates(int i);
 
+    // =========================================================================================
+    // The .pol reader (formats/pol.cpp) and the boundary queries over the derived data
+    // (mesh/flat_mesh_boundary.cpp).
+    // =========================================================================================
+
+    // Reads a .pol file (either byte order) into this mesh, as a rule a new, empty one (a mesh
+    // that holds data keeps it, the file's indices shifted past its vertices): vertices and
+    // polygons stored, polygons with an invalid corner removed, bounding box computed, modified
+    // set. A file whose header fails the size test, or whose counts disagree with its block
+    // sizes, adds nothing; a polygon block cut short keeps the polygons read. True when the whole
+    // file was read.
+    bool readPol(const char *path);
+
+    // With derived data these look up the vertex's own boundary records; without it they are
+    // the base operations.
+    double getBoundaryAngle(int vertex) override;
+    bool evalBoundaryEdge(const CPolygonEdge &edge, CVertex<float, 3> &direction, CVertex<float, 3> &normal) override;
+    bool getBoundaryVertexDirection(int vertex, CVertex<float, 3> &direction, CVertex<float, 3> &normal) override;
+    // Forward to the base operations.
+    bool getBoundaryEdgeDirection(int a, int b, CVertex<float, 3> &direction, CVertex<float, 3> &normal) override;
+    bool getSlices(int vertex, ZQ::Set<Slice> &slices, const ZQ::List<int> *candidates, float d, int tag) override;
+
 private:
     CFlatMesh(const CFlatMesh &) = delete;
     CFlatMesh &operator=(const CFlatMesh &) = delete;

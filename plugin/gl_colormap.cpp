@@ -68,31 +68,12 @@ double bandParameter(const double *ticks, int count, int band, double value)
     return t;
 }
 
-CColorRGBA colorHueRange(double value, double min, double max, bool shiftUpper, double saturation,
-                         double lightness, int hueAtMin, int hueAtMax)
+// Hue, lightness at the lower and at the upper tick of the 4-band maps.
+void hueBand(int band, bool shift, double &h0, double &l0, double &l1)
 {
-    const int parts = 4;
-    double ticks[parts + 1];
-    const int count = makeTicks(min, max, parts, ticks);
-    if (count <= 1)
-        return CColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
-    const bool twoSided = isTwoSidedRange(min, max);
-
-    const double upper = max - (max - min) * 1e-10;
-    if (!(value > min))
-        value = min;
-    if (value > upper)
-        value = upper;
-
-    const int band = findBand(ticks, count, value);
-    if (band < 0)
-        return twoSided ? CColorRGBA(0.0f, 0.0f, 0.0f, 1.0f) : CColorRGBA(0.0f, 1.0f, 0.0f, 1.0f);
-    if (band == parts)
-        return twoSided ? CColorRGBA(1.0f, 1.0f, 1.0f, 1.0f) : CColorRGBA(1.0f, 0.0f, 0.0f, 1.0f);
-
-    const double t = bandParameter(ticks, count, band, value);
-    double h0 = 240.0, l0 = 0.25, l1 = 0.65;
-    const bool shift = shiftUpper && twoSided;
+    h0 = 240.0;
+    l0 = 0.25;
+    l1 = 0.65;
     switch (band) {
     case 0:
         break;
@@ -120,6 +101,33 @@ CColorRGBA colorHueRange(double value, double min, double max, bool shiftUpper, 
         }
         break;
     }
+}
+
+CColorRGBA colorHueRange(double value, double min, double max, bool shiftUpper, double saturation,
+                         double lightness, int hueAtMin, int hueAtMax)
+{
+    const int parts = 4;
+    double ticks[parts + 1];
+    const int count = makeTicks(min, max, parts, ticks);
+    if (count <= 1)
+        return CColorRGBA(1.0f, 1.0f, 1.0f, 1.0f);
+    const bool twoSided = isTwoSidedRange(min, max);
+
+    const double upper = max - (max - min) * 1e-10;
+    if (!(value > min))
+        value = min;
+    if (value > upper)
+        value = upper;
+
+    const int band = findBand(ticks, count, value);
+    if (band < 0)
+        return twoSided ? CColorRGBA(0.0f, 0.0f, 0.0f, 1.0f) : CColorRGBA(0.0f, 1.0f, 0.0f, 1.0f);
+    if (band == parts)
+        return twoSided ? CColorRGBA(1.0f, 1.0f, 1.0f, 1.0f) : CColorRGBA(1.0f, 0.0f, 0.0f, 1.0f);
+
+    const double t = bandParameter(ticks, count, band, value);
+    double h0, l0, l1;
+    hueBand(band, shiftUpper && twoSided, h0, l0, l1);
     const double h = t * (h0 - 60.0) + (1.0 - t) * h0;
     double l = t * l1 + (1.0 - t) * l0;
     double s = 1.0;

@@ -56,6 +56,10 @@ double bandParameter(const double *ticks, int count, int band, double value);
 CColorRGBA colorHueRange(double value, double min, double max, bool shiftUpper, double saturation,
                          double lightness, int hueAtMin, int hueAtMax);
 
+// Hue and the lightness at the lower and at the upper tick of band 0..3 of the
+// four-band maps; `shift` moves the upper two bands to the other side of the circle.
+void hueBand(int band, bool shift, double &h0, double &l0, double &l1);
+
 // ---- band maps and the map with kept ticks (plugin/gl_colormap_bands.cpp) ----------------------
 // Out of range, every map answers green (one-sided) or black (two-sided) below its first tick, and
 // red (one-sided) or white (two-sided) at or above its last one.

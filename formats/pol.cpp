@@ -1,0 +1,298 @@
+#include "formats/pol.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "containers/list.h"
+#include "formats/file_size.h"
+#include "mesh/flat_mesh.h"
+
+namespace {
+
+const char polFormat[] = "PolyWorks File Ver 1.0";
+const char polOrigin[] = "Form Tarvo GmbH Zevazo";
+
+void putInt(unsigned char *bytes, std::int32_t value)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &value, 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>((u >> (8 * i)) & 0xffu);
+}
+
+// 512 + the three block sizes, each required to be non-negative; -1 when one is negative.
+std::int64_t polFileSizeFor(const unsigned char *header)
+{
+    const std::int64_t v = polHeaderInt(header, polVertexBytes);
+    const std::int64_t p = polHeaderInt(header, polPolygonBytes);
+    const std::int64_t t = polHeaderInt(header, polThirdBytes);
+    if (v < 0 || p < 0 || t < 0)
+        return -1;
+    return polHeaderSize + v + p + t;
+}
+
+// 32-bit words of one block, read in chunks; never more than the block holds.
+class CWordReader {
+public:
+    CWordReader(std::istream &in, std::int64_t bytes, bool swapped)
+        : in(in), remaining(bytes), swapped(swapped), buffer(65536), position(0), filled(0)
+    {
+    }
+
+    // Words left in the block.
+    std::int64_t wordsLeft() const { return (remaining + (filled - position)) / 4; }
+
+    bool next(std::uint32_t &word)
+    {
+        if (filled - position < 4) {
+            // Keep a partial word and fill up.
+            const std::size_t keep = filled - position;
+            std::memmove(buffer.data(), buffer.data() + position, keep);
+            position = 0;
+            filled = keep;
+            std::int64_t want = std::int64_t(buffer.size() - keep);
+            if (want > remaining)
+                want = remaining;
+            if (want > 0) {
+                in.read(reinterpret_cast<char *>(buffer.data() + keep), std::streamsize(want));
+                const std::streamsize got = in.gcount();
+                filled += std::size_t(got);
+                remaining -= got;
+                if (got < want)
+                    remaining = 0;
+            }
+            if (filled - position < 4)
+                return false;
+        }
+        unsigned char b[4];
+        std::memcpy(b, buffer.data() + position, 4);
+        position += 4;
+        if (swapped) {
+            std::swap(b[0], b[3]);
+            std::swap(b[1], b[2]);
+        }
+        std::memcpy(&word, b, 4);
+        return true;
+    }
+
+    bool nextInt(std::int32_t &value)
+    {
+        std::uint32_t w;
+        if (!next(w))
+            return false;
+        std::memcpy(&value, &w, 4);
+        return true;
+    }
+
+    bool nextFloat(float &value)
+    {
+        std::uint32_t w;
+        if (!next(w))
+            return false;
+        std::memcpy(&value, &w, 4);
+        return true;
+    }
+
+private:
+    std::istream &in;
+    std::int64_t remaining;  // bytes of the block not yet taken from the stream
+    bool swapped;
+    std::vector<unsigned char> buffer;
+    std::size_t position;
+    std::size_t filled;
+};
+
+}  // namespace
+
+std::int32_t polHeaderInt(const unsigned char *header, int position)
+{
+    const unsigned char *b = header + position;
+    const std::uint32_t u = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
+                            (std::uint32_t(b[3]) << 24);
+    std::int32_t value;
+    std::memcpy(&value, &u, 4);
+    return value;
+}
+
+bool readPolHeader(std::istream &in, unsigned char *header, bool &swapped, std::int64_t expectedSize)
+{
+    swapped = false;
+    if (!header || in.fail() || in.bad())
+        return false;
+    in.read(reinterpret_cast<char *>(header), polHeaderSize);
+    if (in.fail())
+        return false;
+    if (polFileSizeFor(header) != expectedSize) {
+        for (int position = polVertexCount; position <= polThirdBytes; position += 4)
+            std::reverse(header + position, header + position + 4);
+        if (polFileSizeFor(header) != expectedSize)
+            return false;
+        swapped = true;
+    }
+    return !in.fail() && !in.bad();
+}
+
+bool CFlatMesh::readPol(const char *path)
+{
+    if (!path)
+        return false;
+    const std::int64_t size = fileSize(path);
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return false;
+    // The header is tested in a copy; the mesh's own header changes only for a file that passes.
+    unsigned char fileHeader[polHeaderSize];
+    bool swapped = false;
+    if (!readPolHeader(in, fileHeader, swapped, size))
+        return false;
+    const std::int32_t vertexCount = polHeaderInt(fileHeader, polVertexCount);
+    const std::int64_t vertexBytes = polHeaderInt(fileHeader, polVertexBytes);
+    const std::int32_t polygonCount = polHeaderInt(fileHeader, polPolygonCount);
+    const std::int64_t polygonBytes = polHeaderInt(fileHeader, polPolygonBytes);
+    if (vertexCount < 0 || polygonCount < 0 || vertexBytes != 12 * std::int64_t(vertexCount) ||
+        polygonBytes < 8 * std::int64_t(polygonCount)) {
+        std::cout << "pol-file counts do not match its block sizes: V=" << vertexCount << " P=" << polygonCount
+                  << std::endl;
+        return false;
+    }
+
+    // Counts of what this mesh held before; a mesh that is not empty keeps its contents.
+    const int baseVertex = getVertexCount(1);
+    const int basePolygon = polygonOffsets.count;
+    std::memcpy(header, fileHeader, polHeaderSize);
+    if (swapped) {
+        for (int position = polVertexCount; position <= polThirdBytes; position += 4)
+            std::reverse(header + position, header + position + 4);
+    }
+
+    CWordReader vertices(in, vertexBytes, swapped);
+    int verticesRead = 0;
+    for (std::int32_t i = 0; i < vertexCount; ++i) {
+        float xyz[3];
+        if (!vertices.nextFloat(xyz[0]) || !vertices.nextFloat(xyz[1]) || !vertices.nextFloat(xyz[2]))
+            break;
+        vertexArray.append(xyz[0]);
+        vertexArray.append(xyz[1]);
+        vertexArray.append(xyz[2]);
+        ++verticesRead;
+    }
+    setHeaderInt(headerVertexCount, baseVertex + verticesRead);
+    bool complete = verticesRead == vertexCount;
+
+    ZQ::List<int> invalid;
+    CWordReader polygons(in, complete ? polygonBytes : 0, swapped);
+    int polygonsRead = 0;
+    for (std::int32_t i = 0; i < polygonCount && complete; ++i) {
+        const int start = polygonIndices.count;
+        bool ok = true;
+        bool bad = false;
+        std::int32_t contours = 0;
+        ok = polygons.nextInt(contours) && contours >= 1 && std::int64_t(contours) <= polygons.wordsLeft();
+        if (ok)
+            polygonIndices.append(contours);
+        for (std::int32_t c = 0; c < contours && ok; ++c) {
+            std::int32_t corners = 0;
+            ok = polygons.nextInt(corners) && corners >= 0 && std::int64_t(corners) <= polygons.wordsLeft();
+            if (!ok)
+                break;
+            polygonIndices.append(corners);
+            for (std::int32_t k = 0; k < corners && ok; ++k) {
+                std::int32_t index = 0;
+                ok = polygons.nextInt(index);
+                if (!ok)
+                    break;
+                if (index < 0 || index >= vertexCount)
+                    bad = true;
+                polygonIndices.append(index + baseVertex);
+            }
+        }
+        if (!ok) {
+            // A definition that does not fit the block is dropped, with everything after it.
+            polygonIndices.count = start;
+            std::cout << "pol-file polygon block ends inside polygon " << i << " of " << polygonCount << std::endl;
+            complete = false;
+            break;
+        }
+        polygonOffsets.append(start);
+        if (bad)
+            invalid.append(basePolygon + i);
+        ++polygonsRead;
+    }
+    setHeaderInt(headerPolygonCount, basePolygon + polygonsRead);
+
+    if (invalid.count > 0) {
+        invalid.sortUnique(nullptr);
+        std::cout << "pol-file contains " << invalid.count << " invalid polygon-definitions " << std::endl;
+        deleteFacets(invalid.items, invalid.count, false);
+    }
+    modified = true;
+    computeBoundingBox();
+    return complete;
+}
+
+bool writePol(Mesh::CBaseMesh *mesh, std::ostream &out)
+{
+    if (!mesh)
+        return false;
+    const int vertexCount = mesh->getVertexCount(true);
+    const int facetCount = mesh->getFacetCount();
+    std::int64_t polygonBytes = 0;
+    for (int f = 0; f < facetCount; ++f)
+        polygonBytes += 4 * (std::int64_t(mesh->getCornerCount(f)) + 2);
+
+    unsigned char header[polHeaderSize];
+    std::memset(header, 0, sizeof(header));
+    std::memcpy(header + polFormatText, polFormat, sizeof(polFormat));
+    std::memcpy(header + polOriginText, polOrigin, sizeof(polOrigin));
+    putInt(header + polVertexCount, vertexCount);
+    putInt(header + polVertexBytes, std::int32_t(12 * std::int64_t(vertexCount)));
+    putInt(header + polPolygonCount, facetCount);
+    putInt(header + polPolygonBytes, std::int32_t(polygonBytes));
+    out.write(reinterpret_cast<const char *>(header), polHeaderSize);
+
+    std::vector<unsigned char> buffer;
+    buffer.reserve(65536 + 64);
+    auto flush = [&]() {
+        out.write(reinterpret_cast<const char *>(buffer.data()), std::streamsize(buffer.size()));
+        buffer.clear();
+    };
+    auto putWord = [&](const void *value) {
+        unsigned char b[4];
+        std::memcpy(b, value, 4);
+        buffer.insert(buffer.end(), b, b + 4);
+        if (buffer.size() >= 65536)
+            flush();
+    };
+    CLocalVertex3f v;
+    for (int i = 0; i < vertexCount; ++i) {
+        v.setAll(0.0f);
+        mesh->getVertex(i, v);
+        for (int k = 0; k < 3; ++k)
+            putWord(&v.local[k]);
+    }
+    for (int f = 0; f < facetCount; ++f) {
+        const std::int32_t one = 1;
+        const std::int32_t n = mesh->getCornerCount(f);
+        putWord(&one);
+        putWord(&n);
+        for (std::int32_t k = 0; k < n; ++k) {
+            const std::int32_t index = mesh->getCornerIndex(f, k);
+            putWord(&index);
+        }
+    }
+    flush();
+    return !out.fail() && !out.bad();
+}
+
+bool writePolFile(Mesh::CBaseMesh *mesh, const char *path)
+{
+    if (!mesh || !path)
+        return false;
+    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    const bool written = writePol(mesh, out);
+    out.close();
+    return written && !out.fail();
+}

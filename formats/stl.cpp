@@ -1,0 +1,397 @@
+#include "formats/stl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "formats/file_size.h"
+#include "formats/token_class.h"
+#include "numerics/stopwatch.h"
+
+namespace {
+
+const int stlHeaderSize = 80;
+const int stlFacetSize = 50;  // normal, three corners, attribute word
+const int maxWord = 1023;
+
+// Stitch (1e-8), polygon edges, bounding box, modified flag: the end of every STL read.
+void finishMesh(Mesh::CBaseMesh *mesh)
+{
+    mesh->stitchVertices(1e-8);
+    mesh->buildPolygonEdges();
+    mesh->computeBoundingBox();
+    mesh->modified = true;
+}
+
+// 84 + 50 N in 64 bits, so that no count wraps round to a file size.
+std::int64_t binarySizeFor(std::uint32_t count)
+{
+    return std::int64_t(stlHeaderSize) + 4 + std::int64_t(stlFacetSize) * std::int64_t(count);
+}
+
+// The facet count to use for a file of size S whose count field holds `stored`: the stored value
+// when it matches, the byte-reversed value (swapped set) when only that one matches, else the
+// stored value unchanged.
+std::uint32_t countForSize(std::uint32_t stored, std::int64_t size, bool &swapped)
+{
+    swapped = false;
+    if (binarySizeFor(stored) == size)
+        return stored;
+    const std::uint32_t reversed = byteSwappedValue(stored);
+    if (binarySizeFor(reversed) == size) {
+        swapped = true;
+        return reversed;
+    }
+    return stored;
+}
+
+void readFloats(const unsigned char *bytes, float *values, int n, bool swapped)
+{
+    for (int i = 0; i < n; ++i) {
+        unsigned char b[4];
+        std::memcpy(b, bytes + 4 * i, 4);
+        if (swapped) {
+            std::swap(b[0], b[3]);
+            std::swap(b[1], b[2]);
+        }
+        std::memcpy(&values[i], b, 4);
+    }
+}
+
+bool sameWord(const char *word, const char *keyword)
+{
+    for (; *word && *keyword; ++word, ++keyword) {
+        if (std::tolower(static_cast<unsigned char>(*word)) != std::tolower(static_cast<unsigned char>(*keyword)))
+            return false;
+    }
+    return *word == 0 && *keyword == 0;
+}
+
+// A run of non-white characters; the first maxWord are kept, the rest of a longer word is
+// taken from the stream and dropped.
+void readWord(std::istream &in, char *word)
+{
+    int length = 0;
+    std::streambuf *buffer = in.rdbuf();
+    for (;;) {
+        const int c = buffer->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        if (std::isspace(c))
+            break;
+        buffer->sbumpc();
+        if (length < maxWord)
+            word[length++] = static_cast<char>(c);
+    }
+    word[length] = 0;
+}
+
+// A number starts with a sign or a digit, or with a point followed by a digit (".5").
+bool atNumber(std::istream &in)
+{
+    return peekTokenClass(in) == tokenClassNumber || atPointNumber(in);
+}
+
+}  // namespace
+
+CByteImage byteSwapped(const void *value, int size)
+{
+    CByteImage image;
+    std::memset(image.bytes, 0, sizeof(image.bytes));
+    if (!value || (size != 2 && size != 4 && size != 8 && size != 16))
+        return image;
+    const unsigned char *bytes = static_cast<const unsigned char *>(value);
+    for (int i = 0; i < size; ++i)
+        image.bytes[i] = bytes[size - 1 - i];
+    return image;
+}
+
+bool readStl(Mesh::CBaseMesh *mesh, const char *path)
+{
+    if (!mesh)
+        return false;
+    mesh->modified = true;
+    if (isBinaryStl(path))
+        return readBinaryStl(mesh, path);
+    return readAsciiStl(mesh, path);
+}
+
+bool isBinaryStl(const char *path)
+{
+    const std::int64_t size = fileSize(path);
+    if (size < 0)
+        return false;
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return false;
+    char header[stlHeaderSize];
+    if (!in.read(header, stlHeaderSize))
+        return false;
+    std::uint32_t count = 0;
+    if (!in.read(reinterpret_cast<char *>(&count), 4))
+        return false;
+    if (binarySizeFor(count) == size)
+        return true;
+    return binarySizeFor(byteSwappedValue(count)) == size;
+}
+
+bool readBinaryStl(Mesh::CBaseMesh *mesh, const char *path)
+{
+    if (!mesh || !path)
+        return false;
+    const std::int64_t size = fileSize(path);
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return false;
+    char header[stlHeaderSize];
+    if (!in.read(header, stlHeaderSize))
+        return false;
+    std::uint32_t stored = 0;
+    if (!in.read(reinterpret_cast<char *>(&stored), 4))
+        return false;
+    bool swapped = false;
+    const std::uint32_t count = countForSize(stored, size, swapped);
+
+    // Facets are taken in chunks; a short read ends the facets at the last complete one.
+    const int chunkFacets = 4096;
+    std::vector<unsigned char> chunk(std::size_t(chunkFacets) * stlFacetSize);
+    CLocalVertex3f corner;
+    std::uint32_t done = 0;
+    bool complete = true;
+    while (done < count) {
+        const std::uint32_t want = count - done < std::uint32_t(chunkFacets) ? count - done : chunkFacets;
+        in.read(reinterpret_cast<char *>(chunk.data()), std::streamsize(want) * stlFacetSize);
+        const std::streamsize got = in.gcount() / stlFacetSize;
+        for (std::streamsize f = 0; f < got; ++f) {
+            const unsigned char *record = chunk.data() + f * stlFacetSize;
+            int indices[3];
+            for (int k = 0; k < 3; ++k) {
+                readFloats(record + 12 + 12 * k, corner.local, 3, swapped);
+                indices[k] = mesh->addVertex(corner);
+            }
+            mesh->addPolygon(indices, 3);
+        }
+        done += std::uint32_t(got);
+        if (std::uint32_t(got) < want) {
+            complete = false;
+            break;
+        }
+    }
+    if (!complete)
+        std::cout << "binary STL file ends after " << done << " of " << count << " facets" << std::endl;
+    finishMesh(mesh);
+    return complete;
+}
+
+bool readAsciiStl(Mesh::CBaseMesh *mesh, const char *path)
+{
+    if (!mesh || !path)
+        return false;
+    std::ifstream in(path);
+    if (!in.is_open())
+        return false;
+    char word[maxWord + 1];
+    int pending[3] = {0, 0, 0};
+    int pendingCount = 0;
+    CLocalVertex3f vertex;
+    while (!in.fail() && !in.bad()) {
+        const int tokenClass = peekTokenClass(in);
+        if (in.fail())
+            break;
+        if (tokenClass == tokenClassLetter) {
+            readWord(in, word);
+            if (sameWord(word, "vertex")) {
+                for (int i = 0; i < 3; ++i) {
+                    float value = 0.0f;
+                    if (atNumber(in))
+                        in >> value;
+                    vertex[i] = value;
+                }
+                if (pendingCount == 3) {
+                    std::cout << "not a triangle !" << std::endl;
+                } else {
+                    pending[pendingCount++] = mesh->addVertex(vertex);
+                }
+            } else if (sameWord(word, "endfacet")) {
+                if (pendingCount == 3) {
+                    mesh->addPolygon(pending, 3);
+                } else {
+                    // The corners of a broken facet are dropped, so that they cannot join the
+                    // corners of the next facet.
+                    std::cout << "endfacet on incomplete facet ! " << std::endl;
+                }
+                pendingCount = 0;
+            }
+        } else if (atNumber(in)) {
+            double dropped = 0.0;
+            in >> dropped;
+        } else {
+            skipWhiteSpace(in);
+            skipRestOfLine(in);
+        }
+    }
+    finishMesh(mesh);
+    return true;
+}
+
+int readFlatBinaryStl(const char *path, CStlFacet **facets)
+{
+    StopUhr timer(true, "read flat binary STL", true);
+    auto done = [&timer](int result) {
+        printTimer(std::cout, timer) << std::endl;
+        return result;
+    };
+    if (facets)
+        *facets = nullptr;
+    if (!facets || !path)
+        return done(0);
+    const std::int64_t size = fileSize(path);
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return done(0);
+    char header[stlHeaderSize];
+    if (!in.read(header, stlHeaderSize))
+        return done(0);
+    std::uint32_t stored = 0;
+    if (!in.read(reinterpret_cast<char *>(&stored), 4))
+        return done(0);
+    bool swapped = false;
+    const std::uint32_t count = countForSize(stored, size, swapped);
+    // The records are allocated only for a count the file can hold.
+    if (count > 100000000u || binarySizeFor(count) > size)
+        return done(0);
+    const int n = int(count);
+    if (n == 0)
+        return done(0);
+    CStlFacet *records = new CStlFacet[n];
+    unsigned char bytes[stlFacetSize];
+    for (int f = 0; f < n; ++f) {
+        in.read(reinterpret_cast<char *>(bytes), stlFacetSize);
+        if (in.gcount() != stlFacetSize || in.fail()) {
+            delete[] records;
+            return done(0);
+        }
+        CStlFacet &r = records[f];
+        readFloats(bytes, r.normal, 3, swapped);
+        readFloats(bytes + 12, r.corner0, 3, swapped);
+        readFloats(bytes + 24, r.corner1, 3, swapped);
+        readFloats(bytes + 36, r.corner2, 3, swapped);
+        std::memcpy(&r.attribute, bytes + 48, 2);
+        if (swapped)
+            r.attribute = byteSwappedValue(r.attribute);
+    }
+    *facets = records;
+    return done(n);
+}
+
+namespace Mesh {
+
+bool CBaseMesh::writeBinaryStl(const char *path, const int *facets, int count)
+{
+    if (!path)
+        return false;
+    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    const int facetCount = getFacetCount();
+    std::vector<int> all;
+    if (!facets || count < 0) {
+        all.resize(static_cast<std::size_t>(facetCount));
+        for (int f = 0; f < facetCount; ++f)
+            all[static_cast<std::size_t>(f)] = f;
+        facets = all.data();
+        count = facetCount;
+    }
+    if (count < 0)
+        count = 0;
+    if (count > facetCount)
+        count = facetCount;
+
+    std::uint32_t announced = 0;
+    for (int i = 0; i < count; ++i) {
+        const int n = getCornerCount(facets[i]);
+        if (n >= 3)
+            announced += std::uint32_t(n - 2);
+    }
+    char header[stlHeaderSize];
+    std::memset(header, 0, sizeof(header));
+    static const char text[] = "Binary Big-Endian STL-File generated  by Tarvo GmbH, Zevazo, Rezoradezoz.";
+    std::memcpy(header, text, sizeof(text) - 1);
+    out.write(header, stlHeaderSize);
+    out.write(reinterpret_cast<const char *>(&announced), 4);
+
+    std::uint32_t written = 0;
+    CLocalVertex3f p[3];
+    unsigned char record[stlFacetSize];
+    for (int i = 0; i < count; ++i) {
+        const int facet = facets[i];
+        if (getCornerCount(facet) < 3)
+            continue;
+        CPolyTriangulator triangles(this, facet);
+        int corner[3];
+        while (triangles.nextTriangle(corner[0], corner[1], corner[2])) {
+            for (int k = 0; k < 3; ++k)
+                getCorner(facet, corner[k], p[k]);
+            double e1[3], e2[3], n[3];
+            for (int k = 0; k < 3; ++k) {
+                e1[k] = double(p[1][k]) - double(p[0][k]);
+                e2[k] = double(p[2][k]) - double(p[0][k]);
+            }
+            n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+            n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+            n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+            float length = float(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+            if (!(length > 2.2e-16f))
+                length = 2.2e-16f;
+            float values[12];
+            for (int k = 0; k < 3; ++k) {
+                values[k] = float(n[k] / double(length));
+                values[3 + k] = p[0][k];
+                values[6 + k] = p[1][k];
+                values[9 + k] = p[2][k];
+            }
+            std::memcpy(record, values, 48);
+            record[48] = 0;
+            record[49] = 0;
+            out.write(reinterpret_cast<const char *>(record), stlFacetSize);
+            ++written;
+        }
+    }
+    if (written != announced) {
+        std::cout << "oops wCount != facetCount !! attention" << written << " facetCount=" << announced << std::endl;
+        if (out.good()) {
+            out.seekp(stlHeaderSize);
+            out.write(reinterpret_cast<const char *>(&written), 4);
+        }
+    }
+    out.close();
+    return !out.fail() && !out.bad();
+}
+
+}  // namespace Mesh
+
+bool writeSampledStl(Mesh::CBaseMesh *mesh, const char *path, bool enabled, int perMille)
+{
+    if (!enabled || !mesh)
+        return false;
+    if (perMille == 1000)
+        return mesh->writeBinaryStl(path, nullptr, -1);
+    const int triangles = mesh->getTriangleCount();
+    std::vector<int> list;
+    if (triangles > 0) {
+        long long wanted = (long long)triangles * perMille / 1000;
+        if (wanted < 1)
+            wanted = 1;
+        if (wanted > triangles)
+            wanted = triangles;
+        const int step = std::max(1, int(triangles / wanted));
+        for (int f = 0; f < triangles; f += step)
+            list.push_back(f);
+    }
+    // A mesh without triangles writes an empty file rather than divide by a zero count.
+    const int none = 0;
+    return mesh->writeBinaryStl(path, list.empty() ? &none : list.data(), int(list.size()));
+}

@@ -1,0 +1,104 @@
+#include "formats/token_class.h"
+
+#include <string>
+
+int tokenClassOf(int c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        return tokenClassLetter;
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-')
+        return tokenClassNumber;
+    switch (c) {
+    case '#':
+        return tokenClassHash;
+    case '(':
+        return tokenClassOpenParen;
+    case ')':
+        return tokenClassCloseParen;
+    case '{':
+        return tokenClassOpenBrace;
+    case '}':
+        return tokenClassCloseBrace;
+    case '[':
+        return tokenClassOpenBracket;
+    case ']':
+        return tokenClassCloseBracket;
+    case '=':
+        return tokenClassEquals;
+    case ' ':
+    case '\t':
+        return tokenClassBlank;
+    default:
+        return tokenClassOther;
+    }
+}
+
+static bool isWhite(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+void skipWhiteSpace(std::istream &in)
+{
+    std::streambuf *buffer = in.rdbuf();
+    if (!in.good() || !buffer)
+        return;
+    for (;;) {
+        const int c = buffer->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return;
+        }
+        if (!isWhite(c))
+            return;
+        buffer->sbumpc();
+    }
+}
+
+int peekTokenClass(std::istream &in, char *peeked, bool skipWhite)
+{
+    if (peeked)
+        *peeked = 0;
+    if (in.fail())
+        return tokenClassOther;
+    if (skipWhite)
+        skipWhiteSpace(in);
+    const int c = in.peek();
+    if (c == std::char_traits<char>::eof() || in.fail())
+        return tokenClassOther;
+    if (peeked)
+        *peeked = static_cast<char>(c);
+    return tokenClassOf(c);
+}
+
+void skipRestOfLine(std::istream &in)
+{
+    std::streambuf *buffer = in.rdbuf();
+    if (!in.good() || !buffer)
+        return;
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return;
+        }
+        if (c == '\n')
+            return;
+    }
+}
+
+bool atPointNumber(std::istream &in)
+{
+    std::streambuf *buffer = in.rdbuf();
+    if (!in.good() || !buffer || buffer->sgetc() != '.')
+        return false;
+    buffer->sbumpc();
+    const int next = buffer->sgetc();
+    const bool digit = next >= '0' && next <= '9';
+    if (buffer->sungetc() == std::char_traits<char>::eof()) {
+        // The buffer could not give the point back; the stream cannot be trusted any further.
+        in.setstate(std::ios::badbit);
+        return false;
+    }
+    return digit;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The token classes of the hand-written text readers (mesh files, VRML, grid files): the class of
+// the next character of a stream, which is peeked and not taken.
+
+#include <istream>
+
+enum TokenClass {
+    tokenClassOther = 0,         // any other character (".", ",", quotes, ...), or a failed stream
+    tokenClassLetter = 1,        // A-Z, a-z
+    tokenClassHash = 2,          // "#"
+    tokenClassNumber = 3,        // a digit, "+" or "-"
+    tokenClassOpenParen = 4,     // "("
+    tokenClassCloseParen = 5,    // ")"
+    tokenClassOpenBrace = 6,     // "{"
+    tokenClassCloseBrace = 7,    // "}"
+    tokenClassOpenBracket = 8,   // "["
+    tokenClassCloseBracket = 9,  // "]"
+    tokenClassEquals = 11,       // "="
+    tokenClassBlank = 12         // a blank or a tab
+};
+
+// The class of a character (an int as istream::peek answers it; EOF is class 0).
+int tokenClassOf(int c);
+
+// With skipWhite, skips white space first; then peeks the next character without taking it and
+// answers its class, 0 when the stream has failed (or ends). The peeked character is stored in
+// *peeked when peeked is not null (0 at the end of the stream).
+int peekTokenClass(std::istream &in, char *peeked = nullptr, bool skipWhite = true);
+
+// Skips white space (blanks, tabs, line ends, form feeds, vertical tabs) without failing the
+// stream at its end.
+void skipWhiteSpace(std::istream &in);
+
+// Takes the rest of the current line, its line end included, whatever its length.
+void skipRestOfLine(std::istream &in);
+
+// True when the stream's next character is "." and the one after it a digit (".5"): the start
+// of a number that the token classes do not recognise. Nothing is taken from the stream.
+bool atPointNumber(std::istream &in);

@@ -1,0 +1,401 @@
+// The line hit tests of Mesh::CBaseMesh and the helpers they share.
+#include "mesh/mesh_hits.h"
+
+#include <cfloat>
+#include <cmath>
+#include <iostream>
+
+#include "containers/sort.h"
+#include "mesh/centroid_hash.h"
+#include "numerics/matrix.h"
+
+namespace {
+
+typedef Mesh::CBaseMesh::CBaseHitInfo HitInfo;
+
+double dot3(const float *a, const float *b)
+{
+    return double(a[0]) * double(b[0]) + double(a[1]) * double(b[1]) + double(a[2]) * double(b[2]);
+}
+
+double length3(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+}  // namespace
+
+bool hitPointLess(const HitInfo &a, const HitInfo &b)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (a[i] < b[i])
+            return true;
+        if (b[i] < a[i])
+            return false;
+    }
+    return false;
+}
+
+bool hitDistanceLess(const HitInfo &a, const HitInfo &b) { return a.distance < b.distance; }
+
+bool insertHitByPoint(ZQ::Set<HitInfo> &hits, const HitInfo &hit)
+{
+    int position = 0;
+    if (hits.find(hit, position, &hitPointLess))
+        return false;
+    hits.insertAt(new HitInfo(hit), position);
+    return true;
+}
+
+void sortHitsByDistance(ZQ::Set<HitInfo> &hits)
+{
+    if (hits.count > 1)
+        sortIndirect(hits.items, hits.count, &hitDistanceLess);
+}
+
+bool lineHitsTriangle(const CVertex<float, 3> &c0, const CVertex<float, 3> &c1, const CVertex<float, 3> &c2,
+                      Mesh::CBaseMesh::CHitLine &line, double tolerance)
+{
+    const CVertex<float, 3> *c[3] = {&c0, &c1, &c2};
+    double u[3], v[3];
+    for (int k = 0; k < 3; ++k) {
+        float *w = line.toCorner[k].coords;
+        for (int i = 0; i < 3; ++i)
+            w[i] = float(double(line.origin[i]) - double((*c[k])[i]));
+        u[k] = dot3(line.axisU.coords, w);
+        v[k] = dot3(line.axisV.coords, w);
+    }
+    const double t = tolerance;
+    const double uMin = std::fmin(u[0], std::fmin(u[1], u[2]));
+    const double uMax = std::fmax(u[0], std::fmax(u[1], u[2]));
+    if (uMin - t > 1e-8 || t + uMax < -1e-8)
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        if (std::fabs(u[k]) < 0.0001 && std::fabs(v[k]) < 0.0001)
+            return true;
+    }
+    const double vMin = std::fmin(v[0], std::fmin(v[1], v[2]));
+    const double vMax = std::fmax(v[0], std::fmax(v[1], v[2]));
+    if (vMin - t > 1e-8 || t + vMax < -1e-8)
+        return false;
+    // Crossings of the sides with v = 0 on the side u >= 0. A side counts when its ends lie on
+    // different sides of v = 0, one end at v <= 0 and the other at v > 0, so that a side running
+    // close to the line on one side of it is not counted and a side through the line is counted
+    // by exactly one of the two triangles that share it.
+    int crossings = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int l = (k + 1) % 3;
+        if ((v[k] > 0.0) == (v[l] > 0.0))
+            continue;
+        const double weight = std::fabs(v[k]) + std::fabs(v[l]);
+        const double uStar = (std::fabs(v[l]) * u[k] + std::fabs(v[k]) * u[l]) / weight;
+        if (uStar >= -1e-8)
+            ++crossings;
+    }
+    return (crossings % 2) == 1;
+}
+
+namespace {
+
+// The common loop of the two mean normals: orient each normal like the sum so far.
+template <class FacetAt>
+bool averageNormals(Mesh::CBaseMesh &mesh, int count, FacetAt facetAt, CVector<float, 3> &normal)
+{
+    normal.setAll(0.0f);
+    CLocalVector3f n;
+    bool first = true;
+    for (int j = 0; j < count; ++j) {
+        if (!mesh.getFacetNormal(facetAt(j), n))
+            continue;
+        if (first) {
+            normal = n;
+            first = false;
+        } else if (dot3(n.coords, normal.coords) >= 0.0) {
+            normal += n;
+        } else {
+            normal -= n;
+        }
+    }
+    normal.normalize();
+    return count > 0;
+}
+
+}  // namespace
+
+bool averageCentroidNormal(Mesh::CBaseMesh &mesh, const ZQ::Set<Mesh::CFacetCentroid> &points,
+                           CVector<float, 3> &normal)
+{
+    return averageNormals(mesh, points.count, [&points](int j) { return points.items[j]->facet; }, normal);
+}
+
+bool averageFacetNormal(Mesh::CBaseMesh &mesh, const ZQ::List<int> &facets, CVector<float, 3> &normal)
+{
+    return averageNormals(mesh, facets.count, [&facets](int j) { return facets.items[j]; }, normal);
+}
+
+namespace Mesh {
+
+void CBaseMesh::setHitLine(const CVertex<float, 3> &origin, const CVector<float, 3> &direction)
+{
+    hitLine.origin = origin;
+    hitLine.direction = direction;
+    hitLine.direction.normalize();
+    hitLine.axisU = anyPerpendicular(hitLine.direction, 0.0f);
+    hitLine.axisU.normalize();
+    crossInto(hitLine.direction, hitLine.axisU, hitLine.axisV);
+    hitLine.axisV.normalize();
+}
+
+bool CBaseMesh::hitFacet(int facet, CBaseHitInfo &hit, bool bothSides, double tolerance)
+{
+    if (getCornerCount(facet) < 3)
+        return false;
+    CPolyTriangulator triangles(this, facet);
+    int corner[3];
+    static const char *const missing[3] = {"p0 not found.", "p1 not found.", "p2 not found."};
+    while (triangles.nextTriangle(corner[0], corner[1], corner[2])) {
+        bool fetched = true;
+        for (int k = 0; k < 3; ++k) {
+            if (!getCorner(facet, corner[k], hitLine.corner[k])) {
+                std::cout << missing[k] << std::endl;
+                fetched = false;
+            }
+        }
+        // A corner that cannot be fetched leaves nothing to test in this triangle.
+        if (!fetched)
+            continue;
+        if (!lineHitsTriangle(hitLine.corner[0], hitLine.corner[1], hitLine.corner[2], hitLine, tolerance))
+            continue;
+        getFacetNormal(facet, hitLine.facetNormal);
+        const double alongLine = dot3(hitLine.facetNormal.coords, hitLine.direction.coords);
+        if (alongLine > 0.0 && !bothSides)
+            continue;
+
+        double denominator = alongLine;
+        if (std::fabs(denominator) < 1e-14)
+            denominator = 1e-14;
+        double toCorner[3];
+        for (int i = 0; i < 3; ++i)
+            toCorner[i] = double(hitLine.corner[0][i]) - double(hitLine.origin[i]);
+        const double numerator = toCorner[0] * hitLine.facetNormal[0] + toCorner[1] * hitLine.facetNormal[1] +
+                                 toCorner[2] * hitLine.facetNormal[2];
+        const double s = numerator / denominator;
+        if (std::fabs(s) > 1e10) {
+            std::cout << "hit.z too large" << s << std::endl;
+            std::cout << toCorner[0] << " " << toCorner[1] << " " << toCorner[2] << std::endl;
+            std::cout << numerator << std::endl;
+            std::cout << hitLine.facetNormal[0] << " " << hitLine.facetNormal[1] << " " << hitLine.facetNormal[2] << " "
+                      << hitLine.direction[0] << " " << hitLine.direction[1] << " " << hitLine.direction[2] << std::endl;
+            std::cout << "denom=" << alongLine << std::endl;
+        }
+        hit.facet = facet;
+        for (int i = 0; i < 3; ++i)
+            hit[i] = float(double(hitLine.origin[i]) + s * double(hitLine.direction[i]));
+        hit.distance = std::fabs(s);
+        hit.normal = hitLine.facetNormal;
+        hit.isFallback = 0;
+        return true;
+    }
+    return false;
+}
+
+bool CBaseMesh::getHits(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
+                        ZQ::Set<CBaseHitInfo> &hits, bool bothSides, bool nearestIfNone, bool firstOnly,
+                        ZQ::List<int> *cellList, double tolerance)
+{
+    hits.clear(true, false);
+    if (centroidHash.cellCount() > 0)
+        return getHashedHits(origin, direction, hits, bothSides, nearestIfNone, firstOnly, cellList, tolerance);
+
+    setHitLine(origin, direction);
+    CBaseHitInfo hit;
+    const int facetCount = getFacetCount();
+    for (int f = 0; f < facetCount; ++f) {
+        if (!hitFacet(f, hit, bothSides, tolerance))
+            continue;
+        insertHitByPoint(hits, hit);
+        if (firstOnly)
+            break;
+    }
+    sortHitsByDistance(hits);
+    if (hits.count == 0 && nearestIfNone)
+        getNearestBoundaryHit(origin, direction, hits, -1, tolerance);
+    return hits.count > 0;
+}
+
+bool CBaseMesh::getHashedHits(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
+                              ZQ::Set<CBaseHitInfo> &hits, bool, bool nearestIfNone, bool, ZQ::List<int> *cellList,
+                              double tolerance)
+{
+    const int cells = centroidHash.cellCount();
+    if (cells == 0)
+        return hits.count > 0;
+    const double reach = 2.0 * centroidHash.m_cellSize;
+    const double reach2 = reach * reach;
+    const double o[3] = {origin[0], origin[1], origin[2]};
+    const double d[3] = {direction[0], direction[1], direction[2]};
+    ZQ::List<int> facets;
+    double nearest2 = FLT_MAX;
+    int nearestCell = -1;
+    auto consider = [&](int ci) {
+        const C3DCell<CFacetCentroid, float> *cell = centroidHash.m_cells.items[ci];
+        const float *lo = cell->m_box.minCorner.coords;
+        const float *hi = cell->m_box.maxCorner.coords;
+        double w[3];
+        double t = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            w[k] = 0.5 * (double(lo[k]) + double(hi[k])) - o[k];
+            t += w[k] * d[k];
+        }
+        double d2 = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double e = w[k] - t * d[k];
+            d2 += e * e;
+        }
+        if (reach2 > d2) {
+            const ZQ::List<int> *userFacets = static_cast<const ZQ::List<int> *>(cell->m_pUserData);
+            if (userFacets) {
+                for (int i = 0; i < userFacets->count; ++i)
+                    facets.append(userFacets->items[i]);
+            } else {
+                for (int e = 0; e < cell->m_elements.count; ++e)
+                    facets.append(cell->m_elements.items[e]->facet);
+            }
+        } else if (d2 < nearest2) {
+            nearest2 = d2;
+            nearestCell = ci;
+        }
+    };
+    if (cellList) {
+        for (int c = 0; c < cellList->count; ++c) {
+            const int ci = cellList->items[c];
+            if (ci >= 0 && ci < cells)
+                consider(ci);
+        }
+    } else {
+        // Only the cells the line passes near are looked at; the farther ones cannot qualify.
+        visitCellsNearLine(centroidHash, o, d, reach, consider);
+    }
+    facets.sortUnique(nullptr);
+    hitFacetList(*this, facets, origin, direction, hits, true, false, 0.0);
+    if (hits.count > 0) {
+        sortHitsByDistance(hits);
+    } else if (nearestIfNone) {
+        CBaseMesh::getNearestBoundaryHit(origin, direction, hits, nearestCell, tolerance);
+    }
+    return hits.count > 0;
+}
+
+bool CBaseMesh::getFirstHit(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
+                            CVertex<float, 3> &point, double tolerance)
+{
+    ZQ::Set<CBaseHitInfo> hits;
+    const bool found = getHits(origin, direction, hits, true, true, false, nullptr, tolerance);
+    if (found)
+        point = *hits.items[0];
+    hits.clear(true, false);
+    return found;
+}
+
+bool CBaseMesh::getNearestBoundaryHit(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
+                                      ZQ::Set<CBaseHitInfo> &hits, int, double)
+{
+    if (polygonEdges.count == 0)
+        buildPolygonEdges();
+
+    const double P[3] = {origin[0], origin[1], origin[2]};
+    double D[3] = {direction[0], direction[1], direction[2]};
+    {
+        double length = length3(D);
+        if (!(length > 2.2e-16))
+            length = 2.2e-16;
+        for (int i = 0; i < 3; ++i)
+            D[i] /= length;
+    }
+
+    float best = FLT_MAX;
+    int winner = -1;
+    CLocalVertex3f q0, q1, bestStart;
+    CMatrix system(2, Symmetric);
+    Vector rhs(2), solution(2);
+    for (int e = 0; e < polygonEdges.count; ++e) {
+        const CPolygonEdge &edge = polygonEdges.items[e];
+        if (!edge.isBoundary())
+            continue;
+        if (!getVertex(edge.from, q0) || !getVertex(edge.to, q1))
+            continue;
+        double E[3], W[3];
+        for (int i = 0; i < 3; ++i) {
+            E[i] = double(q1[i]) - double(q0[i]);
+            W[i] = double(q0[i]) - P[i];
+        }
+        const double EE = E[0] * E[0] + E[1] * E[1] + E[2] * E[2];
+        const double ED = E[0] * D[0] + E[1] * D[1] + E[2] * D[2];
+        const double EW = E[0] * W[0] + E[1] * W[1] + E[2] * W[2];
+        const double DW = D[0] * W[0] + D[1] * W[1] + D[2] * W[2];
+        system.reset(Symmetric, 2);
+        system.at(0, 0) = EE;
+        system.at(1, 0) = -ED;
+        system.at(1, 1) = 1.0;
+        rhs[0] = -EW;
+        rhs[1] = DW;
+        double distance = DBL_MAX;
+        if (system.factorize(SingularStop, 2.2e-16) == 0) {
+            system.solve(solution, rhs);
+            double s = solution[0];
+            const double t = solution[1];
+            s = s < 0.0 ? 0.0 : (s > 1.0 ? 1.0 : s);
+            double gap[3];
+            for (int i = 0; i < 3; ++i)
+                gap[i] = double(q0[i]) + s * E[i] - P[i] - t * D[i];
+            distance = length3(gap);
+        }
+        if (float(distance) < best && getFacetQuality(edge.polygon) >= 0.0001) {
+            best = float(distance);
+            winner = edge.polygon;
+            bestStart = q0;
+        }
+    }
+    if (winner < 0)
+        return hits.count > 0;
+
+    CBaseHitInfo hit;
+    CLocalVector3f n;
+    getFacetNormal(winner, n);
+    const double nd = dot3(n.coords, direction.coords);
+    double toStart[3];
+    for (int i = 0; i < 3; ++i)
+        toStart[i] = double(bestStart[i]) - P[i];
+    if (std::fabs(nd) > 1e-14) {
+        // Where the line crosses the plane through the side's first vertex.
+        const double s = (toStart[0] * n[0] + toStart[1] * n[1] + toStart[2] * n[2]) / nd;
+        for (int i = 0; i < 3; ++i)
+            hit[i] = float(P[i] + s * double(direction[i]));
+        hit.distance = std::fabs(s) * std::sqrt(dot3(direction.coords, direction.coords));
+    } else {
+        // The line runs parallel to that plane: the foot of the side's first vertex on the line.
+        const double t = toStart[0] * D[0] + toStart[1] * D[1] + toStart[2] * D[2];
+        for (int i = 0; i < 3; ++i)
+            hit[i] = float(P[i] + t * D[i]);
+        hit.distance = std::fabs(t);
+    }
+    hit.facet = winner;
+
+    // The normal, averaged with the facets hashed near the side's first vertex.
+    double sum[3] = {n[0], n[1], n[2]};
+    if (centroidHash.cellCount() > 0) {
+        ZQ::List<CFacetCentroid *> &near = centroidHash.findWithinRadius(bestStart, float(0.5 * centroidHash.m_cellSize), true);
+        CLocalVector3f m;
+        for (int i = 0; i < near.count; ++i) {
+            if (getFacetNormal(near.items[i]->facet, m)) {
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += m[k];
+            }
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        hit.normal[k] = float(sum[k]);
+    hit.normal.normalize();
+    hit.isFallback = 1;
+    insertHitByPoint(hits, hit);
+    return hits.count > 0;
+}
+
+}  // namespace Mesh
