@@ -142,6 +142,25 @@ void axisRange(double o, double d, bool bounded, double ta, double tb, double re
 
 }  // namespace
 
+double cellCentreDistance2(const C3DCell<CFacetCentroid, float> &cell, const double origin[3],
+                           const double direction[3])
+{
+    const float *lo = cell.m_box.minCorner.coords;
+    const float *hi = cell.m_box.maxCorner.coords;
+    double w[3];
+    double t = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        w[k] = 0.5 * (double(lo[k]) + double(hi[k])) - origin[k];
+        t += w[k] * direction[k];
+    }
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double e = w[k] - t * direction[k];
+        d2 += e * e;
+    }
+    return d2;
+}
+
 void visitCellsNearLine(C3DHash<CFacetCentroid, float> &hash, const double origin[3], const double direction[3],
                         double radius, const std::function<void(int)> &visit)
 {
@@ -327,19 +346,7 @@ bool CBaseMesh::getCentroidsNearLine(const CVertex<float, 3> &origin, const CVec
     bool any = false;
     visitCellsNearLine(centroidHash, o, d, r, [&](int ci) {
         const C3DCell<CFacetCentroid, float> *cell = centroidHash.m_cells.items[ci];
-        const float *lo = cell->m_box.minCorner.coords;
-        const float *hi = cell->m_box.maxCorner.coords;
-        double w[3];
-        double t = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            w[k] = 0.5 * (double(lo[k]) + double(hi[k])) - o[k];
-            t += w[k] * d[k];
-        }
-        double d2 = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            const double e = w[k] - t * d[k];
-            d2 += e * e;
-        }
+        const double d2 = cellCentreDistance2(*cell, o, d);
         if (r2 > d2) {
             for (int e = 0; e < cell->m_elements.count; ++e)
                 facets.append(cell->m_elements.items[e]->facet);

@@ -25,4 +25,9 @@ int sampleTriangleInterior(const CVertex<float, 3> &c0, const CVertex<float, 3> 
 void visitCellsNearLine(C3DHash<CFacetCentroid, float> &hash, const double origin[3], const double direction[3],
                         double radius, const std::function<void(int)> &visit);
 
+// Squared distance of the centre of a cell's box from the line through origin along the
+// unit direction.
+double cellCentreDistance2(const C3DCell<CFacetCentroid, float> &cell, const double origin[3],
+                           const double direction[3]);
+
 }  // namespace Mesh

@@ -236,19 +236,7 @@ bool CBaseMesh::getHashedHits(const CVertex<float, 3> &origin, const CVector<flo
     int nearestCell = -1;
     auto consider = [&](int ci) {
         const C3DCell<CFacetCentroid, float> *cell = centroidHash.m_cells.items[ci];
-        const float *lo = cell->m_box.minCorner.coords;
-        const float *hi = cell->m_box.maxCorner.coords;
-        double w[3];
-        double t = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            w[k] = 0.5 * (double(lo[k]) + double(hi[k])) - o[k];
-            t += w[k] * d[k];
-        }
-        double d2 = 0.0;
-        for (int k = 0; k < 3; ++k) {
-            const double e = w[k] - t * d[k];
-            d2 += e * e;
-        }
+        const double d2 = cellCentreDistance2(*cell, o, d);
         if (reach2 > d2) {
             const ZQ::List<int> *userFacets = static_cast<const ZQ::List<int> *>(cell->m_pUserData);
             if (userFacets) {

@@ -5,18 +5,6 @@
 #include "plugin/gl_entities.h"
 #include "plugin/gl_markers.h"
 
-namespace {
-
-void depthSwitch(bool on)
-{
-    if (on)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-}
-
-}  // namespace
-
 // ---- COpenGLPoint ---------------------------------------------------------------------------
 
 COpenGLPoint::COpenGLPoint() : position(), pointColor(0.0f, 0.0f, 0.0f, 1.0f), flag(false), pointSize(1.0) {}

@@ -5,18 +5,6 @@
 #include "nurbs/nurbs_surf.h"
 #include "plugin/gl_entities.h"
 
-namespace {
-
-void depthSwitch(bool on)
-{
-    if (on)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-}
-
-}  // namespace
-
 COpenGLSasSurf::COpenGLSasSurf(const CHollerithString &name, NurbsSurf *surface, float r, float g, float b,
                                float a, bool shaded, bool showControlNet, bool depthTest)
     : colorCoding(nullptr),

@@ -102,3 +102,11 @@ void COpenGLEntity::setColor(double r, double g, double b)
     color = CColorRGBA(float(r), float(g), float(b), 1.0f);
     dirty = true;
 }
+
+void depthSwitch(bool on)
+{
+    if (on)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+}

@@ -86,3 +86,7 @@ private:
     COpenGLEntity(const COpenGLEntity &) = delete;
     COpenGLEntity &operator=(const COpenGLEntity &) = delete;
 };
+
+
+// Enables or disables the depth test.
+void depthSwitch(bool on);
