@@ -11,6 +11,8 @@
 #include "mesh/flat_mesh.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "numerics/vector.h"
+#include "toolbox/line_curve.h"
 
 namespace {
 
@@ -277,9 +279,20 @@ CParametricGeometry *polylineFromLineSet(const ZQ::List<CVertex<float, 3>> &poin
     // A closed sequence names its first point again at the end; it needs two distinct points.
     if (closed && k < 3)
         return nullptr;
-    // Open: k control points. Closed: under the cyclic rule the same count argument gives the
-    // k - 1 distinct points plus the wrapped copy of the first, which the last index names.
-    knots vector(k - 1, 1, 0.0, 1.0, closed ? knots::CyclicEnd : knots::ClampedEnd, knots::Uniform);
+    if (closed) {
+        // The k - 1 distinct points; the cyclic knot vector supplies the closing span itself, so
+        // the repeated last index must not become a control point (it would add a span of
+        // length 0).
+        std::vector<Vector> distinct;
+        distinct.reserve(static_cast<size_t>(k - 1));
+        for (int i = 0; i + 1 < k; ++i) {
+            const CVertex<float, 3> &p = points.items[indices.items[i]];
+            distinct.push_back(Vector(double(p[0]), double(p[1]), double(p[2])));
+        }
+        return makeClosedPolylineCurve(distinct.data(), k - 1);
+    }
+    // Open: k control points.
+    knots vector(k - 1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     NurbsSurf *curve = new NurbsSurf(&vector, nullptr);
     for (int i = 0; i < k; ++i) {
         const CVertex<float, 3> &p = points.items[indices.items[i]];

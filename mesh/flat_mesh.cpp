@@ -3,10 +3,11 @@
 
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 #include "numerics/vector.h"
-#include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "toolbox/line_curve.h"
 
 // --- construction ------------------------------------------------------------------------------
 
@@ -173,15 +174,15 @@ bool makePolygonCurve(Mesh::CBaseMesh &mesh, int a, ZQ::List<CParametricGeometry
     const int n = mesh.getCornerCount(a);
     if (n <= 1)
         return false;
-    // n - 1 is the index of the last control point; the closed vector gives one control point and
-    // one span per corner.
-    knots k(n - 1, 1, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
-    NurbsSurf *curve = new NurbsSurf(&k, nullptr);
+    // One control point and one span per corner; the cyclic knot vector closes the last span
+    // back to corner 0.
+    std::vector<Vector> corners;
+    corners.reserve(static_cast<size_t>(n));
     CLocalVertex3f corner;
     for (int i = 0; i < n; ++i) {
         mesh.getCorner(a, i, corner);
-        curve->setControlPoint(i, 0, Vector(double(corner[0]), double(corner[1]), double(corner[2])));
+        corners.push_back(Vector(double(corner[0]), double(corner[1]), double(corner[2])));
     }
-    curves.append(curve);
+    curves.append(makeClosedPolylineCurve(corners.data(), n));
     return true;
 }

@@ -185,6 +185,8 @@ public:
     bool restorePolygons(const int *offsets, int count) override;
 
     // --- topology and derived data ------------------------------------------------------------
+    // Replaces the polygon-edge list; the derived data, whose vertex edge sets point into the old
+    // list, is freed with it.
     bool buildPolygonEdges() override;
     virtual bool computeDerivedData();
     virtual bool buildPolygonLegs();
@@ -257,7 +259,9 @@ namespace Mesh {
 std::ostream &operator<<(std::ostream &stream, const CBaseMesh::CPolygonEdge &edge);
 }  // namespace Mesh
 
-// Appends a new closed degree-1 curve through the corners of polygon a (a closed knot vector made
-// with n - 1 as the index of its last control point, degree 1, on [0, 1]: one control point and one
-// span per corner); false, nothing appended, below 2 corners. The caller owns the curve.
+// Appends a new closed degree-1 curve through the corners of polygon a (makeClosedPolylineCurve of
+// the n corners: one control point and one uniform span per corner, corner k at the start of span
+// k, the last span closing back to corner 0 at the end of the domain; the cyclic knot vector made
+// from [0, 1] has the domain [0, n / (n - 1)]); false, nothing appended, below 2 corners. The
+// caller owns the curve.
 bool makePolygonCurve(Mesh::CBaseMesh &mesh, int a, ZQ::List<CParametricGeometry *> &curves);

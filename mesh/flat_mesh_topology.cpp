@@ -53,6 +53,9 @@ bool CFlatMesh::buildPolygonEdgeList(bool repairOrientation)
         return false;
     }
     const int edgeCount = static_cast<int>(total);
+    // The vertex edge sets and legs of the derived data point into the list about to be freed:
+    // drop them with it (whoever needs them computes them again).
+    derivedData.clear();
     polygonEdges.adopt(records, edgeCount);
 
     // One record per side, with its length.

@@ -12,3 +12,14 @@ NurbsSurf *makeLineCurve(const Vector &a, const Vector &b)
     curve->setControlPoint(1, 0, Vector(b[0], b[1], b[2]));
     return curve;
 }
+
+NurbsSurf *makeClosedPolylineCurve(const Vector *points, int count)
+{
+    if (!points || count < 2)
+        return nullptr;
+    knots k(count - 1, 1, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
+    NurbsSurf *curve = new NurbsSurf(&k, nullptr);
+    for (int i = 0; i < count; ++i)
+        curve->setControlPoint(i, 0, Vector(points[i][0], points[i][1], points[i][2]));
+    return curve;
+}

@@ -371,13 +371,19 @@ TEST(VrmlFiles, LineSetsBecomeDegreeOneCurves)
     NurbsSurf *closed = dynamic_cast<NurbsSurf *>(curves.items[1]);
     ASSERT_NE(closed, nullptr);
     EXPECT_EQ(closed->uKnots->endCondition, knots::CyclicEnd);
+    // Four control points and four spans of equal length: the repeated index adds no span of
+    // length 0, and the curve is back at the first point at the end of its domain.
+    ASSERT_EQ(closed->nuCtrlPts(), 4);
+    const Interval domain = *closed->domain(0);
+    const double span = (domain.hi - domain.lo) / 4.0;
     const double square[5][2] = {{5, 5}, {6, 5}, {6, 6}, {5, 6}, {5, 5}};
     for (int i = 0; i < 5; ++i) {
-        const Vector p = closed->evalPoint(i / 4.0, 0.0);
+        EXPECT_NEAR(closed->uKnots->value(i + 1), domain.lo + i * span, 1e-12) << i;
+        const Vector p = closed->evalPoint(domain.lo + i * span, 0.0);
         EXPECT_NEAR(p[0], square[i][0], 1e-12) << i;
         EXPECT_NEAR(p[1], square[i][1], 1e-12) << i;
     }
-    const Vector half = closed->evalPoint(0.875, 0.0);
+    const Vector half = closed->evalPoint(domain.lo + 3.5 * span, 0.0);
     EXPECT_NEAR(half[0], 5.0, 1e-12);
     EXPECT_NEAR(half[1], 5.5, 1e-12);
     for (int i = 0; i < curves.count; ++i)

@@ -325,6 +325,63 @@ TEST(FlatMeshText, PolygonCurveRunsThroughEveryCorner)
     delete curve;
 }
 
+// The curve of a polygon is closed over its own domain: corner k at the start of span k (knot
+// k + 1), every span of positive length from corner k to corner k + 1, the last one back to
+// corner 0, which the curve reaches at the domain end without wrapping.
+TEST(FlatMeshText, PolygonCurveClosesOverItsDomain)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::vector<float>> corners;
+    };
+    const Case cases[] = {
+        {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}},
+        {"pentagon", {{0, 0, 0}, {2, 0, 0.5f}, {3, 2, 0}, {1, 3, -0.5f}, {-1, 2, 0}}},
+        {"two corners", {{0, 0, 0}, {3, 1, 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFlatMesh mesh;
+        std::vector<int> indices;
+        for (const std::vector<float> &p : c.corners)
+            indices.push_back(addPoint(mesh, p[0], p[1], p[2]));
+        const int n = static_cast<int>(indices.size());
+        const int polygon = mesh.addPolygon(indices.data(), n);
+        ZQ::List<CParametricGeometry *> curves;
+        ASSERT_TRUE(makePolygonCurve(mesh, polygon, curves));
+        ASSERT_EQ(curves.count, 1);
+        NurbsSurf *curve = static_cast<NurbsSurf *>(curves.items[0]);
+        ASSERT_EQ(curve->nuCtrlPts(), n);
+        ASSERT_TRUE(curve->uKnots->isHealthy);
+        const Interval domain = *curve->domain(0);
+        auto corner = [&c, n](int k) { return c.corners[static_cast<size_t>(k % n)]; };
+        auto expectAt = [curve](double t, const std::vector<float> &q, const char *what, int k) {
+            const Vector p = curve->evalPoint(t, 0.0);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(p[i], q[i], 1e-9) << what << " " << k << " coordinate " << i;
+        };
+        expectAt(domain.lo, corner(0), "domain start", 0);
+        expectAt(domain.hi, corner(0), "domain end", n);
+        for (int k = 0; k < n; ++k) {
+            const double t0 = curve->uKnots->value(k + 1);
+            const double t1 = curve->uKnots->value(k + 2);
+            EXPECT_GT(t1 - t0, 1e-6) << "span " << k;
+            expectAt(t0, corner(k), "knot", k + 1);
+            std::vector<float> mid(3);
+            for (int i = 0; i < 3; ++i)
+                mid[static_cast<size_t>(i)] = 0.5f * (corner(k)[static_cast<size_t>(i)] + corner(k + 1)[static_cast<size_t>(i)]);
+            expectAt(0.5 * (t0 + t1), mid, "span middle", k);
+        }
+        EXPECT_DOUBLE_EQ(curve->uKnots->value(1), domain.lo);
+        EXPECT_DOUBLE_EQ(curve->uKnots->value(n + 1), domain.hi);
+        // Just inside the end the curve is still on the closing side, next to corner 0.
+        const Vector nearEnd = curve->evalPoint(domain.hi - 1e-9 * (domain.hi - domain.lo), 0.0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(nearEnd[i], corner(0)[static_cast<size_t>(i)], 1e-6);
+        delete curve;
+    }
+}
+
 // --- editing -----------------------------------------------------------------------------------
 
 TEST(FlatMeshEditing, AddQuadWithAndWithoutSplit)
@@ -422,6 +479,69 @@ TEST(FlatMeshTopology, TooFewCornersLeaveTheListAlone)
     EXPECT_TRUE(mesh.buildPolygonEdges());
     ASSERT_EQ(mesh.polygonEdges.count, 1);
     EXPECT_EQ(mesh.polygonEdges.items[0].from, 5);
+}
+
+// The vertex edge sets of the derived data point into the polygon-edge list; building the list
+// again frees those records, so the derived data must go with them.
+TEST(FlatMeshTopology, RebuildingTheEdgesDropsTheDerivedData)
+{
+    CFlatMesh mesh;
+    meshtest::buildOctahedron(mesh);
+    auto edgeSetsInList = [&mesh]() {
+        const CFlatMesh::CDerivedData &d = mesh.derivedData;
+        const Edge *first = mesh.polygonEdges.items;
+        const Edge *end = first + mesh.polygonEdges.count;
+        for (int v = 0; d.vertexRecords && v < d.vertexCount; ++v) {
+            const ZQ::SubSet<Edge> &edges = d.vertexRecords[v].edges;
+            for (int e = 0; e < edges.count; ++e) {
+                if (edges.items[e] < first || edges.items[e] >= end)
+                    return false;
+            }
+        }
+        return true;
+    };
+    // computeDerivedData reports its time on stdout.
+    auto compute = [](CFlatMesh &m) {
+        testing::internal::CaptureStdout();
+        const bool done = m.computeDerivedData();
+        testing::internal::GetCapturedStdout();
+        return done;
+    };
+    ASSERT_TRUE(compute(mesh));
+    EXPECT_TRUE(edgeSetsInList());
+    ASSERT_TRUE(mesh.buildPolygonEdges());
+    EXPECT_TRUE(edgeSetsInList());
+    EXPECT_EQ(mesh.derivedData.vertexRecords, nullptr);
+    EXPECT_EQ(mesh.derivedData.legs, nullptr);
+    // A user of the edge sets finds nothing to read (rather than the freed records) ...
+    EXPECT_FALSE(mesh.buildPolygonLegs());
+    CVector<float, 3> normal;
+    EXPECT_FALSE(mesh.getVertexNormal(4, normal));
+    // ... and computing again gives the full, consistent data.
+    ASSERT_TRUE(compute(mesh));
+    EXPECT_TRUE(edgeSetsInList());
+    for (int v = 0; v < 6; ++v) {
+        EXPECT_EQ(mesh.derivedData.vertexRecords[v].edges.count, 4) << v;
+        EXPECT_EQ(ringOf(mesh, v).size(), 4u) << v;
+    }
+    ASSERT_TRUE(mesh.getVertexNormal(4, normal));
+    EXPECT_NEAR(normal[2], 1.0f, 1e-6);
+
+    // The orientation repair builds the list twice; the derived data goes as well.
+    CFlatMesh flipped;
+    meshtest::buildOctahedron(flipped);
+    ASSERT_TRUE(compute(flipped));
+    flipped.flipPolygon(0);
+    ASSERT_TRUE(flipped.buildPolygonEdges());
+    EXPECT_EQ(flipped.derivedData.vertexRecords, nullptr);
+    ASSERT_TRUE(compute(flipped));
+    const Edge *first = flipped.polygonEdges.items;
+    for (int v = 0; v < 6; ++v) {
+        const ZQ::SubSet<Edge> &edges = flipped.derivedData.vertexRecords[v].edges;
+        for (int e = 0; e < edges.count; ++e)
+            EXPECT_TRUE(edges.items[e] >= first && edges.items[e] < first + flipped.polygonEdges.count);
+    }
+    EXPECT_EQ(cornersOf(flipped, 0), (Ints{0, 2, 4}));
 }
 
 TEST(FlatMeshTopology, SingleTriangle)
