@@ -80,6 +80,13 @@ public:
     ~CFacetCentroid() override { coords = nullptr; }
 };
 
+// Divides the three coordinates of v by max(length, 2.2e-16 as a float), the quotient
+// formed in double; a zero vector stays zero.
+void divideByFloored(float *v, double length);
+
+// v / its length, floored as divideByFloored does; the length summed in double.
+void normaliseFloored(float *v);
+
 // The sub-triangles of an n-gon by corner numbers: with p = 1, 2, 4, ... while 2p < n, the
 // triangles (r, r + p, r + 2p) for r = 0, 2p, 4p, ... while r + 2p <= n; corner n is reported as
 // 0. A quad gives (0,1,2), (2,3,0); a heptagon (0,1,2), (2,3,4), (4,5,6), (0,2,4). Facet normals,

@@ -132,6 +132,8 @@ double triangleCross(const float *p0, const float *p1, const float *p2, float *c
     return std::sqrt(double(c[0]) * c[0] + double(c[1]) * c[1] + double(c[2]) * c[2]);
 }
 
+}  // namespace
+
 void divideByFloored(float *v, double length)
 {
     float d = float(length);
@@ -142,7 +144,10 @@ void divideByFloored(float *v, double length)
         v[i] = float(double(v[i]) * r);
 }
 
-}  // namespace
+void normaliseFloored(float *v)
+{
+    divideByFloored(v, std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]));
+}
 
 double CBaseMesh::getFacetAreaNormal(int facet, CVector<float, 3> &normal)
 {

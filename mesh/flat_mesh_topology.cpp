@@ -16,24 +16,6 @@
 #include "platform/debug_file.h"
 #include "toolbox/line_curve.h"
 
-namespace {
-
-const float kLengthFloor = 2.2e-16f;
-
-// v / max(|v|, 2.2e-16 as a float), in place.
-void normalise(float *v)
-{
-    const double length = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
-    float d = float(length);
-    if (!(d > kLengthFloor))
-        d = kLengthFloor;
-    const double r = 1.0 / double(d);
-    for (int i = 0; i < 3; ++i)
-        v[i] = float(double(v[i]) * r);
-}
-
-}  // namespace
-
 // --- polygon edges -----------------------------------------------------------------------------
 
 bool CFlatMesh::buildPolygonEdges() { return buildPolygonEdgeList(true); }
@@ -365,7 +347,7 @@ bool CFlatMesh::buildPolygonLegs()
             normal[0] = float(-(t1[1] * t2[2] - t1[2] * t2[1]));
             normal[1] = float(-(t1[2] * t2[0] - t1[0] * t2[2]));
             normal[2] = float(-(t1[0] * t2[1] - t1[1] * t2[0]));
-            normalise(normal);
+            Mesh::normaliseFloored(normal);
         }
         // Orientation: agree with the sum of the normals of the polygons at the vertex.
         float around[3] = {0.0f, 0.0f, 0.0f};
@@ -377,7 +359,7 @@ bool CFlatMesh::buildPolygonLegs()
             for (int i = 0; i < 3; ++i)
                 around[i] += pn[i];
         }
-        normalise(around);
+        Mesh::normaliseFloored(around);
         const double agreement = double(normal[0]) * around[0] + double(normal[1]) * around[1] + double(normal[2]) * around[2];
         if (!(agreement >= 0.0)) {
             for (int i = 0; i < 3; ++i)

@@ -58,6 +58,23 @@ void curveColour(NurbsSurf &s, int flags)
         glColor3d(1.0, 1.0, 0.0);
 }
 
+// The control polygon of a curve in the current colour, its points white on black.
+void drawControlPolygon(NurbsSurf &s, int nu)
+{
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < nu; ++i)
+        controlVertex(s, i, 0);
+    glEnd();
+    glBegin(GL_POINTS);
+    for (int i = 0; i < nu; ++i) {
+        glColor3d(1.0, 1.0, 1.0);
+        controlVertex(s, i, 0);
+        glColor3d(0.0, 0.0, 0.0);
+        controlVertex(s, i, 0);
+    }
+    glEnd();
+}
+
 }  // namespace
 
 void drawVectorLine(const Vector &p, const Vector &d, double s)
@@ -129,18 +146,7 @@ void NurbsSurf::drawGL(int a, int b, int c, int flags, float red, float green, f
             }
         } else {
             glColor3d(0.0, 0.0, 0.0);
-            glBegin(GL_LINE_STRIP);
-            for (int i = 0; i < nu; ++i)
-                controlVertex(*this, i, 0);
-            glEnd();
-            glBegin(GL_POINTS);
-            for (int i = 0; i < nu; ++i) {
-                glColor3d(1.0, 1.0, 1.0);
-                controlVertex(*this, i, 0);
-                glColor3d(0.0, 0.0, 0.0);
-                controlVertex(*this, i, 0);
-            }
-            glEnd();
+            drawControlPolygon(*this, nu);
         }
     }
 
@@ -305,18 +311,7 @@ void NurbsSurf::drawCurveGL(int s, int flags)
 
     if (flags & 8) {
         curveColour(*this, flags);
-        glBegin(GL_LINE_STRIP);
-        for (int i = 0; i < nu; ++i)
-            controlVertex(*this, i, 0);
-        glEnd();
-        glBegin(GL_POINTS);
-        for (int i = 0; i < nu; ++i) {
-            glColor3d(1.0, 1.0, 1.0);
-            controlVertex(*this, i, 0);
-            glColor3d(0.0, 0.0, 0.0);
-            controlVertex(*this, i, 0);
-        }
-        glEnd();
+        drawControlPolygon(*this, nu);
     }
 
     if (flags & 4) {
