@@ -33,6 +33,7 @@
 #include <iostream>
 
 #include "containers/box.h"
+#include "containers/cell_index.h"
 #include "containers/list.h"
 #include "containers/set.h"
 #include "containers/vertex.h"
@@ -450,14 +451,7 @@ public:
 private:
     int toIndex(S coordinate) const
     {
-        const double v = std::floor(double(coordinate) * m_invCellSize);
-        if (!(v == v))
-            return 0;
-        if (v <= double(INT_MIN))
-            return INT_MIN;
-        if (v >= double(INT_MAX))
-            return INT_MAX;
-        return int(v);
+        return clampedCellIndex(std::floor(double(coordinate) * m_invCellSize));
     }
 
     // The radius that stands for a radius that is not >= 0: the cell size, or 0 when the cell

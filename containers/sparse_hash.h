@@ -22,6 +22,7 @@
 #include <climits>
 #include <cmath>
 
+#include "containers/cell_index.h"
 #include "containers/list.h"
 #include "containers/set.h"
 #include "containers/sort.h"
@@ -46,17 +47,6 @@ struct SparseHashPoint<MessPunkt> {
 // Deletes one OpenGL display list (nothing happens when no GL library is linked in).
 void deleteGLDisplayList(int list);
 
-// A floor value as a cell index; values beyond the int range are held at its ends,
-// a value that is not a number counts as 0.
-inline int sparseHashCellIndex(double v) {
-    if (v != v)
-        return 0;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    return int(v);
-}
 
 template <class T>
 class CSparseVector {
@@ -459,7 +449,7 @@ public:
 private:
     int axisIndex(const T &e, int axis) const {
         const double d = SparseHashPoint<T>::coord(e, axis) - SparseHashPoint<T>::coord(m_origin, axis);
-        return sparseHashCellIndex(std::floor(d * m_dInvCellSize));
+        return clampedCellIndex(std::floor(d * m_dInvCellSize));
     }
 
     // The cell at the iteration positions, null when they do not designate one.
