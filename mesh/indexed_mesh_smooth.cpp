@@ -175,7 +175,7 @@ void CMesh<V>::zMoveSmooth()
 template <class V>
 void CMesh<V>::umbrellaSmooth(int passes)
 {
-    if (passes <= 0)
+    if (passes <= 0 || vertexHash.elementCount() == 0)
         return;
     buildVertexEdgeLists();
     // The displacement record holds this run's displacement only.
