@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "formats/import_finish.h"
 #include "formats/sectioned_text.h"
 #include "formats/token_class.h"
 #include "formats/welded_nodes.h"
@@ -135,14 +136,14 @@ private:
 
 class CAfWeldedReader : public CAfReader {
 public:
-    CAfWeldedReader(Mesh::CMesh<CSTLVertex> *mesh, std::ofstream &echo) : CAfReader(afPoints), nodes(mesh), echo(echo)
-    {
-    }
+    explicit CAfWeldedReader(Mesh::CMesh<CSTLVertex> *mesh) : CAfReader(afPoints), nodes(mesh) {}
 
     CWeldedNodes nodes;
 
 private:
-    std::ofstream &echo;
+    std::ofstream echo;  // the point coordinates, one line each, in the debug folder
+
+    void begin() override { Platform::openDebugStream(echo, "c:/temp/af.asc", std::ios::out | std::ios::trunc); }
 
     void facetsBegin() override { nodes.table.sort(); }
 
@@ -183,15 +184,10 @@ bool readAfFile(Mesh::CBaseMesh *mesh, const char *path, int, float **postValues
     if (!mesh || !path)
         return false;
     mesh->centroidHash.setCellSize(12.0);
-    std::ifstream in(path);
-    if (!in.is_open())
-        return false;
     CAfFlatReader reader(mesh, postValues);
-    reader.readAll(in);
-    mesh->stitchVertices(1e-8);
-    mesh->buildPolygonEdges();
-    mesh->computeBoundingBox();
-    mesh->modified = true;
+    if (!readSectionedFile(path, reader))
+        return false;
+    finishImportedMesh(mesh);
     return true;
 }
 
@@ -200,13 +196,9 @@ bool readAfFileWelded(Mesh::CMesh<CSTLVertex> *mesh, const char *path)
     if (!mesh || !path)
         return false;
     mesh->vertexHash.setCellSize(12.0);
-    std::ifstream in(path);
-    if (!in.is_open())
+    CAfWeldedReader reader(mesh);
+    if (!readSectionedFile(path, reader))
         return false;
-    std::ofstream echo;
-    Platform::openDebugStream(echo, "c:/temp/af.asc", std::ios::out | std::ios::trunc);
-    CAfWeldedReader reader(mesh, echo);
-    reader.readAll(in);
     reader.nodes.finish();
     return true;
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "formats/import_finish.h"
 #include "formats/sectioned_text.h"
 #include "formats/token_class.h"
 #include "formats/welded_nodes.h"
@@ -398,6 +399,19 @@ private:
     }
 };
 
+// The readers of the node-numbered decks into the indexed mesh.
+template <class Reader>
+bool readWeldedDeck(CSTLMesh *mesh, const char *path)
+{
+    if (!mesh || !path)
+        return false;
+    Reader reader(mesh);
+    if (!readSectionedFile(path, reader))
+        return false;
+    reader.nodes.finish();
+    return true;
+}
+
 }  // namespace
 
 int writeFeMesh(CSTLMesh *mesh, const char *path, int type, bool split)
@@ -461,28 +475,12 @@ bool writePamStampMesh(CSTLMesh *mesh, const char *path)
 
 bool readNodesShell4(CSTLMesh *mesh, const char *path)
 {
-    if (!mesh || !path)
-        return false;
-    std::ifstream in(path);
-    if (!in.is_open())
-        return false;
-    CShell4Reader reader(mesh);
-    reader.readAll(in);
-    reader.nodes.finish();
-    return true;
+    return readWeldedDeck<CShell4Reader>(mesh, path);
 }
 
 bool readPamStamp(CSTLMesh *mesh, const char *path)
 {
-    if (!mesh || !path)
-        return false;
-    std::ifstream in(path);
-    if (!in.is_open())
-        return false;
-    CPamStampReader reader(mesh);
-    reader.readAll(in);
-    reader.nodes.finish();
-    return true;
+    return readWeldedDeck<CPamStampReader>(mesh, path);
 }
 
 bool readKnotengeometrie(Mesh::CBaseMesh *mesh, const char *path)
@@ -490,14 +488,9 @@ bool readKnotengeometrie(Mesh::CBaseMesh *mesh, const char *path)
     if (!mesh || !path)
         return false;
     mesh->centroidHash.setCellSize(12.0);
-    std::ifstream in(path);
-    if (!in.is_open())
-        return false;
     CKnotenReader reader(mesh);
-    reader.readAll(in);
-    mesh->stitchVertices(1e-8);
-    mesh->buildPolygonEdges();
-    mesh->computeBoundingBox();
-    mesh->modified = true;
+    if (!readSectionedFile(path, reader))
+        return false;
+    finishImportedMesh(mesh);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "formats/sectioned_text.h"
 
+#include <fstream>
 #include <iostream>
 
 #include "formats/token_class.h"
@@ -8,6 +9,7 @@ void CSectionedTextReader::readAll(std::istream &in)
 {
     char word[maxWord + 1];
     std::string line;
+    begin();
     while (!in.fail() && !in.bad()) {
         const int tokenClass = peekTokenClass(in);
         if (in.fail() || in.eof())
@@ -23,6 +25,17 @@ void CSectionedTextReader::readAll(std::istream &in)
             onLine(line);
         }
     }
+}
+
+bool readSectionedFile(const char *path, CSectionedTextReader &reader)
+{
+    if (!path)
+        return false;
+    std::ifstream in(path);
+    if (!in.is_open())
+        return false;
+    reader.readAll(in);
+    return true;
 }
 
 bool findPostVariable(const std::string &line, std::string &name)

@@ -18,10 +18,12 @@ public:
 
     virtual ~CSectionedTextReader() {}
 
-    // Takes steps until the stream fails or ends.
+    // Takes steps until the stream fails or ends (begin() first).
     void readAll(std::istream &in);
 
 protected:
+    // Called once before the first step.
+    virtual void begin() {}
     // The stream stands just after the word. Must take something from the stream or fail it
     // only where the word is the last token.
     virtual void onWord(std::istream &in, const char *word) = 0;
@@ -30,6 +32,9 @@ protected:
     // The line has been taken from the stream, its line end included.
     virtual void onLine(const std::string &line) = 0;
 };
+
+// Opens the file as text and reads it all with the reader; false when it cannot be opened.
+bool readSectionedFile(const char *path, CSectionedTextReader &reader);
 
 // Whether line contains "Post variable:"; name receives the text after it, as it stands.
 bool findPostVariable(const std::string &line, std::string &name);

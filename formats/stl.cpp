@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/file_size.h"
+#include "formats/import_finish.h"
 #include "formats/stl_parse.h"
 #include "formats/token_class.h"
 #include "numerics/stopwatch.h"
@@ -17,15 +18,6 @@ namespace {
 const int stlHeaderSize = 80;
 const int stlFacetSize = 50;  // normal, three corners, attribute word
 const int maxWord = 1023;
-
-// Stitch (1e-8), polygon edges, bounding box, modified flag: the end of every STL read.
-void finishMesh(Mesh::CBaseMesh *mesh)
-{
-    mesh->stitchVertices(1e-8);
-    mesh->buildPolygonEdges();
-    mesh->computeBoundingBox();
-    mesh->modified = true;
-}
 
 // 84 + 50 N in 64 bits, so that no count wraps round to a file size.
 std::int64_t binarySizeFor(std::uint32_t count)
@@ -69,6 +61,14 @@ bool atNumber(std::istream &in)
 }
 
 }  // namespace
+
+void finishImportedMesh(Mesh::CBaseMesh *mesh)
+{
+    mesh->stitchVertices(1e-8);
+    mesh->buildPolygonEdges();
+    mesh->computeBoundingBox();
+    mesh->modified = true;
+}
 
 CByteImage byteSwapped(const void *value, int size)
 {
@@ -232,7 +232,7 @@ bool readBinaryStl(Mesh::CBaseMesh *mesh, const char *path)
     const StlParseResult result = parseBinaryStl(path, sink);
     if (result == stlNotRead)
         return false;
-    finishMesh(mesh);
+    finishImportedMesh(mesh);
     return result == stlComplete;
 }
 
@@ -243,7 +243,7 @@ bool readAsciiStl(Mesh::CBaseMesh *mesh, const char *path)
     CFlatMeshSink sink(mesh);
     if (!parseAsciiStl(path, sink))
         return false;
-    finishMesh(mesh);
+    finishImportedMesh(mesh);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // the vertices in the hash's order and move them in place, so a later vertex sees the moves of
 // the earlier ones. A vertex on no triangle edge is left alone. Every operator ends by filing the
 // vertices again at their new positions, so that exact lookups in the hash find them.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -26,12 +27,20 @@ bool positionOrder(const V &a, const V &b)
     return vertexOrder(a, b);
 }
 
-// The mean of the triangle's corners.
+// s += weight ((g - v) . n) n, g the mean of the triangle's corners: the offset of the triangle's
+// centroid from v along n.
 template <class T>
-void centroidOf(const T &triangle, double g[3])
+void addCentroidOffset(const T &triangle, const CVertex<float, 3> &v, const CVector<float, 3> &n, double weight,
+                       double s[3])
 {
-    for (int i = 0; i < 3; ++i)
-        g[i] = (double((*triangle.corner0)[i]) + double((*triangle.corner1)[i]) + double((*triangle.corner2)[i])) / 3.0;
+    double along = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        const double g =
+            (double((*triangle.corner0)[a]) + double((*triangle.corner1)[a]) + double((*triangle.corner2)[a])) / 3.0;
+        along += (g - double(v[a])) * double(n[a]);
+    }
+    for (int a = 0; a < 3; ++a)
+        s[a] += weight * along * double(n[a]);
 }
 
 // normal = 0, then the area-weighted normals of the triangles on the vertex's edges (each
@@ -250,13 +259,7 @@ void CMesh<V>::umbrellaSmooth(int passes)
             const int index = v->indices.items[i];
             if (index < 0 || index >= triangles.count)
                 continue;
-            double g[3];
-            centroidOf(triangles.items[index], g);
-            double along = 0.0;
-            for (int a = 0; a < 3; ++a)
-                along += (g[a] - double((*v)[a])) * double(v->workNormal[a]);
-            for (int a = 0; a < 3; ++a)
-                s[a] += along * double(v->workNormal[a]);
+            addCentroidOffset(triangles.items[index], *v, v->workNormal, 1.0, s);
             ++used;
         }
         for (int a = 0; a < 3; ++a)
@@ -302,14 +305,8 @@ void CMesh<V>::normalFilterSmooth(int passes)
                 if (index < 0 || index >= triangles.count)
                     continue;
                 const CTriData &triangle = triangles.items[index];
-                double g[3];
-                centroidOf(triangle, g);
                 area += triangle.area;
-                double along = 0.0;
-                for (int a = 0; a < 3; ++a)
-                    along += (g[a] - double((*v)[a])) * double(triangle.filteredNormal[a]);
-                for (int a = 0; a < 3; ++a)
-                    s[a] += along * triangle.area * double(triangle.filteredNormal[a]);
+                addCentroidOffset(triangle, *v, triangle.filteredNormal, triangle.area, s);
             }
             const double scale = 1.0 / std::max(area, 2.2e-16);
             for (int a = 0; a < 3; ++a) {

@@ -7,19 +7,14 @@
 
 #include "formats/af_file.h"
 #include "mesh/flat_mesh.h"
+#include "support/capture_output.h"
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
 using namespace weldedfixture;
+using testsupport::captureStdout;
 
 namespace {
-
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 const char *const pointRows[3] = {"30 0 0 1\n", "10 0 0 0\n", "20 1 0 0\n"};
 

@@ -6,17 +6,13 @@
 
 #include "formats/base64.h"
 #include "mesh/flat_mesh.h"
+#include "support/capture_output.h"
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
-namespace {
+using testsupport::captureStdout;
 
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
+namespace {
 
 std::string encode(const std::string &bytes)
 {

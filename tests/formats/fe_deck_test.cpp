@@ -7,19 +7,14 @@
 #include "formats/fe_deck.h"
 #include "formats/stl.h"
 #include "mesh/flat_mesh.h"
+#include "support/capture_output.h"
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
 using namespace weldedfixture;
+using testsupport::captureStdout;
 
 namespace {
-
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 // One triangle and one quad whose seven vertices share one hash cell; in hash order (x, then y,
 // then z) they are numbered 0 (0,0,0), 1 (0,0.25,2), 2 (1.5,0,0), 3 (2,0,0), 4 (2,1,1e-5),

@@ -10,19 +10,14 @@
 #include "formats/pol.h"
 #include "formats/pol_welded.h"
 #include "mesh/flat_mesh.h"
+#include "support/capture_output.h"
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
 using namespace weldedfixture;
+using testsupport::captureStdout;
 
 namespace {
-
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 void setWord(std::string &bytes, std::size_t at, std::int32_t v) { std::memcpy(&bytes[at], &v, 4); }
 

@@ -10,19 +10,14 @@
 #include "formats/stl.h"
 #include "formats/stl_welded.h"
 #include "mesh/flat_mesh.h"
+#include "support/capture_output.h"
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
 using namespace weldedfixture;
+using testsupport::captureStdout;
 
 namespace {
-
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 // The ascii STL text of the mesh's triangles, coordinates with 9 significant digits (exact for
 // floats).

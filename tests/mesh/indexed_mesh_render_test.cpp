@@ -7,20 +7,15 @@
 
 #include "mesh/flat_mesh.h"
 #include "mesh/indexed_mesh.h"
+#include "support/capture_output.h"
 #include "support/gl_offscreen.h"
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
 using namespace weldedfixture;
+using testsupport::captureStdout;
 
 namespace {
-
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 struct Drawn {
     std::vector<gltest::CFeedbackPrimitive> polygons;

@@ -9,19 +9,14 @@
 #include "formats/fe_deck.h"
 #include "mesh/flat_mesh.h"
 #include "mesh/indexed_mesh.h"
+#include "support/capture_output.h"
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
 using namespace weldedfixture;
+using testsupport::captureStdout;
 
 namespace {
-
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 std::vector<std::array<float, 3>> positions(CSTLMesh &mesh)
 {

@@ -8,27 +8,15 @@
 #include "mesh/flat_mesh.h"
 #include "mesh/indexed_mesh.h"
 #include "mesh/mesh_hits.h"
+#include "support/capture_output.h"
 #include "support/indexed_mesh_fixtures.h"
 #include "toolbox/vertex_list.h"
 
 using namespace weldedfixture;
+using testsupport::captureStdout;
+using testsupport::countOf;
 
 namespace {
-
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
-int countOf(const std::string &text, const std::string &part)
-{
-    int n = 0;
-    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
-        ++n;
-    return n;
-}
 
 const double pi = 3.141592653589793;
 

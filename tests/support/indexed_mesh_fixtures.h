@@ -7,8 +7,11 @@
 
 #include "mesh/flat_mesh.h"
 #include "mesh/indexed_mesh.h"
+#include "support/mesh_fixtures.h"
 
 namespace weldedfixture {
+
+using meshfixture::facetCorners;  // serves the indexed mesh through the base interface
 
 typedef Mesh::CMesh<Mesh::CSTLVertex> CSTLMesh;
 using Mesh::CSTLVertex;
@@ -85,22 +88,6 @@ inline std::vector<CSTLVertex *> vertices(CSTLMesh &mesh)
     std::vector<CSTLVertex *> all;
     for (CSTLMesh::CVertexHash::CIterator it(mesh.vertexHash); it.current(); it.next())
         all.push_back(it.current());
-    return all;
-}
-
-// Corner positions of every triangle, then of every quad.
-inline std::vector<std::vector<std::array<float, 3>>> facetCorners(const CSTLMesh &mesh)
-{
-    std::vector<std::vector<std::array<float, 3>>> all;
-    CLocalVertex3f c;
-    for (int f = 0; f < mesh.getFacetCount(); ++f) {
-        std::vector<std::array<float, 3>> corners;
-        for (int k = 0; k < mesh.getCornerCount(f); ++k) {
-            mesh.getCorner(f, k, c);
-            corners.push_back({c[0], c[1], c[2]});
-        }
-        all.push_back(corners);
-    }
     return all;
 }
 
