@@ -71,19 +71,26 @@ TEST(Base64, EveryByteValueAndTheLineBreaks)
     EXPECT_EQ(two.size(), 76u + 1 + 4 + 1);
     EXPECT_EQ(two.substr(77), "eA==\n");
 
-    // Line ends with carriage returns, and a line of any length, decode alike.
-    std::string crlf, longLine;
+    // Line ends with carriage returns decode alike.
+    std::string crlf;
     for (char c : text) {
         if (c == '\n')
             crlf += '\r';
         crlf += c;
+    }
+    EXPECT_TRUE(decode(crlf, back));
+    EXPECT_EQ(back, all);
+
+    // So does a line of 400 characters (300 bytes), with or without its line end.
+    const std::string bytes = all + all.substr(0, 44);
+    std::string longLine;
+    for (char c : encode(bytes))
         if (c != '\n')
             longLine += c;
-    }
-    ASSERT_GT(longLine.size(), 300u);
-    for (const std::string &variant : {crlf, longLine, longLine + "\n"}) {
+    ASSERT_EQ(longLine.size(), 400u);
+    for (const std::string &variant : {longLine, longLine + "\n"}) {
         EXPECT_TRUE(decode(variant, back));
-        EXPECT_EQ(back, all);
+        EXPECT_EQ(back, bytes);
     }
 }
 
