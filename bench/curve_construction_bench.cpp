@@ -36,6 +36,29 @@ NurbsSurf *wavyCubic(const Vector &a, const Vector &b, int count, unsigned seed)
     return c;
 }
 
+// Times build(list) on fresh copies of the curves (the builders change their curves in place);
+// the copying and the clean-up are not timed.
+template <class Build>
+void timeOnFreshCopies(benchmark::State &state, const std::vector<NurbsSurf *> &curves, Build build)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ZQ::Array<CParametricGeometry *> list;
+        for (NurbsSurf *c : curves)
+            list.append(new NurbsSurf(*c));
+        state.ResumeTiming();
+        // A const pointer: the read-only form of DoNotOptimize leaves it intact.
+        NurbsSurf *const result = build(list);
+        benchmark::DoNotOptimize(result);
+        state.PauseTiming();
+        delete result;
+        list.deleteAll();
+        state.ResumeTiming();
+    }
+    for (NurbsSurf *c : curves)
+        delete c;
+}
+
 void BM_SurfaceFromCurveLoop(benchmark::State &state)
 {
     const Vector corners[4] = {Vector(0, 0, 0), Vector(10, 0, 0), Vector(10, 10, 0), Vector(0, 10, 0)};
@@ -43,55 +66,28 @@ void BM_SurfaceFromCurveLoop(benchmark::State &state)
     for (int s = 0; s < 4; ++s)
         sides.push_back(wavyCubic(corners[s], corners[(s + 1) % 4], 12, 10 + s));
     sides[2]->reverse(0);  // one side against the loop
-    for (auto _ : state) {
-        // The builder changes its curves in place: every run starts from fresh copies.
-        state.PauseTiming();
-        ZQ::Array<CParametricGeometry *> loop;
-        for (NurbsSurf *s : sides)
-            loop.append(new NurbsSurf(*s));
-        state.ResumeTiming();
-        // A const pointer: the read-only form of DoNotOptimize leaves it intact.
-        NurbsSurf *const patch = surfaceFromCurveLoop(loop, 1, 1, nullptr);
-        benchmark::DoNotOptimize(patch);
-        state.PauseTiming();
-        delete patch;
-        loop.deleteAll();
-        state.ResumeTiming();
-    }
-    for (NurbsSurf *s : sides)
-        delete s;
+    timeOnFreshCopies(state, sides, [](ZQ::Array<CParametricGeometry *> &loop) {
+        return surfaceFromCurveLoop(loop, 1, 1, nullptr);
+    });
 }
 BENCHMARK(BM_SurfaceFromCurveLoop)->Unit(benchmark::kMicrosecond);
 
 void BM_ConcatCurves(benchmark::State &state)
 {
     std::vector<NurbsSurf *> chain;
+    ZQ::Array<int> orientation;
     for (int k = 0; k < 20; ++k) {
         NurbsSurf *c = wavyCubic(Vector(k, 0, 0), Vector(k + 1, 0.1 * (k % 3), 0), 6, 100 + k);
         if (k % 2)
             c->reverse(0);
         chain.push_back(c);
-    }
-    ZQ::Array<int> orientation;
-    for (int k = 0; k < 20; ++k)
         orientation.append(k % 2 ? -1 : 1);
-    for (auto _ : state) {
-        state.PauseTiming();
-        ZQ::Array<CParametricGeometry *> base;
-        for (NurbsSurf *c : chain)
-            base.append(new NurbsSurf(*c));
+    }
+    timeOnFreshCopies(state, chain, [&orientation](ZQ::Array<CParametricGeometry *> &base) {
         CCurveSubset all(base);
         all.selectAll();
-        state.ResumeTiming();
-        NurbsSurf *const joined = concatCurves(all, orientation, 1000, false, false);
-        benchmark::DoNotOptimize(joined);
-        state.PauseTiming();
-        delete joined;
-        base.deleteAll();
-        state.ResumeTiming();
-    }
-    for (NurbsSurf *c : chain)
-        delete c;
+        return concatCurves(all, orientation, 1000, false, false);
+    });
 }
 BENCHMARK(BM_ConcatCurves)->Unit(benchmark::kMicrosecond);
 

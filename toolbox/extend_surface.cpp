@@ -61,6 +61,19 @@ int removeCopies(NurbsSurf *R, double value, int num)
     return removed;
 }
 
+// Releases the working copy; answers the result with its rational flag recomputed, or null
+// (the result released) after a failed row.
+NurbsSurf *finishRows(NurbsSurf *W, NurbsSurf *result, bool failed)
+{
+    delete W;
+    if (failed) {
+        delete result;
+        return nullptr;
+    }
+    result->rational = NurbsSurf::isRational(result);
+    return result;
+}
+
 }  // namespace
 
 NurbsSurf *extendSurface(const NurbsSurf *surface, int continuity, double fraction, int side, bool pieceOnly,
@@ -158,14 +171,9 @@ NurbsSurf *extendSurface(const NurbsSurf *surface, int continuity, double fracti
             failed = !placeRow(result, *R->uKnots, W->vKnots, R, 0, row);
         delete R;
     }
-    delete W;
-    if (failed) {
-        delete result;
-        return nullptr;
-    }
-    restoreSideOrientation(result, reversed, swapped);
-    result->rational = NurbsSurf::isRational(result);
-    return result;
+    if (!failed)
+        restoreSideOrientation(result, reversed, swapped);
+    return finishRows(W, result, failed);
 }
 
 NurbsSurf *extendCubicEnd(const NurbsSurf *surface, double fraction, Vector *endPoint, bool removeAll)
@@ -239,11 +247,5 @@ NurbsSurf *extendCubicEnd(const NurbsSurf *surface, double fraction, Vector *end
         failed = !placeRow(result, *R->uKnots, W->vKnots, R, 0, row);
         delete R;
     }
-    delete W;
-    if (failed) {
-        delete result;
-        return nullptr;
-    }
-    result->rational = NurbsSurf::isRational(result);
-    return result;
+    return finishRows(W, result, failed);
 }

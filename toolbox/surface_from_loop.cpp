@@ -77,12 +77,23 @@ void coonsFill(NurbsSurf *S, int i0, int i1, int j0, int j1, int a, int b, bool 
     }
 }
 
-// Orders the input with the tolerance half the shortest curve length; on failure prints the
-// message (and, with dumpOnFailure, writes every input curve's text to the debug file).
+// Every entry a NurbsSurf curve.
+bool allNurbs(const ZQ::Array<CParametricGeometry *> &list)
+{
+    for (int i = 0; i < list.count; ++i) {
+        if (!dynamic_cast<NurbsSurf *>(list.items[i]))
+            return false;
+    }
+    return true;
+}
+
+// Orders the input (NurbsSurf curves only) with the tolerance half the shortest curve length;
+// on failure prints the message (and, with dumpOnFailure, writes every input curve's text to
+// the debug file).
 bool orderLoop(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParametricGeometry *> &ordered,
                ZQ::Array<int> &orientation, bool dumpOnFailure)
 {
-    if (curves.count == 0)
+    if (curves.count == 0 || !allNurbs(curves))
         return false;
     Vector lengths;
     controlPolygonLengths(curves, lengths);
@@ -105,17 +116,15 @@ bool orderLoop(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParametricGe
     return false;
 }
 
-// Every entry a NurbsSurf curve.
-bool allNurbs(const ZQ::Array<CParametricGeometry *> &list)
-{
-    for (int i = 0; i < list.count; ++i) {
-        if (!dynamic_cast<NurbsSurf *>(list.items[i]))
-            return false;
-    }
-    return true;
-}
-
 NurbsSurf *side(ZQ::Array<CParametricGeometry *> &ordered, int s) { return static_cast<NurbsSurf *>(ordered.items[s]); }
+
+// Sides 2 and 3 are traversed against their parameter direction: they are reversed to run in
+// +u and +v.
+void turnSidesTwoAndThree(ZQ::Array<CParametricGeometry *> &ordered)
+{
+    side(ordered, 2)->reverse(0);
+    side(ordered, 3)->reverse(0);
+}
 
 // makeCompatible (mode 1) on the pair of opposite sides s and s + 2.
 bool makeOppositeSidesCompatible(ZQ::Array<CParametricGeometry *> &ordered, int s)
@@ -130,8 +139,6 @@ bool makeOppositeSidesCompatible(ZQ::Array<CParametricGeometry *> &ordered, int 
 
 NurbsSurf *surfaceFromCurveLoop(ZQ::Array<CParametricGeometry *> &curves, int a, int b, int *sideIndices)
 {
-    if (!allNurbs(curves))
-        return nullptr;
     ZQ::Array<CParametricGeometry *> ordered;
     ZQ::Array<int> orientation;
     if (!orderLoop(curves, ordered, orientation, true))
@@ -171,8 +178,7 @@ NurbsSurf *surfaceFromCurveLoop(ZQ::Array<CParametricGeometry *> &curves, int a,
             if (orientation.items[s] != 1)
                 side(ordered, s)->reverse(0);
         }
-        side(ordered, 2)->reverse(0);
-        side(ordered, 3)->reverse(0);
+        turnSidesTwoAndThree(ordered);
         if (makeOppositeSidesCompatible(ordered, 0) && makeOppositeSidesCompatible(ordered, 1)) {
             NurbsSurf *s0 = side(ordered, 0), *s1 = side(ordered, 1), *s2 = side(ordered, 2), *s3 = side(ordered, 3);
             result = new NurbsSurf(s0->uKnots, s1->uKnots);
@@ -196,8 +202,6 @@ NurbsSurf *surfaceFromCurveLoop(ZQ::Array<CParametricGeometry *> &curves, int a,
 
 NurbsSurf *surfaceFromCurveLoopReduced(ZQ::Array<CParametricGeometry *> &curves, double tolerance, int a, int b)
 {
-    if (!allNurbs(curves))
-        return nullptr;
     ZQ::Array<CParametricGeometry *> ordered;
     ZQ::Array<int> orientation;
     if (!orderLoop(curves, ordered, orientation, false))
@@ -215,16 +219,13 @@ NurbsSurf *surfaceFromCurveLoopReduced(ZQ::Array<CParametricGeometry *> &curves,
 
 NurbsSurf *surfaceFromCurveLoopRefitted(ZQ::Array<CParametricGeometry *> &curves, double tolerance)
 {
-    if (!allNurbs(curves))
-        return nullptr;
     ZQ::Array<CParametricGeometry *> ordered;
     ZQ::Array<int> orientation;
     if (!orderLoop(curves, ordered, orientation, false))
         return nullptr;
     if (ordered.count != 4)
         return nullptr;
-    side(ordered, 2)->reverse(0);
-    side(ordered, 3)->reverse(0);
+    turnSidesTwoAndThree(ordered);
     unifyDegreesOfPair(side(ordered, 0), side(ordered, 2), 0);
     unifyDegreesOfPair(side(ordered, 1), side(ordered, 3), 0);
     // Next: of each opposite pair, the side with fewer control points re-approximated on the

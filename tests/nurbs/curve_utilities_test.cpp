@@ -10,18 +10,13 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"
 #include "support/debug_dir.h"
+#include "nurbs_edit_support.h"
+
+using edit_test::knotValues;
 
 using nurbs_test::makeCurve;
 
 namespace {
-
-std::vector<double> knotValues(NurbsSurf *c)
-{
-    std::vector<double> v;
-    for (int i = 0; i <= c->uKnots->n + c->uKnots->p + 1; ++i)
-        v.push_back(c->uKnots->value(i));
-    return v;
-}
 
 // A poly-line with legs 1, 2 and 3.
 NurbsSurf *legs123()
@@ -36,7 +31,7 @@ TEST(ChordLengthKnots, PolylineLegsBecomeKnots)
 {
     NurbsSurf *c = legs123();
     chordLengthKnots(c);
-    EXPECT_EQ(knotValues(c), std::vector<double>({0, 0, 1, 3, 6, 6}));
+    EXPECT_EQ(knotValues(*c->uKnots), std::vector<double>({0, 0, 1, 3, 6, 6}));
     EXPECT_EQ(c->startU(), 0.0);
     EXPECT_EQ(c->endU(), 6.0);
     EXPECT_EQ(c->uKnots->uniformity, knots::NonUniform);
@@ -50,14 +45,14 @@ TEST(ChordLengthKnots, OtherCurvesUnchanged)
 {
     NurbsSurf *cubic = makeCurve({0, 0, 0, 0, 0.5, 1, 1, 1, 1}, 3,
                                  {Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 1, 0), Vector(3, 1, 0), Vector(5, 0, 0)});
-    const std::vector<double> before = knotValues(cubic);
+    const std::vector<double> before = knotValues(*cubic->uKnots);
     chordLengthKnots(cubic);
-    EXPECT_EQ(knotValues(cubic), before);
+    EXPECT_EQ(knotValues(*cubic->uKnots), before);
     delete cubic;
     // All points at one place: no knot vector of length 0 is made.
     NurbsSurf *point = makeCurve({0, 0, 0.5, 1, 1}, 1, {Vector(1, 1, 1), Vector(1, 1, 1), Vector(1, 1, 1)});
     chordLengthKnots(point);
-    EXPECT_EQ(knotValues(point), std::vector<double>({0, 0, 0.5, 1, 1}));
+    EXPECT_EQ(knotValues(*point->uKnots), std::vector<double>({0, 0, 0.5, 1, 1}));
     EXPECT_TRUE(point->uKnots->isHealthy);
     delete point;
     chordLengthKnots(nullptr);
@@ -144,6 +139,6 @@ TEST(DumpCurvesToFile, TruncatesAndReknotsWithoutALineWriter)
     EXPECT_FALSE(dumpCurvesToFile(curves, 1, path.c_str(), 10));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("dumpCurvesToFile"), std::string::npos);
     EXPECT_EQ(debugdir::fileText(path), "");
-    EXPECT_EQ(knotValues(c), std::vector<double>({0, 0, 1, 3, 6, 6}));
+    EXPECT_EQ(knotValues(*c->uKnots), std::vector<double>({0, 0, 1, 3, 6, 6}));
     delete c;
 }

@@ -8,14 +8,10 @@
 #include "nurbs_edit_support.h"
 #include "nurbs_test_support.h"
 
+using edit_test::distance;
+
 using nurbs_test::makeCurve;
 using nurbs_test::makeKnots;
-
-namespace {
-
-double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
-
-}  // namespace
 
 TEST(IsoCurve, RationalBicubicInBothKinds)
 {

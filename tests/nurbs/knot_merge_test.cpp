@@ -10,20 +10,12 @@
 #include "nurbs_edit_support.h"
 #include "nurbs_test_support.h"
 
+using edit_test::distance;
+using edit_test::knotValues;
+
 using nurbs_test::makeCurve;
 
 namespace {
-
-std::vector<double> knotValues(const knots *k)
-{
-    std::vector<double> v;
-    knots copy(*k);
-    for (int i = 0; i <= copy.n + copy.p + 1; ++i)
-        v.push_back(copy.value(i));
-    return v;
-}
-
-double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
 
 // Samples of a curve at fractions of its domain, to compare shapes across reparametrisation.
 std::vector<Vector> shapeOf(NurbsSurf *c, int samples = 60)
@@ -86,7 +78,7 @@ TEST(ClassicKnotMerge, InsertsMissingKnotsKeepingShapes)
         EXPECT_TRUE(makeCompatible(list, 1));
         EXPECT_EQ(a->uKnots->p, b->uKnots->p);
         EXPECT_EQ(a->nuCtrlPts(), b->nuCtrlPts());
-        const std::vector<double> ka = knotValues(a->uKnots), kb = knotValues(b->uKnots);
+        const std::vector<double> ka = knotValues(*a->uKnots), kb = knotValues(*b->uKnots);
         ASSERT_EQ(ka.size(), kb.size());
         for (size_t i = 0; i < ka.size(); ++i)
             EXPECT_NEAR(ka[i], kb[i], 1e-8) << i;
@@ -113,11 +105,11 @@ TEST(ClassicKnotMerge, FailuresAndTheEmptyList)
     ZQ::Array<CParametricGeometry *> mixed;
     mixed.append(quadratic);
     mixed.append(cubic);
-    const std::vector<double> before = knotValues(quadratic->uKnots);
+    const std::vector<double> before = knotValues(*quadratic->uKnots);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(classicKnotMerge(mixed, 0));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "classicmerge failed, u-degrees are not homogen. \n");
-    EXPECT_EQ(knotValues(quadratic->uKnots), before);
+    EXPECT_EQ(knotValues(*quadratic->uKnots), before);
 
     // Surfaces merged in v: the message names v.
     NurbsSurf *s1 = nurbs_test::makeRandomSurface({0, 0, 1, 1}, 1, {0, 0, 0, 1, 1, 1}, 2, 1);
@@ -165,8 +157,8 @@ TEST(MergeKnotVectors, ApproximateModes)
     list.append(a);
     list.append(b);
     EXPECT_TRUE(makeCompatible(list, 2));
-    EXPECT_EQ(knotValues(a->uKnots), std::vector<double>({0, 0, 0, 0.3, 1, 1, 1}));
-    EXPECT_EQ(knotValues(b->uKnots), std::vector<double>({0, 0, 0, 0.6, 1, 1, 1}));
+    EXPECT_EQ(knotValues(*a->uKnots), std::vector<double>({0, 0, 0, 0.3, 1, 1, 1}));
+    EXPECT_EQ(knotValues(*b->uKnots), std::vector<double>({0, 0, 0, 0.6, 1, 1, 1}));
 
     // Mode 2 with different counts: the reference gains the union.
     NurbsSurf *c = makeCurve({0, 0, 0, 0.2, 0.8, 1, 1, 1}, 2,
@@ -175,7 +167,7 @@ TEST(MergeKnotVectors, ApproximateModes)
     two.append(a);
     two.append(c);
     EXPECT_TRUE(makeCompatible(two, 2));
-    EXPECT_EQ(knotValues(c->uKnots).size(), 9u);
+    EXPECT_EQ(knotValues(*c->uKnots).size(), 9u);
 
     // Mode 3: every curve takes the reference's knot vector.
     NurbsSurf *d = makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0, 0, 0), Vector(1, 1, 0), Vector(2, 0, 0)});
@@ -185,7 +177,7 @@ TEST(MergeKnotVectors, ApproximateModes)
     adopt.append(d);
     adopt.append(e);
     EXPECT_TRUE(makeCompatible(adopt, 3));
-    EXPECT_EQ(knotValues(d->uKnots), knotValues(e->uKnots));
+    EXPECT_EQ(knotValues(*d->uKnots), knotValues(*e->uKnots));
     EXPECT_EQ(d->nuCtrlPts(), 6);
     delete a;
     delete b;
@@ -259,7 +251,7 @@ TEST(KnotFamily, PairListsAndBezierFromPolygon)
     insertAtLongestSpans(line, &target);
     EXPECT_EQ(line->nuCtrlPts(), 4);
     EXPECT_TRUE(nearlyEqual(line->cartesianControlPointValue(2, 0), Vector(3, 0, 0)));
-    EXPECT_EQ(knotValues(line->uKnots), std::vector<double>({0, 0, 0.2, 0.5, 1, 1}));
+    EXPECT_EQ(knotValues(*line->uKnots), std::vector<double>({0, 0, 0.2, 0.5, 1, 1}));
     delete line;
 }
 

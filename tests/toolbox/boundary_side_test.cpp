@@ -12,21 +12,14 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 
-namespace {
+using edit_test::distance;
+using edit_test::knotValues;
 
-double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
+namespace {
 
 bool sameBits(const Vector &a, const Vector &b)
 {
     return a.n == b.n && std::memcmp(a.data, b.data, sizeof(double) * a.n) == 0;
-}
-
-std::vector<double> knotValues(knots *k)
-{
-    std::vector<double> v;
-    for (int i = 0; i <= k->n + k->p + 1; ++i)
-        v.push_back(k->value(i));
-    return v;
 }
 
 std::vector<int> boundarySet(NurbsSurf *s)
@@ -75,8 +68,8 @@ TEST(OrientSide, TurnAndRestoreGiveTheSameSurface)
         EXPECT_EQ(reversed, c.reversed);
         EXPECT_EQ(swapped, c.swapped);
         EXPECT_TRUE(restoreSideOrientation(s, reversed, swapped));
-        EXPECT_EQ(knotValues(s->uKnots), knotValues(original->uKnots));
-        EXPECT_EQ(knotValues(s->vKnots), knotValues(original->vKnots));
+        EXPECT_EQ(knotValues(*s->uKnots), knotValues(*original->uKnots));
+        EXPECT_EQ(knotValues(*s->vKnots), knotValues(*original->vKnots));
         EXPECT_EQ(boundarySet(s), boundarySet(original));
         ASSERT_EQ(s->nuCtrlPts(), original->nuCtrlPts());
         for (int j = 0; j < s->nvCtrlPts(); ++j)
@@ -100,7 +93,7 @@ TEST(OrientSide, OtherKnotsComeBackToAnUlp)
     bool reversed = false, swapped = false;
     orientSideToUEnd(s, uvSouth, reversed, swapped);
     restoreSideOrientation(s, reversed, swapped);
-    const std::vector<double> u = knotValues(s->uKnots), u0 = knotValues(original->uKnots);
+    const std::vector<double> u = knotValues(*s->uKnots), u0 = knotValues(*original->uKnots);
     for (size_t i = 0; i < u.size(); ++i)
         EXPECT_NEAR(u[i], u0[i], 1e-15) << i;
     for (int j = 0; j < s->nvCtrlPts(); ++j)
@@ -150,7 +143,7 @@ TEST(OffsetBoundaryRow, MovesOneRowOutward)
                 EXPECT_LT(distance(moved, onSide ? c.move : Vector(0, 0, 0)), 1e-14) << i << " " << j;
                 EXPECT_EQ(w1, w2);
             }
-        EXPECT_EQ(knotValues(s->uKnots), knotValues(original->uKnots));
+        EXPECT_EQ(knotValues(*s->uKnots), knotValues(*original->uKnots));
         delete s;
         delete original;
     }

@@ -7,15 +7,9 @@
 
 #include "numerics/vector.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_edit_support.h"
 
-namespace {
-
-double distance(const Vector &a, const Vector &b)
-{
-    return std::sqrt(squaredNorm(vectorDifference(a, b)));
-}
-
-}  // namespace
+using edit_test::distance;
 
 TEST(CircularArc, SupportedAnglesLieOnTheUnitCircle)
 {

@@ -7,28 +7,21 @@
 #include "numerics/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/line_curve.h"
+#include "owned_curves.h"
 
 namespace {
 
-// Straight curves along x of the given lengths, owned by the fixture.
-struct Curves {
-    ZQ::Array<CParametricGeometry *> list;
-    std::vector<NurbsSurf *> owned;
-    explicit Curves(const std::vector<double> &lengths)
-    {
-        for (size_t i = 0; i < lengths.size(); ++i)
-            add(makeLineCurve(Vector(0, double(i), 0), Vector(lengths[i], double(i), 0)));
-    }
-    void add(NurbsSurf *c)
-    {
-        list.append(c);
-        owned.push_back(c);
-    }
-    ~Curves()
-    {
-        for (NurbsSurf *c : owned)
-            delete c;
-    }
+// Straight curves along x of the given lengths, one above the other.
+std::vector<Segment> alongX(const std::vector<double> &lengths)
+{
+    std::vector<Segment> segments;
+    for (size_t i = 0; i < lengths.size(); ++i)
+        segments.push_back({0, double(i), lengths[i], double(i)});
+    return segments;
+}
+
+struct Curves : SegmentSet {
+    explicit Curves(const std::vector<double> &lengths) : SegmentSet(alongX(lengths)) {}
 };
 
 }  // namespace

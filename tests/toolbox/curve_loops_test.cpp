@@ -7,30 +7,9 @@
 #include "numerics/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/line_curve.h"
+#include "owned_curves.h"
 
 namespace {
-
-struct Segment {
-    double ax, ay, bx, by;
-};
-
-// Owns straight curves built from planar segments, in a curve list.
-struct SegmentSet {
-    ZQ::Array<CParametricGeometry *> curves;
-    explicit SegmentSet(const std::vector<Segment> &segments)
-    {
-        for (const Segment &s : segments)
-            curves.append(makeLineCurve(Vector(s.ax, s.ay, 0), Vector(s.bx, s.by, 0)));
-    }
-    ~SegmentSet() { curves.deleteAll(); }
-    int indexOf(CParametricGeometry *c) const
-    {
-        for (int i = 0; i < curves.count; ++i)
-            if (curves.items[i] == c)
-                return i;
-        return -1;
-    }
-};
 
 std::vector<int> asVector(const ZQ::Array<int> &a) { return std::vector<int>(a.items, a.items + a.count); }
 
@@ -71,7 +50,7 @@ TEST(OrderCurveLoops, Cases)
         SegmentSet set(c.segments);
         ZQ::Array<CParametricGeometry *> ordered;
         ZQ::Array<int> orientation, indices;
-        EXPECT_EQ(orderCurveLoops(set.curves, ordered, orientation, c.tolerance, &indices), c.result);
+        EXPECT_EQ(orderCurveLoops(set.list, ordered, orientation, c.tolerance, &indices), c.result);
         std::vector<int> order;
         for (int i = 0; i < ordered.count; ++i)
             order.push_back(set.indexOf(ordered.items[i]));
@@ -82,7 +61,7 @@ TEST(OrderCurveLoops, Cases)
         // Without the index list the same order.
         ZQ::Array<CParametricGeometry *> again;
         ZQ::Array<int> againOrientation;
-        EXPECT_EQ(orderCurveLoops(set.curves, again, againOrientation, c.tolerance, nullptr), c.result);
+        EXPECT_EQ(orderCurveLoops(set.list, again, againOrientation, c.tolerance, nullptr), c.result);
         EXPECT_EQ(again.count, ordered.count);
     }
 }
@@ -116,19 +95,19 @@ TEST(OrderCurveLoopsScaled, TurnsEveryCurveIntoLoopDirection)
     const std::vector<Segment> sides = {{0, 0, 100, 0}, {0, 54, 96, 54}, {0, 50, 0, 4}, {100, 54, 100, 4}};
     SegmentSet set(sides);
     ZQ::Array<CParametricGeometry *> ordered;
-    ASSERT_TRUE(orderCurveLoopsScaled(set.curves, ordered, 10.0));
+    ASSERT_TRUE(orderCurveLoopsScaled(set.list, ordered, 10.0));
     ASSERT_EQ(ordered.count, 4);
     for (int i = 0; i < 4; ++i) {
         const Vector end = ordered.items[i]->endPoint();
         const Vector next = ordered.items[(i + 1) % 4]->startPoint();
         EXPECT_LT(norm(vectorDifference(end, next)), 5.0) << i;
     }
-    EXPECT_EQ(ordered.items[0], set.curves.items[0]);
+    EXPECT_EQ(ordered.items[0], set.list.items[0]);
 
     // Corners missing by 6 break the loop.
     SegmentSet open({{0, 0, 100, 0}, {106, 0, 106, 50}});
     ZQ::Array<CParametricGeometry *> none;
-    EXPECT_FALSE(orderCurveLoopsScaled(open.curves, none, 10.0));
+    EXPECT_FALSE(orderCurveLoopsScaled(open.list, none, 10.0));
     ZQ::Array<CParametricGeometry *> empty;
     EXPECT_FALSE(orderCurveLoopsScaled(empty, none, 10.0));
 }

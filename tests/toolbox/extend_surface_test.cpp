@@ -13,11 +13,12 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 
+using edit_test::distance;
+using edit_test::knotValues;
+
 using nurbs_test::makeCurve;
 
 namespace {
-
-double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
 
 // The polynomial (rational) piece of the curve's last span, evaluated at u, also beyond the
 // span's end: the span in Bezier form, then de Casteljau on the homogeneous points.
@@ -39,14 +40,6 @@ Vector lastPieceAt(NurbsSurf *curve, double u)
             for (int d = 0; d < 4; ++d)
                 Q[i][d] = (1 - s) * Q[i][d] + s * Q[i + 1][d];
     return Vector(Q[0][0] / Q[0][3], Q[0][1] / Q[0][3], Q[0][2] / Q[0][3]);
-}
-
-std::vector<double> knotValues(knots *k)
-{
-    std::vector<double> v;
-    for (int i = 0; i <= k->n + k->p + 1; ++i)
-        v.push_back(k->value(i));
-    return v;
 }
 
 int multiplicityOf(NurbsSurf *c, double t) { return c->uKnots->multiplicityOf(t); }
@@ -104,7 +97,7 @@ TEST(ExtendSurface, FullContinuityContinuesTheLastSpan)
     for (int j = 0; j < s->nvCtrlPts(); ++j)
         for (int i = 0; i < s->nuCtrlPts(); ++i)
             EXPECT_EQ(squaredNorm(vectorDifference(s->controlPointAt(i, j), before->controlPointAt(i, j))), 0.0);
-    EXPECT_EQ(knotValues(s->uKnots), knotValues(before->uKnots));
+    EXPECT_EQ(knotValues(*s->uKnots), knotValues(*before->uKnots));
     delete s;
     delete before;
 }
@@ -153,7 +146,7 @@ TEST(ExtendSurface, PieceOnlyIsOneBezierStripFromTheBoundary)
         NurbsSurf *strip = extendSurface(s, 1, 0.3, c.side, true, true, true);
         ASSERT_NE(strip, nullptr);
         knots *K = c.alongU ? strip->uKnots : strip->vKnots;
-        EXPECT_EQ(knotValues(K), std::vector<double>({0, 0, 0, 0, 1, 1, 1, 1}));
+        EXPECT_EQ(knotValues(*K), std::vector<double>({0, 0, 0, 0, 1, 1, 1, 1}));
         const int rows = c.alongU ? s->nvCtrlPts() : s->nuCtrlPts();
         for (int r = 0; r < rows; ++r) {
             const Vector &first = c.alongU ? strip->controlPointAt(0, r) : strip->controlPointAt(r, 0);
@@ -298,7 +291,7 @@ TEST(ExtendCubicEnd, CopiesWhatItCannotExtend)
         NurbsSurf *copy = extendCubicEnd(c.curve, c.fraction, nullptr, false);
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy, c.curve);
-        EXPECT_EQ(knotValues(copy->uKnots), knotValues(c.curve->uKnots));
+        EXPECT_EQ(knotValues(*copy->uKnots), knotValues(*c.curve->uKnots));
         EXPECT_EQ(copy->nuCtrlPts(), c.curve->nuCtrlPts());
         delete copy;
     }

@@ -10,20 +10,14 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 #include "toolbox/line_curve.h"
+#include "nurbs/nurbs_edit_support.h"
+
+using edit_test::distance;
+using edit_test::knotValues;
 
 using nurbs_test::makeCurve;
 
 namespace {
-
-double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
-
-std::vector<double> knotValues(NurbsSurf *c)
-{
-    std::vector<double> v;
-    for (int i = 0; i <= c->uKnots->n + c->uKnots->p + 1; ++i)
-        v.push_back(c->uKnots->value(i));
-    return v;
-}
 
 ZQ::Array<int> orientations(const std::vector<int> &o)
 {
@@ -85,7 +79,7 @@ TEST(ConcatCurves, Cases)
         NurbsSurf *joined = concatCurves(all, orientations(c.orientation), 1000, false, false);
         ASSERT_NE(joined, nullptr);
         EXPECT_EQ(joined->uKnots->p, c.degree);
-        const std::vector<double> k = knotValues(joined);
+        const std::vector<double> k = knotValues(*joined->uKnots);
         ASSERT_EQ(k.size(), c.knots.size());
         for (size_t i = 0; i < k.size(); ++i)
             EXPECT_NEAR(k[i], c.knots[i], 1e-15) << i;

@@ -8,21 +8,12 @@
 #include "numerics/vector.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_edit_support.h"
+
+using edit_test::distance;
+using edit_test::knotValues;
 
 namespace {
-
-double distance(const Vector &a, const Vector &b)
-{
-    return std::sqrt(squaredNorm(vectorDifference(a, b)));
-}
-
-std::vector<double> knotValues(NurbsSurf *c)
-{
-    std::vector<double> v;
-    for (int i = 0; i <= c->uKnots->n + c->uKnots->p + 1; ++i)
-        v.push_back(c->uKnots->value(i));
-    return v;
-}
 
 CMessPunktArray pointArray(const std::vector<Vector> &points)
 {
@@ -54,7 +45,7 @@ TEST(LineCurve, DegreeOneSegmentOnTheUnitInterval)
     // The float form converts its points and builds the same segment.
     NurbsSurf *f = makeLineCurveF(CVector<float, 3>(0.0f, 1.0f, 0.0f), CVector<float, 3>(0.5f, 1.0f, 2.0f));
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(knotValues(f), std::vector<double>({0, 0, 1, 1}));
+    EXPECT_EQ(knotValues(*f->uKnots), std::vector<double>({0, 0, 1, 1}));
     EXPECT_EQ(distance(f->evalPoint(1.0, 0.0), Vector(0.5, 1.0, 2.0)), 0.0);
     delete f;
 }
@@ -66,7 +57,7 @@ TEST(Polyline, OpenAndClosedThroughDataPoints)
     NurbsSurf *c = polylineThroughArray(open, 0);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->uKnots->endCondition, knots::ClampedEnd);
-    EXPECT_EQ(knotValues(c), std::vector<double>({0, 0, 0.5, 1, 1}));
+    EXPECT_EQ(knotValues(*c->uKnots), std::vector<double>({0, 0, 0.5, 1, 1}));
     EXPECT_EQ(distance(c->evalPoint(0.5, 0), Vector(1, 0, 0)), 0.0);
     EXPECT_EQ(distance(c->evalPoint(1.0, 0), Vector(1, 5, 0)), 0.0);
     delete c;
@@ -144,7 +135,7 @@ TEST(HermiteCurve, Cases)
         for (size_t i = 0; i < c.control.size(); ++i)
             EXPECT_LT(distance(h->cartesianControlPointValue(int(i), 0), c.control[i]), 1e-15) << i;
         if (!c.knots.empty()) {
-            const std::vector<double> k = knotValues(h);
+            const std::vector<double> k = knotValues(*h->uKnots);
             ASSERT_EQ(k.size(), c.knots.size());
             for (size_t i = 0; i < k.size(); ++i)
                 EXPECT_NEAR(k[i], c.knots[i], 1e-15) << i;

@@ -9,9 +9,9 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 
-namespace {
+using edit_test::distance;
 
-double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
+namespace {
 
 Vector centralDifference(NurbsSurf *s, double u, double v, double du, double dv)
 {

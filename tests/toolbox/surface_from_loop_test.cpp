@@ -14,14 +14,17 @@
 #include "nurbs/nurbs_test_support.h"
 #include "support/debug_dir.h"
 #include "toolbox/line_curve.h"
+#include "owned_curves.h"
+#include "nurbs/nurbs_edit_support.h"
+
+using edit_test::distance;
+using edit_test::knotValues;
 
 using nurbs_test::makeCurve;
 
 namespace {
 
 typedef std::function<Vector(double, double)> Field;
-
-double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
 
 // The straight curve of degree p from a to b with evenly spaced control points.
 NurbsSurf *straight(const Vector &a, const Vector &b, int p)
@@ -34,22 +37,7 @@ NurbsSurf *straight(const Vector &a, const Vector &b, int p)
     return makeCurve(k, p, points);
 }
 
-// Owns the curves of a loop given in a list.
-struct Loop {
-    ZQ::Array<CParametricGeometry *> curves;
-    std::vector<NurbsSurf *> owned;
-    void add(NurbsSurf *c)
-    {
-        curves.append(c);
-        owned.push_back(c);
-    }
-    NurbsSurf *operator[](int i) const { return owned[i]; }
-    ~Loop()
-    {
-        for (NurbsSurf *c : owned)
-            delete c;
-    }
-};
+typedef OwnedCurves Loop;
 
 // The four straight sides of the unit square lifted by f, given shuffled and partly reversed:
 // bottom, top (reversed), left, right (reversed).
@@ -59,14 +47,6 @@ void squareSides(Loop &loop, const Field &f, int p)
     loop.add(straight(f(0, 1), f(1, 1), p));
     loop.add(straight(f(0, 1), f(0, 0), p));
     loop.add(straight(f(1, 1), f(1, 0), p));
-}
-
-std::vector<double> knotValues(knots *k)
-{
-    std::vector<double> v;
-    for (int i = 0; i <= k->n + k->p + 1; ++i)
-        v.push_back(k->value(i));
-    return v;
 }
 
 }  // namespace
@@ -89,7 +69,7 @@ TEST(SurfaceFromCurveLoop, StraightSidesGiveTheBilinearNet)
         Loop loop;
         squareSides(loop, c.f, c.degree);
         int sides[4] = {9, 9, 9, 9};
-        NurbsSurf *s = surfaceFromCurveLoop(loop.curves, 1, 1, sides);
+        NurbsSurf *s = surfaceFromCurveLoop(loop.list, 1, 1, sides);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(std::vector<int>(sides, sides + 4), std::vector<int>({0, 3, 1, 2}));
         ASSERT_EQ(s->nuCtrlPts(), c.degree + 1);
@@ -118,7 +98,7 @@ TEST(SurfaceFromCurveLoop, TriangleCollapsesTheCornerOppositeTheShortestCurve)
     loop.add(makeLineCurve(B, C));
     loop.add(makeLineCurve(C, A));
     int sides[4];
-    NurbsSurf *s = surfaceFromCurveLoop(loop.curves, 1, 1, sides);
+    NurbsSurf *s = surfaceFromCurveLoop(loop.list, 1, 1, sides);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(std::vector<int>(sides, sides + 4), std::vector<int>({0, -1, 1, 2}));
     // Side 1 (u at its end) collapses to B and is marked; side 3 (u = 0) is the shortest curve.
@@ -141,7 +121,7 @@ TEST(SurfaceFromCurveLoop, OppositeSidesMadeCompatible)
     loop.add(makeCurve({0, 0, 1, 1}, 1, {Vector(1, 0, 0), Vector(1, 1, 0)}));
     loop.add(makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0, 1, 0), Vector(-0.2, 0.5, 0.1), Vector(0, 0, 0)}));
     int sides[4];
-    NurbsSurf *s = surfaceFromCurveLoop(loop.curves, 1, 1, sides);
+    NurbsSurf *s = surfaceFromCurveLoop(loop.list, 1, 1, sides);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(std::vector<int>(sides, sides + 4), std::vector<int>({0, 2, 1, 3}));
     NurbsSurf *s0 = loop[0], *s1 = loop[2], *s2 = loop[1], *s3 = loop[3];
@@ -152,8 +132,8 @@ TEST(SurfaceFromCurveLoop, OppositeSidesMadeCompatible)
     EXPECT_LT(distance(s3->startPoint(), s0->startPoint()), 1e-12);
     EXPECT_EQ(s0->uKnots->p, s2->uKnots->p);
     EXPECT_EQ(s1->uKnots->p, s3->uKnots->p);
-    EXPECT_EQ(knotValues(s0->uKnots), knotValues(s2->uKnots));
-    EXPECT_EQ(knotValues(s1->uKnots), knotValues(s3->uKnots));
+    EXPECT_EQ(knotValues(*s0->uKnots), knotValues(*s2->uKnots));
+    EXPECT_EQ(knotValues(*s1->uKnots), knotValues(*s3->uKnots));
     // The patch is bounded by them.
     for (int k = 0; k <= 10; ++k) {
         const double t = k / 10.0;
@@ -179,7 +159,7 @@ TEST(SurfaceFromCurveLoop, OpenSetsAndWrongCounts)
         loop.add(makeLineCurve(Vector(-1, 1, 0), Vector(-1, 0, 0)));
         debugdir::DebugDirGuard guard(dir.path.c_str());
         testing::internal::CaptureStdout();
-        EXPECT_EQ(surfaceFromCurveLoop(loop.curves, 1, 1, nullptr), nullptr);
+        EXPECT_EQ(surfaceFromCurveLoop(loop.list, 1, 1, nullptr), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "orderCurveLoopsfailed\n");
         std::istringstream text(debugdir::fileText(dump));
         for (int i = 0; i < 4; ++i) {
@@ -194,7 +174,7 @@ TEST(SurfaceFromCurveLoop, OpenSetsAndWrongCounts)
         std::remove(dump.c_str());
         debugdir::DebugDirGuard unset(nullptr);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(surfaceFromCurveLoop(loop.curves, 1, 1, nullptr), nullptr);
+        EXPECT_EQ(surfaceFromCurveLoop(loop.list, 1, 1, nullptr), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "orderCurveLoopsfailed\n");
         EXPECT_FALSE(debugdir::fileExists(dump));
     }
@@ -210,8 +190,8 @@ TEST(SurfaceFromCurveLoop, OpenSetsAndWrongCounts)
         }
         ZQ::Array<CParametricGeometry *> empty;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(surfaceFromCurveLoop(two.curves, 1, 1, nullptr), nullptr);
-        EXPECT_EQ(surfaceFromCurveLoop(five.curves, 1, 1, nullptr), nullptr);
+        EXPECT_EQ(surfaceFromCurveLoop(two.list, 1, 1, nullptr), nullptr);
+        EXPECT_EQ(surfaceFromCurveLoop(five.list, 1, 1, nullptr), nullptr);
         EXPECT_EQ(surfaceFromCurveLoop(empty, 1, 1, nullptr), nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }
@@ -222,11 +202,11 @@ TEST(SurfaceFromCurveLoopVariants, StopAtTheMissingSteps)
     Loop loop;
     squareSides(loop, [](double x, double y) { return Vector(x, y, 0); }, 3);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(surfaceFromCurveLoopReduced(loop.curves, 1e-6, 1, 1), nullptr);
+    EXPECT_EQ(surfaceFromCurveLoopReduced(loop.list, 1e-6, 1, 1), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("surfaceFromCurveLoopReduced"), std::string::npos);
 
     testing::internal::CaptureStdout();
-    EXPECT_EQ(surfaceFromCurveLoopRefitted(loop.curves, 1e-6), nullptr);
+    EXPECT_EQ(surfaceFromCurveLoopRefitted(loop.list, 1e-6), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("surfaceFromCurveLoopRefitted"), std::string::npos);
 
     // Three curves: the refitted builder needs four.
@@ -235,7 +215,7 @@ TEST(SurfaceFromCurveLoopVariants, StopAtTheMissingSteps)
     triangle.add(makeLineCurve(Vector(1, 0, 0), Vector(0, 1, 0)));
     triangle.add(makeLineCurve(Vector(0, 1, 0), Vector(0, 0, 0)));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(surfaceFromCurveLoopRefitted(triangle.curves, 1e-6), nullptr);
+    EXPECT_EQ(surfaceFromCurveLoopRefitted(triangle.list, 1e-6), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
