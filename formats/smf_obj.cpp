@@ -1,0 +1,194 @@
+// SMF and OBJ files.
+#include "formats/smf_obj.h"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "formats/token_class.h"
+
+namespace {
+
+// Words longer than this are cut; the rest of such a word is taken and dropped.
+const std::size_t maxWordLength = 1023;
+
+bool writeHeader(std::ostream &out, Mesh::CBaseMesh &mesh, const char *format)
+{
+    out.precision(8);
+    out << "# " << format << "-File generated \n";
+    out << "# by Tarvo GmbH, Zevazo, Rezoradezoz.\n";
+    out << "# num Vertices=" << mesh.getVertexCount(1) << " num (non) triangular faces=" << mesh.getFacetCount()
+        << "\n";
+    CLocalVertex3f v;
+    for (int i = 0; i < mesh.getVertexCount(1); ++i) {
+        v.setAll(0.0f);
+        mesh.getVertex(i, v);
+        out << "v " << v[0] << " " << v[1] << " " << v[2] << "\n";
+    }
+    out << "# start list of faces.\n";
+    return out.good();
+}
+
+bool finishWriting(std::ofstream &out)
+{
+    const bool good = out.good();
+    out.close();
+    return good && !out.fail();
+}
+
+bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// A blank-delimited word, at most maxWordLength characters kept.
+std::string readWord(std::istream &in)
+{
+    std::string word;
+    std::streambuf *buffer = in.rdbuf();
+    for (;;) {
+        const int c = buffer->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        if (isWhite(c))
+            break;
+        if (word.size() < maxWordLength)
+            word.push_back(char(c));
+        buffer->sbumpc();
+    }
+    return word;
+}
+
+bool isKeyword(const std::string &word, char letter)
+{
+    return word.size() == 1 && (word[0] == letter || word[0] == char(letter - 'a' + 'A'));
+}
+
+// Hands the face to the mesh when every index names one of its vertices.
+void addFace(Mesh::CBaseMesh &mesh, const std::vector<int> &indices)
+{
+    const int vertices = mesh.getVertexCount(1);
+    for (const int index : indices) {
+        if (index < 0 || index >= vertices) {
+            std::cout << "face dropped: vertex index " << index + 1 << " names no vertex" << std::endl;
+            return;
+        }
+    }
+    mesh.addPolygon(indices.data(), int(indices.size()));
+}
+
+// The face of an OBJ line: integers while the next character starts a number; an entry with
+// slashes gives the index before its first slash.
+void readObjFace(std::istream &in, Mesh::CBaseMesh &mesh)
+{
+    std::vector<int> indices;
+    while (peekTokenClass(in) == tokenClassNumber) {
+        int index = 0;
+        if (!(in >> index))
+            return;
+        indices.push_back(index - 1);
+        if (in.peek() == '/') {
+            std::streambuf *buffer = in.rdbuf();
+            while (buffer->sgetc() != std::char_traits<char>::eof() && !isWhite(buffer->sgetc()))
+                buffer->sbumpc();
+        }
+    }
+    if (indices.size() >= 3)
+        addFace(mesh, indices);
+}
+
+void readSmfFace(std::istream &in, Mesh::CBaseMesh &mesh)
+{
+    int a = 0, b = 0, c = 0;
+    if (!(in >> a >> b >> c))
+        return;
+    addFace(mesh, {a - 1, b - 1, c - 1});
+}
+
+bool readFaceFile(Mesh::CBaseMesh *mesh, const char *path, bool obj)
+{
+    if (!mesh || !path)
+        return false;
+    std::ifstream in(path);
+    if (!in.is_open())
+        return false;
+    while (in.good()) {
+        char peeked = 0;
+        const int kind = peekTokenClass(in, &peeked);
+        if (!in.good() || peeked == 0)
+            break;
+        if (kind == tokenClassLetter) {
+            const std::string word = readWord(in);
+            if (isKeyword(word, 'v')) {
+                float x = 0.0f, y = 0.0f, z = 0.0f;
+                if (!(in >> x >> y >> z))
+                    break;
+                CLocalVertex3f v;
+                v[0] = x;
+                v[1] = y;
+                v[2] = z;
+                mesh->addVertex(v);
+            } else if (isKeyword(word, 'f')) {
+                if (obj)
+                    readObjFace(in, *mesh);
+                else
+                    readSmfFace(in, *mesh);
+            }
+        } else if (kind == tokenClassNumber) {
+            double dropped = 0.0;
+            in >> dropped;
+        } else {
+            // Comments and anything else: the whole line goes.
+            skipRestOfLine(in);
+        }
+    }
+    mesh->computeBoundingBox();
+    mesh->modified = true;
+    return true;
+}
+
+}  // namespace
+
+bool writeSmf(Mesh::CBaseMesh *mesh, const char *path)
+{
+    if (!mesh || !path)
+        return false;
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    writeHeader(out, *mesh, "SMF");
+    Mesh::CPolyTriangulator fan(mesh, 0);
+    int corner[3];
+    for (int f = 0; f < mesh->getFacetCount(); ++f) {
+        fan.start(f);
+        while (fan.nextTriangle(corner[0], corner[1], corner[2])) {
+            out << "f " << mesh->getCornerIndex(f, corner[0]) + 1 << " " << mesh->getCornerIndex(f, corner[1]) + 1
+                << " " << mesh->getCornerIndex(f, corner[2]) + 1 << "\n";
+        }
+    }
+    return finishWriting(out);
+}
+
+bool writeObj(Mesh::CBaseMesh *mesh, const char *path)
+{
+    if (!mesh || !path)
+        return false;
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out.is_open())
+        return false;
+    writeHeader(out, *mesh, "OBJ");
+    for (int f = 0; f < mesh->getFacetCount(); ++f) {
+        const int n = mesh->getCornerCount(f);
+        if (n <= 2)
+            continue;
+        out << "f";
+        for (int k = 0; k < n; ++k)
+            out << " " << mesh->getCornerIndex(f, k) + 1;
+        out << "\n";
+    }
+    return finishWriting(out);
+}
+
+bool readSmf(Mesh::CBaseMesh *mesh, const char *path) { return readFaceFile(mesh, path, false); }
+
+bool readObj(Mesh::CBaseMesh *mesh, const char *path) { return readFaceFile(mesh, path, true); }
