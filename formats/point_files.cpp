@@ -8,18 +8,18 @@
 #include <sstream>
 #include <string>
 
+#include "formats/token_class.h"
+
 namespace {
 
 // Between-points of one move above this many are not added.
 const double maxPointsPerMove = 1e6;
 const double maxPointDistance = 0.5;
 
-bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 bool isBlankLine(const std::string &line)
 {
     for (const char c : line) {
-        if (!isWhite(static_cast<unsigned char>(c)))
+        if (!isWhiteSpace(static_cast<unsigned char>(c)))
             return false;
     }
     return true;
@@ -97,7 +97,7 @@ bool readAsciiPoints(Mesh::CBaseMesh *mesh, const char *path)
 char firstNonBlank(const char *text, int length)
 {
     for (int i = 0; text && i < length && text[i] != 0; ++i) {
-        if (!isWhite(static_cast<unsigned char>(text[i])))
+        if (!isWhiteSpace(static_cast<unsigned char>(text[i])))
             return text[i];
     }
     return 0;
@@ -111,7 +111,7 @@ char lastNonBlank(const char *text, int length)
     while (end < length && text[end] != 0)
         ++end;
     for (int i = end - 1; i >= 0; --i) {
-        if (!isWhite(static_cast<unsigned char>(text[i])))
+        if (!isWhiteSpace(static_cast<unsigned char>(text[i])))
             return text[i];
     }
     return 0;

@@ -37,8 +37,6 @@ bool finishWriting(std::ofstream &out)
     return good && !out.fail();
 }
 
-bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 // A blank-delimited word, at most maxWordLength characters kept.
 std::string readWord(std::istream &in)
 {
@@ -50,7 +48,7 @@ std::string readWord(std::istream &in)
             in.setstate(std::ios::eofbit);
             break;
         }
-        if (isWhite(c))
+        if (isWhiteSpace(c))
             break;
         if (word.size() < maxWordLength)
             word.push_back(char(c));
@@ -89,7 +87,7 @@ void readObjFace(std::istream &in, Mesh::CBaseMesh &mesh)
         indices.push_back(index - 1);
         if (in.peek() == '/') {
             std::streambuf *buffer = in.rdbuf();
-            while (buffer->sgetc() != std::char_traits<char>::eof() && !isWhite(buffer->sgetc()))
+            while (buffer->sgetc() != std::char_traits<char>::eof() && !isWhiteSpace(buffer->sgetc()))
                 buffer->sbumpc();
         }
     }

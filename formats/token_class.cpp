@@ -33,7 +33,7 @@ int tokenClassOf(int c)
     }
 }
 
-static bool isWhite(int c)
+bool isWhiteSpace(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -49,7 +49,7 @@ void skipWhiteSpace(std::istream &in)
             in.setstate(std::ios::eofbit);
             return;
         }
-        if (!isWhite(c))
+        if (!isWhiteSpace(c))
             return;
         buffer->sbumpc();
     }

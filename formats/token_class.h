@@ -27,6 +27,9 @@ int tokenClassOf(int c);
 // *peeked when peeked is not null (0 at the end of the stream).
 int peekTokenClass(std::istream &in, char *peeked = nullptr, bool skipWhite = true);
 
+// True for a blank, tab, line end, carriage return, form feed or vertical tab.
+bool isWhiteSpace(int c);
+
 // Skips white space (blanks, tabs, line ends, form feeds, vertical tabs) without failing the
 // stream at its end.
 void skipWhiteSpace(std::istream &in);

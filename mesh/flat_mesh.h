@@ -264,13 +264,14 @@ public:
     // target's facet count; 0 for a null target or an abort (target untouched).
     virtual int offset(double distance, double clearance, Mesh::CBaseMesh *target, CProgress *progress);
 
-    // out = the weighted mean, over the neighbours, of the second vector of a projected onto the
-    // direction to the neighbour (weights 1 / squared distance; coincident neighbours are
-    // passed over); out times the second vector is added to a's third vector. False (out 0)
-    // without derived data or neighbours.
+    // out = s / W over the listed neighbours j, d = position(j) - position(a): s sums
+    // (second vector of a) . d / |d|, W sums 1 / |d|^2; a neighbour on a itself is passed over.
+    // out times the second vector is added to a's third vector. False (out 0) without derived
+    // data or neighbours.
     bool addNormalDisplacement(int a, double &out, const ZQ::List<int> &neighbours);
-    // The same over the far ends of a's edge records, along a's normal, and a's third vector set
-    // to out times the normal. False (out 0) without derived data or edge records.
+    // The same along a's normal over the far ends of a's edge records (for the incoming boundary
+    // side its start), and a's third vector set to out times the normal. False (out 0) without
+    // derived data or edge records.
     bool setNormalDisplacement(int a, double &out);
     // Moves every vertex with exactly two boundary sides outward in the tangent plane by 2.5 %
     // of their summed lengths, then frees the derived data and the edge list. False, nothing

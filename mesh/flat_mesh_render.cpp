@@ -40,7 +40,7 @@ void CFlatMesh::render(int mode)
         glPointSize(1.0f);
         glColor3f(1.0f, 1.0f, 1.0f);
         const CStatistics lengths = getEdgeLengthStatistics();
-        const double len = lengths.count >= 2 ? lengths.rms() : double(lengths.count - 1);
+        const double len = lengths.rms();
         std::cout << "drawing VertexNormals with len = " << len << std::endl;
         const float scale = float(len);
         glBegin(GL_LINES);

@@ -62,7 +62,7 @@ bool CFlatMesh::smoothByVertexNormals(int request, double trim, bool fit)
     double area = 0.0;
     for (int p = 0; p < derivedData.polygonCount && derivedData.polygonRecords; ++p)
         area += double(derivedData.polygonRecords[p].area);
-    const double rms = lengths.count > 1 ? lengths.rms() : double(lengths.count - 1);
+    const double rms = lengths.rms();
 
     long long sweeps = 0;
     if (request < 0) {
