@@ -2,10 +2,12 @@
 #include "formats/smf_obj.h"
 
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "formats/text_file.h"
 #include "formats/token_class.h"
 
 namespace {
@@ -13,48 +15,27 @@ namespace {
 // Words longer than this are cut; the rest of such a word is taken and dropped.
 const std::size_t maxWordLength = 1023;
 
-bool writeHeader(std::ostream &out, Mesh::CBaseMesh &mesh, const char *format)
+// Creates the file and writes the header lines, the vertex lines and the faces (writeFaces);
+// true when every write succeeded.
+bool writeFacetFile(Mesh::CBaseMesh *mesh, const char *path, const char *format,
+                    const std::function<void(std::ostream &)> &writeFaces)
 {
-    out.precision(8);
+    std::ofstream out;
+    if (!mesh || !createTextFile(out, path))
+        return false;
     out << "# " << format << "-File generated \n";
     out << "# by Tarvo GmbH, Zevazo, Rezoradezoz.\n";
-    out << "# num Vertices=" << mesh.getVertexCount(1) << " num (non) triangular faces=" << mesh.getFacetCount()
+    out << "# num Vertices=" << mesh->getVertexCount(1) << " num (non) triangular faces=" << mesh->getFacetCount()
         << "\n";
     CLocalVertex3f v;
-    for (int i = 0; i < mesh.getVertexCount(1); ++i) {
+    for (int i = 0; i < mesh->getVertexCount(1); ++i) {
         v.setAll(0.0f);
-        mesh.getVertex(i, v);
+        mesh->getVertex(i, v);
         out << "v " << v[0] << " " << v[1] << " " << v[2] << "\n";
     }
     out << "# start list of faces.\n";
-    return out.good();
-}
-
-bool finishWriting(std::ofstream &out)
-{
-    const bool good = out.good();
-    out.close();
-    return good && !out.fail();
-}
-
-// A blank-delimited word, at most maxWordLength characters kept.
-std::string readWord(std::istream &in)
-{
-    std::string word;
-    std::streambuf *buffer = in.rdbuf();
-    for (;;) {
-        const int c = buffer->sgetc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(std::ios::eofbit);
-            break;
-        }
-        if (isWhiteSpace(c))
-            break;
-        if (word.size() < maxWordLength)
-            word.push_back(char(c));
-        buffer->sbumpc();
-    }
-    return word;
+    writeFaces(out);
+    return closeTextFile(out);
 }
 
 bool isKeyword(const std::string &word, char letter)
@@ -85,11 +66,8 @@ void readObjFace(std::istream &in, Mesh::CBaseMesh &mesh)
         if (!(in >> index))
             return;
         indices.push_back(index - 1);
-        if (in.peek() == '/') {
-            std::streambuf *buffer = in.rdbuf();
-            while (buffer->sgetc() != std::char_traits<char>::eof() && !isWhiteSpace(buffer->sgetc()))
-                buffer->sbumpc();
-        }
+        if (in.peek() == '/')
+            readWord(in, 0);
     }
     if (indices.size() >= 3)
         addFace(mesh, indices);
@@ -116,7 +94,7 @@ bool readFaceFile(Mesh::CBaseMesh *mesh, const char *path, bool obj)
         if (!in.good() || peeked == 0)
             break;
         if (kind == tokenClassLetter) {
-            const std::string word = readWord(in);
+            const std::string word = readWord(in, maxWordLength);
             if (isKeyword(word, 'v')) {
                 float x = 0.0f, y = 0.0f, z = 0.0f;
                 if (!(in >> x >> y >> z))
@@ -149,42 +127,32 @@ bool readFaceFile(Mesh::CBaseMesh *mesh, const char *path, bool obj)
 
 bool writeSmf(Mesh::CBaseMesh *mesh, const char *path)
 {
-    if (!mesh || !path)
-        return false;
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open())
-        return false;
-    writeHeader(out, *mesh, "SMF");
-    Mesh::CPolyTriangulator fan(mesh, 0);
-    int corner[3];
-    for (int f = 0; f < mesh->getFacetCount(); ++f) {
-        fan.start(f);
-        while (fan.nextTriangle(corner[0], corner[1], corner[2])) {
-            out << "f " << mesh->getCornerIndex(f, corner[0]) + 1 << " " << mesh->getCornerIndex(f, corner[1]) + 1
-                << " " << mesh->getCornerIndex(f, corner[2]) + 1 << "\n";
+    return writeFacetFile(mesh, path, "SMF", [mesh](std::ostream &out) {
+        Mesh::CPolyTriangulator fan(mesh, 0);
+        int corner[3];
+        for (int f = 0; f < mesh->getFacetCount(); ++f) {
+            fan.start(f);
+            while (fan.nextTriangle(corner[0], corner[1], corner[2])) {
+                out << "f " << mesh->getCornerIndex(f, corner[0]) + 1 << " " << mesh->getCornerIndex(f, corner[1]) + 1
+                    << " " << mesh->getCornerIndex(f, corner[2]) + 1 << "\n";
+            }
         }
-    }
-    return finishWriting(out);
+    });
 }
 
 bool writeObj(Mesh::CBaseMesh *mesh, const char *path)
 {
-    if (!mesh || !path)
-        return false;
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open())
-        return false;
-    writeHeader(out, *mesh, "OBJ");
-    for (int f = 0; f < mesh->getFacetCount(); ++f) {
-        const int n = mesh->getCornerCount(f);
-        if (n <= 2)
-            continue;
-        out << "f";
-        for (int k = 0; k < n; ++k)
-            out << " " << mesh->getCornerIndex(f, k) + 1;
-        out << "\n";
-    }
-    return finishWriting(out);
+    return writeFacetFile(mesh, path, "OBJ", [mesh](std::ostream &out) {
+        for (int f = 0; f < mesh->getFacetCount(); ++f) {
+            const int n = mesh->getCornerCount(f);
+            if (n <= 2)
+                continue;
+            out << "f";
+            for (int k = 0; k < n; ++k)
+                out << " " << mesh->getCornerIndex(f, k) + 1;
+            out << "\n";
+        }
+    });
 }
 
 bool readSmf(Mesh::CBaseMesh *mesh, const char *path) { return readFaceFile(mesh, path, false); }

@@ -71,6 +71,27 @@ int peekTokenClass(std::istream &in, char *peeked, bool skipWhite)
     return tokenClassOf(c);
 }
 
+std::string readWord(std::istream &in, std::size_t maxLength)
+{
+    std::string word;
+    std::streambuf *buffer = in.rdbuf();
+    if (!buffer)
+        return word;
+    for (;;) {
+        const int c = buffer->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        if (isWhiteSpace(c))
+            break;
+        if (word.size() < maxLength)
+            word.push_back(char(c));
+        buffer->sbumpc();
+    }
+    return word;
+}
+
 void skipRestOfLine(std::istream &in)
 {
     std::streambuf *buffer = in.rdbuf();

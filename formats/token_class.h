@@ -2,7 +2,9 @@
 // The token classes of the hand-written text readers (mesh files, VRML, grid files): the class of
 // the next character of a stream, which is peeked and not taken.
 
+#include <cstddef>
 #include <istream>
+#include <string>
 
 enum TokenClass {
     tokenClassOther = 0,         // any other character (".", ",", quotes, ...), or a failed stream
@@ -33,6 +35,10 @@ bool isWhiteSpace(int c);
 // Skips white space (blanks, tabs, line ends, form feeds, vertical tabs) without failing the
 // stream at its end.
 void skipWhiteSpace(std::istream &in);
+
+// Takes a run of non-white characters and answers its first maxLength characters (the rest of a
+// longer word is taken and dropped).
+std::string readWord(std::istream &in, std::size_t maxLength);
 
 // Takes the rest of the current line, its line end included, whatever its length.
 void skipRestOfLine(std::istream &in);

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "containers/mesh_sorts.h"
+#include "mesh/facet_blocks.h"
 #include "mesh/flat_mesh.h"
 #include "mesh/point_normal.h"
 #include "numerics/statistics.h"
@@ -171,22 +172,5 @@ void CFlatMesh::render(int mode)
                 glVertex3fv(corner.coords);
         }
     };
-    for (int pass = 0; pass < 3; ++pass) {
-        if (pass < 2)
-            glBegin(pass == 0 ? GL_TRIANGLES : GL_QUADS);
-        for (int f = 0; f < F; ++f) {
-            const int n = getCornerCount(f);
-            if (pass == 0 && n == 3) {
-                drawFacet(f, n);
-            } else if (pass == 1 && n == 4) {
-                drawFacet(f, n);
-            } else if (pass == 2 && n != 3 && n != 4) {
-                glBegin(GL_POLYGON);
-                drawFacet(f, n);
-                glEnd();
-            }
-        }
-        if (pass < 2)
-            glEnd();
-    }
+    Mesh::drawFacetBlocks(*this, F, [](int f) { return f; }, drawFacet);
 }

@@ -38,6 +38,32 @@ long long estimatedSweeps(int vertices, double area, double rms)
     return estimate > 2147483647.0 ? 2147483647LL : (long long)estimate;
 }
 
+// s / max(W, 2.2e-16) over the neighbours neighbour(0 .. count - 1) of the point, with d the
+// difference neighbour - point: s sums direction . d / |d| and W sums 1 / |d|^2. A neighbour on
+// the point itself has no direction and is passed over.
+template <class Neighbour>
+double displacementAlong(const CFlatMesh &mesh, const float *point, const float *direction, int count,
+                         Neighbour neighbour)
+{
+    double weights = 0.0, sum = 0.0;
+    for (int k = 0; k < count; ++k) {
+        const float *p = mesh.vertexCoordinates(neighbour(k));
+        if (!p)
+            continue;
+        double l2 = 0.0, along = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const double d = double(p[i]) - double(point[i]);
+            l2 += d * d;
+            along += double(direction[i]) * d;
+        }
+        if (!(l2 > 0.0))
+            continue;
+        weights += 1.0 / (l2 > 2.2e-16 ? l2 : 2.2e-16);
+        sum += along / std::sqrt(l2);
+    }
+    return sum / (weights > 2.2e-16 ? weights : 2.2e-16);
+}
+
 }  // namespace
 
 // --- smoothing by vertex normals ---------------------------------------------------------------
@@ -331,23 +357,8 @@ bool CFlatMesh::addNormalDisplacement(int a, double &out, const ZQ::List<int> &n
     if (!derivedData.vertexRecords || a < 0 || a >= derivedData.vertexCount || neighbours.count == 0)
         return false;
     MeshVertex &mv = derivedData.vertexRecords[a];
-    double weights = 0.0, sum = 0.0;
-    for (int k = 0; k < neighbours.count; ++k) {
-        const float *p = vertexCoordinates(neighbours.items[k]);
-        if (!p)
-            continue;
-        double dv[3], l2 = 0.0, along = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            dv[i] = double(p[i]) - double(mv[i]);
-            l2 += dv[i] * dv[i];
-            along += double(mv.secondVector[i]) * dv[i];
-        }
-        if (!(l2 > 0.0))
-            continue;  // a neighbour on the vertex itself has no direction
-        weights += 1.0 / (l2 > 2.2e-16 ? l2 : 2.2e-16);
-        sum += along / std::sqrt(l2);
-    }
-    out = sum / (weights > 2.2e-16 ? weights : 2.2e-16);
+    out = displacementAlong(*this, mv.coords, mv.secondVector.coords, neighbours.count,
+                            [&neighbours](int k) { return neighbours.items[k]; });
     for (int i = 0; i < 3; ++i)
         mv.thirdVector[i] = float(double(mv.thirdVector[i]) + out * double(mv.secondVector[i]));
     return true;
@@ -361,23 +372,8 @@ bool CFlatMesh::setNormalDisplacement(int a, double &out)
     MeshVertex &mv = derivedData.vertexRecords[a];
     if (mv.edges.count == 0)
         return false;
-    double weights = 0.0, sum = 0.0;
-    for (int e = 0; e < mv.edges.count; ++e) {
-        const float *p = vertexCoordinates(otherEnd(mv.edges.items[e], a));
-        if (!p)
-            continue;
-        double dv[3], l2 = 0.0, along = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            dv[i] = double(p[i]) - double(mv[i]);
-            l2 += dv[i] * dv[i];
-            along += double(mv.normal[i]) * dv[i];
-        }
-        if (!(l2 > 0.0))
-            continue;
-        weights += 1.0 / l2;
-        sum += along / std::sqrt(l2);
-    }
-    out = weights > 0.0 ? sum / weights : 0.0;
+    out = displacementAlong(*this, mv.coords, mv.normal.coords, mv.edges.count,
+                            [&mv, a](int k) { return otherEnd(mv.edges.items[k], a); });
     for (int i = 0; i < 3; ++i)
         mv.thirdVector[i] = float(out * double(mv.normal[i]));
     return true;

@@ -8,17 +8,12 @@
 #include "formats/point_files.h"
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"
+#include "support/stdout_capture.h"
 
 using namespace meshfixture;
+using testsupport::captureStdout;
 
 namespace {
-
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 typedef std::vector<std::array<float, 3>> Points;
 

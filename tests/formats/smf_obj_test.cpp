@@ -8,17 +8,12 @@
 #include "formats/smf_obj.h"
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"
+#include "support/stdout_capture.h"
 
 using namespace meshfixture;
+using testsupport::captureStdout;
 
 namespace {
-
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 // A triangle, a quad and a pentagon on seven shared vertices.
 void buildMixed(CFlatMesh &mesh)

@@ -8,16 +8,12 @@
 #include <string>
 
 #include "mesh/flat_mesh.h"
+#include "support/stdout_capture.h"
 #include "tests/mesh/mesh_test_helpers.h"
 
 namespace opstest {
 
-inline std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
+using testsupport::captureStdout;
 
 inline bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 

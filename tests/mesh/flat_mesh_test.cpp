@@ -19,6 +19,7 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
+#include "support/debug_dir.h"
 #include "tests/mesh/mesh_test_helpers.h"
 
 using meshtest::addFace;
@@ -71,33 +72,6 @@ Ints ringOf(const CFlatMesh &mesh, int v)
     mesh.getVertexRing(v, ring);
     return Ints(ring.items, ring.items + ring.count);
 }
-
-// Sets VELMORA_DEBUG_DIR for one test (or unsets it) and restores the previous state.
-class DebugDirGuard {
-public:
-    explicit DebugDirGuard(const char *value)
-    {
-        const char *old = std::getenv("VELMORA_DEBUG_DIR");
-        hadOld = old != nullptr;
-        if (old)
-            saved = old;
-        if (value)
-            setenv("VELMORA_DEBUG_DIR", value, 1);
-        else
-            unsetenv("VELMORA_DEBUG_DIR");
-    }
-    ~DebugDirGuard()
-    {
-        if (hadOld)
-            setenv("VELMORA_DEBUG_DIR", saved.c_str(), 1);
-        else
-            unsetenv("VELMORA_DEBUG_DIR");
-    }
-
-private:
-    bool hadOld;
-    std::string saved;
-};
 
 int filesIn(const std::string &dir)
 {
@@ -827,7 +801,7 @@ TEST(FlatMeshTopology, SidesTwiceInOnePolygonAreReportedAndTraced)
     addPoint(mesh, 1, 1, 0);
     addFace(mesh, {0, 1, 2, 1});
     {
-        DebugDirGuard guard(nullptr);
+        debugdir::CDebugDirGuard guard(nullptr);
         testing::internal::CaptureStdout();
         ASSERT_TRUE(mesh.buildPolygonEdges());
         testing::internal::GetCapturedStdout();
@@ -835,7 +809,7 @@ TEST(FlatMeshTopology, SidesTwiceInOnePolygonAreReportedAndTraced)
         EXPECT_EQ(Platform::debugFilePath("c:/tmp/coedge-error.out"), "");
     }
     {
-        DebugDirGuard guard(dir);
+        debugdir::CDebugDirGuard guard(dir);
         testing::internal::CaptureStdout();
         ASSERT_TRUE(mesh.buildPolygonEdges());
         const std::string out = testing::internal::GetCapturedStdout();
@@ -852,7 +826,7 @@ TEST(FlatMeshTopology, SidesTwiceInOnePolygonAreReportedAndTraced)
     }
     {
         // Without anything to report the file is still made afresh (empty).
-        DebugDirGuard guard(dir);
+        debugdir::CDebugDirGuard guard(dir);
         CFlatMesh clean;
         meshtest::buildOctahedron(clean);
         ASSERT_TRUE(clean.buildPolygonEdges());
