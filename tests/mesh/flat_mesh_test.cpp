@@ -19,8 +19,8 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
-#include "tests/mesh/mesh_test_helpers.h"
 #include "support/debug_dir.h"
+#include "tests/mesh/mesh_test_helpers.h"
 
 using meshtest::addFace;
 using meshtest::addPoint;

@@ -2,6 +2,8 @@
 // Debug files in tests: a guard that sets VELMORA_DEBUG_DIR for one scope (or unsets it) and
 // restores the previous state, and a fresh scratch folder of this process to point it at.
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,5 +72,16 @@ inline std::string fileText(const std::string &path)
 }
 
 inline bool fileExists(const std::string &path) { return std::ifstream(path).good(); }
+
+// An empty folder /tmp/<name>-<pid>, emptied first when it exists.
+inline std::string freshFolder(const std::string &name)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(long(getpid())));
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    std::filesystem::create_directories(dir, ignored);
+    return dir.string();
+}
 
 }  // namespace debugdir
