@@ -49,7 +49,8 @@ inline COffset_PointList *addList(COffset_Grid &grid, std::initializer_list<CVer
     return list;
 }
 
-// The plate [0, 10] x [0, 10] in z = 0 of 10 x 10 unit quads, normals +z, centroid hash built.
+// The plate [0, 10] x [0, 10] in z = 0 of 10 x 10 unit quads, normals +z, centroid hash built
+// (coarser than the editing builds it, which is all these small meshes need).
 class FlatMesh : public CFlatMesh {
 public:
     FlatMesh()
@@ -65,7 +66,21 @@ public:
         computeBoundingBox();
         buildPolygonEdges();
         testing::internal::CaptureStdout();
-        buildCentroidHash(500.0, -1.0);
+        buildCentroidHash(50.0, -1.0);
+        testing::internal::GetCapturedStdout();
+    }
+};
+
+// A closed mesh (no boundary to fall back on): the unit sphere around the origin, hash built.
+class ClosedMesh : public CFlatMesh {
+public:
+    ClosedMesh()
+    {
+        meshfixture::buildIcosphere(*this, 1, 1.0);
+        computeBoundingBox();
+        buildPolygonEdges();
+        testing::internal::CaptureStdout();
+        buildCentroidHash(50.0, -1.0);
         testing::internal::GetCapturedStdout();
     }
 };
