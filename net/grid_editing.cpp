@@ -121,8 +121,12 @@ bool COffset_Grid::onLeftClick(const CVertex<float, 3> &origin, const CVector<fl
         }
         if (isKeyPressed("A") || isKeyPressed("X")) {
             const bool join = isKeyPressed("A");
-            removeSinglePointLists();
+            // A click that picks nothing is refused before anything changes; the pick that
+            // counts is the one after the single-point lists are gone.
             Tamsid::CGridPoint picked;
+            if (!pickPoint(origin, direction, picked, true, false, false))
+                return false;
+            removeSinglePointLists();
             if (!pickPoint(origin, direction, picked, true, false, false))
                 return false;
             // Joining two poly-lines at the picked node and splitting one at the picked point

@@ -340,13 +340,14 @@ TEST_F(GridEditing, MissedPicksAndBusyGridChangeNothing)
         Tamsid::CGridPoint *top = gridPoint(0, 0, 1);
         COffset_PointList *a = addList(g, {gridPoint(0, -1, 0), top, gridPoint(0, 1, 0)});
         addList(g, {gridPoint(-1, 0, 0), top});
+        addList(g, {gridPoint(1, 0, 0)});  // a single-point list, which a refused click keeps
         g.activatePointList(a);
         RecordingWindow window(g);
         for (int key : {'A', 'X', 'B'}) {
             HeldKeys held{key};
             const CVector<float, 3> d1 = top->direction1;
             EXPECT_FALSE(g.onLeftClick(above(5, 5), down(), 0)) << char(key);
-            EXPECT_EQ(g.getPointListCount(), 2) << char(key);
+            EXPECT_EQ(g.getPointListCount(), 3) << char(key);
             EXPECT_EQ(a->getPointCount(), 3) << char(key);
             EXPECT_EQ(top->useCount, 2) << char(key);
             EXPECT_EQ(top->direction1[0], d1[0]) << char(key);
