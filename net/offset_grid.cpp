@@ -185,7 +185,7 @@ bool COffset_Grid::activatePointListByIndex(int i)
     return true;
 }
 
-bool COffset_Grid::activateNextPointList()
+bool COffset_Grid::activateNeighbourList(int step)
 {
     const int n = pointLists.count;
     if (n == 0)
@@ -197,25 +197,13 @@ bool COffset_Grid::activateNextPointList()
     const int i = indexOfPointList(activeList);
     if (i < 0)
         return false;
-    activatePointList(pointLists.items[(i + 1) % n]);
+    activatePointList(pointLists.items[(i + step + n) % n]);
     return true;
 }
 
-bool COffset_Grid::activatePreviousPointList()
-{
-    const int n = pointLists.count;
-    if (n == 0)
-        return false;
-    if (!activeList) {
-        activatePointList(pointLists.items[0]);
-        return true;
-    }
-    const int i = indexOfPointList(activeList);
-    if (i < 0)
-        return false;
-    activatePointList(pointLists.items[(i + n - 1) % n]);
-    return true;
-}
+bool COffset_Grid::activateNextPointList() { return activateNeighbourList(1); }
+
+bool COffset_Grid::activatePreviousPointList() { return activateNeighbourList(-1); }
 
 bool COffset_Grid::activatePointListNear(const CVertex<float, 3> &position)
 {
@@ -439,35 +427,31 @@ bool COffset_Grid::hasGridPoints() const
 
 // ---- selection ------------------------------------------------------------------------------
 
-void COffset_Grid::setSelectedPoint(CVertex<float, 3> *p)
+void COffset_Grid::markPoint(CVertex<float, 3> *&slot, CVertex<float, 3> *p, void (COffset_Grid::*show)(bool))
 {
-    selectedPoint = p;
+    slot = p;
     if (p)
-        showSelectedPoint(true);
+        (this->*show)(true);
 }
 
-bool COffset_Grid::clearSelectedPoint()
+bool COffset_Grid::unmarkPoint(CVertex<float, 3> *&slot, void (COffset_Grid::*show)(bool))
 {
-    const bool had = selectedPoint != nullptr;
-    showSelectedPoint(false);
-    selectedPoint = nullptr;
+    const bool had = slot != nullptr;
+    (this->*show)(false);
+    slot = nullptr;
     return had;
 }
+
+void COffset_Grid::setSelectedPoint(CVertex<float, 3> *p) { markPoint(selectedPoint, p, &COffset_Grid::showSelectedPoint); }
+
+bool COffset_Grid::clearSelectedPoint() { return unmarkPoint(selectedPoint, &COffset_Grid::showSelectedPoint); }
 
 void COffset_Grid::setHighlightedPoint(CVertex<float, 3> *p)
 {
-    highlightedPoint = p;
-    if (p)
-        showHighlightedPoint(true);
+    markPoint(highlightedPoint, p, &COffset_Grid::showHighlightedPoint);
 }
 
-bool COffset_Grid::clearHighlightedPoint()
-{
-    const bool had = highlightedPoint != nullptr;
-    showHighlightedPoint(false);
-    highlightedPoint = nullptr;
-    return had;
-}
+bool COffset_Grid::clearHighlightedPoint() { return unmarkPoint(highlightedPoint, &COffset_Grid::showHighlightedPoint); }
 
 // ---- mode -----------------------------------------------------------------------------------
 

@@ -249,6 +249,13 @@ private:
     // Points of deleted lists that no list may hold any more; freed with the grid.
     ZQ::List<CVertex<float, 3> *> releasedPoints;
 
+    // Activates the list `step` places from the active one in list order, wrapping around (the
+    // first list when none is active); false for an empty grid or an active list it does not hold.
+    bool activateNeighbourList(int step);
+    // The selection and the highlight: the pointer and its marker (shown with a point; with
+    // null the marker stays until the next marker change; clearing removes it).
+    void markPoint(CVertex<float, 3> *&slot, CVertex<float, 3> *p, void (COffset_Grid::*show)(bool));
+    bool unmarkPoint(CVertex<float, 3> *&slot, void (COffset_Grid::*show)(bool));
     // Deletes a point the grid takes out of use, dropping the grid's own references to it.
     void deletePoint(CVertex<float, 3> *p);
     // Deletes the list and keeps its points for the grid's end.
