@@ -338,8 +338,11 @@ bool COffset_Grid::dragPoint(const CVertex<float, 3> &origin, const CVector<floa
             target = findNearestPoint(hit, pickRadius * drawFactor, nullptr, true);
         if (target && activeList && getUseCount(s, false) == 1) {
             // Merge: the dragged point gives way to the other list's point, a shared node now.
-            activeList->replacePoint(s, target, false);
-            deletePoint(s);
+            // (A point the active list does not hold is left where it is.)
+            if (activeList->contains(s)) {
+                activeList->replacePoint(s, target, false);
+                deletePoint(s);
+            }
             if (isTJunction(target))
                 orientAtTJunction(target);
             if (isCrossing(target))

@@ -245,6 +245,23 @@ TEST_F(GridEditing, DraggingPoints)
     }
 }
 
+TEST_F(GridEditing, DraggingAPointTheActiveListDoesNotHold)
+{
+    COffset_PointList *active = addList(grid, {gridPoint(2, 2), gridPoint(4, 2)});
+    Tamsid::CGridPoint *s = gridPoint(8, 2), *target = gridPoint(8, 5);
+    COffset_PointList *holder = addList(grid, {gridPoint(6, 2), s});
+    addList(grid, {target, gridPoint(9, 5)});
+    grid.activatePointList(active);
+    grid.setSelectedPoint(s);
+    HeldKeys button{Platform::VK_LBUTTON};
+    EXPECT_FALSE(drag(8.2f, 4.8f));
+    // Its own list keeps it, alive and in place (the sanitiser watches the access).
+    EXPECT_EQ(holder->getPoint(1), s);
+    EXPECT_EQ((*s)[1], 2.0f);
+    EXPECT_EQ(s->useCount, 1);
+    EXPECT_EQ(target->useCount, 1);
+}
+
 TEST_F(GridEditing, DeletingPointsWithTheRightButton)
 {
     Tamsid::CGridPoint *node = gridPoint(4, 2);
