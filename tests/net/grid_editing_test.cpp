@@ -281,8 +281,18 @@ TEST_F(GridEditing, DeletingPointsWithTheRightButton)
     EXPECT_TRUE(grid.onRightButtonDown(above(4, 5), down()));
     EXPECT_EQ(b->getPointCount(), 1);
     EXPECT_EQ(grid.activeList, b);
+    grid.activatePointList(a);
 
-    // Nothing under the cursor, or a ribbon.
+    // A selected point that is deleted is no longer selected: its marker is not shown again.
+    CVertex<float, 3> *last = a->getPoint(1);
+    grid.setSelectedPoint(last);
+    grid.setHighlightedPoint(last);
+    EXPECT_TRUE(grid.onRightButtonDown(above(6, 2), down()));
+    EXPECT_EQ(grid.selectedPoint, nullptr);
+    EXPECT_EQ(grid.highlightedPoint, nullptr);
+    grid.setPointSize(5);
+
+    // No point near the pick, or a ribbon.
     EXPECT_FALSE(grid.onRightButtonDown(above(5, 5), CVector<float, 3>(1.0f, 0.0f, 0.0f)));
     b->setRibbonFlag(true);
     EXPECT_FALSE(grid.onRightButtonDown(above(4, 2), down()));
