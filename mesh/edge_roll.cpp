@@ -1,0 +1,199 @@
+#include "mesh/edge_roll.h"
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "formats/point_set_geometry.h"
+#include "mesh/trace_cell_size.h"
+#include "mesh/trace_frame.h"
+#include "mesh/voxel_grid.h"
+#include "numerics/plane_fit.h"
+
+namespace {
+
+Vector scaled(const Vector &v, double s)
+{
+    Vector r(v);
+    r.scaleBy(s);
+    return r;
+}
+
+// Position of every array index in the points to trace (its first occurrence), -1 for the rest.
+std::vector<int> positionsInSubset(const CMessPunktSubset &points)
+{
+    std::vector<int> position(points.base->count, -1);
+    for (int i = points.size() - 1; i >= 0; --i)
+        position[points.indices.items[i]] = i;
+    return position;
+}
+
+}  // namespace
+
+int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMode, int densityDivisor, int reverse,
+             int startIndex, double stepLength, double stepFactor, Vector direction, int followPrincipal,
+             ZQ::Array<Vector> *centres, Vector *normal)
+{
+    result->clear();
+    const int n = points->size();
+    if (n < 3) {
+        for (int i = 0; i < n; ++i)
+            result->append(points->indices.items[i]);
+        return 0;
+    }
+    if (startIndex >= n) {
+        std::cout << "edgeroll: start index " << startIndex << " out of range." << std::endl;
+        return 0;
+    }
+    CMessPunktArray &array = *points->base;
+    const Vector centroid = centroidOfPoints(*points);
+
+    double h = 0.0;
+    CVoxelGrid *grid = buildTraceVoxelGrid(array, densityDivisor, h);
+    double step;
+    if (stepLength >= 1e-16) {
+        step = stepLength > h ? 0.9 * h : stepLength;
+    } else {
+        const double f = stepFactor < 0.01 ? 0.01 : (stepFactor > 0.95 ? 0.95 : stepFactor);
+        step = h * f;
+    }
+
+    // The start: the point farthest from the centroid unless one is given.
+    if (startIndex < 0) {
+        startIndex = 0;
+        double farthest = -1.0;
+        for (int i = 0; i < n; ++i) {
+            const double d = squaredNorm(vectorDifference((*points)[i].Point, centroid));
+            if (d > farthest) {
+                farthest = d;
+                startIndex = i;
+            }
+        }
+        direction = Vector();
+    }
+    int current = points->indices.items[startIndex];  // array index of the current point
+    CMessPunktSubset *neighbours = grid->neighboursInRadius(current, 2.0 * step);
+
+    const Vector &start = array.items[current].Point;
+    Vector u = direction.n == 3 ? normalizedVector(direction) : normalizedVector(vectorDifference(start, centroid));
+    Vector l(3), g(3), planePoint(3);
+    if (normal) {
+        l = normalizedVector(*normal);
+        u = vectorDifference(u, scaled(l, dotProduct(u, l)));
+    } else if (boundaryMode) {
+        if (neighbours->size() < 3) {
+            l = normalizedVector(perpendicularTo(vectorDifference(start, centroid), 0.0));
+        } else {
+            if (array.items[current].Normal.n == 3)
+                l = array.items[current].Normal;
+            else
+                fitPlaneToSubset(*neighbours, planePoint, l);
+            if (followPrincipal) {
+                fitPlaneToSubset2(*neighbours, planePoint, g);
+                l = normalizedVector(crossProduct(l, g));
+            }
+        }
+    } else {
+        fitPlaneToSubset2(*neighbours, planePoint, g);
+        if (std::fabs(dotProduct(u, g)) >= 0.9)
+            l = perpendicularTo(g, 0.0);
+        else
+            l = normalizedVector(crossProduct(u, g));
+    }
+    if (reverse)
+        l.scaleBy(-1.0);
+    CTraceFrame frame(step, l, vectorSum(start, scaled(u, step)));
+
+    const std::vector<int> positionOf = positionsInSubset(*points);
+    std::vector<int> tracedAt(array.count, -1);  // position in the result of every traced index
+    Vector m(3), previousPrincipal(3);
+    bool secondTry = false;
+    int falseLoop = 0;
+    int runInto = -1;
+    int value = 0;
+    while (result->size() < n) {
+        m = l;
+        previousPrincipal = g;
+        MessPunkt &here = array.items[current];
+        if (!secondTry) {
+            tracedAt[current] = result->size();
+            result->append(current);
+            if (centres)
+                centres->append(frame.centre);
+            if (boundaryMode && here.Normal.n != 3)
+                here.Normal = l;
+        }
+
+        double angle = 0.0;
+        const int chosen = chooseRollCandidate(frame, here.Point, *neighbours, result->indices, angle);
+        if (chosen >= 0) {
+            const int at = tracedAt[neighbours->indices.items[chosen]];
+            falseLoop = at > 0 ? 1 : 0;
+            if (falseLoop)
+                runInto = at;
+        }
+        if (chosen < 0 || falseLoop) {
+            if (secondTry) {
+                std::cout << "break on secondTry. sharpCorner=" << 0 << " falseLoop=" << falseLoop
+                          << " minIndex=" << chosen << std::endl;
+                break;
+            }
+            secondTry = true;
+            delete neighbours;
+            neighbours = grid->neighboursInRadius(current, 4.0 * step);
+            continue;
+        }
+        secondTry = false;
+
+        if (followPrincipal && result->size() >= n / 20) {
+            std::cout << "terminating edgeroll:: 5 Percent has been traced." << std::endl;
+            break;
+        }
+        const int next = neighbours->indices.items[chosen];
+        if (positionOf[next] < 0) {
+            std::cout << "next element not in mp." << std::endl;
+            break;
+        }
+        if (tracedAt[next] >= 0) {
+            value = 1;  // back at the start
+            break;
+        }
+        frame.rotate(angle, here.Point);
+        current = next;
+        delete neighbours;
+        neighbours = grid->neighboursInRadius(current, 2.0 * step);
+
+        const MessPunkt &reached = array.items[current];
+        if (normal) {
+            l = normalizedVector(*normal);
+        } else if (boundaryMode) {
+            if (neighbours->size() > 2) {
+                if (reached.Normal.n == 3)
+                    l = reached.Normal;
+                else
+                    fitPlaneToSubset(*neighbours, planePoint, l);
+                if (followPrincipal) {
+                    fitPlaneToSubset2(*neighbours, planePoint, g);
+                    l = normalizedVector(crossProduct(l, g));
+                }
+            }
+            if (dotProduct(m, l) < 0.0)
+                l.scaleBy(-1.0);
+            if (dotProduct(m, l) < 0.7)
+                l = m;  // refuse a turn of more than about 45 degrees
+            frame.setAxis(l);
+        } else {
+            if (neighbours->size() > 2)
+                fitPlaneToSubset2(*neighbours, planePoint, g);
+            if (dotProduct(g, previousPrincipal) < 0.0)
+                g.scaleBy(-1.0);
+            frame.setAxis(vectorDifference(frame.axis, scaled(g, dotProduct(frame.axis, g))));
+        }
+        frame.advance(reached.Point);
+    }
+    delete neighbours;
+    if (falseLoop)
+        value = runInto + 1;
+    delete grid;
+    return value;
+}
