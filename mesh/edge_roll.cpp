@@ -4,31 +4,12 @@
 #include <iostream>
 #include <vector>
 
+#include "containers/numeric_helpers.h"
 #include "formats/point_set_geometry.h"
 #include "mesh/trace_cell_size.h"
 #include "mesh/trace_frame.h"
 #include "mesh/voxel_grid.h"
 #include "numerics/plane_fit.h"
-
-namespace {
-
-Vector scaled(const Vector &v, double s)
-{
-    Vector r(v);
-    r.scaleBy(s);
-    return r;
-}
-
-// Position of every array index in the points to trace (its first occurrence), -1 for the rest.
-std::vector<int> positionsInSubset(const CMessPunktSubset &points)
-{
-    std::vector<int> position(points.base->count, -1);
-    for (int i = points.size() - 1; i >= 0; --i)
-        position[points.indices.items[i]] = i;
-    return position;
-}
-
-}  // namespace
 
 int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMode, int densityDivisor, int reverse,
              int startIndex, double stepLength, double stepFactor, Vector direction, int followPrincipal,
@@ -79,7 +60,7 @@ int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMod
     Vector l(3), g(3), planePoint(3);
     if (normal) {
         l = normalizedVector(*normal);
-        u = vectorDifference(u, scaled(l, dotProduct(u, l)));
+        u = vectorDifference(u, scaledVector(dotProduct(u, l), l));
     } else if (boundaryMode) {
         if (neighbours->size() < 3) {
             l = normalizedVector(perpendicularTo(vectorDifference(start, centroid), 0.0));
@@ -102,9 +83,9 @@ int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMod
     }
     if (reverse)
         l.scaleBy(-1.0);
-    CTraceFrame frame(step, l, vectorSum(start, scaled(u, step)));
+    CTraceFrame frame(step, l, vectorSum(start, scaledVector(step, u)));
 
-    const std::vector<int> positionOf = positionsInSubset(*points);
+    const std::vector<int> positionOf = subsetPositions(*points);
     std::vector<int> tracedAt(array.count, -1);  // position in the result of every traced index
     Vector m(3), previousPrincipal(3);
     bool secondTry = false;
@@ -187,7 +168,7 @@ int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMod
                 fitPlaneToSubset2(*neighbours, planePoint, g);
             if (dotProduct(g, previousPrincipal) < 0.0)
                 g.scaleBy(-1.0);
-            frame.setAxis(vectorDifference(frame.axis, scaled(g, dotProduct(frame.axis, g))));
+            frame.setAxis(vectorDifference(frame.axis, scaledVector(dotProduct(frame.axis, g), g)));
         }
         frame.advance(reached.Point);
     }

@@ -145,3 +145,11 @@ int chooseRollCandidate(const CTraceFrame &frame, const Vector &current, const C
         angle = best;
     return chosen;
 }
+
+std::vector<int> subsetPositions(const CMessPunktSubset &points)
+{
+    std::vector<int> position(points.base->count, -1);
+    for (int i = points.size() - 1; i >= 0; --i)
+        position[points.indices.items[i]] = i;
+    return position;
+}

@@ -7,6 +7,8 @@
 //
 // Angles are counter-clockwise (right-handed) about the axis, in radians.
 
+#include <vector>
+
 #include "containers/array.h"
 #include "numerics/messpunkt.h"
 #include "numerics/vector.h"
@@ -54,3 +56,8 @@ public:
 // or answers -1 when every entry was skipped.
 int chooseRollCandidate(const CTraceFrame &frame, const Vector &current, const CMessPunktSubset &candidates,
                         const IntArray &traced, double &angle);
+
+// The position in `points` of every index of their array (its first occurrence), -1 for the
+// indices that are not among them: the tracers' test whether a neighbour from the whole array is
+// one of the points to trace.
+std::vector<int> subsetPositions(const CMessPunktSubset &points);

@@ -1,0 +1,179 @@
+#include "mesh/feature_trace.h"
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "containers/grid.h"
+#include "containers/numeric_helpers.h"
+#include "formats/point_set_geometry.h"
+#include "mesh/trace_cell_size.h"
+#include "numerics/plane_fit.h"
+
+void selectNearPlane(CMessPunktSubset &subset, const Vector &p, const Vector &normal, double tolerance)
+{
+    double length = norm(normal);
+    if (!(length > 2.2e-16))
+        length = 2.2e-16;
+    const Vector n = scaledVector(1.0 / length, normal);
+    int kept = 0;
+    for (int i = 0; i < subset.size(); ++i) {
+        const Vector &x = subset[i].Point;
+        double d = 0.0;
+        for (int k = 0; k < 3; ++k)
+            d += (x.data[k] - p.data[k]) * n.data[k];
+        if (std::fabs(d) < tolerance)
+            subset.indices.items[kept++] = subset.indices.items[i];
+    }
+    subset.indices.count = kept;
+}
+
+bool deepestInside(const CMessPunktSubset &subset, const CTraceFrame &frame, double &depth, int &position)
+{
+    depth = 1e10;
+    position = -1;
+    for (int i = 0; i < subset.size(); ++i) {
+        const double d = frame.signedDistance(subset[i].Point);
+        if (d < -1e-6 && d < depth) {
+            depth = d;
+            position = i;
+        }
+    }
+    return position >= 0;
+}
+
+int findFeature(CMessPunktSubset *points, CMessPunktSubset *result, int startIndex, Vector direction,
+                Vector reference, double radius, int densityDivisor, ZQ::Array<Vector> *centres)
+{
+    result->clear();
+    const int n = points->size();
+    if (n < 3) {
+        for (int i = 0; i < n; ++i)
+            result->append(points->indices.items[i]);
+        return 0;
+    }
+    if (startIndex < 0 || startIndex >= n) {
+        std::cout << "findFeature: start index " << startIndex << " out of range." << std::endl;
+        return 0;
+    }
+    CMessPunktArray &array = *points->base;
+    const Vector centroid = centroidOfPoints(*points);
+
+    double h = 0.0;
+    CPointHashGrid *grid = buildTraceHashGrid(*points, densityDivisor, h);
+    if (!grid) {
+        std::cout << "findFeature: no memory for the point grid." << std::endl;
+        return 0;
+    }
+    std::cout << "findBoundary Hash: Average=" << double(array.count) / double(grid->usedCells > 1 ? grid->usedCells : 1)
+              << std::endl;
+    std::cout << " #mp=" << n << std::endl;
+    const double q = radius / h;
+
+    int current = points->indices.items[startIndex];  // array index of the current point
+    CMessPunktSubset *near = grid->findNear(array.items[current], nullptr, q, nullptr);
+    direction = normalizedVector(direction);
+
+    Vector axis(3), planePoint(3), planeNormal(3);
+    const Vector &start = array.items[current].Point;
+    if (near->size() < 3) {
+        planeNormal = normalizedVector(perpendicularTo(vectorDifference(start, centroid), 0.0));
+        axis = planeNormal;
+    } else {
+        fitPlaneToSubset(*near, planePoint, planeNormal);
+        axis = normalizedVector(crossProduct(planeNormal, reference));
+    }
+    Vector chord = reference;
+    CTraceFrame frame(radius, axis, vectorSum(start, scaledVector(radius, direction)));
+    std::cout << "findfeature using a cylinder of radius " << radius << std::endl;
+
+    // Start correction: a point of the first cylinder inside the disc becomes the start.
+    selectNearPlane(*near, start, frame.axis, radius / 3.0);
+    double depth = 0.0;
+    int deepest = -1;
+    if (deepestInside(*near, frame, depth, deepest)) {
+        current = near->indices.items[deepest];
+        frame.centre = vectorSum(array.items[current].Point, scaledVector(radius, direction));
+        std::cout << "adjusting cyl for the first step. dmax=" << -depth << std::endl;
+    }
+    if (centres)
+        centres->append(frame.centre);
+
+    const std::vector<int> positionOf = subsetPositions(*points);
+    std::vector<int> tracedAt(array.count, -1);
+    Vector previousAxis(3);
+    bool secondTry = false;
+    int falseLoop = 0;
+    int runInto = -1;
+    int value = 0;
+    while (result->size() < n) {
+        previousAxis = axis;
+        const MessPunkt &here = array.items[current];
+        if (!secondTry) {
+            tracedAt[current] = result->size();
+            result->append(current);
+        }
+        selectNearPlane(*near, here.Point, frame.axis, radius / 3.0);
+
+        double angle = 0.0;
+        const int chosen = chooseRollCandidate(frame, here.Point, *near, result->indices, angle);
+        falseLoop = 0;
+        if (chosen >= 0) {
+            const int at = tracedAt[near->indices.items[chosen]];
+            falseLoop = at > 0 ? 1 : 0;
+            if (falseLoop)
+                runInto = at;
+        }
+        if (chosen < 0 || falseLoop) {
+            if (secondTry) {
+                std::cout << "break on secondTry. sharpCorner=" << 0 << " falseLoop=" << falseLoop
+                          << " minIndex=" << chosen << std::endl;
+                break;
+            }
+            secondTry = true;
+            delete near;
+            near = grid->findNear(here, nullptr, 2.0 * q, nullptr);
+            continue;
+        }
+        secondTry = false;
+
+        if (result->size() >= n / 10)
+            break;
+        const int next = near->indices.items[chosen];
+        if (positionOf[next] < 0) {
+            std::cout << "next element not in mp." << std::endl;
+            break;
+        }
+        if (tracedAt[next] >= 0) {
+            value = 1;  // back at the start
+            break;
+        }
+        frame.rotate(angle, here.Point);
+        if (centres)
+            centres->append(frame.centre);
+        current = next;
+        delete near;
+        near = grid->findNear(array.items[current], nullptr, q, nullptr);
+
+        if (near->size() > 2) {
+            fitPlaneToSubset(*near, planePoint, axis);
+            const int t = result->size();
+            if (t > 3)
+                chord = vectorDifference(array.items[result->indices.items[t - 1]].Point,
+                                         array.items[result->indices.items[t - 3]].Point);
+            axis = normalizedVector(crossProduct(axis, chord));
+        }
+        if (dotProduct(previousAxis, axis) < 0.0)
+            axis.scaleBy(-1.0);
+        if (dotProduct(previousAxis, axis) < 0.9)
+            axis = previousAxis;  // turn by at most about 25.8 degrees per step
+        frame.setAxis(axis);
+        frame.advance(array.items[current].Point);
+    }
+    delete near;
+    if (falseLoop)
+        value = runInto + 1;
+    delete grid;
+    std::cout << "leaving findFeature with " << result->size() << " points found" << std::endl;
+    return value;
+}
