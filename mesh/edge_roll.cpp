@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <vector>
 
 #include "containers/numeric_helpers.h"
 #include "formats/point_set_geometry.h"
@@ -85,20 +84,13 @@ int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMod
         l.scaleBy(-1.0);
     CTraceFrame frame(step, l, vectorSum(start, scaledVector(step, u)));
 
-    const std::vector<int> positionOf = subsetPositions(*points);
-    std::vector<int> tracedAt(array.count, -1);  // position in the result of every traced index
+    CTraceSteps steps(*points, *result);
     Vector m(3), previousPrincipal(3);
-    bool secondTry = false;
-    int falseLoop = 0;
-    int runInto = -1;
-    int value = 0;
     while (result->size() < n) {
         m = l;
         previousPrincipal = g;
         MessPunkt &here = array.items[current];
-        if (!secondTry) {
-            tracedAt[current] = result->size();
-            result->append(current);
+        if (steps.enter(current)) {
             if (centres)
                 centres->append(frame.centre);
             if (boundaryMode && here.Normal.n != 3)
@@ -107,38 +99,21 @@ int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMod
 
         double angle = 0.0;
         const int chosen = chooseRollCandidate(frame, here.Point, *neighbours, result->indices, angle);
-        if (chosen >= 0) {
-            const int at = tracedAt[neighbours->indices.items[chosen]];
-            falseLoop = at > 0 ? 1 : 0;
-            if (falseLoop)
-                runInto = at;
-        }
-        if (chosen < 0 || falseLoop) {
-            if (secondTry) {
-                std::cout << "break on secondTry. sharpCorner=" << 0 << " falseLoop=" << falseLoop
-                          << " minIndex=" << chosen << std::endl;
-                break;
-            }
-            secondTry = true;
+        const int next = chosen >= 0 ? neighbours->indices.items[chosen] : -1;
+        const CTraceSteps::Outcome outcome = steps.judge(chosen, next);
+        if (outcome == CTraceSteps::Stop)
+            break;
+        if (outcome == CTraceSteps::Retry) {
             delete neighbours;
             neighbours = grid->neighboursInRadius(current, 4.0 * step);
             continue;
         }
-        secondTry = false;
-
         if (followPrincipal && result->size() >= n / 20) {
             std::cout << "terminating edgeroll:: 5 Percent has been traced." << std::endl;
             break;
         }
-        const int next = neighbours->indices.items[chosen];
-        if (positionOf[next] < 0) {
-            std::cout << "next element not in mp." << std::endl;
+        if (!steps.admits(next))
             break;
-        }
-        if (tracedAt[next] >= 0) {
-            value = 1;  // back at the start
-            break;
-        }
         frame.rotate(angle, here.Point);
         current = next;
         delete neighbours;
@@ -173,8 +148,6 @@ int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMod
         frame.advance(reached.Point);
     }
     delete neighbours;
-    if (falseLoop)
-        value = runInto + 1;
     delete grid;
-    return value;
+    return steps.value();
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <iostream>
-#include <vector>
 
 #include "containers/grid.h"
 #include "containers/numeric_helpers.h"
@@ -99,55 +98,29 @@ int findFeature(CMessPunktSubset *points, CMessPunktSubset *result, int startInd
     if (centres)
         centres->append(frame.centre);
 
-    const std::vector<int> positionOf = subsetPositions(*points);
-    std::vector<int> tracedAt(array.count, -1);
+    CTraceSteps steps(*points, *result);
     Vector previousAxis(3);
-    bool secondTry = false;
-    int falseLoop = 0;
-    int runInto = -1;
-    int value = 0;
     while (result->size() < n) {
         previousAxis = axis;
         const MessPunkt &here = array.items[current];
-        if (!secondTry) {
-            tracedAt[current] = result->size();
-            result->append(current);
-        }
+        steps.enter(current);
         selectNearPlane(*near, here.Point, frame.axis, radius / 3.0);
 
         double angle = 0.0;
         const int chosen = chooseRollCandidate(frame, here.Point, *near, result->indices, angle);
-        falseLoop = 0;
-        if (chosen >= 0) {
-            const int at = tracedAt[near->indices.items[chosen]];
-            falseLoop = at > 0 ? 1 : 0;
-            if (falseLoop)
-                runInto = at;
-        }
-        if (chosen < 0 || falseLoop) {
-            if (secondTry) {
-                std::cout << "break on secondTry. sharpCorner=" << 0 << " falseLoop=" << falseLoop
-                          << " minIndex=" << chosen << std::endl;
-                break;
-            }
-            secondTry = true;
+        const int next = chosen >= 0 ? near->indices.items[chosen] : -1;
+        const CTraceSteps::Outcome outcome = steps.judge(chosen, next);
+        if (outcome == CTraceSteps::Stop)
+            break;
+        if (outcome == CTraceSteps::Retry) {
             delete near;
             near = grid->findNear(here, nullptr, 2.0 * q, nullptr);
             continue;
         }
-        secondTry = false;
-
         if (result->size() >= n / 10)
             break;
-        const int next = near->indices.items[chosen];
-        if (positionOf[next] < 0) {
-            std::cout << "next element not in mp." << std::endl;
+        if (!steps.admits(next))
             break;
-        }
-        if (tracedAt[next] >= 0) {
-            value = 1;  // back at the start
-            break;
-        }
         frame.rotate(angle, here.Point);
         if (centres)
             centres->append(frame.centre);
@@ -171,9 +144,7 @@ int findFeature(CMessPunktSubset *points, CMessPunktSubset *result, int startInd
         frame.advance(array.items[current].Point);
     }
     delete near;
-    if (falseLoop)
-        value = runInto + 1;
     delete grid;
     std::cout << "leaving findFeature with " << result->size() << " points found" << std::endl;
-    return value;
+    return steps.value();
 }

@@ -1,6 +1,7 @@
 #include "mesh/trace_frame.h"
 
 #include <cmath>
+#include <iostream>
 
 #include "numerics/rotation.h"
 
@@ -146,10 +147,55 @@ int chooseRollCandidate(const CTraceFrame &frame, const Vector &current, const C
     return chosen;
 }
 
-std::vector<int> subsetPositions(const CMessPunktSubset &points)
+CTraceSteps::CTraceSteps(const CMessPunktSubset &points, CMessPunktSubset &result)
+    : positionOf_(points.base->count, -1), tracedAt_(points.base->count, -1), result_(result), secondTry_(false),
+      falseLoop_(0), runInto_(-1), closed_(false)
 {
-    std::vector<int> position(points.base->count, -1);
     for (int i = points.size() - 1; i >= 0; --i)
-        position[points.indices.items[i]] = i;
-    return position;
+        positionOf_[points.indices.items[i]] = i;
+    result_.clear();
 }
+
+bool CTraceSteps::enter(int current)
+{
+    if (secondTry_)
+        return false;
+    tracedAt_[current] = result_.size();
+    result_.append(current);
+    return true;
+}
+
+CTraceSteps::Outcome CTraceSteps::judge(int chosen, int index)
+{
+    falseLoop_ = 0;
+    if (chosen >= 0 && tracedAt_[index] > 0) {
+        falseLoop_ = 1;
+        runInto_ = tracedAt_[index];
+    }
+    if (chosen >= 0 && !falseLoop_) {
+        secondTry_ = false;
+        return Step;
+    }
+    if (!secondTry_) {
+        secondTry_ = true;
+        return Retry;
+    }
+    std::cout << "break on secondTry. sharpCorner=" << 0 << " falseLoop=" << falseLoop_ << " minIndex=" << chosen
+              << std::endl;
+    return Stop;
+}
+
+bool CTraceSteps::admits(int next)
+{
+    if (positionOf_[next] < 0) {
+        std::cout << "next element not in mp." << std::endl;
+        return false;
+    }
+    if (tracedAt_[next] >= 0) {
+        closed_ = true;  // back at the start
+        return false;
+    }
+    return true;
+}
+
+int CTraceSteps::value() const { return falseLoop_ ? runInto_ + 1 : (closed_ ? 1 : 0); }

@@ -57,7 +57,38 @@ public:
 int chooseRollCandidate(const CTraceFrame &frame, const Vector &current, const CMessPunktSubset &candidates,
                         const IntArray &traced, double &angle);
 
-// The position in `points` of every index of their array (its first occurrence), -1 for the
-// indices that are not among them: the tracers' test whether a neighbour from the whole array is
-// one of the points to trace.
-std::vector<int> subsetPositions(const CMessPunktSubset &points);
+// The bookkeeping of one trace that the grid tracers share: the traced points and their positions
+// in the result, the normal and second-try states of a step, and the outcome (closed, false loop or
+// open).  The result is emptied when the steps begin.
+class CTraceSteps {
+public:
+    enum Outcome {
+        Step,   // the candidate may be taken
+        Retry,  // first failure: the caller widens its neighbourhood and tries again
+        Stop    // failure on the second try; its line is written
+    };
+
+    CTraceSteps(const CMessPunktSubset &points, CMessPunktSubset &result);
+
+    // Appends the current point (an array index) to the result unless the step is a second try;
+    // true when it was appended.
+    bool enter(int current);
+    // Judges the candidate choice: `chosen` its position among the candidates (-1 none), `index`
+    // its array index.  A missing candidate, or one traced before at a position other than the
+    // start (a false loop), fails the step.
+    Outcome judge(int chosen, int index);
+    // Whether the trace may step to the chosen point: not when it is no point of the trace (with
+    // its line), nor when it is the start (the trace is closed).
+    bool admits(int next);
+    // 1 closed, k + 1 for a false loop at position k, else 0.
+    int value() const;
+
+private:
+    std::vector<int> positionOf_;  // position in the points of every array index, -1 for others
+    std::vector<int> tracedAt_;    // position in the result of every traced array index, else -1
+    CMessPunktSubset &result_;
+    bool secondTry_;
+    int falseLoop_;
+    int runInto_;
+    bool closed_;
+};
