@@ -98,9 +98,8 @@ int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMod
         }
 
         double angle = 0.0;
-        const int chosen = chooseRollCandidate(frame, here.Point, *neighbours, result->indices, angle);
-        const int next = chosen >= 0 ? neighbours->indices.items[chosen] : -1;
-        const CTraceSteps::Outcome outcome = steps.judge(chosen, next);
+        int next = -1;
+        const CTraceSteps::Outcome outcome = steps.choose(frame, here.Point, *neighbours, angle, next);
         if (outcome == CTraceSteps::Stop)
             break;
         if (outcome == CTraceSteps::Retry) {

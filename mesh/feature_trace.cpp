@@ -107,9 +107,8 @@ int findFeature(CMessPunktSubset *points, CMessPunktSubset *result, int startInd
         selectNearPlane(*near, here.Point, frame.axis, radius / 3.0);
 
         double angle = 0.0;
-        const int chosen = chooseRollCandidate(frame, here.Point, *near, result->indices, angle);
-        const int next = chosen >= 0 ? near->indices.items[chosen] : -1;
-        const CTraceSteps::Outcome outcome = steps.judge(chosen, next);
+        int next = -1;
+        const CTraceSteps::Outcome outcome = steps.choose(frame, here.Point, *near, angle, next);
         if (outcome == CTraceSteps::Stop)
             break;
         if (outcome == CTraceSteps::Retry) {

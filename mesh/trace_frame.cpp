@@ -165,12 +165,15 @@ bool CTraceSteps::enter(int current)
     return true;
 }
 
-CTraceSteps::Outcome CTraceSteps::judge(int chosen, int index)
+CTraceSteps::Outcome CTraceSteps::choose(const CTraceFrame &frame, const Vector &current,
+                                         const CMessPunktSubset &candidates, double &angle, int &next)
 {
+    const int chosen = chooseRollCandidate(frame, current, candidates, result_.indices, angle);
+    next = chosen >= 0 ? candidates.indices.items[chosen] : -1;
     falseLoop_ = 0;
-    if (chosen >= 0 && tracedAt_[index] > 0) {
+    if (chosen >= 0 && tracedAt_[next] > 0) {
         falseLoop_ = 1;
-        runInto_ = tracedAt_[index];
+        runInto_ = tracedAt_[next];
     }
     if (chosen >= 0 && !falseLoop_) {
         secondTry_ = false;

@@ -73,10 +73,11 @@ public:
     // Appends the current point (an array index) to the result unless the step is a second try;
     // true when it was appended.
     bool enter(int current);
-    // Judges the candidate choice: `chosen` its position among the candidates (-1 none), `index`
-    // its array index.  A missing candidate, or one traced before at a position other than the
-    // start (a false loop), fails the step.
-    Outcome judge(int chosen, int index);
+    // The candidate choice (chooseRollCandidate) about the current point, judged: a missing
+    // candidate, or one traced before at a position other than the start (a false loop), fails
+    // the step.  `next` receives the chosen array index (-1 none), `angle` its turn.
+    Outcome choose(const CTraceFrame &frame, const Vector &current, const CMessPunktSubset &candidates, double &angle,
+                   int &next);
     // Whether the trace may step to the chosen point: not when it is no point of the trace (with
     // its line), nor when it is the start (the trace is closed).
     bool admits(int next);

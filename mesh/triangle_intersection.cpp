@@ -34,17 +34,24 @@ struct PlaneSetUp {
     float up[3], vp[3];
 };
 
-// The distances of P0, P1, P2 to the plane through Q0, Q1, Q2, with its normal N.
-void planeDistances(const float Q0[3], const float Q1[3], const float Q2[3], const float *const P[3], float N[3],
-                    float d[3])
+// The plane through Q0, Q1, Q2 (normal N) and the distances of P0, P1, P2 to it with their products
+// d0 d1 and d0 d2.  False when all three lie strictly on one side, or, with rejectFlat, when the
+// plane's triangle has no area.
+bool crossesPlane(const float Q0[3], const float Q1[3], const float Q2[3], const float *const P[3], bool rejectFlat,
+                  float N[3], float d[3], float &d0d1, float &d0d2)
 {
     float E1[3], E2[3];
     subtract(E1, Q1, Q0);
     subtract(E2, Q2, Q0);
     cross(N, E1, E2);
+    if (rejectFlat && isZero(N))
+        return false;
     const float offset = -dot(N, Q0);
     for (int i = 0; i < 3; ++i)
         d[i] = snapped(dot(N, P[i]) + offset);
+    d0d1 = d[0] * d[1];
+    d0d2 = d[0] * d[2];
+    return !(d0d1 > 0.0f && d0d2 > 0.0f);
 }
 
 // False when one triangle lies strictly on one side of the other's plane; with rejectFlat, also when
@@ -54,20 +61,9 @@ bool setUpPlanes(const float V0[3], const float V1[3], const float V2[3], const 
 {
     const float *const U[3] = {U0, U1, U2};
     const float *const V[3] = {V0, V1, V2};
-    planeDistances(V0, V1, V2, U, s.N1, s.du);
-    if (rejectFlat && isZero(s.N1))
+    if (!crossesPlane(V0, V1, V2, U, rejectFlat, s.N1, s.du, s.du0du1, s.du0du2))
         return false;
-    s.du0du1 = s.du[0] * s.du[1];
-    s.du0du2 = s.du[0] * s.du[2];
-    if (s.du0du1 > 0.0f && s.du0du2 > 0.0f)
-        return false;
-
-    planeDistances(U0, U1, U2, V, s.N2, s.dv);
-    if (rejectFlat && isZero(s.N2))
-        return false;
-    s.dv0dv1 = s.dv[0] * s.dv[1];
-    s.dv0dv2 = s.dv[0] * s.dv[2];
-    if (s.dv0dv1 > 0.0f && s.dv0dv2 > 0.0f)
+    if (!crossesPlane(U0, U1, U2, V, rejectFlat, s.N2, s.dv, s.dv0dv1, s.dv0dv2))
         return false;
 
     // The largest component of the line's direction chooses the projection axis.

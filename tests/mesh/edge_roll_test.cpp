@@ -8,26 +8,20 @@
 
 #include "mesh/trace_cell_size.h"
 #include "mesh/voxel_grid.h"
+#include "tests/mesh/trace_test_helpers.h"
+
+using tracetest::append;
+using tracetest::indicesOf;
 
 namespace {
 
 const double pi = 3.14159265358979323846;
-
-void append(CMessPunktArray &array, double x, double y, double z)
-{
-    array.append(MessPunkt(Vector(x, y, z), Vector(0.0, 0.0)));
-}
 
 // n points evenly on the circle of radius r about the origin in z = 0, point i at angle 2 pi i / n.
 void circle(CMessPunktArray &array, int n, double r)
 {
     for (int i = 0; i < n; ++i)
         append(array, r * std::cos(2 * pi * i / n), r * std::sin(2 * pi * i / n), 0.0);
-}
-
-std::vector<int> indicesOf(const CMessPunktSubset &subset)
-{
-    return std::vector<int>(subset.indices.items, subset.indices.items + subset.size());
 }
 
 struct Trace {
@@ -39,7 +33,7 @@ struct Trace {
 
 // The planar-boundary setting: boundary mode, step 5.0, normal (0, 0, 1).
 Trace planarBoundary(CMessPunktArray &array, int divisor, int start = -1, double step = 5.0,
-                     Vector direction = Vector(), int followPrincipal = 0)
+                     Vector direction = Vector(), int followPrincipal = 0, double factor = 1.0)
 {
     CMessPunktSubset points(array);
     points.selectAll();
@@ -48,7 +42,8 @@ Trace planarBoundary(CMessPunktArray &array, int divisor, int start = -1, double
     Vector normal(0.0, 0.0, 1.0);
     testing::internal::CaptureStdout();
     Trace t;
-    t.value = edgeroll(&points, &result, 1, divisor, 0, start, step, 1.0, direction, followPrincipal, &centres, &normal);
+    t.value =
+        edgeroll(&points, &result, 1, divisor, 0, start, step, factor, direction, followPrincipal, &centres, &normal);
     t.output = testing::internal::GetCapturedStdout();
     t.order = indicesOf(result);
     for (int i = 0; i < centres.count; ++i)
@@ -173,18 +168,8 @@ TEST(EdgeRoll, StepLengthAndStart)
     };
     for (const Case &c : cases) {
         CMessPunktArray copy(array);
-        CMessPunktSubset points(copy);
-        points.selectAll();
-        CMessPunktSubset result(copy);
-        ZQ::Array<Vector> centres;
-        Vector normal(0.0, 0.0, 1.0);
-        testing::internal::CaptureStdout();
-        edgeroll(&points, &result, 1, 5, 0, -1, c.step, c.factor, Vector(), 0, &centres, &normal);
-        testing::internal::GetCapturedStdout();
-        ASSERT_GT(centres.count, 0) << c.name;
-        EXPECT_NEAR(norm(vectorDifference(centres.items[0], copy.items[result.indices.items[0]].Point)), c.expected,
-                    1e-9)
-            << c.name;
+        const Trace t = planarBoundary(copy, 5, -1, c.step, Vector(), 0, c.factor);
+        EXPECT_NEAR(firstStep(t, copy), c.expected, 1e-9) << c.name;
     }
 
     // A given start and direction place the first centre one step along the direction; without a
@@ -222,34 +207,6 @@ TEST(EdgeRoll, StopsEarly)
     const std::vector<int> order = indicesOf(result);
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.back(), 149);  // the last traced point before 150
-}
-
-TEST(EdgeRoll, SmallSetsAndBadStarts)
-{
-    CMessPunktArray array;
-    circle(array, 10, 1.0);
-    struct Case {
-        const char *name;
-        std::vector<int> points;
-        int start;
-        std::vector<int> order;
-        std::string output;
-    } cases[] = {
-        {"one point", {4}, -1, {4}, ""},
-        {"two points in input order", {7, 2}, -1, {7, 2}, ""},
-        {"start past the points", {1, 2, 3}, 3, {}, "edgeroll: start index 3 out of range.\n"},
-    };
-    for (const Case &c : cases) {
-        CMessPunktSubset points(array);
-        for (int i : c.points)
-            points.append(i);
-        CMessPunktSubset result(array);
-        result.append(9);  // emptied on entry
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(edgeroll(&points, &result, 1, 5, 0, c.start, 0.0, 1.0, Vector(), 0, nullptr, nullptr), 0) << c.name;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.name;
-        EXPECT_EQ(indicesOf(result), c.order) << c.name;
-    }
 }
 
 TEST(EdgeRoll, OrderingModeFollowsABand)

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "mesh/edge_roll.h"
+#include "tests/mesh/trace_test_helpers.h"
 
-void append(CMessPunktArray &array, double x, double y, double z)
-{
-    array.append(MessPunkt(Vector(x, y, z), Vector(0.0, 0.0)));
-}
+using tracetest::append;
+using tracetest::indicesOf;
+
+namespace {
 
 // A rows x columns grid of points in z = 0 with spacing 1; point (x, y) has index y * columns + x.
 void grid(CMessPunktArray &array, int columns, int rows)
@@ -38,7 +39,7 @@ Trace trace(CMessPunktArray &array, int start, const Vector &direction, const Ve
     Trace t;
     t.value = findFeature(&points, &result, start, direction, reference, radius, 5, &centres);
     t.output = testing::internal::GetCapturedStdout();
-    t.order.assign(result.indices.items, result.indices.items + result.size());
+    t.order = indicesOf(result);
     for (int i = 0; i < centres.count; ++i)
         t.centres.push_back(centres.items[i]);
     return t;
@@ -92,21 +93,34 @@ TEST(FeatureTrace, StartMovesIntoTheFirstDisc)
     }
 }
 
-TEST(FeatureTrace, SmallSetsAndBadStarts)
+// Both grid tracers: sets of one or two points come back in input order, a start outside the
+// points ends the trace before it begins.
+TEST(PointTracers, SmallSetsAndBadStarts)
 {
     CMessPunktArray array;
     grid(array, 4, 1);
+    typedef int (*Tracer)(CMessPunktSubset &, CMessPunktSubset &, int);
+    const Tracer edge = [](CMessPunktSubset &points, CMessPunktSubset &result, int start) {
+        return edgeroll(&points, &result, 1, 5, 0, start, 0.0, 1.0, Vector(), 0, nullptr, nullptr);
+    };
+    const Tracer cylinder = [](CMessPunktSubset &points, CMessPunktSubset &result, int start) {
+        return findFeature(&points, &result, start, Vector(0.0, 0.0, 1.0), Vector(1.0, 0.0, 0.0), 1.5, 5, nullptr);
+    };
     struct Case {
         const char *name;
+        Tracer tracer;
         std::vector<int> points;
         int start;
         std::vector<int> order;
         std::string output;
     } cases[] = {
-        {"one point", {2}, 0, {2}, ""},
-        {"two points in input order", {3, 0}, 0, {3, 0}, ""},
-        {"start past the points", {0, 1, 2}, 3, {}, "findFeature: start index 3 out of range.\n"},
-        {"negative start", {0, 1, 2}, -1, {}, "findFeature: start index -1 out of range.\n"},
+        {"edge-roll, one point", edge, {2}, -1, {2}, ""},
+        {"edge-roll, two points", edge, {3, 0}, -1, {3, 0}, ""},
+        {"edge-roll, start past the points", edge, {0, 1, 2}, 3, {}, "edgeroll: start index 3 out of range.\n"},
+        {"cylinder, one point", cylinder, {2}, 0, {2}, ""},
+        {"cylinder, two points", cylinder, {3, 0}, 0, {3, 0}, ""},
+        {"cylinder, start past the points", cylinder, {0, 1, 2}, 3, {}, "findFeature: start index 3 out of range.\n"},
+        {"cylinder, negative start", cylinder, {0, 1, 2}, -1, {}, "findFeature: start index -1 out of range.\n"},
     };
     for (const Case &c : cases) {
         CMessPunktSubset points(array);
@@ -115,11 +129,9 @@ TEST(FeatureTrace, SmallSetsAndBadStarts)
         CMessPunktSubset result(array);
         result.append(1);  // emptied on entry
         testing::internal::CaptureStdout();
-        EXPECT_EQ(findFeature(&points, &result, c.start, Vector(0.0, 0.0, 1.0), Vector(1.0, 0.0, 0.0), 1.5, 5, nullptr),
-                  0)
-            << c.name;
+        EXPECT_EQ(c.tracer(points, result, c.start), 0) << c.name;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.name;
-        EXPECT_EQ(std::vector<int>(result.indices.items, result.indices.items + result.size()), c.order) << c.name;
+        EXPECT_EQ(indicesOf(result), c.order) << c.name;
     }
 }
 
@@ -136,7 +148,7 @@ TEST(FeatureTrace, CylinderAndDepthSelections)
         subset.append(i);
     // An unnormalised normal counts as its direction.
     selectNearPlane(subset, Vector(5.0, 0.0, 0.0), Vector(0.0, 4.0, 0.0), 0.5);
-    EXPECT_EQ(std::vector<int>(subset.indices.items, subset.indices.items + subset.size()), (std::vector<int>{2, 0, 4}));
+    EXPECT_EQ(indicesOf(subset), (std::vector<int>{2, 0, 4}));
 
     // A disc of radius 1 about the origin in z = 0; heights do not count.
     CMessPunktArray disc;

@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/mesh/trace_test_helpers.h"
+
+using tracetest::append;
+
 namespace {
 
 const double pi = 3.14159265358979323846;
-
-void append(CMessPunktArray &array, double x, double y, double z)
-{
-    array.append(MessPunkt(Vector(x, y, z), Vector(0.0, 0.0)));
-}
 
 struct Trace {
     std::vector<int> order;

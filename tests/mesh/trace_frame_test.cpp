@@ -8,6 +8,10 @@
 
 #include "mesh/trace_cell_size.h"
 
+#include "tests/mesh/trace_test_helpers.h"
+
+using tracetest::append;
+
 namespace {
 
 const double pi = 3.14159265358979323846;
@@ -26,11 +30,6 @@ double centreAfter(const std::function<void(CTraceFrame &)> &move, double x, dou
     CTraceFrame frame = unitFrame();
     move(frame);
     return norm(vectorDifference(frame.centre, Vector(x, y, z)));
-}
-
-void append(CMessPunktArray &array, double x, double y, double z)
-{
-    array.append(MessPunkt(Vector(x, y, z), Vector(0.0, 0.0)));
 }
 
 // n^3 points evenly filling the cube [0, edge]^3.
