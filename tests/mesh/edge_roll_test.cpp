@@ -12,6 +12,8 @@
 
 using tracetest::append;
 using tracetest::indicesOf;
+using tracetest::runTrace;
+using tracetest::Trace;
 
 namespace {
 
@@ -24,31 +26,15 @@ void circle(CMessPunktArray &array, int n, double r)
         append(array, r * std::cos(2 * pi * i / n), r * std::sin(2 * pi * i / n), 0.0);
 }
 
-struct Trace {
-    int value;
-    std::vector<int> order;
-    std::vector<Vector> centres;
-    std::string output;
-};
-
 // The planar-boundary setting: boundary mode, step 5.0, normal (0, 0, 1).
 Trace planarBoundary(CMessPunktArray &array, int divisor, int start = -1, double step = 5.0,
                      Vector direction = Vector(), int followPrincipal = 0, double factor = 1.0)
 {
-    CMessPunktSubset points(array);
-    points.selectAll();
-    CMessPunktSubset result(array);
-    ZQ::Array<Vector> centres;
-    Vector normal(0.0, 0.0, 1.0);
-    testing::internal::CaptureStdout();
-    Trace t;
-    t.value =
-        edgeroll(&points, &result, 1, divisor, 0, start, step, factor, direction, followPrincipal, &centres, &normal);
-    t.output = testing::internal::GetCapturedStdout();
-    t.order = indicesOf(result);
-    for (int i = 0; i < centres.count; ++i)
-        t.centres.push_back(centres.items[i]);
-    return t;
+    return runTrace(array, [&](CMessPunktSubset &points, CMessPunktSubset &result, ZQ::Array<Vector> &centres) {
+        Vector normal(0.0, 0.0, 1.0);
+        return edgeroll(&points, &result, 1, divisor, 0, start, step, factor, direction, followPrincipal, &centres,
+                        &normal);
+    });
 }
 
 }  // namespace

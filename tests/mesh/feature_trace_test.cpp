@@ -11,6 +11,8 @@
 
 using tracetest::append;
 using tracetest::indicesOf;
+using tracetest::runTrace;
+using tracetest::Trace;
 
 namespace {
 
@@ -22,27 +24,11 @@ void grid(CMessPunktArray &array, int columns, int rows)
             append(array, x, y, 0.0);
 }
 
-struct Trace {
-    int value;
-    std::vector<int> order;
-    std::vector<Vector> centres;
-    std::string output;
-};
-
 Trace trace(CMessPunktArray &array, int start, const Vector &direction, const Vector &reference, double radius)
 {
-    CMessPunktSubset points(array);
-    points.selectAll();
-    CMessPunktSubset result(array);
-    ZQ::Array<Vector> centres;
-    testing::internal::CaptureStdout();
-    Trace t;
-    t.value = findFeature(&points, &result, start, direction, reference, radius, 5, &centres);
-    t.output = testing::internal::GetCapturedStdout();
-    t.order = indicesOf(result);
-    for (int i = 0; i < centres.count; ++i)
-        t.centres.push_back(centres.items[i]);
-    return t;
+    return runTrace(array, [&](CMessPunktSubset &points, CMessPunktSubset &result, ZQ::Array<Vector> &centres) {
+        return findFeature(&points, &result, start, direction, reference, radius, 5, &centres);
+    });
 }
 
 }  // namespace
