@@ -1,10 +1,12 @@
 #include "mesh/pairwise_trace.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "containers/numeric_helpers.h"
 #include "mesh/trace_frame.h"
 #include "numerics/matrix.h"
+#include "platform/random15.h"
 
 void traceByPairwiseDistances(const CMessPunktSubset *points, ZQ::Array<int> *result, double radius,
                               const Vector *axis, const Vector *reference, ZQ::Array<Vector> *centres)
@@ -81,4 +83,12 @@ void traceByPairwiseDistances(const CMessPunktSubset *points, ZQ::Array<int> *re
         result->append(index);
         s = next;
     }
+}
+
+int randomInRange(int a, int b)
+{
+    const double draw = double(Platform::random15()) / double(Platform::random15Max);
+    // Rounded down, so that a range below zero is as even as one above it.
+    const int value = int(std::floor(draw * double(b - a + 1) + double(a)));
+    return value > b ? b : value;
 }

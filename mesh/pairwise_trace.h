@@ -4,6 +4,8 @@
 // pairwise distances instead of a spatial grid.  The disc is only turned about each new point,
 // never moved back onto a plane, so the trace suits points in one plane perpendicular to the axis,
 // such as the boundary of a planar point set.  The table holds n (n + 1) / 2 doubles.
+//
+// randomInRange, a small random-integer function, lies with the tracers.
 
 #include "containers/array.h"
 #include "numerics/messpunkt.h"
@@ -22,3 +24,7 @@
 // the distance window of the current one, which writes its line.  An empty point set adds nothing.
 void traceByPairwiseDistances(const CMessPunktSubset *points, ZQ::Array<int> *result, double radius,
                               const Vector *axis, const Vector *reference, ZQ::Array<Vector> *centres);
+
+// A random integer in [a, b] from the process-wide 15-bit generator: r / 32767 (b - a + 1) + a for
+// a draw r, rounded down and lowered to b when above it (r = 32767 alone gives b + 1).
+int randomInRange(int a, int b);

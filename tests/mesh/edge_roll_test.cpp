@@ -55,16 +55,14 @@ TEST(EdgeRoll, CircleInThePlaneClosesOnce)
     for (const Case &c : cases) {
         CMessPunktArray array;
         circle(array, 200, 100.0);
-        CMessPunktSubset points(array);
-        points.selectAll();
-        CMessPunktSubset result(array);
-        Vector normal(0.0, 0.0, 1.0);
-        testing::internal::CaptureStdout();
-        const int value = edgeroll(&points, &result, 1, 5, c.reverse, -1, 5.0, 1.0, Vector(), 0, nullptr, &normal);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
-        EXPECT_EQ(value, 1) << c.name;
-        ASSERT_EQ(result.size(), 200) << c.name;
-        const std::vector<int> order = indicesOf(result);
+        const Trace t = runTrace(array, [&](CMessPunktSubset &points, CMessPunktSubset &result, ZQ::Array<Vector> &) {
+            Vector normal(0.0, 0.0, 1.0);
+            return edgeroll(&points, &result, 1, 5, c.reverse, -1, 5.0, 1.0, Vector(), 0, nullptr, &normal);
+        });
+        EXPECT_EQ(t.output, "") << c.name;
+        EXPECT_EQ(t.value, 1) << c.name;
+        ASSERT_EQ(t.order.size(), 200u) << c.name;
+        const std::vector<int> &order = t.order;
         for (int i = 1; i < 200; ++i)
             ASSERT_EQ(order[i], (order[i - 1] + c.step + 200) % 200) << c.name << " at " << i;
         // Points without a normal get the current axis: the given normal after the first step.
@@ -186,9 +184,11 @@ TEST(EdgeRoll, StopsEarly)
         part.append(i);
     CMessPunktSubset result(array);
     Vector normal(0.0, 0.0, 1.0);
-    testing::internal::CaptureStdout();
-    const int value = edgeroll(&part, &result, 1, 5, 0, 20, 5.0, 1.0, Vector(), 0, nullptr, &normal);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "next element not in mp.\n");
+    int value = -1;
+    EXPECT_EQ(testsupport::captureStdout([&] {
+                  value = edgeroll(&part, &result, 1, 5, 0, 20, 5.0, 1.0, Vector(), 0, nullptr, &normal);
+              }),
+              "next element not in mp.\n");
     EXPECT_EQ(value, 0);
     const std::vector<int> order = indicesOf(result);
     ASSERT_FALSE(order.empty());
@@ -208,20 +208,16 @@ TEST(EdgeRoll, OrderingModeFollowsABand)
         const double a = 0.5 * pi * along[k] / (n - 1);
         append(array, 10 * std::cos(a), 8 * std::sin(a), 6 * std::sin(a));
     }
-    CMessPunktSubset points(array);
-    points.selectAll();
-    CMessPunktSubset result(array);
-    ZQ::Array<Vector> centres;
-    testing::internal::CaptureStdout();
-    edgeroll(&points, &result, 0, 5, 0, -1, 0.0, 1.0, Vector(), 0, &centres, nullptr);
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(result.size(), n);
-    EXPECT_EQ(centres.count, n);
-    const int first = along[result.indices.items[0]];
+    const Trace t = runTrace(array, [](CMessPunktSubset &points, CMessPunktSubset &result, ZQ::Array<Vector> &centres) {
+        return edgeroll(&points, &result, 0, 5, 0, -1, 0.0, 1.0, Vector(), 0, &centres, nullptr);
+    });
+    ASSERT_EQ(t.order.size(), size_t(n));
+    EXPECT_EQ(t.centres.size(), size_t(n));
+    const int first = along[t.order[0]];
     EXPECT_TRUE(first == 0 || first == n - 1) << first;
     const int direction = first == 0 ? 1 : -1;
     for (int i = 1; i < n; ++i)
-        EXPECT_EQ(along[result.indices.items[i]], first + direction * i) << i;
+        EXPECT_EQ(along[t.order[i]], first + direction * i) << i;
     // Ordering mode leaves the normals alone.
     for (int i = 0; i < n; ++i)
         EXPECT_EQ(array.items[i].Normal.n, 0);

@@ -114,9 +114,9 @@ TEST(PointTracers, SmallSetsAndBadStarts)
             points.append(i);
         CMessPunktSubset result(array);
         result.append(1);  // emptied on entry
-        testing::internal::CaptureStdout();
-        EXPECT_EQ(c.tracer(points, result, c.start), 0) << c.name;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.name;
+        int value = -1;
+        EXPECT_EQ(testsupport::captureStdout([&] { value = c.tracer(points, result, c.start); }), c.output) << c.name;
+        EXPECT_EQ(value, 0) << c.name;
         EXPECT_EQ(indicesOf(result), c.order) << c.name;
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/capture_output.h"
 #include "tests/mesh/trace_test_helpers.h"
 
 using tracetest::append;
@@ -29,10 +30,9 @@ Trace trace(CMessPunktArray &array, double radius, const Vector &reference, std:
         result.append(b);
     ZQ::Array<Vector> centres;
     const Vector axis(0.0, 0.0, 5.0);
-    testing::internal::CaptureStdout();
-    traceByPairwiseDistances(&points, &result, radius, &axis, &reference, &centres);
     Trace t;
-    t.output = testing::internal::GetCapturedStdout();
+    t.output = testsupport::captureStdout(
+        [&] { traceByPairwiseDistances(&points, &result, radius, &axis, &reference, &centres); });
     t.order.assign(result.items, result.items + result.count);
     for (int i = 0; i < centres.count; ++i)
         t.centres.push_back(centres.items[i]);
@@ -109,4 +109,23 @@ TEST(PairwiseTrace, StopRules)
     // No point at all: nothing happens.
     CMessPunktArray empty;
     EXPECT_TRUE(trace(empty, 2.0, Vector(0.0, 0.0, 0.0)).order.empty());
+}
+
+TEST(PairwiseTrace, RandomIntegersStayInTheirRange)
+{
+    struct Case {
+        int a, b;
+    } cases[] = {{3, 3}, {0, 9}, {-2, 5}, {100, 101}};
+    for (const Case &c : cases) {
+        std::vector<int> seen(c.b - c.a + 1, 0);
+        for (int draw = 0; draw < 20000; ++draw) {
+            const int r = randomInRange(c.a, c.b);
+            ASSERT_GE(r, c.a);
+            ASSERT_LE(r, c.b);
+            ++seen[r - c.a];
+        }
+        // Every value comes up, about as often as the others.
+        for (size_t k = 0; k < seen.size(); ++k)
+            EXPECT_NEAR(seen[k], 20000.0 / seen.size(), 0.1 * 20000.0 / seen.size()) << c.a << ".." << c.b << ": " << k;
+    }
 }

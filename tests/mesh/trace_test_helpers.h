@@ -8,6 +8,7 @@
 
 #include "containers/array.h"
 #include "numerics/messpunkt.h"
+#include "support/capture_output.h"
 #include "numerics/vector.h"
 
 namespace tracetest {
@@ -39,10 +40,8 @@ Trace runTrace(CMessPunktArray &array, Run run)
     points.selectAll();
     CMessPunktSubset result(array);
     ZQ::Array<Vector> centres;
-    testing::internal::CaptureStdout();
     Trace t;
-    t.value = run(points, result, centres);
-    t.output = testing::internal::GetCapturedStdout();
+    t.output = testsupport::captureStdout([&] { t.value = run(points, result, centres); });
     t.order = indicesOf(result);
     for (int i = 0; i < centres.count; ++i)
         t.centres.push_back(centres.items[i]);
