@@ -10,17 +10,33 @@
 #include "mesh/voxel_grid.h"
 #include "numerics/plane_fit.h"
 
+namespace {
+
+// The disc axis of boundary mode at a point: its own normal when it has one, else the normal of
+// the plane through its neighbours; with followPrincipal turned across the neighbours' principal
+// direction g.
+void localBoundaryAxis(const MessPunkt &p, const CMessPunktSubset &neighbours, int followPrincipal, Vector &l, Vector &g)
+{
+    Vector centre(3);
+    if (p.Normal.n == 3)
+        l = p.Normal;
+    else
+        fitPlaneToSubset(neighbours, centre, l);
+    if (followPrincipal) {
+        fitPlaneToSubset2(neighbours, centre, g);
+        l = normalizedVector(crossProduct(l, g));
+    }
+}
+
+}  // namespace
+
 int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMode, int densityDivisor, int reverse,
              int startIndex, double stepLength, double stepFactor, Vector direction, int followPrincipal,
              ZQ::Array<Vector> *centres, Vector *normal)
 {
-    result->clear();
-    const int n = points->size();
-    if (n < 3) {
-        for (int i = 0; i < n; ++i)
-            result->append(points->indices.items[i]);
+    if (copiesShortSet(*points, *result))
         return 0;
-    }
+    const int n = points->size();
     if (startIndex >= n) {
         std::cout << "edgeroll: start index " << startIndex << " out of range." << std::endl;
         return 0;
@@ -61,18 +77,10 @@ int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMod
         l = normalizedVector(*normal);
         u = vectorDifference(u, scaledVector(dotProduct(u, l), l));
     } else if (boundaryMode) {
-        if (neighbours->size() < 3) {
+        if (neighbours->size() < 3)
             l = normalizedVector(perpendicularTo(vectorDifference(start, centroid), 0.0));
-        } else {
-            if (array.items[current].Normal.n == 3)
-                l = array.items[current].Normal;
-            else
-                fitPlaneToSubset(*neighbours, planePoint, l);
-            if (followPrincipal) {
-                fitPlaneToSubset2(*neighbours, planePoint, g);
-                l = normalizedVector(crossProduct(l, g));
-            }
-        }
+        else
+            localBoundaryAxis(array.items[current], *neighbours, followPrincipal, l, g);
     } else {
         fitPlaneToSubset2(*neighbours, planePoint, g);
         if (std::fabs(dotProduct(u, g)) >= 0.9)
@@ -122,16 +130,8 @@ int edgeroll(CMessPunktSubset *points, CMessPunktSubset *result, int boundaryMod
         if (normal) {
             l = normalizedVector(*normal);
         } else if (boundaryMode) {
-            if (neighbours->size() > 2) {
-                if (reached.Normal.n == 3)
-                    l = reached.Normal;
-                else
-                    fitPlaneToSubset(*neighbours, planePoint, l);
-                if (followPrincipal) {
-                    fitPlaneToSubset2(*neighbours, planePoint, g);
-                    l = normalizedVector(crossProduct(l, g));
-                }
-            }
+            if (neighbours->size() > 2)
+                localBoundaryAxis(reached, *neighbours, followPrincipal, l, g);
             if (dotProduct(m, l) < 0.0)
                 l.scaleBy(-1.0);
             if (dotProduct(m, l) < 0.7)

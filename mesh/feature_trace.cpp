@@ -44,13 +44,9 @@ bool deepestInside(const CMessPunktSubset &subset, const CTraceFrame &frame, dou
 int findFeature(CMessPunktSubset *points, CMessPunktSubset *result, int startIndex, Vector direction,
                 Vector reference, double radius, int densityDivisor, ZQ::Array<Vector> *centres)
 {
-    result->clear();
-    const int n = points->size();
-    if (n < 3) {
-        for (int i = 0; i < n; ++i)
-            result->append(points->indices.items[i]);
+    if (copiesShortSet(*points, *result))
         return 0;
-    }
+    const int n = points->size();
     if (startIndex < 0 || startIndex >= n) {
         std::cout << "findFeature: start index " << startIndex << " out of range." << std::endl;
         return 0;

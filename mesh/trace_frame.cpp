@@ -147,6 +147,16 @@ int chooseRollCandidate(const CTraceFrame &frame, const Vector &current, const C
     return chosen;
 }
 
+bool copiesShortSet(const CMessPunktSubset &points, CMessPunktSubset &result)
+{
+    result.clear();
+    if (points.size() >= 3)
+        return false;
+    for (int i = 0; i < points.size(); ++i)
+        result.append(points.indices.items[i]);
+    return true;
+}
+
 CTraceSteps::CTraceSteps(const CMessPunktSubset &points, CMessPunktSubset &result)
     : positionOf_(points.base->count, -1), tracedAt_(points.base->count, -1), result_(result), secondTry_(false),
       falseLoop_(0), runInto_(-1), closed_(false)

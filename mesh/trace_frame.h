@@ -57,6 +57,10 @@ public:
 int chooseRollCandidate(const CTraceFrame &frame, const Vector &current, const CMessPunktSubset &candidates,
                         const IntArray &traced, double &angle);
 
+// The start of every grid tracer: empties the result and, for fewer than three points, copies
+// their indices into it in input order and answers true (the trace is then over).
+bool copiesShortSet(const CMessPunktSubset &points, CMessPunktSubset &result);
+
 // The bookkeeping of one trace that the grid tracers share: the traced points and their positions
 // in the result, the normal and second-try states of a step, and the outcome (closed, false loop or
 // open).  The result is emptied when the steps begin.
