@@ -9,68 +9,10 @@
 
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
+#include "analytic_curve.h"
 #include "nurbs_test_support.h"
 
 using namespace nurbs_test;
-
-namespace {
-
-// c(t) given with its first and second derivatives on [0, 1].
-class AnalyticCurve : public CParametricGeometry {
-public:
-    std::function<void(double, Vector &, Vector &, Vector &)> f;
-    Vector **table = nullptr;
-    Interval range{0.0, 1.0};
-    Interval vRange{0.0, 0.0};
-
-    explicit AnalyticCurve(std::function<void(double, Vector &, Vector &, Vector &)> fn) : f(std::move(fn)) {}
-    ~AnalyticCurve() override { freeDerivativeTable(table, 4); }
-
-    int storeSize() override { return 0; }
-    bool writeText(std::ostream &) override { return true; }
-    CParametricGeometry *clone() override { return new AnalyticCurve(f); }
-    Vector **derivatives(int, double u, double) override {
-        allocateDerivativeTable(table, 3);
-        f(u, table[0][0], table[1][0], table[2][0]);
-        return table;
-    }
-    Interval *domain(int dir) override { return dir == 0 ? &range : &vRange; }
-    void setDomain(int dir, const Interval &i) override { *domain(dir) = i; }
-    bool c0BreaksU(Vector &out) override {
-        out = Vector(range.lo, range.hi);
-        return false;
-    }
-    bool c0BreaksV(Vector &out) override { return c0BreaksU(out); }
-};
-
-AnalyticCurve *line(const Vector &from, const Vector &dir) {
-    return new AnalyticCurve([from, dir](double t, Vector &p, Vector &d1, Vector &d2) {
-        for (int k = 0; k < 3; ++k) {
-            p[k] = from[k] + t * dir[k];
-            d1[k] = dir[k];
-            d2[k] = 0.0;
-        }
-    });
-}
-
-// An arc of the unit circle through the angle 2 pi a, so that the end points lie
-// |2 sin(pi a)| apart and the length is 2 pi a.
-AnalyticCurve *arc(double a) {
-    return new AnalyticCurve([a](double t, Vector &p, Vector &d1, Vector &d2) {
-        const double w = 2 * M_PI * a;
-        p[0] = std::cos(w * t);
-        p[1] = std::sin(w * t);
-        p[2] = 0.0;
-        d1[0] = -w * std::sin(w * t);
-        d1[1] = w * std::cos(w * t);
-        d1[2] = 0.0;
-        d2[0] = -w * w * std::cos(w * t);
-        d2[1] = -w * w * std::sin(w * t);
-        d2[2] = 0.0;
-    });
-}
-
-}  // namespace
 
 TEST(ParametricGeometry, FreshObjectAndFlags) {
     std::unique_ptr<AnalyticCurve> c(line(Vector(0, 0, 0), Vector(1, 0, 0)));
