@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../support/capture_output.h"
-#include "analytic_curve.h"
+#include "analytic_geometry.h"
 #include "numerics/messpunkt.h"
 #include "nurbs/curve_faceting.h"
 #include "nurbs/nurbs_surf.h"

@@ -9,7 +9,7 @@
 
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
-#include "analytic_curve.h"
+#include "analytic_geometry.h"
 #include "nurbs_test_support.h"
 
 using namespace nurbs_test;

@@ -1,6 +1,6 @@
 #pragma once
-// Curves given in closed form with their first and second derivatives, for tests
-// of the CParametricGeometry bodies that work on any curve.
+// Curves and surfaces given in closed form with their derivatives, for tests of
+// the CParametricGeometry bodies that work on any geometry.
 
 #include <cmath>
 #include <functional>
@@ -63,6 +63,48 @@ inline AnalyticCurve *arc(double a, double r = 1.0) {
         d2[0] = -r * w * w * std::cos(w * t);
         d2[1] = -r * w * w * std::sin(w * t);
         d2[2] = 0.0;
+    });
+}
+
+// S(u, v) on [0, 1] x [0, 1] given with its derivatives up to order 2: f fills the
+// point, Su, Sv, Suu, Suv, Svv.
+class AnalyticSurface : public CParametricGeometry {
+public:
+    std::function<void(double, double, Vector **)> f;
+    Vector **table = nullptr;
+    Interval range{0.0, 1.0};
+
+    explicit AnalyticSurface(std::function<void(double, double, Vector **)> fn) : f(std::move(fn)) {
+        parametricKind = 1;
+    }
+    ~AnalyticSurface() override { freeDerivativeTable(table, 4); }
+
+    int storeSize() override { return 0; }
+    bool writeText(std::ostream &) override { return true; }
+    CParametricGeometry *clone() override { return new AnalyticSurface(f); }
+    Vector **derivatives(int, double u, double v) override {
+        allocateDerivativeTable(table, 3);
+        f(u, v, table);
+        return table;
+    }
+    Interval *domain(int) override { return &range; }
+    void setDomain(int, const Interval &i) override { range = i; }
+    bool c0BreaksU(Vector &out) override {
+        out = Vector(range.lo, range.hi);
+        return false;
+    }
+    bool c0BreaksV(Vector &out) override { return c0BreaksU(out); }
+};
+
+// The plane S(u, v) = (a u, b v, 0).
+inline AnalyticSurface *scaledPlane(double a, double b) {
+    return new AnalyticSurface([a, b](double u, double v, Vector **t) {
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l) t[k][l].fill(0.0);
+        t[0][0][0] = a * u;
+        t[0][0][1] = b * v;
+        t[1][0][0] = a;
+        t[0][1][1] = b;
     });
 }
 
