@@ -7,6 +7,7 @@
 #include "numerics/matrix.h"
 #include "numerics/minimize_cg.h"
 #include "numerics/uniform_random.h"
+#include "nurbs/parametric_geometry.h"
 
 namespace {
 
@@ -217,4 +218,80 @@ void traceIsoLine(IsoLineFunction function, double uMin, double uMax, double vMi
             ++accepted;
         }
     }
+}
+
+// ---------------------------------------------------------------------------------
+// Plane sections and parabolic lines
+
+tracePlaneSurfData *currentPlaneSurfData = nullptr;
+
+tracePlaneSurfData::tracePlaneSurfData(CParametricGeometry *s, const CPlane *p)
+    : surface(s), plane(), k1(0.0), k2(0.0), normal(3), derivatives(nullptr) {
+    if (p != nullptr) {
+        plane.origin = p->origin;
+        plane.normal = p->normal;
+    }
+}
+
+tracePlaneSurfData::~tracePlaneSurfData() {}
+
+double planeDistanceFunction(int mode, const Vector &uv, Vector &gradient) {
+    tracePlaneSurfData *record = currentPlaneSurfData;
+    record->derivatives = record->surface->derivatives(mode, uv[0], uv[1]);
+    const Vector &S = record->derivatives[0][0];
+    const Vector &O = record->plane.origin, &n = record->plane.normal;
+    double f = 0.0;
+    for (int i = 0; i < 3; ++i)
+        f += (S[i] - O[i]) * n[i];
+    if (mode == 1) {
+        const Vector &Su = record->derivatives[1][0], &Sv = record->derivatives[0][1];
+        gradient[0] = n[0] * Su[0] + n[1] * Su[1] + n[2] * Su[2];
+        gradient[1] = n[0] * Sv[0] + n[1] * Sv[1] + n[2] * Sv[2];
+    }
+    return f;
+}
+
+double gaussCurvatureFunction(int mode, const Vector &uv, Vector &gradient) {
+    tracePlaneSurfData *record = currentPlaneSurfData;
+    record->surface->principalCurvatures(uv[0], uv[1], record->k1, record->k2, record->normal);
+    const double f = record->k1 * 1e10 * record->k2;
+    if (mode == 1) {
+        const double h = 100.0 * 1e-8;
+        double a = 0.0, b = 0.0;
+        Vector normal(3);
+        record->surface->principalCurvatures(uv[0] + h, uv[1], a, b, normal);
+        gradient[0] = (a * 1e10 * b - f) / h;
+        record->surface->principalCurvatures(uv[0], uv[1] + h, a, b, normal);
+        gradient[1] = (a * 1e10 * b - f) / h;
+    }
+    return f;
+}
+
+namespace {
+
+// Traces the function's zero set over the surface's whole domain with a fresh
+// record as the current one.
+void traceOnSurface(IsoLineFunction function, CParametricGeometry *surface, const CPlane *plane,
+                    CVectorArray &points, bool *closed, double tol, Vector *start) {
+    tracePlaneSurfData *record = new tracePlaneSurfData(surface, plane);
+    currentPlaneSurfData = record;
+    if (start != nullptr && start->n != 2)
+        start->resize(2);
+    const Interval u = *surface->domain(0), v = *surface->domain(1);
+    traceIsoLine(function, u.lo, u.hi, v.lo, v.hi, &points, closed, tol, start);
+    delete record;
+    currentPlaneSurfData = nullptr;
+}
+
+}  // namespace
+
+bool tracePlaneSurfaceIntersection(CParametricGeometry *surface, const CPlane *plane, CMessPunktArray *results,
+                                   bool *closed, double tol, Vector *start) {
+    CVectorArray points;
+    traceOnSurface(planeDistanceFunction, surface, plane, points, closed, tol, start);
+    for (int i = 0; i < points.count; ++i) {
+        const double u = points.items[i][0], v = points.items[i][1];
+        results->append(MessPunkt(surface->pointAt(u, v), Vector(u, v)));
+    }
+    return results->count > 0;
 }

@@ -48,6 +48,39 @@ typedef double (*IsoLineFunction)(int mode, const Vector &uv, Vector &gradient);
 void traceIsoLine(IsoLineFunction function, double uMin, double uMax, double vMin, double vMax, CVectorArray *points,
                   bool *closed, double tol, const Vector *start);
 
+// The context of the surface tracers: the surface, the cutting plane (section) and
+// the curvature values of the last evaluation (parabolic line).
+class tracePlaneSurfData {
+public:
+    CParametricGeometry *surface;  // not owned
+    CPlane plane;                  // origin O and unit normal n
+    double k1, k2;                 // principal curvatures of the last evaluation
+    Vector normal;                 // unit normal of the last curvature evaluation
+    Vector **derivatives;          // the surface's own table of the last evaluation, or null
+
+    tracePlaneSurfData(CParametricGeometry *surface, const CPlane *plane);
+    virtual ~tracePlaneSurfData();
+    tracePlaneSurfData(const tracePlaneSurfData &) = delete;
+    tracePlaneSurfData &operator=(const tracePlaneSurfData &) = delete;
+};
+
+// The record of the running surface trace; null outside a trace.
+extern tracePlaneSurfData *currentPlaneSurfData;
+
+// f = (S(u, v) - O).n on the current record's surface; mode 1 also (n.Su, n.Sv).
+double planeDistanceFunction(int mode, const Vector &uv, Vector &gradient);
+// f = 1e10 k1 k2 (0 where the principal curvatures degenerate); mode 1 also its
+// forward differences with step 1e-6 in u and in v.
+double gaussCurvatureFunction(int mode, const Vector &uv, Vector &gradient);
+
+// Traces the section of the surface with the plane over the whole parameter domain
+// and appends one record per traced point to results: the surface point with its
+// parameters (u, v).  *closed as traceIsoLine sets it; tol its tolerance on f^2 / 2.
+// A start Vector (u, v) with another count is resized to two components in place.
+// True when results holds a record afterwards.
+bool tracePlaneSurfaceIntersection(CParametricGeometry *surface, const CPlane *plane, CMessPunktArray *results,
+                                   bool *closed, double tol, Vector *start);
+
 // The least-squares coefficients (alpha, beta) of alpha a + beta b ~ d (three
 // components each) into result (two components), from the 2 x 2 normal equations
 // factorised by Cholesky; (0, 0) and false when they are singular.
