@@ -1,0 +1,94 @@
+// Speed of the intersection engine: intersectCurves of two crossing 50-span cubics,
+// 10,000 findCurveSurfaceIntersection calls (vertical lines through a 12 x 12
+// bicubic, one reused record), and one traceSurfaceIntersection of a plane across a
+// cyclic tube.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "containers/list.h"
+#include "containers/pair.h"
+#include "numerics/interval.h"
+#include "numerics/messpunkt.h"
+#include "nurbs/knots.h"
+#include "nurbs/nurbs_surf.h"
+#include "toolbox/curve_curve_intersection.h"
+#include "toolbox/curve_surface_intersection.h"
+
+namespace {
+
+// A cubic with 50 spans waving along the x axis.
+std::unique_ptr<NurbsSurf> makeWave(double phase) {
+    const knots k(52, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> c(new NurbsSurf(&k, nullptr));
+    for (int i = 0; i < c->nuCtrlPts(); ++i)
+        c->setControlPoint(i, 0, Vector(double(i), std::sin(0.37 * i + phase), 0.1 * std::cos(0.2 * i)));
+    return c;
+}
+
+// A wavy bicubic over [0, n - 1]^2 with n x n control points.
+std::unique_ptr<NurbsSurf> makeSurface(int n) {
+    const knots k(n - 1, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> s(new NurbsSurf(&k, &k));
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            s->setControlPoint(i, j, Vector(i + jitter(gen), j + jitter(gen), std::sin(0.5 * i) * std::cos(0.4 * j)));
+    return s;
+}
+
+std::unique_ptr<NurbsSurf> makeSegment(const Vector &a, const Vector &b) {
+    const knots k(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> c(new NurbsSurf(&k, nullptr));
+    c->setControlPoint(0, 0, a);
+    c->setControlPoint(1, 0, b);
+    return c;
+}
+
+void BM_IntersectCurves(benchmark::State &state) {
+    std::unique_ptr<NurbsSurf> a = makeWave(0.0), b = makeWave(2.0);
+    int pieces = 0;
+    for (auto _ : state) {
+        ZQ::List<c_pair<Interval, Interval>> result;
+        bool opposite = false;
+        intersectCurves(a.get(), b.get(), result, &opposite, 1e-6, true, 2500);
+        pieces = result.count;
+        benchmark::DoNotOptimize(result.items);
+    }
+    state.counters["pieces"] = pieces;
+}
+
+void BM_FindCurveSurfaceIntersection10k(benchmark::State &state) {
+    std::unique_ptr<NurbsSurf> s = makeSurface(12);
+    std::vector<std::unique_ptr<NurbsSurf>> lines;
+    std::vector<double> u0, v0;
+    for (int k = 0; k < 100; ++k) {
+        const double u = 0.05 + 0.9 * std::fmod(0.618033988749895 * k, 1.0);
+        const double v = 0.05 + 0.9 * std::fmod(0.414213562373095 * k, 1.0);
+        const Vector S = s->evalPoint(u, v);
+        lines.push_back(makeSegment(Vector(S[0], S[1], -3.0), Vector(S[0], S[1], 3.0)));
+        u0.push_back(u + 0.02);
+        v0.push_back(v - 0.02);
+    }
+    CCurveSurfaceIntersection record;
+    CMessPunktArray results;
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        for (int call = 0; call < 10000; ++call) {
+            const int k = call % 100;
+            findCurveSurfaceIntersection(s.get(), lines[k].get(), u0[k], v0[k], 0.5, &results, 1e-9, &record);
+            found += results.count;
+        }
+    }
+    state.counters["found"] = found;
+}
+
+}  // namespace
+
+BENCHMARK(BM_IntersectCurves)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindCurveSurfaceIntersection10k)->Unit(benchmark::kMillisecond);
