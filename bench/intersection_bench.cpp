@@ -6,9 +6,9 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "bench_surfaces.h"
 #include "containers/list.h"
 #include "containers/pair.h"
 #include "numerics/interval.h"
@@ -29,17 +29,6 @@ std::unique_ptr<NurbsSurf> makeWave(double phase) {
     return c;
 }
 
-// A wavy bicubic over [0, n - 1]^2 with n x n control points.
-std::unique_ptr<NurbsSurf> makeSurface(int n) {
-    const knots k(n - 1, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    std::unique_ptr<NurbsSurf> s(new NurbsSurf(&k, &k));
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            s->setControlPoint(i, j, Vector(i + jitter(gen), j + jitter(gen), std::sin(0.5 * i) * std::cos(0.4 * j)));
-    return s;
-}
 
 std::unique_ptr<NurbsSurf> makeSegment(const Vector &a, const Vector &b) {
     const knots k(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
@@ -63,7 +52,7 @@ void BM_IntersectCurves(benchmark::State &state) {
 }
 
 void BM_FindCurveSurfaceIntersection10k(benchmark::State &state) {
-    std::unique_ptr<NurbsSurf> s = makeSurface(12);
+    std::unique_ptr<NurbsSurf> s = makeWavyBicubic(12);
     std::vector<std::unique_ptr<NurbsSurf>> lines;
     std::vector<double> u0, v0;
     for (int k = 0; k < 100; ++k) {

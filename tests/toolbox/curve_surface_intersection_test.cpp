@@ -28,6 +28,8 @@ struct Geometry {
     std::unique_ptr<NurbsSurf> sphere{makeSphere(1.0, Vector(0.0, 0.0, 0.0))};
     std::unique_ptr<NurbsSurf> line{makeSegment(Vector(-2.0, 0.3, 0.2), Vector(2.0, 0.3, 0.2))};
     std::unique_ptr<NurbsSurf> slanted{makeSegment(Vector(0.1, 0.2, -1.0), Vector(0.5, -0.2, 2.0))};
+    // x = 3 crosses the plane's extension at u = 1.25, outside the patch.
+    std::unique_ptr<NurbsSurf> outside{makeSegment(Vector(3.0, 0.0, 0.0), Vector(3.0, 0.0, 1.0))};
 };
 
 }  // namespace
@@ -60,11 +62,9 @@ TEST(CurveSurfaceIntersection, LineThroughPlaneAndSphereReachesTheAnalyticPoint)
 
 TEST(CurveSurfaceIntersection, CallerRecordKeepsTheLastIterateAlsoAfterAMiss) {
     Geometry g;
-    // The vertical line x = 3 meets the plane z = 0.5 outside the patch.
-    std::unique_ptr<NurbsSurf> outside(makeSegment(Vector(3.0, 0.0, 0.0), Vector(3.0, 0.0, 1.0)));
     CCurveSurfaceIntersection record;
     CMessPunktArray results;
-    findCurveSurfaceIntersection(g.plane.get(), outside.get(), 0.5, 0.5, 0.2, &results, 1e-6, &record);
+    findCurveSurfaceIntersection(g.plane.get(), g.outside.get(), 0.5, 0.5, 0.2, &results, 1e-6, &record);
     EXPECT_EQ(results.count, 0);
     EXPECT_EQ(currentCurveSurfaceIntersection, &record);
     EXPECT_EQ(record.params[0], 1.0);  // clamped at the patch's edge
@@ -82,11 +82,9 @@ TEST(CurveSurfaceIntersection, CallerRecordKeepsTheLastIterateAlsoAfterAMiss) {
 
 TEST(CurveSurfaceIntersection, EveryUpdateStaysInTheDomains) {
     Geometry g;
-    // x = 3 crosses the plane's extension at u = 1.25, outside the patch.
-    std::unique_ptr<NurbsSurf> outside(makeSegment(Vector(3.0, 0.0, 0.0), Vector(3.0, 0.0, 1.0)));
     CCurveSurfaceIntersection record;
     CMessPunktArray results;
-    findCurveSurfaceIntersection(g.plane.get(), outside.get(), 0.5, 0.5, 0.5, &results, 1e-9, &record);
+    findCurveSurfaceIntersection(g.plane.get(), g.outside.get(), 0.5, 0.5, 0.5, &results, 1e-9, &record);
     const double starts[][3] = {{-5.0, 7.0, 3.0}, {2.0, -1.0, -4.0}, {0.5, 0.5, 0.5}};
     for (const auto &s : starts) {
         record.params = Vector(s[0], s[1], s[2]);

@@ -43,18 +43,7 @@ inline NurbsSurf *makeSphere(double r, const Vector &c) {
     return s;
 }
 
-// A bicubic tube around the z axis, cyclic in u, straight in v (z from 0 to 2).
-inline NurbsSurf *makeTube() {
-    const knots u(10, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
-    const knots v(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    NurbsSurf *s = new NurbsSurf(&u, &v);
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < s->nuCtrlPts(); ++i) {
-            const double a = 2.0 * M_PI * i / s->nuCtrlPts();
-            s->setControlPoint(i, j, Vector(std::cos(a), std::sin(a), 2.0 * j));
-        }
-    return s;
-}
+using nurbs_test::makeTube;
 
 // The straight line from a (t = 0) to b (t = 1) as a degree-1 curve.
 inline NurbsSurf *makeSegment(const Vector &a, const Vector &b) {
