@@ -1,5 +1,6 @@
 #include "formats/token_class.h"
 
+#include <cctype>
 #include <string>
 
 int tokenClassOf(int c)
@@ -101,4 +102,60 @@ bool atPointNumber(std::istream &in)
         return false;
     }
     return digit;
+}
+
+void readWord(std::istream &in, char *word, int maxLength)
+{
+    int length = 0;
+    std::streambuf *buffer = in.rdbuf();
+    if (in.good() && buffer) {
+        for (;;) {
+            const int c = buffer->sgetc();
+            if (c == std::char_traits<char>::eof()) {
+                in.setstate(std::ios::eofbit);
+                break;
+            }
+            if (isWhite(c))
+                break;
+            buffer->sbumpc();
+            if (length < maxLength)
+                word[length++] = static_cast<char>(c);
+        }
+    }
+    word[length] = 0;
+}
+
+bool sameWordIgnoringCase(const char *word, const char *keyword)
+{
+    for (; *word && *keyword; ++word, ++keyword) {
+        if (std::tolower(static_cast<unsigned char>(*word)) != std::tolower(static_cast<unsigned char>(*keyword)))
+            return false;
+    }
+    return *word == 0 && *keyword == 0;
+}
+
+bool readBoundedLine(std::istream &in, std::string &line, int maxLength)
+{
+    line.clear();
+    std::streambuf *buffer = in.rdbuf();
+    if (!in.good() || !buffer)
+        return false;
+    if (buffer->sgetc() == std::char_traits<char>::eof()) {
+        in.setstate(std::ios::eofbit);
+        return false;
+    }
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        if (c == '\n')
+            break;
+        if (int(line.size()) < maxLength)
+            line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
 }

@@ -3,6 +3,7 @@
 // the next character of a stream, which is peeked and not taken.
 
 #include <istream>
+#include <string>
 
 enum TokenClass {
     tokenClassOther = 0,         // any other character (".", ",", quotes, ...), or a failed stream
@@ -37,3 +38,16 @@ void skipRestOfLine(std::istream &in);
 // True when the stream's next character is "." and the one after it a digit (".5"): the start
 // of a number that the token classes do not recognise. Nothing is taken from the stream.
 bool atPointNumber(std::istream &in);
+
+// A run of non-white characters: the first maxLength go into word (zero-terminated, so word holds
+// maxLength + 1 characters), the rest of a longer run is taken from the stream and dropped. The
+// stream stands at the white space after the run. An empty word at the end of the stream.
+void readWord(std::istream &in, char *word, int maxLength);
+
+// Whether the two words are equal without regard to letter case (ASCII letters).
+bool sameWordIgnoringCase(const char *word, const char *keyword);
+
+// The rest of the current line: its first maxLength characters (without the line end and a
+// carriage return before it) into line; the rest of a longer line and the line end are taken
+// from the stream and dropped. False, line empty, when the stream has failed or is at its end.
+bool readBoundedLine(std::istream &in, std::string &line, int maxLength);
