@@ -5,6 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "support/capture_output.h"
+
+using testsupport::countOf;
+
 namespace {
 
 double lineAtHalf(int mode, const Vector &x, Vector &g) {
@@ -76,13 +80,6 @@ double longWave(int mode, const Vector &x, Vector &g) {
 
 double step(const CVectorArray &p, int i) {
     return std::hypot(p.items[i + 1][0] - p.items[i][0], p.items[i + 1][1] - p.items[i][1]);
-}
-
-int countOf(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 }  // namespace
