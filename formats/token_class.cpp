@@ -34,7 +34,7 @@ int tokenClassOf(int c)
     }
 }
 
-static bool isWhite(int c)
+bool isWhiteSpace(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -50,7 +50,7 @@ void skipWhiteSpace(std::istream &in)
             in.setstate(std::ios::eofbit);
             return;
         }
-        if (!isWhite(c))
+        if (!isWhiteSpace(c))
             return;
         buffer->sbumpc();
     }
@@ -70,6 +70,27 @@ int peekTokenClass(std::istream &in, char *peeked, bool skipWhite)
     if (peeked)
         *peeked = static_cast<char>(c);
     return tokenClassOf(c);
+}
+
+std::string readWord(std::istream &in, std::size_t maxLength)
+{
+    std::string word;
+    std::streambuf *buffer = in.rdbuf();
+    if (!buffer)
+        return word;
+    for (;;) {
+        const int c = buffer->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        if (isWhiteSpace(c))
+            break;
+        if (word.size() < maxLength)
+            word.push_back(char(c));
+        buffer->sbumpc();
+    }
+    return word;
 }
 
 void skipRestOfLine(std::istream &in)

@@ -2,6 +2,7 @@
 // The token classes of the hand-written text readers (mesh files, VRML, grid files): the class of
 // the next character of a stream, which is peeked and not taken.
 
+#include <cstddef>
 #include <istream>
 #include <string>
 
@@ -28,9 +29,16 @@ int tokenClassOf(int c);
 // *peeked when peeked is not null (0 at the end of the stream).
 int peekTokenClass(std::istream &in, char *peeked = nullptr, bool skipWhite = true);
 
+// True for a blank, tab, line end, carriage return, form feed or vertical tab.
+bool isWhiteSpace(int c);
+
 // Skips white space (blanks, tabs, line ends, form feeds, vertical tabs) without failing the
 // stream at its end.
 void skipWhiteSpace(std::istream &in);
+
+// Takes a run of non-white characters and answers its first maxLength characters (the rest of a
+// longer word is taken and dropped).
+std::string readWord(std::istream &in, std::size_t maxLength);
 
 // Takes the rest of the current line, its line end included, whatever its length.
 void skipRestOfLine(std::istream &in);
