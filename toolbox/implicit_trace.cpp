@@ -7,7 +7,9 @@
 #include "numerics/matrix.h"
 #include "numerics/minimize_cg.h"
 #include "numerics/uniform_random.h"
+#include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
+#include "toolbox/line_curve.h"
 
 namespace {
 
@@ -294,4 +296,21 @@ bool tracePlaneSurfaceIntersection(CParametricGeometry *surface, const CPlane *p
         results->append(MessPunkt(surface->pointAt(u, v), Vector(u, v)));
     }
     return results->count > 0;
+}
+
+bool traceParabolicLines(CParametricGeometry *surface, ZQ::Array<CParametricGeometry *> &curves, double tol,
+                         Vector *start) {
+    CVectorArray points;
+    bool closed = false;
+    traceOnSurface(gaussCurvatureFunction, surface, nullptr, points, &closed, tol, start);
+    if (points.count > 2) {
+        CMessPunktArray polyline;
+        polyline.reserve(points.count);
+        for (int i = 0; i < points.count; ++i)
+            polyline.append(MessPunkt(Vector(points.items[i][0], points.items[i][1], 0.0), Vector(2)));
+        NurbsSurf *curve = polylineThroughArray(polyline, closed ? 1 : 0);
+        if (curve != nullptr)
+            curves.append(curve);
+    }
+    return curves.count > 0;
 }

@@ -81,6 +81,13 @@ double gaussCurvatureFunction(int mode, const Vector &uv, Vector &gradient);
 bool tracePlaneSurfaceIntersection(CParametricGeometry *surface, const CPlane *plane, CMessPunktArray *results,
                                    bool *closed, double tol, Vector *start);
 
+// Traces the parabolic line of the surface (where the Gaussian curvature changes
+// sign) over its whole domain and appends it to curves as a new degree-1 curve in
+// the parameter plane, through the points (u, v, 0), closed when the trace closed;
+// nothing for fewer than 3 traced points.  True when curves holds a curve afterwards.
+bool traceParabolicLines(CParametricGeometry *surface, ZQ::Array<CParametricGeometry *> &curves, double tol,
+                         Vector *start);
+
 // The least-squares coefficients (alpha, beta) of alpha a + beta b ~ d (three
 // components each) into result (two components), from the 2 x 2 normal equations
 // factorised by Cholesky; (0, 0) and false when they are singular.

@@ -73,3 +73,53 @@ TEST(GaussCurvatureFunction, ScaledProductAndItsDifferences) {
     EXPECT_NEAR(g[1], 0.0, 1.0);
     currentPlaneSurfData = nullptr;
 }
+
+namespace {
+
+// The Bezier patch (u, v, u^3 + v^2) over [-1, 1]^2: its Gaussian curvature changes
+// sign on u = 0.
+NurbsSurf *makeCubicSaddle() {
+    const knots u(3, 3, -1.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    const knots v(2, 2, -1.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *s = new NurbsSurf(&u, &v);
+    const double x[4] = {-1.0, -1.0 / 3.0, 1.0 / 3.0, 1.0}, cubic[4] = {-1.0, 1.0, -1.0, 1.0};
+    const double y[3] = {-1.0, 0.0, 1.0}, square[3] = {1.0, -1.0, 1.0};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            s->setControlPoint(i, j, Vector(x[i], y[j], cubic[i] + square[j]));
+    return s;
+}
+
+}  // namespace
+
+TEST(TraceParabolicLines, CubicSaddleHasItsLineOnUZero) {
+    std::unique_ptr<NurbsSurf> s(makeCubicSaddle());
+    const Vector p = s->evalPoint(0.5, -0.3);
+    EXPECT_NEAR(p[2], 0.125 + 0.09, 1e-14);
+    ZQ::Array<CParametricGeometry *> curves;
+    // From the centre of the domain, which lies on the line.
+    EXPECT_TRUE(traceParabolicLines(s.get(), curves, 1e6, nullptr));
+    ASSERT_EQ(curves.count, 1);
+    NurbsSurf *line = dynamic_cast<NurbsSurf *>(curves[0]);
+    ASSERT_NE(line, nullptr);
+    ASSERT_GT(line->nuCtrlPts(), 2);
+    for (int i = 0; i < line->nuCtrlPts(); ++i) {
+        Vector q;
+        line->cartesianControlPoint(i, 0, q);
+        EXPECT_NEAR(q[0], 0.0, 1e-6) << i;
+        EXPECT_EQ(q[2], 0.0);
+    }
+    // From edge to edge of the domain.
+    EXPECT_NEAR(std::fabs(line->startPoint()[1]), 1.0, 1e-9);
+    EXPECT_NEAR(std::fabs(line->endPoint()[1]), 1.0, 1e-9);
+    curves.deleteAll();
+}
+
+TEST(TraceParabolicLines, SphereHasNone) {
+    std::unique_ptr<NurbsSurf> sphere(makeSphere(1.0, Vector(0.0, 0.0, 0.0)));
+    ZQ::Array<CParametricGeometry *> curves;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(traceParabolicLines(sphere.get(), curves, 1e-4, nullptr));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(curves.count, 0);
+}
