@@ -17,6 +17,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/curve_curve_intersection.h"
 #include "toolbox/curve_surface_intersection.h"
+#include "toolbox/surface_intersection.h"
 
 namespace {
 
@@ -77,7 +78,34 @@ void BM_FindCurveSurfaceIntersection10k(benchmark::State &state) {
     state.counters["found"] = found;
 }
 
+// A cyclic bicubic tube of radius 1 around the z axis (z from 0 to 2) and the plane
+// z = 1 across it: a closed path of about 6.
+void BM_TraceSurfaceIntersection(benchmark::State &state) {
+    const knots ku(10, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
+    const knots kv(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf tube(&ku, &kv);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < tube.nuCtrlPts(); ++i) {
+            const double a = 2.0 * 3.14159265358979323846 * i / tube.nuCtrlPts();
+            tube.setControlPoint(i, j, Vector(std::cos(a), std::sin(a), 2.0 * j));
+        }
+    const knots k1(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf plane(&k1, &k1);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i)
+            plane.setControlPoint(i, j, Vector(-2.0 + 4.0 * i, -2.0 + 4.0 * j, 1.0));
+    int result = 0, count = 0;
+    for (auto _ : state) {
+        CMessPunktArray points, uv1, uv2;
+        result = traceSurfaceIntersection(&tube, &plane, &points, 1e-12, 0.0, nullptr, &uv1, &uv2, nullptr, 2000);
+        count = points.count;
+    }
+    state.counters["result"] = result;
+    state.counters["points"] = count;
+}
+
 }  // namespace
 
+BENCHMARK(BM_TraceSurfaceIntersection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntersectCurves)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindCurveSurfaceIntersection10k)->Unit(benchmark::kMillisecond);
