@@ -40,6 +40,18 @@ struct OffsetPoint {
     OffsetPoint() : P(3), Pu(3), Pv(3) {}
 };
 
+// dP += d (N / |N|)' with N' = a1 x b1 + a2 x b2.
+void addOffsetDerivative(const Vector &a1, const Vector &b1, const Vector &a2, const Vector &b2, const Vector &N,
+                         double lengthN, double d, Vector &scratch, Vector &dP) {
+    Vector first(3), second(3);
+    cross3(a1, b1, first);
+    cross3(a2, b2, second);
+    first.addInPlace(second);
+    scratch = unitVectorDerivative(N, first, lengthN);
+    for (int i = 0; i < 3; ++i)
+        dP[i] += d * scratch[i];
+}
+
 void offsetPointOf(Vector **T, const double *offset, Vector &N, double &lengthN, Vector &scratch, bool withDerivatives,
                    OffsetPoint &out) {
     const Vector &S = T[0][0], &Su = T[1][0], &Sv = T[0][1];
@@ -59,23 +71,8 @@ void offsetPointOf(Vector **T, const double *offset, Vector &N, double &lengthN,
     if (!withDerivatives)
         return;
     const Vector &Suu = T[2][0], &Suv = T[1][1], &Svv = T[0][2];
-    Vector a(3), b(3), Nd(3);
-    // Nu = Suu x Sv + Su x Suv
-    cross3(Suu, Sv, a);
-    cross3(Su, Suv, b);
-    for (int i = 0; i < 3; ++i)
-        Nd[i] = a[i] + b[i];
-    scratch = unitVectorDerivative(N, Nd, lengthN);
-    for (int i = 0; i < 3; ++i)
-        out.Pu[i] += d * scratch[i];
-    // Nv = Suv x Sv + Su x Svv
-    cross3(Suv, Sv, a);
-    cross3(Su, Svv, b);
-    for (int i = 0; i < 3; ++i)
-        Nd[i] = a[i] + b[i];
-    scratch = unitVectorDerivative(N, Nd, lengthN);
-    for (int i = 0; i < 3; ++i)
-        out.Pv[i] += d * scratch[i];
+    addOffsetDerivative(Suu, Sv, Su, Suv, N, lengthN, d, scratch, out.Pu);  // Nu = Suu x Sv + Su x Suv
+    addOffsetDerivative(Suv, Sv, Su, Svv, N, lengthN, d, scratch, out.Pv);  // Nv = Suv x Sv + Su x Svv
 }
 
 // The step in surface i's parameters along the model-space direction T, of model

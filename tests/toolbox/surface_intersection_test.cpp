@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "intersection_fixtures.h"
 #include "support/capture_output.h"
@@ -192,4 +193,33 @@ TEST(SurfaceIntersectionHelpers, StepLengthOfSquaresAndNarrowStrips) {
     // A 10 x 0.5 strip: the narrow rule, min(0.5 / 2, 10 / 2).
     std::unique_ptr<NurbsSurf> strip(makePlanePatch(Vector(0.0, 0.0, 0.0), Vector(10.0, 0.0, 0.0), Vector(0.0, 0.5, 0.0)));
     EXPECT_NEAR(surfaceStepLength(strip.get()), 0.25, 1e-12);
+}
+
+TEST(SurfaceIntersectionHelpers, ObjectiveGradientWithAndWithoutOffsetOnCurvedSurfaces) {
+    std::unique_ptr<NurbsSurf> sphere(makeSphere(1.5, Vector(0.2, 0.0, 0.0)));
+    std::unique_ptr<NurbsSurf> tube(makeTube());
+    double offset = 0.3;
+    for (double *d : {static_cast<double *>(nullptr), &offset}) {
+        traceSurfSurfData record(sphere.get(), tube.get(), d);
+        currentSurfSurfData = &record;
+        const Vector x(std::vector<double>{0.3, 0.4, 0.7, 0.6}.data(), 4);
+        Vector g(4), probe(4), zero(4);
+        const double f = surfSurfObjective(1, g, x, 0.0, zero);
+        // P1 lies at distance d from the sphere.
+        const Vector P1 = offsetSurfacePoint(0.3, 0.4);
+        EXPECT_NEAR(distance(P1, Vector(0.2, 0.0, 0.0)), 1.5 + (d ? *d : 0.0), 1e-12);
+        EXPECT_NEAR(f, 0.5 * dotProduct(record.residual, record.residual), 1e-15);
+        for (int i = 0; i < 4; ++i) {
+            Vector e(4);
+            e[i] = 1.0;
+            const double fd =
+                (surfSurfObjective(0, probe, x, 1e-7, e) - surfSurfObjective(0, probe, x, -1e-7, e)) / 2e-7;
+            EXPECT_NEAR(g[i], fd, 1e-6 * (1.0 + std::fabs(fd))) << (d ? "offset " : "plain ") << i;
+        }
+        // A frozen parameter has no gradient.
+        record.frozen[2] = true;
+        surfSurfObjective(1, g, x, 0.0, zero);
+        EXPECT_EQ(g[2], 0.0);
+        currentSurfSurfData = nullptr;
+    }
 }
