@@ -8,6 +8,7 @@
 #include "nurbs/curve_faceting.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/sampling.h"
 
 namespace {
 
@@ -56,9 +57,18 @@ NurbsSurf *parCurveToCons(NurbsSurf *uvCurve, NurbsSurf *surface, bool, int, dou
     int n = (surface->uKnots ? surface->uKnots->p : 0) + (surface->vKnots ? surface->vKnots->p : 0);
     n *= uvCurve->uKnots ? uvCurve->uKnots->numCtrlPts() : 1;
     n = n < 50 ? 50 : (n > 200 ? 200 : n);
-    // The samples along the uv curve come from the curve sampler, which is not
-    // available yet.
-    std::cout << "parCurveToCons: no sampler for " << n << " points along the uv curve" << std::endl;
+
+    // Samples along the uv curve, moved onto the surface; their parameters stay
+    // those of the uv curve.
+    CMessPunktArray points;
+    sampleCurve(points, n, uvCurve, false, false);
+    for (int k = 0; k < points.count; ++k) {
+        Vector &p = points.items[k].Point;
+        p = surface->evalPoint(p[0], p[1]);
+    }
+    // The samples are fitted by the curve interpolation (or a polyline approximated
+    // within the tolerance), which is not available yet.
+    std::cout << "parCurveToCons: no curve fitting for " << points.count << " samples" << std::endl;
     return nullptr;
 }
 
