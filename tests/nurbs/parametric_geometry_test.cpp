@@ -128,6 +128,36 @@ TEST(ParametricGeometry, BoundingBoxSamples) {
     EXPECT_EQ(plane.box.maxCorner[1], 2.0f);
 }
 
+TEST(ParametricGeometry, CurveBoundingBoxOverFacetPoints) {
+    // Straight as far as its derivatives tell, so it facets to its two ends; the
+    // wave between them is seen at the five parameters put between them.
+    std::unique_ptr<AnalyticCurve> wave(new AnalyticCurve([](double t, Vector &p, Vector &d1, Vector &d2) {
+        p[0] = t;
+        p[1] = std::sin(2 * M_PI * t);
+        p[2] = -2.0;
+        d1[0] = 1;
+        d1[1] = d1[2] = 0;
+        d2[0] = d2[1] = d2[2] = 0;
+    }));
+    Vector lo, hi;
+    curveBoundingBox(wave.get(), lo, hi);
+    ASSERT_EQ(lo.n, 3);
+    ASSERT_EQ(hi.n, 3);
+    EXPECT_EQ(lo[0], 0.0);
+    EXPECT_EQ(hi[0], 1.0);
+    EXPECT_NEAR(hi[1], std::sin(M_PI / 3), 1e-15);  // at t = 1/6, not the true 1 at t = 1/4
+    EXPECT_NEAR(lo[1], -std::sin(M_PI / 3), 1e-15);
+    EXPECT_EQ(lo[2], -2.0);
+    EXPECT_EQ(hi[2], -2.0);
+
+    std::unique_ptr<NurbsSurf> circle(makeCircle(3.0));
+    curveBoundingBox(circle.get(), lo, hi);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(lo[k], -3.0, 1e-14);
+        EXPECT_NEAR(hi[k], 3.0, 1e-14);
+    }
+}
+
 TEST(ParametricGeometry, DrawingASurfaceIsNotSupported) {
     const knots k = makeKnots({0, 0, 1, 1}, 1);
     NurbsSurf plane(&k, &k);
