@@ -7,6 +7,7 @@
 
 #include "numerics/vector.h"
 #include "nurbs/constraint.h"
+#include "nurbs/region_constraint.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(ConstraintWeights, WriteReadAndEquality) {
     // Two weights constraints are equal whatever their kinds; other types differ.
     CFixWeightsConstraint all;
     EXPECT_TRUE(all.isEqual(corner));
-    CConstraint base(allNormalsConstraint);
+    CAllNormalsConstraint base;
     EXPECT_FALSE(all.isEqual(base));
     EXPECT_TRUE(all.lessThan(base));
     EXPECT_FALSE(base.lessThan(all));

@@ -1,0 +1,214 @@
+// Boundary equations from the surface's current shape: the tangent planes, the
+// normals and the cross-boundary direction along a side, sampled at the Greville
+// abscissae of the direction along the side.
+//
+// A derivative row along w holds, for every control point (i, j) of the support
+// at the sample and every coordinate c, w_c times the change of the derivative
+// (d/du or d/dv) that a unit step of that coordinate causes, computed as for a
+// polynomial surface (the weights do not enter).
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "nurbs/boundary_constraint.h"
+#include "nurbs/nurbs_surf.h"
+
+namespace {
+
+bool isSide(int position) { return position >= uvSouth && position <= uvEast; }
+bool runsAlongU(int position) { return position == uvSouth || position == uvNorth; }
+
+int wrapIndex(int i, int count) {
+    int r = i % count;
+    return r < 0 ? r + count : r;
+}
+
+// The sample parameters of the side: the Greville abscissae of the direction
+// along it, one per control point (a cyclic direction's wrapped extra value is
+// left out), and the fixed parameter across it.
+void sidePoints(NurbsSurf *surface, int position, Vector &samples, double &fixed) {
+    knots *along = runsAlongU(position) ? surface->uKnots : surface->vKnots;
+    along->greville(samples);
+    samples.resize(along->numCtrlPts());
+    switch (position) {
+    case uvSouth:
+        fixed = surface->startV();
+        break;
+    case uvNorth:
+        fixed = surface->endV();
+        break;
+    case uvWest:
+        fixed = surface->startU();
+        break;
+    default:
+        fixed = surface->endU();
+        break;
+    }
+}
+
+// (u, v) of sample g of the side.
+void sampleParameters(int position, double g, double fixed, double &u, double &v) {
+    u = runsAlongU(position) ? g : fixed;
+    v = runsAlongU(position) ? fixed : g;
+}
+
+// The cells w_c X_a Y_b at the variables of the support of (u, v), X and Y the
+// basis rows of order du in u and dv in v (0 values, 1 first derivatives).
+CSparseNumericVector<double> basisRow(NurbsSurf *surface, double u, double v, int du, int dv, const Vector &w) {
+    const int nu = surface->nuCtrlPts(), nv = surface->nvCtrlPts();
+    knots &ku = *surface->uKnots, &kv = *surface->vKnots;
+    double uu = u, vv = v;
+    const int su = ku.findSpan(uu), sv = kv.findSpan(vv);
+    const std::vector<Vector> &A = ku.basisDerivatives(su, 1, uu);
+    const Vector X(A[du]);
+    const std::vector<Vector> &B = kv.basisDerivatives(sv, 1, vv);
+    const Vector Y(B[dv]);
+    std::vector<double> cells(4 * nu * nv, 0.0);
+    std::vector<char> seen(4 * nu * nv, 0);
+    std::vector<int> used;
+    for (int a = 0; a <= ku.p; ++a)
+        for (int b = 0; b <= kv.p; ++b) {
+            const double f = X[a] * Y[b];
+            if (f == 0.0) continue;
+            const int i = wrapIndex(su - ku.p + a, nu), j = wrapIndex(sv - kv.p + b, nv);
+            for (int c = 0; c < 3; ++c) {
+                const int var = surface->variableIndex(i, j, c);
+                if (!seen[var]) {
+                    seen[var] = 1;
+                    used.push_back(var);
+                }
+                cells[var] += w[c] * f;
+            }
+        }
+    CSparseNumericVector<double> row;
+    for (int var : used) row[var] = cells[var];
+    return row;
+}
+
+// The derivative row across (acrossSide) or along the side, along w.
+CSparseNumericVector<double> derivativeRow(NurbsSurf *surface, int position, bool acrossSide, double u, double v,
+                                           const Vector &w) {
+    const bool dv = runsAlongU(position) == acrossSide;  // d/dv across uvSouth, uvNorth and along uvWest, uvEast
+    return basisRow(surface, u, v, dv ? 0 : 1, dv ? 1 : 0, w);
+}
+
+// The first derivatives and the unit normal at (u, v).  The surface frame comes
+// with the curve construction toolbox; until it is there no frame is available
+// and the shape equations add nothing.
+bool frameAt(NurbsSurf *surface, double u, double v, Vector &Su, Vector &Sv, Vector &N) {
+    (void)surface;
+    (void)u;
+    (void)v;
+    (void)Su;
+    (void)Sv;
+    (void)N;
+    std::cout << "surface frame not available: no boundary shape equations" << std::endl;
+    return false;
+}
+
+// Unit tangents and unit normal at (u, v); see frameAt.
+bool unitFrameAt(NurbsSurf *surface, double u, double v, Vector &eu, Vector &ev, Vector &n) {
+    return frameAt(surface, u, v, eu, ev, n);
+}
+
+}  // namespace
+
+void addG1BoundaryEquations(NurbsSurf *surface, int position, CSparseEquationList &list) {
+    if (!surface->isSurface()) {
+        double t = surface->startU();
+        int k = 1;
+        if (position == uvEast) {
+            t = surface->endU();
+            k = surface->nuCtrlPts() - 2;
+        }
+        const Vector T = normalizedVector(surface->tangentAt(t));
+        const Vector t1 = normalizedVector(perpendicularTo(T, 0.0));
+        const Vector t2 = normalizedVector(crossProduct(T, t1));
+        addInPlaneEquation(surface, k, 0, t1, 0.0, list);
+        addInPlaneEquation(surface, k, 0, t2, 0.0, list);
+        return;
+    }
+    if (!isSide(position)) {
+        std::cout << "invalid boundary position for fixg1" << std::endl;
+        return;
+    }
+    Vector samples, Su, Sv, N;
+    double fixed = 0.0, u = 0.0, v = 0.0;
+    sidePoints(surface, position, samples, fixed);
+    for (int k = 0; k < samples.n; ++k) {
+        sampleParameters(position, samples[k], fixed, u, v);
+        if (!frameAt(surface, u, v, Su, Sv, N)) return;
+        N.divideBy(std::max(norm(N), 2.2e-16));
+        const Vector &across = runsAlongU(position) ? Sv : Su;
+        list.append(CSparseLinearEquation(derivativeRow(surface, position, true, u, v, N), -dotProduct(N, across), 0));
+    }
+}
+
+void addNormalBoundaryEquations(NurbsSurf *surface, int position, CSparseEquationList &list) {
+    if (!isSide(position)) {
+        std::cout << "invalid boundary position for fixNormal" << std::endl;
+        return;
+    }
+    Vector samples, Su, Sv, N;
+    double fixed = 0.0, u = 0.0, v = 0.0;
+    sidePoints(surface, position, samples, fixed);
+    for (int k = 0; k < samples.n; ++k) {
+        sampleParameters(position, samples[k], fixed, u, v);
+        if (!frameAt(surface, u, v, Su, Sv, N)) return;
+        N.divideBy(std::max(norm(N), 2.2e-16));
+        list.append(CSparseLinearEquation(derivativeRow(surface, position, true, u, v, N), 0.0, 0));
+        list.append(CSparseLinearEquation(derivativeRow(surface, position, false, u, v, N), 0.0, 0));
+    }
+}
+
+void addNormalDirectionEquations(NurbsSurf *surface, int position, CSparseEquationList &list) {
+    if (!isSide(position)) {
+        std::cout << "invalid boundary position for fixNormal" << std::endl;
+        return;
+    }
+    const int nu = surface->nuCtrlPts(), nv = surface->nvCtrlPts();
+    Vector samples, eu, ev, n;
+    double fixed = 0.0, u = 0.0, v = 0.0;
+    sidePoints(surface, position, samples, fixed);
+    for (int k = 0; k < samples.n; ++k) {
+        sampleParameters(position, samples[k], fixed, u, v);
+        if (!unitFrameAt(surface, u, v, eu, ev, n)) return;
+        const Vector &ec = runsAlongU(position) ? ev : eu;
+        const Vector &ea = runsAlongU(position) ? eu : ev;
+        const double f = dotProduct(ec, ea);
+        int i = k, j = k;
+        switch (position) {
+        case uvSouth:
+            j = 0;
+            break;
+        case uvNorth:
+            j = nv - 1;
+            break;
+        case uvWest:
+            i = 0;
+            break;
+        default:
+            i = nu - 1;
+            break;
+        }
+        CSparseNumericVector<double> row;
+        for (int c = 0; c < 3; ++c) row[surface->variableIndex(i, j, c)] = ec[c] - f * ea[c];
+        list.append(CSparseLinearEquation(row, 0.0, 0));
+    }
+}
+
+void addNormalMotionEquations(NurbsSurf *surface, int position, CSparseEquationList &list) {
+    if (!isSide(position)) {
+        std::cout << "invalid boundary position for fixNormal" << std::endl;
+        return;
+    }
+    Vector samples, eu, ev, n;
+    double fixed = 0.0, u = 0.0, v = 0.0;
+    sidePoints(surface, position, samples, fixed);
+    for (int k = 0; k < samples.n; ++k) {
+        sampleParameters(position, samples[k], fixed, u, v);
+        if (!unitFrameAt(surface, u, v, eu, ev, n)) return;
+        list.append(CSparseLinearEquation(basisRow(surface, u, v, 0, 0, eu), 0.0, 0));
+        list.append(CSparseLinearEquation(basisRow(surface, u, v, 0, 0, ev), 0.0, 0));
+    }
+}
