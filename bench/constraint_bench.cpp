@@ -9,19 +9,14 @@
 #include <random>
 #include <sstream>
 
+#include "bench_surfaces.h"
 #include "nurbs/boundary_constraint.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace {
 
 std::unique_ptr<NurbsSurf> bicubic(int n, std::initializer_list<int> sides) {
-    const knots k(n - 1, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    std::unique_ptr<NurbsSurf> s(new NurbsSurf(&k, &k));
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            s->setControlPoint(i, j, Vector(i + jitter(gen), j + jitter(gen), std::sin(0.4 * i) * std::cos(0.3 * j)));
+    std::unique_ptr<NurbsSurf> s = wavyBicubic(n, 0.4, 0.3);
     for (int side : sides) s->replaceConstraint(new CBoundaryConstraint(side, FixType::epsG1Fix, Vector(3), Vector(3)));
     return s;
 }

@@ -63,12 +63,7 @@ std::ostream &CBoundaryConstraint::write(std::ostream &out) const {
 std::istream &CBoundaryConstraint::read(std::istream &in) {
     readBoundaryPosition(in, position);
     readFixType(in, fixType);
-    const bool pointOk = readThreeVector(in, planePoint);
-    const bool normalOk = readThreeVector(in, planeNormal);
-    if (!in.fail() && !(pointOk && normalOk)) {
-        recordUsable = false;
-        reportDroppedRecord(type, "plane point and normal need three components");
-    }
+    readPointAndDirection(in, planePoint, planeNormal, "plane point and normal need three components");
     return in;
 }
 

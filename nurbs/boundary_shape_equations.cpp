@@ -111,6 +111,27 @@ bool unitFrameAt(NurbsSurf *surface, double u, double v, Vector &eu, Vector &ev,
     return frameAt(surface, u, v, eu, ev, n);
 }
 
+// Calls add(k, u, v, a, b, c) at the k-th sample (u, v) of the side with the frame
+// there: the first derivatives and the normal normalised once more (length floored
+// at 2.2e-16), or with `unit` the unit tangents and unit normal.  A position that
+// is not a side gets the builder's line and no call.
+template <class Add>
+void forEachSample(NurbsSurf *surface, int position, bool unit, const char *builder, Add add) {
+    if (!isSide(position)) {
+        std::cout << "invalid boundary position for " << builder << std::endl;
+        return;
+    }
+    Vector samples, a, b, c;
+    double fixed = 0.0, u = 0.0, v = 0.0;
+    sidePoints(surface, position, samples, fixed);
+    for (int k = 0; k < samples.n; ++k) {
+        sampleParameters(position, samples[k], fixed, u, v);
+        if (unit ? !unitFrameAt(surface, u, v, a, b, c) : !frameAt(surface, u, v, a, b, c)) return;
+        if (!unit) c.divideBy(std::max(norm(c), 2.2e-16));
+        add(k, u, v, a, b, c);
+    }
+}
+
 }  // namespace
 
 void addG1BoundaryEquations(NurbsSurf *surface, int position, CSparseEquationList &list) {
@@ -121,94 +142,45 @@ void addG1BoundaryEquations(NurbsSurf *surface, int position, CSparseEquationLis
             t = surface->endU();
             k = surface->nuCtrlPts() - 2;
         }
-        const Vector T = normalizedVector(surface->tangentAt(t));
-        const Vector t1 = normalizedVector(perpendicularTo(T, 0.0));
-        const Vector t2 = normalizedVector(crossProduct(T, t1));
-        addInPlaneEquation(surface, k, 0, t1, 0.0, list);
-        addInPlaneEquation(surface, k, 0, t2, 0.0, list);
+        // The second (second-to-last) control point moves only along the end tangent.
+        addInLineEquations(surface, k, 0, normalizedVector(surface->tangentAt(t)), list);
         return;
     }
-    if (!isSide(position)) {
-        std::cout << "invalid boundary position for fixg1" << std::endl;
-        return;
-    }
-    Vector samples, Su, Sv, N;
-    double fixed = 0.0, u = 0.0, v = 0.0;
-    sidePoints(surface, position, samples, fixed);
-    for (int k = 0; k < samples.n; ++k) {
-        sampleParameters(position, samples[k], fixed, u, v);
-        if (!frameAt(surface, u, v, Su, Sv, N)) return;
-        N.divideBy(std::max(norm(N), 2.2e-16));
-        const Vector &across = runsAlongU(position) ? Sv : Su;
-        list.append(CSparseLinearEquation(derivativeRow(surface, position, true, u, v, N), -dotProduct(N, across), 0));
-    }
+    forEachSample(surface, position, false, "fixg1",
+                  [&](int, double u, double v, const Vector &Su, const Vector &Sv, const Vector &N) {
+                      const Vector &across = runsAlongU(position) ? Sv : Su;
+                      list.append(CSparseLinearEquation(derivativeRow(surface, position, true, u, v, N),
+                                                        -dotProduct(N, across), 0));
+                  });
 }
 
 void addNormalBoundaryEquations(NurbsSurf *surface, int position, CSparseEquationList &list) {
-    if (!isSide(position)) {
-        std::cout << "invalid boundary position for fixNormal" << std::endl;
-        return;
-    }
-    Vector samples, Su, Sv, N;
-    double fixed = 0.0, u = 0.0, v = 0.0;
-    sidePoints(surface, position, samples, fixed);
-    for (int k = 0; k < samples.n; ++k) {
-        sampleParameters(position, samples[k], fixed, u, v);
-        if (!frameAt(surface, u, v, Su, Sv, N)) return;
-        N.divideBy(std::max(norm(N), 2.2e-16));
-        list.append(CSparseLinearEquation(derivativeRow(surface, position, true, u, v, N), 0.0, 0));
-        list.append(CSparseLinearEquation(derivativeRow(surface, position, false, u, v, N), 0.0, 0));
-    }
+    forEachSample(surface, position, false, "fixNormal",
+                  [&](int, double u, double v, const Vector &, const Vector &, const Vector &N) {
+                      list.append(CSparseLinearEquation(derivativeRow(surface, position, true, u, v, N), 0.0, 0));
+                      list.append(CSparseLinearEquation(derivativeRow(surface, position, false, u, v, N), 0.0, 0));
+                  });
 }
 
 void addNormalDirectionEquations(NurbsSurf *surface, int position, CSparseEquationList &list) {
-    if (!isSide(position)) {
-        std::cout << "invalid boundary position for fixNormal" << std::endl;
-        return;
-    }
     const int nu = surface->nuCtrlPts(), nv = surface->nvCtrlPts();
-    Vector samples, eu, ev, n;
-    double fixed = 0.0, u = 0.0, v = 0.0;
-    sidePoints(surface, position, samples, fixed);
-    for (int k = 0; k < samples.n; ++k) {
-        sampleParameters(position, samples[k], fixed, u, v);
-        if (!unitFrameAt(surface, u, v, eu, ev, n)) return;
-        const Vector &ec = runsAlongU(position) ? ev : eu;
-        const Vector &ea = runsAlongU(position) ? eu : ev;
-        const double f = dotProduct(ec, ea);
-        int i = k, j = k;
-        switch (position) {
-        case uvSouth:
-            j = 0;
-            break;
-        case uvNorth:
-            j = nv - 1;
-            break;
-        case uvWest:
-            i = 0;
-            break;
-        default:
-            i = nu - 1;
-            break;
-        }
-        CSparseNumericVector<double> row;
-        for (int c = 0; c < 3; ++c) row[surface->variableIndex(i, j, c)] = ec[c] - f * ea[c];
-        list.append(CSparseLinearEquation(row, 0.0, 0));
-    }
+    forEachSample(surface, position, true, "fixNormal",
+                  [&](int k, double, double, const Vector &eu, const Vector &ev, const Vector &) {
+                      const Vector &ec = runsAlongU(position) ? ev : eu;
+                      const Vector &ea = runsAlongU(position) ? eu : ev;
+                      const double f = dotProduct(ec, ea);
+                      const int i = position == uvWest ? 0 : position == uvEast ? nu - 1 : k;
+                      const int j = position == uvSouth ? 0 : position == uvNorth ? nv - 1 : k;
+                      CSparseNumericVector<double> row;
+                      for (int c = 0; c < 3; ++c) row[surface->variableIndex(i, j, c)] = ec[c] - f * ea[c];
+                      list.append(CSparseLinearEquation(row, 0.0, 0));
+                  });
 }
 
 void addNormalMotionEquations(NurbsSurf *surface, int position, CSparseEquationList &list) {
-    if (!isSide(position)) {
-        std::cout << "invalid boundary position for fixNormal" << std::endl;
-        return;
-    }
-    Vector samples, eu, ev, n;
-    double fixed = 0.0, u = 0.0, v = 0.0;
-    sidePoints(surface, position, samples, fixed);
-    for (int k = 0; k < samples.n; ++k) {
-        sampleParameters(position, samples[k], fixed, u, v);
-        if (!unitFrameAt(surface, u, v, eu, ev, n)) return;
-        list.append(CSparseLinearEquation(basisRow(surface, u, v, 0, 0, eu), 0.0, 0));
-        list.append(CSparseLinearEquation(basisRow(surface, u, v, 0, 0, ev), 0.0, 0));
-    }
+    forEachSample(surface, position, true, "fixNormal",
+                  [&](int, double u, double v, const Vector &eu, const Vector &ev, const Vector &) {
+                      list.append(CSparseLinearEquation(basisRow(surface, u, v, 0, 0, eu), 0.0, 0));
+                      list.append(CSparseLinearEquation(basisRow(surface, u, v, 0, 0, ev), 0.0, 0));
+                  });
 }

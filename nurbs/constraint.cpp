@@ -171,9 +171,12 @@ std::istream &readWeightsFixType(std::istream &in, int &kind) {
     return in;
 }
 
-bool readThreeVector(std::istream &in, Vector &v) {
-    readVector(in, v);
-    return v.n == 3;
+void CConstraint::readPointAndDirection(std::istream &in, Vector &a, Vector &b, const char *why) {
+    readVector(in, a);
+    readVector(in, b);
+    if (in.fail() || (a.n == 3 && b.n == 3)) return;
+    recordUsable = false;
+    reportDroppedRecord(type, why);
 }
 
 void reportDroppedRecord(int typeCode, const char *why) {

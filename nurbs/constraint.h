@@ -123,6 +123,11 @@ public:
     // Whether every control point, row and knot the constraint names exists on
     // the surface with nu x nv control points; prints one line when not.
     virtual bool fitsNet(const NurbsSurf *surface, int nu, int nv) const;
+
+protected:
+    // Reads two Vectors (readVector) that must have three components each; when
+    // they have not, the record is unusable and `why` is reported.
+    void readPointAndDirection(std::istream &in, Vector &a, Vector &b, const char *why);
 };
 
 // Keeps the weights of all control points, or of the four corners, during a fit.
@@ -180,9 +185,7 @@ std::istream &readSingleFixType(std::istream &in, int &kind);
 // Parallel or antiparallel within 1e-6 after normalising; a zero vector is never parallel.
 bool areParallel(const Vector &a, const Vector &b);
 
-// Helpers of the constraint records: a Vector read with readVector that must
-// have three components, and the one line of a record the reader drops.
-bool readThreeVector(std::istream &in, Vector &v);
+// The one line of a record the reader drops.
 void reportDroppedRecord(int typeCode, const char *why);
 
 // The constraint list finds by the constraints' equality (isEqual), not by

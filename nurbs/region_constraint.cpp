@@ -17,11 +17,8 @@ void CAllNormalsConstraint::addEquations(CSparseEquationList &list, NurbsSurf *s
     // A cyclic direction's wrapped extra abscissa names no control point of its own.
     for (int i = 0; i < GU.n && i < nu; ++i)
         for (int j = 0; j < GV.n && j < nv; ++j) {
-            const Vector n = surface->unitNormalAt(GU[i], GV[j]);
-            const Vector t1 = normalizedVector(perpendicularTo(n, 0.0));
-            const Vector t2 = normalizedVector(crossProduct(n, t1));
-            addInPlaneEquation(surface, i, j, t1, 0.0, list);
-            addInPlaneEquation(surface, i, j, t2, 0.0, list);
+            // The control point moves only along the normal at its Greville point.
+            addInLineEquations(surface, i, j, surface->unitNormalAt(GU[i], GV[j]), list);
         }
 }
 

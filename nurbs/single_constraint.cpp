@@ -57,12 +57,7 @@ std::ostream &CIJSingleConstraint::write(std::ostream &out) const {
 std::istream &CIJSingleConstraint::read(std::istream &in) {
     readSingleFixType(in, kind);
     in >> i >> j;
-    const bool pointOk = readThreeVector(in, point);
-    const bool directionOk = readThreeVector(in, direction);
-    if (!in.fail() && !(pointOk && directionOk)) {
-        recordUsable = false;
-        reportDroppedRecord(type, "point and direction need three components");
-    }
+    readPointAndDirection(in, point, direction, "point and direction need three components");
     return in;
 }
 

@@ -19,12 +19,6 @@ using namespace nurbs_test;
 
 namespace {
 
-std::string captured(const std::function<void()> &f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
 // A 5 x 4 surface (cubic u with an interior knot at index 4, quadratic v) whose
 // values survive the text exactly.
 NurbsSurf *recordSurface() {
@@ -126,11 +120,11 @@ TEST(ConstraintRecords, Keywords) {
     };
     for (const Case &c : cases) {
         int r = 77;
-        EXPECT_EQ(captured([&] { c.call(r); }), c.printed);
+        EXPECT_EQ(captureStdout([&] { c.call(r); }), c.printed);
         EXPECT_EQ(r, c.result) << c.printed;
     }
     std::ostringstream fix, position, single;
-    EXPECT_EQ(captured([&] { writeFixType(fix, 9); }), "unknown enum on write!\n");
+    EXPECT_EQ(captureStdout([&] { writeFixType(fix, 9); }), "unknown enum on write!\n");
     writeBoundaryPosition(position, 12);
     writeSingleFixType(single, 3);
     EXPECT_EQ(fix.str(), "");
@@ -244,7 +238,7 @@ TEST(ConstraintRecords, HostileRecordsAreDropped) {
     CIJSingleConstraint outside;
     outside.i = 7;
     CSparseEquationList list;
-    EXPECT_EQ(captured([&] { outside.addEquations(list, s.get(), 5, 4); }),
+    EXPECT_EQ(captureStdout([&] { outside.addEquations(list, s.get(), 5, 4); }),
               "single_cp constraint outside the control net: i=7 j=0\n");
     EXPECT_EQ(list.count, 0);
 }

@@ -8,16 +8,9 @@
 #include "numerics/vector.h"
 #include "nurbs/constraint.h"
 #include "nurbs/region_constraint.h"
+#include "nurbs_test_support.h"
 
-namespace {
-
-std::string captured(const std::function<void()> &f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
-}  // namespace
+using nurbs_test::captureStdout;
 
 TEST(ConstraintKeywords, EveryKeywordReadsBack) {
     for (int code = 0; code < 8; ++code) {
@@ -40,17 +33,17 @@ TEST(ConstraintKeywords, UnknownWordsAndEmptyStreams) {
     int code = 5;
     bool known = true;
     std::istringstream in("weightsX");
-    EXPECT_EQ(captured([&] { readConstraintType(in, code, &known); }), "unknown enum key on read!\n'weightsX'\n");
+    EXPECT_EQ(captureStdout([&] { readConstraintType(in, code, &known); }), "unknown enum key on read!\n'weightsX'\n");
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(known);
 
     std::ostringstream out;
-    EXPECT_EQ(captured([&] { writeConstraintType(out, 8); }), "unknown enum on write!\n");
+    EXPECT_EQ(captureStdout([&] { writeConstraintType(out, 8); }), "unknown enum on write!\n");
     EXPECT_EQ(out.str(), "");
 
     int kind = 1;
     std::istringstream empty("   ");
-    EXPECT_EQ(captured([&] {
+    EXPECT_EQ(captureStdout([&] {
                   readConstraintType(empty, code);
                   readWeightsFixType(empty, kind);
               }),
@@ -72,7 +65,7 @@ TEST(ConstraintKeywords, UnknownWordsAndEmptyStreams) {
     for (const Case &c : cases) {
         std::istringstream w(c.word);
         kind = 7;
-        EXPECT_EQ(captured([&] { readWeightsFixType(w, kind); }), c.message) << c.word;
+        EXPECT_EQ(captureStdout([&] { readWeightsFixType(w, kind); }), c.message) << c.word;
         EXPECT_EQ(kind, c.kind) << c.word;
     }
 }

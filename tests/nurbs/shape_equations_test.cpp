@@ -19,16 +19,10 @@ using namespace nurbs_test;
 
 namespace {
 
-std::string captured(const std::function<void()> &f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
 // A random step in the admissible space of the surface's constraints.
 Vector admissibleStep(NurbsSurf &s, unsigned seed) {
     s.freeConstraintElimination();
-    captured([&] { s.constraintElimination(); });
+    captureStdout([&] { s.constraintElimination(); });
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> value(-0.3, 0.3);
     Vector y(s.numReducedVariables());
@@ -142,26 +136,21 @@ TEST(ShapeEquations, CurveEndTangentsAndInvalidPositions) {
     ASSERT_EQ(list.count, 3 + 2 + 3 + 2);
     // Start: point 0 fixed, point 1 kept on the start tangent (1, 1, 0) / sqrt(2).
     const Vector T0 = normalizedVector(Vector(1, 1, 0)), T1 = normalizedVector(Vector(1, 0, -1));
-    for (int e = 3; e < 5; ++e) {
-        double dot = 0.0;
-        for (int k = 0; k < list.items[e].cellCount(); ++k) {
-            int i = 0, j = 0, coord = 0;
-            c->decodeVariableIndex(list.items[e].cellIndex(k), i, j, coord);
-            EXPECT_EQ(i, 1);
-            dot += list.items[e].cellValue(k) * T0[coord];
+    // Two in-plane equations on control point `point`, both across the tangent.
+    auto expectAcross = [&](int first, int point, const Vector &T) {
+        for (int e = first; e < first + 2; ++e) {
+            double dot = 0.0;
+            for (int k = 0; k < list.items[e].cellCount(); ++k) {
+                int i = 0, j = 0, coord = 0;
+                c->decodeVariableIndex(list.items[e].cellIndex(k), i, j, coord);
+                EXPECT_EQ(i, point);
+                dot += list.items[e].cellValue(k) * T[coord];
+            }
+            EXPECT_NEAR(dot, 0.0, 1e-15);
         }
-        EXPECT_NEAR(dot, 0.0, 1e-15);
-    }
-    for (int e = 8; e < 10; ++e) {
-        double dot = 0.0;
-        for (int k = 0; k < list.items[e].cellCount(); ++k) {
-            int i = 0, j = 0, coord = 0;
-            c->decodeVariableIndex(list.items[e].cellIndex(k), i, j, coord);
-            EXPECT_EQ(i, 3);
-            dot += list.items[e].cellValue(k) * T1[coord];
-        }
-        EXPECT_NEAR(dot, 0.0, 1e-15);
-    }
+    };
+    expectAcross(3, 1, T0);
+    expectAcross(8, 3, T1);
 
     // Corner positions of a surface: a line and no equations.
     std::unique_ptr<NurbsSurf> s(makeRandomSurface({0, 0, 0, 1, 1, 1}, 2, {0, 0, 0, 1, 1, 1}, 2, 1));
@@ -176,10 +165,10 @@ TEST(ShapeEquations, CurveEndTangentsAndInvalidPositions) {
     for (const Case &k : cases) {
         CBoundaryConstraint corner(uvNorthEast, k.fix, Vector(3), Vector(3));
         list.clear();
-        EXPECT_EQ(captured([&] { corner.addEquations(list, s.get(), 3, 3); }), k.line);
+        EXPECT_EQ(captureStdout([&] { corner.addEquations(list, s.get(), 3, 3); }), k.line);
         EXPECT_EQ(list.count, 0);
     }
     list.clear();
-    EXPECT_EQ(captured([&] { addNormalMotionEquations(s.get(), undefinedPosition, list); }),
+    EXPECT_EQ(captureStdout([&] { addNormalMotionEquations(s.get(), undefinedPosition, list); }),
               "invalid boundary position for fixNormal\n");
 }
