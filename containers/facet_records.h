@@ -13,6 +13,27 @@
 
 namespace Mesh {
 
+// The unit normal of (p1 - p0) x (p2 - p0) into n and the triangle's area as result: the cross
+// product in float (products formed in double), its length in double, n scaled by the reciprocal
+// of that length taken as a float and raised to 2.2e-16 when not above it. A degenerate triangle
+// answers area 0 and its (near-)zero cross product scaled by 1 / 2.2e-16.
+inline double triangleAreaNormal(const CVertex<float, 3>& p0, const CVertex<float, 3>& p1,
+                                 const CVertex<float, 3>& p2, CVector<float, 3>& n)
+{
+    crossOfEdges<float>(p0, p1, p2, n);
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i)
+        sum += double(n[i]) * double(n[i]);
+    const double len = std::sqrt(sum);
+    float d = float(len);
+    if (!(d > 2.2e-16f))
+        d = 2.2e-16f;
+    const double inverse = 1.0 / double(d);
+    for (int i = 0; i < 3; ++i)
+        n[i] = float(double(n[i]) * inverse);
+    return 0.5 * len;
+}
+
 template <class V>
 struct CTriData {
     V* corner0;
@@ -26,22 +47,16 @@ struct CTriData {
 
     // Stores the corners and computes normal and area. Collinear corners give the zero normal
     // and area 0.
-    CTriData(V* a, V* b, V* c)
-        : corner0(a), corner1(b), corner2(c), normal(), filteredNormal(), area(0.0)
+    CTriData(V* a, V* b, V* c) : corner0(a), corner1(b), corner2(c), normal(), filteredNormal(), area(0.0)
     {
-        CVector<float, 3> n;
-        crossOfEdges<float>(*a, *b, *c, n);
-        double sum = 0.0;
-        for (int i = 0; i < 3; ++i)
-            sum += double(n[i]) * double(n[i]);
-        const double len = std::sqrt(sum);
-        area = 0.5 * len;
-        float d = float(len);
-        if (!(d > 2.2e-16f))
-            d = 2.2e-16f;
-        const double inverse = 1.0 / double(d);
-        for (int i = 0; i < 3; ++i)
-            normal[i] = float(double(n[i]) * inverse);
+        area = triangleAreaNormal(*a, *b, *c, normal);
+    }
+
+    // Recomputes normal and area from the corners; true when |area| exceeds 4.4e-16.
+    bool updateNormal()
+    {
+        area = triangleAreaNormal(*corner0, *corner1, *corner2, normal);
+        return std::fabs(area) > 4.4e-16;
     }
 };
 
@@ -57,16 +72,12 @@ struct CQuadData {
 
     // Stores the corners (in order around the quadrilateral); the normal is the normalised sum
     // of the unit normals of the triangles (a, b, c) and (c, d, a), the split the mesh uses.
-    CQuadData(V* a, V* b, V* c, V* d)
-        : corner0(a), corner1(b), corner2(c), corner3(d), normal()
+    CQuadData(V* a, V* b, V* c, V* d) : corner0(a), corner1(b), corner2(c), corner3(d), normal()
     {
-        CVector<float, 3> u;
         CVector<float, 3> w;
-        crossOfEdges<float>(*a, *b, *c, u);
-        crossOfEdges<float>(*c, *d, *a, w);
-        u.normalize();
-        w.normalize();
-        normal = u + w;
+        triangleAreaNormal(*a, *b, *c, normal);
+        triangleAreaNormal(*c, *d, *a, w);
+        normal += w;
         normal.normalize();
     }
 };

@@ -8,6 +8,8 @@
 // specialising ZQ::DefaultLess next to their definitions.
 #pragma once
 
+#include <functional>
+
 #include "containers/pair.h"
 #include "containers/sort.h"
 #include "containers/vertex.h"
@@ -35,6 +37,21 @@ template <class B>
 bool lessFirstInt(const c_pair<int, B>& a, const c_pair<int, B>& b)
 {
     return compareByFirstInt(a, b);
+}
+
+// Edge records of the indexed mesh (any record with the vertex pointers va and vb) by their first
+// vertex, then their second vertex, both by address (std::less, which orders unrelated pointers
+// totally, as unsigned addresses on this platform).
+template <class E>
+bool lessVertexPointerPair(const E& a, const E& b)
+{
+    typedef const void* Address;
+    const std::less<Address> before;
+    if (before(Address(a.va), Address(b.va)))
+        return true;
+    if (before(Address(b.va), Address(a.va)))
+        return false;
+    return before(Address(a.vb), Address(b.vb));
 }
 
 // Floats in single precision: the default order of the float index sorts.

@@ -140,6 +140,12 @@ public:
         return *this;
     }
 
+    // this += s v, each coordinate formed in double and stored as T.
+    CVertex &addScaled(double s, const CVertex &v) {
+        for (int i = 0; i < n; ++i) coords[i] = T(double(coords[i]) + s * double(v.coords[i]));
+        return *this;
+    }
+
     // Point minus a direction: a new point.
     CVertex operator-(const CVector<T, n> &v) const;
     // Point plus a direction: a new point.

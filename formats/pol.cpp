@@ -8,6 +8,7 @@
 
 #include "containers/list.h"
 #include "formats/file_size.h"
+#include "formats/pol_blocks.h"
 #include "mesh/flat_mesh.h"
 
 namespace {
@@ -34,78 +35,47 @@ std::int64_t polFileSizeFor(const unsigned char *header)
     return polHeaderSize + v + p + t;
 }
 
-// 32-bit words of one block, read in chunks; never more than the block holds.
-class CWordReader {
-public:
-    CWordReader(std::istream &in, std::int64_t bytes, bool swapped)
-        : in(in), remaining(bytes), swapped(swapped), buffer(65536), position(0), filled(0)
-    {
-    }
-
-    // Words left in the block.
-    std::int64_t wordsLeft() const { return (remaining + (filled - position)) / 4; }
-
-    bool next(std::uint32_t &word)
-    {
-        if (filled - position < 4) {
-            // Keep a partial word and fill up.
-            const std::size_t keep = filled - position;
-            std::memmove(buffer.data(), buffer.data() + position, keep);
-            position = 0;
-            filled = keep;
-            std::int64_t want = std::int64_t(buffer.size() - keep);
-            if (want > remaining)
-                want = remaining;
-            if (want > 0) {
-                in.read(reinterpret_cast<char *>(buffer.data() + keep), std::streamsize(want));
-                const std::streamsize got = in.gcount();
-                filled += std::size_t(got);
-                remaining -= got;
-                if (got < want)
-                    remaining = 0;
-            }
-            if (filled - position < 4)
-                return false;
-        }
-        unsigned char b[4];
-        std::memcpy(b, buffer.data() + position, 4);
-        position += 4;
-        if (swapped) {
-            std::swap(b[0], b[3]);
-            std::swap(b[1], b[2]);
-        }
-        std::memcpy(&word, b, 4);
-        return true;
-    }
-
-    bool nextInt(std::int32_t &value)
-    {
-        std::uint32_t w;
-        if (!next(w))
-            return false;
-        std::memcpy(&value, &w, 4);
-        return true;
-    }
-
-    bool nextFloat(float &value)
-    {
-        std::uint32_t w;
-        if (!next(w))
-            return false;
-        std::memcpy(&value, &w, 4);
-        return true;
-    }
-
-private:
-    std::istream &in;
-    std::int64_t remaining;  // bytes of the block not yet taken from the stream
-    bool swapped;
-    std::vector<unsigned char> buffer;
-    std::size_t position;
-    std::size_t filled;
-};
-
 }  // namespace
+
+bool CPolBlocks::read(const unsigned char *header)
+{
+    vertexCount = polHeaderInt(header, polVertexCount);
+    vertexBytes = polHeaderInt(header, polVertexBytes);
+    polygonCount = polHeaderInt(header, polPolygonCount);
+    polygonBytes = polHeaderInt(header, polPolygonBytes);
+    if (vertexCount < 0 || polygonCount < 0 || vertexBytes != 12 * std::int64_t(vertexCount) ||
+        polygonBytes < 8 * std::int64_t(polygonCount)) {
+        std::cout << "pol-file counts do not match its block sizes: V=" << vertexCount << " P=" << polygonCount
+                  << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool readPolygonDefinition(CPolWordReader &words, std::vector<std::int32_t> &record, int polygon,
+                           int polygonCount)
+{
+    record.clear();
+    std::int32_t contours = 0;
+    bool ok = words.nextInt(contours) && contours >= 1 && std::int64_t(contours) <= words.wordsLeft();
+    if (ok)
+        record.push_back(contours);
+    for (std::int32_t c = 0; c < contours && ok; ++c) {
+        std::int32_t corners = 0;
+        ok = words.nextInt(corners) && corners >= 0 && std::int64_t(corners) <= words.wordsLeft();
+        if (!ok)
+            break;
+        record.push_back(corners);
+        for (std::int32_t k = 0; k < corners && ok; ++k) {
+            std::int32_t index = 0;
+            ok = words.nextInt(index);
+            record.push_back(index);
+        }
+    }
+    if (!ok)
+        std::cout << "pol-file polygon block ends inside polygon " << polygon << " of " << polygonCount << std::endl;
+    return ok;
+}
 
 std::int32_t polHeaderInt(const unsigned char *header, int position)
 {
@@ -148,16 +118,11 @@ bool CFlatMesh::readPol(const char *path)
     bool swapped = false;
     if (!readPolHeader(in, fileHeader, swapped, size))
         return false;
-    const std::int32_t vertexCount = polHeaderInt(fileHeader, polVertexCount);
-    const std::int64_t vertexBytes = polHeaderInt(fileHeader, polVertexBytes);
-    const std::int32_t polygonCount = polHeaderInt(fileHeader, polPolygonCount);
-    const std::int64_t polygonBytes = polHeaderInt(fileHeader, polPolygonBytes);
-    if (vertexCount < 0 || polygonCount < 0 || vertexBytes != 12 * std::int64_t(vertexCount) ||
-        polygonBytes < 8 * std::int64_t(polygonCount)) {
-        std::cout << "pol-file counts do not match its block sizes: V=" << vertexCount << " P=" << polygonCount
-                  << std::endl;
+    CPolBlocks blocks;
+    if (!blocks.read(fileHeader))
         return false;
-    }
+    const std::int32_t vertexCount = blocks.vertexCount;
+    const std::int32_t polygonCount = blocks.polygonCount;
 
     // Counts of what this mesh held before; a mesh that is not empty keeps its contents.
     const int baseVertex = getVertexCount(1);
@@ -168,7 +133,7 @@ bool CFlatMesh::readPol(const char *path)
             std::reverse(header + position, header + position + 4);
     }
 
-    CWordReader vertices(in, vertexBytes, swapped);
+    CPolWordReader vertices(in, blocks.vertexBytes, swapped);
     int verticesRead = 0;
     for (std::int32_t i = 0; i < vertexCount; ++i) {
         float xyz[3];
@@ -183,39 +148,26 @@ bool CFlatMesh::readPol(const char *path)
     bool complete = verticesRead == vertexCount;
 
     ZQ::List<int> invalid;
-    CWordReader polygons(in, complete ? polygonBytes : 0, swapped);
+    CPolWordReader polygons(in, complete ? blocks.polygonBytes : 0, swapped);
+    std::vector<std::int32_t> record;
     int polygonsRead = 0;
     for (std::int32_t i = 0; i < polygonCount && complete; ++i) {
-        const int start = polygonIndices.count;
-        bool ok = true;
-        bool bad = false;
-        std::int32_t contours = 0;
-        ok = polygons.nextInt(contours) && contours >= 1 && std::int64_t(contours) <= polygons.wordsLeft();
-        if (ok)
-            polygonIndices.append(contours);
-        for (std::int32_t c = 0; c < contours && ok; ++c) {
-            std::int32_t corners = 0;
-            ok = polygons.nextInt(corners) && corners >= 0 && std::int64_t(corners) <= polygons.wordsLeft();
-            if (!ok)
-                break;
-            polygonIndices.append(corners);
-            for (std::int32_t k = 0; k < corners && ok; ++k) {
-                std::int32_t index = 0;
-                ok = polygons.nextInt(index);
-                if (!ok)
-                    break;
-                if (index < 0 || index >= vertexCount)
-                    bad = true;
-                polygonIndices.append(index + baseVertex);
-            }
-        }
-        if (!ok) {
+        if (!readPolygonDefinition(polygons, record, i, polygonCount)) {
             // A definition that does not fit the block is dropped, with everything after it.
-            polygonIndices.count = start;
-            std::cout << "pol-file polygon block ends inside polygon " << i << " of " << polygonCount << std::endl;
             complete = false;
             break;
         }
+        const int start = polygonIndices.count;
+        bool bad = false;
+        polygonIndices.append(record[0]);
+        forEachContour(record, [&](std::int32_t corners, const std::int32_t *indices) {
+            polygonIndices.append(corners);
+            for (std::int32_t k = 0; k < corners; ++k) {
+                if (indices[k] < 0 || indices[k] >= vertexCount)
+                    bad = true;
+                polygonIndices.append(indices[k] + baseVertex);
+            }
+        });
         polygonOffsets.append(start);
         if (bad)
             invalid.append(basePolygon + i);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "formats/file_size.h"
+#include "formats/import_finish.h"
+#include "formats/stl_parse.h"
 #include "formats/token_class.h"
 #include "numerics/stopwatch.h"
 
@@ -16,15 +18,6 @@ namespace {
 const int stlHeaderSize = 80;
 const int stlFacetSize = 50;  // normal, three corners, attribute word
 const int maxWord = 1023;
-
-// Stitch (1e-8), polygon edges, bounding box, modified flag: the end of every STL read.
-void finishMesh(Mesh::CBaseMesh *mesh)
-{
-    mesh->stitchVertices(1e-8);
-    mesh->buildPolygonEdges();
-    mesh->computeBoundingBox();
-    mesh->modified = true;
-}
 
 // 84 + 50 N in 64 bits, so that no count wraps round to a file size.
 std::int64_t binarySizeFor(std::uint32_t count)
@@ -61,36 +54,6 @@ void readFloats(const unsigned char *bytes, float *values, int n, bool swapped)
     }
 }
 
-bool sameWord(const char *word, const char *keyword)
-{
-    for (; *word && *keyword; ++word, ++keyword) {
-        if (std::tolower(static_cast<unsigned char>(*word)) != std::tolower(static_cast<unsigned char>(*keyword)))
-            return false;
-    }
-    return *word == 0 && *keyword == 0;
-}
-
-// A run of non-white characters; the first maxWord are kept, the rest of a longer word is
-// taken from the stream and dropped.
-void readWord(std::istream &in, char *word)
-{
-    int length = 0;
-    std::streambuf *buffer = in.rdbuf();
-    for (;;) {
-        const int c = buffer->sgetc();
-        if (c == std::char_traits<char>::eof()) {
-            in.setstate(std::ios::eofbit);
-            break;
-        }
-        if (std::isspace(c))
-            break;
-        buffer->sbumpc();
-        if (length < maxWord)
-            word[length++] = static_cast<char>(c);
-    }
-    word[length] = 0;
-}
-
 // A number starts with a sign or a digit, or with a point followed by a digit (".5").
 bool atNumber(std::istream &in)
 {
@@ -98,6 +61,14 @@ bool atNumber(std::istream &in)
 }
 
 }  // namespace
+
+void finishImportedMesh(Mesh::CBaseMesh *mesh)
+{
+    mesh->stitchVertices(1e-8);
+    mesh->buildPolygonEdges();
+    mesh->computeBoundingBox();
+    mesh->modified = true;
+}
 
 CByteImage byteSwapped(const void *value, int size)
 {
@@ -140,22 +111,40 @@ bool isBinaryStl(const char *path)
     return binarySizeFor(byteSwappedValue(count)) == size;
 }
 
-bool readBinaryStl(Mesh::CBaseMesh *mesh, const char *path)
+namespace {
+
+// Each corner a new vertex of the mesh, each facet a triangle on the last three.
+class CFlatMeshSink : public CStlFacetSink {
+public:
+    explicit CFlatMeshSink(Mesh::CBaseMesh *mesh) : mesh(mesh), indices{0, 0, 0} {}
+    void corner(int k, const CVertex<float, 3> &position) override { indices[k] = mesh->addVertex(position); }
+    void facet() override { mesh->addPolygon(indices, 3); }
+
+private:
+    Mesh::CBaseMesh *mesh;
+    int indices[3];
+};
+
+}  // namespace
+
+StlParseResult parseBinaryStl(const char *path, CStlFacetSink &sink)
 {
-    if (!mesh || !path)
-        return false;
+    if (!path)
+        return stlNotRead;
     const std::int64_t size = fileSize(path);
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in.is_open())
-        return false;
+        return stlNotRead;
     char header[stlHeaderSize];
     if (!in.read(header, stlHeaderSize))
-        return false;
+        return stlNotRead;
     std::uint32_t stored = 0;
     if (!in.read(reinterpret_cast<char *>(&stored), 4))
-        return false;
+        return stlNotRead;
     bool swapped = false;
     const std::uint32_t count = countForSize(stored, size, swapped);
+    const std::int64_t room = size > stlHeaderSize + 4 ? (size - stlHeaderSize - 4) / stlFacetSize : 0;
+    sink.begin(count, room < std::int64_t(count) ? std::uint32_t(room) : count);
 
     // Facets are taken in chunks; a short read ends the facets at the last complete one.
     const int chunkFacets = 4096;
@@ -169,12 +158,11 @@ bool readBinaryStl(Mesh::CBaseMesh *mesh, const char *path)
         const std::streamsize got = in.gcount() / stlFacetSize;
         for (std::streamsize f = 0; f < got; ++f) {
             const unsigned char *record = chunk.data() + f * stlFacetSize;
-            int indices[3];
             for (int k = 0; k < 3; ++k) {
                 readFloats(record + 12 + 12 * k, corner.local, 3, swapped);
-                indices[k] = mesh->addVertex(corner);
+                sink.corner(k, corner);
             }
-            mesh->addPolygon(indices, 3);
+            sink.facet();
         }
         done += std::uint32_t(got);
         if (std::uint32_t(got) < want) {
@@ -184,19 +172,17 @@ bool readBinaryStl(Mesh::CBaseMesh *mesh, const char *path)
     }
     if (!complete)
         std::cout << "binary STL file ends after " << done << " of " << count << " facets" << std::endl;
-    finishMesh(mesh);
-    return complete;
+    return complete ? stlComplete : stlIncomplete;
 }
 
-bool readAsciiStl(Mesh::CBaseMesh *mesh, const char *path)
+bool parseAsciiStl(const char *path, CStlFacetSink &sink)
 {
-    if (!mesh || !path)
+    if (!path)
         return false;
     std::ifstream in(path);
     if (!in.is_open())
         return false;
     char word[maxWord + 1];
-    int pending[3] = {0, 0, 0};
     int pendingCount = 0;
     CLocalVertex3f vertex;
     while (!in.fail() && !in.bad()) {
@@ -204,8 +190,8 @@ bool readAsciiStl(Mesh::CBaseMesh *mesh, const char *path)
         if (in.fail())
             break;
         if (tokenClass == tokenClassLetter) {
-            readWord(in, word);
-            if (sameWord(word, "vertex")) {
+            readWord(in, word, maxWord);
+            if (sameWordIgnoringCase(word, "vertex")) {
                 for (int i = 0; i < 3; ++i) {
                     float value = 0.0f;
                     if (atNumber(in))
@@ -215,11 +201,11 @@ bool readAsciiStl(Mesh::CBaseMesh *mesh, const char *path)
                 if (pendingCount == 3) {
                     std::cout << "not a triangle !" << std::endl;
                 } else {
-                    pending[pendingCount++] = mesh->addVertex(vertex);
+                    sink.corner(pendingCount++, vertex);
                 }
-            } else if (sameWord(word, "endfacet")) {
+            } else if (sameWordIgnoringCase(word, "endfacet")) {
                 if (pendingCount == 3) {
-                    mesh->addPolygon(pending, 3);
+                    sink.facet();
                 } else {
                     // The corners of a broken facet are dropped, so that they cannot join the
                     // corners of the next facet.
@@ -235,7 +221,29 @@ bool readAsciiStl(Mesh::CBaseMesh *mesh, const char *path)
             skipRestOfLine(in);
         }
     }
-    finishMesh(mesh);
+    return true;
+}
+
+bool readBinaryStl(Mesh::CBaseMesh *mesh, const char *path)
+{
+    if (!mesh)
+        return false;
+    CFlatMeshSink sink(mesh);
+    const StlParseResult result = parseBinaryStl(path, sink);
+    if (result == stlNotRead)
+        return false;
+    finishImportedMesh(mesh);
+    return result == stlComplete;
+}
+
+bool readAsciiStl(Mesh::CBaseMesh *mesh, const char *path)
+{
+    if (!mesh)
+        return false;
+    CFlatMeshSink sink(mesh);
+    if (!parseAsciiStl(path, sink))
+        return false;
+    finishImportedMesh(mesh);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "formats/token_class.h"
 
+#include <cctype>
 #include <string>
 
 int tokenClassOf(int c)
@@ -33,7 +34,7 @@ int tokenClassOf(int c)
     }
 }
 
-static bool isWhite(int c)
+bool isWhiteSpace(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -49,7 +50,7 @@ void skipWhiteSpace(std::istream &in)
             in.setstate(std::ios::eofbit);
             return;
         }
-        if (!isWhite(c))
+        if (!isWhiteSpace(c))
             return;
         buffer->sbumpc();
     }
@@ -69,6 +70,27 @@ int peekTokenClass(std::istream &in, char *peeked, bool skipWhite)
     if (peeked)
         *peeked = static_cast<char>(c);
     return tokenClassOf(c);
+}
+
+std::string readWord(std::istream &in, std::size_t maxLength)
+{
+    std::string word;
+    std::streambuf *buffer = in.rdbuf();
+    if (!buffer)
+        return word;
+    for (;;) {
+        const int c = buffer->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        if (isWhiteSpace(c))
+            break;
+        if (word.size() < maxLength)
+            word.push_back(char(c));
+        buffer->sbumpc();
+    }
+    return word;
 }
 
 void skipRestOfLine(std::istream &in)
@@ -101,4 +123,60 @@ bool atPointNumber(std::istream &in)
         return false;
     }
     return digit;
+}
+
+void readWord(std::istream &in, char *word, int maxLength)
+{
+    int length = 0;
+    std::streambuf *buffer = in.rdbuf();
+    if (in.good() && buffer) {
+        for (;;) {
+            const int c = buffer->sgetc();
+            if (c == std::char_traits<char>::eof()) {
+                in.setstate(std::ios::eofbit);
+                break;
+            }
+            if (isWhite(c))
+                break;
+            buffer->sbumpc();
+            if (length < maxLength)
+                word[length++] = static_cast<char>(c);
+        }
+    }
+    word[length] = 0;
+}
+
+bool sameWordIgnoringCase(const char *word, const char *keyword)
+{
+    for (; *word && *keyword; ++word, ++keyword) {
+        if (std::tolower(static_cast<unsigned char>(*word)) != std::tolower(static_cast<unsigned char>(*keyword)))
+            return false;
+    }
+    return *word == 0 && *keyword == 0;
+}
+
+bool readBoundedLine(std::istream &in, std::string &line, int maxLength)
+{
+    line.clear();
+    std::streambuf *buffer = in.rdbuf();
+    if (!in.good() || !buffer)
+        return false;
+    if (buffer->sgetc() == std::char_traits<char>::eof()) {
+        in.setstate(std::ios::eofbit);
+        return false;
+    }
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        if (c == '\n')
+            break;
+        if (int(line.size()) < maxLength)
+            line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return true;
 }

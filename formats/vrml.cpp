@@ -6,6 +6,7 @@
 #include <iostream>
 #include <vector>
 
+#include "formats/text_file.h"
 #include "formats/token_class.h"
 #include "formats/vrml_tokens.h"
 #include "mesh/flat_mesh.h"
@@ -303,12 +304,9 @@ CParametricGeometry *polylineFromLineSet(const ZQ::List<CVertex<float, 3>> &poin
 
 bool writeVrml2(Mesh::CBaseMesh *mesh, const char *path)
 {
-    if (!mesh || !path)
+    std::ofstream out;
+    if (!mesh || !createTextFile(out, path))
         return false;
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out.is_open())
-        return false;
-    out.precision(8);
     const int vertexCount = mesh->getVertexCount(1);
     const int facetCount = mesh->getFacetCount();
     out << "#VRML V2.0 utf8\n";
@@ -357,7 +355,5 @@ bool writeVrml2(Mesh::CBaseMesh *mesh, const char *path)
     out << "      }\n";
     out << "        ]\n";
     out << "      }\n";
-    const bool good = out.good();
-    out.close();
-    return good && !out.fail();
+    return closeTextFile(out);
 }

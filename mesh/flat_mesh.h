@@ -28,6 +28,7 @@
 #include "mesh/base_mesh.h"
 
 class CParametricGeometry;
+class CProgress;
 
 class CFlatMesh : public Mesh::CBaseMesh {
 public:
@@ -233,6 +234,61 @@ public:
     // Forward to the base operations.
     bool getBoundaryEdgeDirection(int a, int b, CVertex<float, 3> &direction, CVertex<float, 3> &normal) override;
     bool getSlices(int vertex, ZQ::Set<Slice> &slices, const ZQ::List<int> *candidates, float d, int tag) override;
+
+    // =========================================================================================
+    // Rendering (mesh/flat_mesh_render.cpp), smoothing by vertex normals
+    // (mesh/flat_mesh_smoothing.cpp), curvature and Laplacian smoothing
+    // (mesh/flat_mesh_curvature.cpp) and the offset (mesh/flat_mesh_offset.cpp).
+    // =========================================================================================
+
+    // Layers by mode bit, in this order: 0x8 the base drawing (only without 0x80), 0x200 the
+    // vertex normals (only with derived data), 0x10 the open boundary in red, 0x80 the polygons
+    // coloured by their bending value (computed once and kept in facetValues). OpenGL state set
+    // here is left as the last layer set it.
+    void render(int mode) override;
+    // Replaces the vertex normals by trimmed means of the neighbours' normals: |request| sweeps
+    // for request < 0, else an estimate from the mesh's size and edge lengths; at most 250. trim
+    // is the fraction dropped at each end of the sorted neighbour list. With fit, every vertex's
+    // third vector then gains t times its normal, t fitted so that the surface around the vertex
+    // faces along its normal (boundary vertices keep t = 0). Positions stay. True.
+    virtual bool smoothByVertexNormals(int request, double trim, bool fit);
+    // Curvature value (area of the normal image over the facet area, signed) and display value
+    // (scaled into [-1, 1]) of every triangle and quad; other polygons and facets of zero area
+    // get 0. True.
+    virtual bool computeGaussCurvature();
+    // Appends to target a welded copy of this mesh moved by distance along its vertex normals:
+    // only vertices whose point distance + clearance along the normal keeps 0.995 of that
+    // distance from every facet centroid, only polygons of fewer than 100 corners whose corners
+    // were all kept and whose copy still faces the same way. Stitches this mesh, rebuilds its
+    // edges and box, builds its centroid hash when empty and frees its derived data. The
+    // target's facet count; 0 for a null target or an abort (target untouched).
+    virtual int offset(double distance, double clearance, Mesh::CBaseMesh *target, CProgress *progress);
+
+    // out = s / W over the listed neighbours j, d = position(j) - position(a): s sums
+    // (second vector of a) . d / |d|, W sums 1 / |d|^2; a neighbour on a itself is passed over.
+    // out times the second vector is added to a's third vector. False (out 0) without derived
+    // data or neighbours.
+    bool addNormalDisplacement(int a, double &out, const ZQ::List<int> &neighbours);
+    // The same along a's normal over the far ends of a's edge records (for the incoming boundary
+    // side its start), and a's third vector set to out times the normal. False (out 0) without
+    // derived data or edge records.
+    bool setNormalDisplacement(int a, double &out);
+    // Moves every vertex with exactly two boundary sides outward in the tangent plane by 2.5 %
+    // of their summed lengths, then frees the derived data and the edge list. False, nothing
+    // changed, for a gate that is not positive.
+    bool expandBoundary(double gate);
+    // At most `passes` passes of 0.25 times the umbrella Laplacian (boundary vertices only along
+    // their normal); a vertex stops moving once its summed normal displacement reaches dMax, and
+    // the run ends when every vertex has stopped. Rebuilds legs and normals. True.
+    bool smoothLaplacian(int passes, double dMax);
+    // getNormalArea over every polygon.
+    double getTotalNormalArea();
+    // The summed areas of the triangles spanned by the corner normals of the listed triangles
+    // (other polygons add nothing); derived data made for the call is freed again.
+    double getNormalArea(const int *polygons, int count);
+    // Fills legs (one per edge record leaving its vertex, grouped by vertex in index order) from
+    // the derived vertex records and points every vertex's leg list at its run; the leg count.
+    int fillPolygonLegs(CPolygonLeg *legs);
 
 private:
     CFlatMesh(const CFlatMesh &) = delete;

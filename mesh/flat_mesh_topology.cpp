@@ -292,23 +292,7 @@ bool CFlatMesh::buildPolygonLegs()
         derivedData.legs = new CPolygonLeg[legTotal > 0 ? legTotal : 1];
         derivedData.legCount = legTotal;
     }
-    int next = 0;
-    for (int d = 0; d < vertices; ++d) {
-        const ZQ::SubSet<CPolygonEdge> &edges = records[d].edges;
-        const int first = next;
-        for (int e = 0; e < edges.count; ++e) {
-            const CPolygonEdge *r = edges.items[e];
-            if (r->from != d)
-                continue;
-            CPolygonLeg &leg = derivedData.legs[next++];
-            leg.next = r->to;
-            leg.previous = getCornerBefore(r->polygon, d, r->to);
-            leg.polygon = r->polygon;
-            if (leg.previous < 0)
-                std::cout << "second leg not found." << std::endl;
-        }
-        records[d].legs.adopt(derivedData.legs + first, next - first);
-    }
+    fillPolygonLegs(derivedData.legs);
 
     // Polygon areas and unit normals.
     const int polygons = derivedData.polygonCount;
@@ -370,6 +354,31 @@ bool CFlatMesh::buildPolygonLegs()
     for (int m = 0; m < tables.count; ++m)
         delete[] tables.items[m];
     return true;
+}
+
+int CFlatMesh::fillPolygonLegs(CPolygonLeg *legs)
+{
+    MeshVertex *records = derivedData.vertexRecords;
+    if (!records)
+        return 0;
+    int next = 0;
+    for (int d = 0; d < derivedData.vertexCount; ++d) {
+        const ZQ::SubSet<CPolygonEdge> &edges = records[d].edges;
+        const int first = next;
+        for (int e = 0; e < edges.count; ++e) {
+            const CPolygonEdge *r = edges.items[e];
+            if (r->from != d)
+                continue;
+            CPolygonLeg &leg = legs[next++];
+            leg.next = r->to;
+            leg.previous = getCornerBefore(r->polygon, d, r->to);
+            leg.polygon = r->polygon;
+            if (leg.previous < 0)
+                std::cout << "second leg not found." << std::endl;
+        }
+        records[d].legs.adopt(legs + first, next - first);
+    }
+    return next;
 }
 
 bool CFlatMesh::getVertexRing(int vertex, ZQ::List<int> &ring) const

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mesh/base_mesh.h"
+#include "mesh/facet_blocks.h"
 #include "numerics/stopwatch.h"
 #include "numerics/vector.h"
 #include "plugin/gl_colormap.h"
@@ -16,6 +17,31 @@ namespace {
 const int largeMeshFacets = 0xC0000;  // 786432
 
 }  // namespace
+
+void drawFacetBlocks(const CBaseMesh &mesh, int count, const std::function<int(int)> &facetAt,
+                     const std::function<void(int, int)> &send)
+{
+    int sent = 0;
+    for (int pass = 0; pass < 3 && sent < count; ++pass) {
+        if (pass < 2)
+            glBegin(pass == 0 ? GL_TRIANGLES : GL_QUADS);
+        for (int i = 0; i < count && sent < count; ++i) {
+            const int facet = facetAt(i);
+            const int n = mesh.getCornerCount(facet);
+            if ((pass == 0 && n == 3) || (pass == 1 && n == 4)) {
+                send(facet, n);
+                ++sent;
+            } else if (pass == 2 && n != 3 && n != 4) {
+                glBegin(GL_POLYGON);
+                send(facet, n);
+                ++sent;
+                glEnd();
+            }
+        }
+        if (pass < 2)
+            glEnd();
+    }
+}
 
 bool CBaseMesh::drawFacet(int facet, bool withNormal)
 {
@@ -49,37 +75,14 @@ void CBaseMesh::drawFacets(int flags, const int *facets, int count)
 
     CLocalVector3f normal;
     CLocalVertex3f corner;
-    int drawn = 0;
-    auto draw = [&](int facet, int n) {
-        ++drawn;
+    drawFacetBlocks(*this, count, [facets](int i) { return facets[i]; }, [&](int facet, int n) {
         getFacetNormal(facet, normal);
         glNormal3fv(normal.coords);
         for (int k = 0; k < n; ++k) {
             getCorner(facet, k, corner);
             glVertex3fv(corner.coords);
         }
-    };
-    // Pass 1: triangles, pass 2: quads, both in one block each; pass 3: every other facet in its
-    // own polygon block. The passes end as soon as every listed facet has been drawn.
-    for (int pass = 0; pass < 3 && drawn < count; ++pass) {
-        if (pass < 2)
-            glBegin(pass == 0 ? GL_TRIANGLES : GL_QUADS);
-        for (int i = 0; i < count && drawn < count; ++i) {
-            const int facet = facets[i];
-            const int n = getCornerCount(facet);
-            if (pass == 0 && n == 3) {
-                draw(facet, n);
-            } else if (pass == 1 && n == 4) {
-                draw(facet, n);
-            } else if (pass == 2 && n != 3 && n != 4) {
-                glBegin(GL_POLYGON);
-                draw(facet, n);
-                glEnd();
-            }
-        }
-        if (pass < 2)
-            glEnd();
-    }
+    });
 
     if (!hasFacetValues())
         return;

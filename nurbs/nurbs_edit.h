@@ -80,3 +80,11 @@ void elevateDegreeByRows(NurbsSurf *surface, int direction);
 void decomposeToBezier(NurbsSurf *surface, ZQ::Array<int> *counts, ZQ::Array<double> *values);
 // A new curve of degree p + 1 by the direct formula (exact for one Bezier segment).
 NurbsSurf *elevateBezierCurve(NurbsSurf *curve);
+
+// --- iso-parametric curves (iso_curve.cpp) --------------------------------------------
+
+// The exact curve of a surface at a fixed parameter, as a new curve owned by the caller:
+// kind 2 fixes u = t and runs along v (on a copy of the v knot vector), kind 3 fixes v = t
+// and runs along u.  Its homogeneous control points are the basis-weighted sums of the
+// surface's.  Null for another kind, and for kind 2 on a curve.
+NurbsSurf *isoCurve(NurbsSurf *surface, double t, int kind);

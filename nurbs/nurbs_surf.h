@@ -287,6 +287,11 @@ public:
     bool oneSidedDerivativesAtC0(int d, double t, double other, int direction);
     // One polynomial piece in each direction.
     bool isSingleSpan() const;
+    // `point` = S(a endU + (1 - a) startU, b endV + (1 - b) startV): the surface point at
+    // fractions of the domain; answers `point`.
+    Vector &pointAtNormalized(Vector &point, double a, double b);
+    // Draws every constraint of the surface (CConstraint::draw) in list order.
+    void drawConstraints(int flag, double size);
 
     // --- curve quantities and length ---------------------------------------------
     Vector unitTangent(double t);

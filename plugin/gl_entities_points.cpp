@@ -1,6 +1,7 @@
 // The point, poly-line and vertex-list entities.
 #include <GL/gl.h>
 
+#include "net/point_list.h"
 #include "nurbs/parametric_geometry.h"
 #include "plugin/gl_entities.h"
 #include "plugin/gl_markers.h"
@@ -48,8 +49,9 @@ int COpenGLPointList::draw()
         beginDraw();
         depthSwitch(useDepthTest);
         glDisable(GL_LIGHTING);
-        // The poly-line's geometry (built on demand) and its points come from the grid's
-        // point list and are recorded by recordPolyline once the grid provides them.
+        // The curve cached in the poly-line (none until one is built for it), then the line
+        // and its points.
+        recordPolyline(pointList->getGeometry(), pointList->points.items, pointList->points.count);
         endDraw();
     }
     return endCompileAndCall();

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "numerics/vector.h"
+#include "nurbs/parametric_geometry.h"
+
 CPointOnCurve::CPointOnCurve(CParametricGeometry* c, double t) : CTopoVertex(), curve(c), parameter(t)
 {
     updatePoint();
@@ -11,8 +14,9 @@ void CPointOnCurve::updatePoint()
 {
     if (!curve)
         return;
-    // Evaluation at (parameter, 0) goes through the curve's pointAt, which the parametric
-    // geometry interface supplies; until it is linked in, a point keeps its position.
+    const Vector P = curve->pointAt(parameter, 0.0);
+    for (int i = 0; i < 3; ++i)
+        position[i] = P[i];
 }
 
 double pointOnCurveDistance(const CPointOnCurve_1& a, const CPointOnCurve_1& b)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -163,6 +164,27 @@ TEST(MeshSorts, ComparatorAliases)
     EXPECT_TRUE(compareByFirstInt(a, b));
     EXPECT_TRUE(lessFirstInt(a, b));
     EXPECT_FALSE(lessFirstInt(b, a));
+}
+
+// Edge records by their first vertex, then their second, by address as unsigned values: an
+// address at or above 2^31 follows the ones below it.
+TEST(MeshSorts, VertexPointerPairs)
+{
+    struct Edge {
+        const void *va;
+        const void *vb;
+    };
+    const void *low = reinterpret_cast<const void *>(std::uintptr_t(0x7ffffff0u));
+    const void *high = reinterpret_cast<const void *>(std::uintptr_t(0x80000010u));
+    const Edge cases[][2] = {
+        {{low, high}, {high, low}},   // first vertices decide
+        {{low, low}, {low, high}},    // equal first vertices: the second decide
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(lessVertexPointerPair(c[0], c[1]));
+        EXPECT_FALSE(lessVertexPointerPair(c[1], c[0]));
+        EXPECT_FALSE(lessVertexPointerPair(c[0], c[0]));
+    }
 }
 
 }  // namespace

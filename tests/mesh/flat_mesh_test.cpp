@@ -19,6 +19,7 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
+#include "support/debug_dir.h"
 #include "tests/mesh/mesh_test_helpers.h"
 
 using meshtest::addFace;
@@ -72,32 +73,7 @@ Ints ringOf(const CFlatMesh &mesh, int v)
     return Ints(ring.items, ring.items + ring.count);
 }
 
-// Sets VELMORA_DEBUG_DIR for one test (or unsets it) and restores the previous state.
-class DebugDirGuard {
-public:
-    explicit DebugDirGuard(const char *value)
-    {
-        const char *old = std::getenv("VELMORA_DEBUG_DIR");
-        hadOld = old != nullptr;
-        if (old)
-            saved = old;
-        if (value)
-            setenv("VELMORA_DEBUG_DIR", value, 1);
-        else
-            unsetenv("VELMORA_DEBUG_DIR");
-    }
-    ~DebugDirGuard()
-    {
-        if (hadOld)
-            setenv("VELMORA_DEBUG_DIR", saved.c_str(), 1);
-        else
-            unsetenv("VELMORA_DEBUG_DIR");
-    }
-
-private:
-    bool hadOld;
-    std::string saved;
-};
+using debugdir::DebugDirGuard;
 
 int filesIn(const std::string &dir)
 {

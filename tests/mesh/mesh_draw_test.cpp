@@ -59,6 +59,7 @@ void buildRepeatedTriangles(CFlatMesh &mesh, int count)
 
 }  // namespace
 
+// CFlatMesh draws its own layers by mode bits; the base drawing is called directly here.
 TEST(MeshDraw, RenderDrawsOnlyWhenModified)
 {
     gltest::COffscreenContext gl(64, 64);
@@ -71,7 +72,7 @@ TEST(MeshDraw, RenderDrawsOnlyWhenModified)
     mesh.modified = false;
     gltest::CFeedbackCapture feedback(1000);
     feedback.begin();
-    mesh.render(0);
+    mesh.Mesh::CBaseMesh::render(0);
     EXPECT_EQ(feedback.end(), 0);
     GLint shade = 0;
     glGetIntegerv(GL_SHADE_MODEL, &shade);
@@ -81,7 +82,7 @@ TEST(MeshDraw, RenderDrawsOnlyWhenModified)
     // flag is consumed.
     mesh.modified = true;
     feedback.begin();
-    mesh.render(0);
+    mesh.Mesh::CBaseMesh::render(0);
     ASSERT_GT(feedback.end(), 0);
     const auto primitives = feedback.primitives();
     ASSERT_EQ(primitives.size(), 1u + 2u + 3u);
@@ -91,7 +92,7 @@ TEST(MeshDraw, RenderDrawsOnlyWhenModified)
     glGetIntegerv(GL_SHADE_MODEL, &shade);
     EXPECT_EQ(shade, GL_FLAT);
     feedback.begin();
-    mesh.render(0);
+    mesh.Mesh::CBaseMesh::render(0);
     EXPECT_EQ(feedback.end(), 0);
 }
 
@@ -107,7 +108,7 @@ TEST(MeshDraw, LargeMeshesDrawOneSquarePerHashCell)
         buildRepeatedTriangles(mesh, 786432);
         gltest::CFeedbackCapture feedback(100000);
         feedback.begin();
-        const std::string out = captureStdout([&] { mesh.render(0); });
+        const std::string out = captureStdout([&] { mesh.Mesh::CBaseMesh::render(0); });
         EXPECT_EQ(feedback.end(), -1);
         EXPECT_EQ(out.find("compute/render planes"), std::string::npos);
         EXPECT_EQ(mesh.centroidHash.cellCount(), 0);
@@ -117,7 +118,7 @@ TEST(MeshDraw, LargeMeshesDrawOneSquarePerHashCell)
     buildRepeatedTriangles(mesh, 786433);
     gltest::CFeedbackCapture feedback(100000);
     feedback.begin();
-    const std::string out = captureStdout([&] { mesh.render(0); });
+    const std::string out = captureStdout([&] { mesh.Mesh::CBaseMesh::render(0); });
     ASSERT_GT(feedback.end(), 0);
     EXPECT_NE(out.find("compute/render planes"), std::string::npos);
     ASSERT_EQ(mesh.centroidHash.cellCount(), 4);

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "nurbs/nurbs_surf.h"
 #include "toolbox/c_vertex.h"
+#include "toolbox/line_curve.h"
 
 namespace {
 
@@ -42,6 +44,23 @@ TEST(CPointOnCurve, ConstructionWithoutCurve)
     EXPECT_EQ(base.position[1], 4.0);
     CTopoVertex topo(s);
     EXPECT_EQ(topo.position[1], 4.0);
+}
+
+TEST(CPointOnCurve, EvaluatesItsCurve)
+{
+    NurbsSurf* line = makeLineCurve(Vector(1.0, 0.0, 0.0), Vector(5.0, 2.0, -4.0));
+    CPointOnCurve_1 s(line, 0.25);
+    EXPECT_EQ(s.position[0], 2.0);
+    EXPECT_EQ(s.position[1], 0.5);
+    EXPECT_EQ(s.position[2], -1.0);
+    CPointOnCurve p(line, 1.0);
+    EXPECT_EQ(p.position[0], 5.0);
+    // A new parameter is taken up by updatePoint.
+    p.parameter = 0.5;
+    p.updatePoint();
+    EXPECT_EQ(p.position[0], 3.0);
+    EXPECT_EQ(p.position[1], 1.0);
+    delete line;
 }
 
 TEST(CPointOnCurve, Distance)

@@ -1,0 +1,47 @@
+#include "toolbox/circular_arc.h"
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include "nurbs/nurbs_surf.h"
+
+NurbsSurf *circularArc(double angle)
+{
+    std::ostringstream text;
+    text.precision(16);
+    const double w = 1.0 / std::sqrt(2.0);
+    if (angle == 90.0) {
+        text << "p=2 n=2 ClampedEnd Uniform" << '\n'
+             << "p=0 n=0 ClampedEnd Uniform" << '\n'
+             << "P 0,0=[1,0,0] 1" << '\n'
+             << "P 1,0=[1,1,0] " << w << '\n'
+             << "P 2,0=[0,1,0] 1" << '\n';
+    } else if (angle == 180.0 || angle == 360.0) {
+        // The second span of the full circle repeats the corner (1, 1) with the negative
+        // weight: the complementary three-quarter arc back to (1, 0, 0).
+        const bool full = angle == 360.0;
+        text << "p=2 n=4 ClampedEnd NonUniform" << '\n'
+             << "0 3 0.5 2 1 3" << '\n'
+             << "p=0 n=0 ClampedEnd Uniform" << '\n'
+             << "P 0,0=[1,0,0] 1" << '\n'
+             << "P 1,0=[1,1,0] " << w << '\n'
+             << "P 2,0=[0,1,0] 1" << '\n'
+             << (full ? "P 3,0=[1,1,0] " : "P 3,0=[-1,1,0] ") << (full ? -w : w) << '\n'
+             << (full ? "P 4,0=[1,0,0] 1" : "P 4,0=[-1,0,0] 1") << '\n';
+    } else {
+        std::cerr << "circarc with angle=" << angle << " not yet implemented" << std::endl;
+        return nullptr;
+    }
+    std::istringstream in(text.str());
+    return new NurbsSurf(in);
+}
+
+int revolveCurve(NurbsSurf &profile)
+{
+    (void)profile;
+    NurbsSurf *circle = circularArc(360.0);
+    delete circle;
+    std::cerr << "revolute has to be done !!" << std::endl;
+    return 0;
+}

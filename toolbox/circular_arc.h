@@ -1,0 +1,15 @@
+#pragma once
+// Exact arcs of the unit circle as rational quadratic curves, built from their text form.
+
+class NurbsSurf;
+
+// The arc of the unit circle in the xy plane from (1, 0, 0), counter-clockwise through
+// (0, 1, 0) first, for exactly 90, 180 or 360 degrees, as a new curve owned by the caller.
+// The full circle has two spans: the quarter to (0, 1, 0) on [0, 0.5] and the remaining three
+// quarters, through a corner weight of -1/sqrt(2), on [0.5, 1].  Any other angle prints
+// "circarc with angle=<angle> not yet implemented" on the error stream and answers null.
+NurbsSurf *circularArc(double angle);
+
+// A surface of revolution of the profile is not built: the call prints
+// "revolute has to be done !!" on the error stream and answers 0.
+int revolveCurve(NurbsSurf &profile);

@@ -1,0 +1,33 @@
+#pragma once
+// CVertexList: the closed polygon of the trimmed faces, the faceter and the hole filling: an
+// ordered ring of points (heap CVertex<double, 3>, owned by the list) and the flag that records
+// in-place reversals of the ring. Edge i runs from vertex i to vertex i + 1, the last edge back to
+// vertex 0.
+
+#include "containers/list.h"
+#include "containers/vertex.h"
+
+class CVertexList {
+public:
+    ZQ::List<CVertex<double, 3> *> vertices;  // the ring, in order; owned
+    bool reversed;                           // toggled by every in-place reversal of the ring
+
+    CVertexList() : vertices(), reversed(false) {}
+    virtual ~CVertexList() { clear(); }
+
+    int count() const { return vertices.count; }
+
+    // Appends a heap copy of p (all three coordinates).
+    void addVertex(const CVertex<double, 3> &p) { vertices.append(new CVertex<double, 3>(p)); }
+
+    // Deletes every vertex, then empties the list.
+    void clear() { vertices.deleteAll(); }
+
+    // The vertex at i taken cyclically (i mod count, raised by count when negative). The ring must
+    // not be empty.
+    CVertex<double, 3> *vertex(int i) const;
+
+private:
+    CVertexList(const CVertexList &) = delete;
+    CVertexList &operator=(const CVertexList &) = delete;
+};
