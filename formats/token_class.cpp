@@ -136,7 +136,7 @@ void readWord(std::istream &in, char *word, int maxLength)
                 in.setstate(std::ios::eofbit);
                 break;
             }
-            if (isWhite(c))
+            if (isWhiteSpace(c))
                 break;
             buffer->sbumpc();
             if (length < maxLength)

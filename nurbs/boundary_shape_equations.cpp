@@ -12,6 +12,7 @@
 
 #include "nurbs/boundary_constraint.h"
 #include "nurbs/nurbs_surf.h"
+#include "toolbox/surface_frame.h"
 
 namespace {
 
@@ -92,25 +93,6 @@ CSparseNumericVector<double> derivativeRow(NurbsSurf *surface, int position, boo
     return basisRow(surface, u, v, dv ? 0 : 1, dv ? 1 : 0, w);
 }
 
-// The first derivatives and the unit normal at (u, v).  The surface frame comes
-// with the curve construction toolbox; until it is there no frame is available
-// and the shape equations add nothing.
-bool frameAt(NurbsSurf *surface, double u, double v, Vector &Su, Vector &Sv, Vector &N) {
-    (void)surface;
-    (void)u;
-    (void)v;
-    (void)Su;
-    (void)Sv;
-    (void)N;
-    std::cout << "surface frame not available: no boundary shape equations" << std::endl;
-    return false;
-}
-
-// Unit tangents and unit normal at (u, v); see frameAt.
-bool unitFrameAt(NurbsSurf *surface, double u, double v, Vector &eu, Vector &ev, Vector &n) {
-    return frameAt(surface, u, v, eu, ev, n);
-}
-
 // Calls add(k, u, v, a, b, c) at the k-th sample (u, v) of the side with the frame
 // there: the first derivatives and the normal normalised once more (length floored
 // at 2.2e-16), or with `unit` the unit tangents and unit normal.  A position that
@@ -126,8 +108,12 @@ void forEachSample(NurbsSurf *surface, int position, bool unit, const char *buil
     sidePoints(surface, position, samples, fixed);
     for (int k = 0; k < samples.n; ++k) {
         sampleParameters(position, samples[k], fixed, u, v);
-        if (unit ? !unitFrameAt(surface, u, v, a, b, c) : !frameAt(surface, u, v, a, b, c)) return;
-        if (!unit) c.divideBy(std::max(norm(c), 2.2e-16));
+        if (unit) {
+            surfaceUnitFrame(surface, u, v, a, b, c);
+        } else {
+            surfaceFrame(surface, u, v, a, b, c);
+            c.divideBy(std::max(norm(c), 2.2e-16));
+        }
         add(k, u, v, a, b, c);
     }
 }
