@@ -10,6 +10,8 @@
 
 #include "nurbs/boundary_constraint.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/region_constraint.h"
+#include "nurbs_edit_support.h"
 #include "nurbs_test_support.h"
 
 using namespace nurbs_test;
@@ -138,4 +140,45 @@ TEST(BoundaryShape, NormalsAndDirectionAcross) {
     list.clear();
     addNormalMotionEquations(t.get(), uvSouth, list);
     EXPECT_EQ(list.count, 12);
+}
+
+TEST(BoundaryShape, ClosedDirectionsSampleEachControlPointOnce) {
+    // Closed in u: seven control points, seven Greville abscissae (not the wrapped eighth).
+    const knots u = edit_test::cyclicKnots(edit_test::kCyclicBreaks, edit_test::kCyclicPeriod, 3);
+    const knots v = makeKnots({0, 0, 0, 0, 0.4, 1, 1, 1, 1}, 3);
+    NurbsSurf s(&u, &v);
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 7; ++i) {
+            const double a = 2 * M_PI * i / 7;
+            s.setControlPoint(i, j, Vector(std::cos(a), std::sin(a), 0.5 * j));
+        }
+    const int N = 4 * 7 * 5;
+    struct Case {
+        const char *what;
+        std::function<CConstraint *()> make;
+        int equations;
+    } cases[] = {
+        {"all normals", [] { return new CAllNormalsConstraint(); }, 2 * 35},
+        {"tangent planes along the closed side", [] { return new CBoundaryConstraint(uvNorth, FixType::epsG1Fix, Vector(3), Vector(3)); },
+         21 + 7},
+        {"normals along the closed side", [] { return new CBoundaryConstraint(uvSouth, FixType::normal, Vector(3), Vector(3)); }, 14},
+        {"direction across the closed side", [] { return new CBoundaryConstraint(uvSouth, FixType::normalDirection, Vector(3), Vector(3)); },
+         7},
+    };
+    for (const Case &c : cases) {
+        s.constraints.deleteAll();
+        s.replaceConstraint(c.make());
+        CSparseEquationList list;
+        s.collectConstraintEquations(list);
+        EXPECT_EQ(list.count, c.equations) << c.what;
+        for (int e = 0; e < list.count; ++e)
+            for (int k = 0; k < list.items[e].cellCount(); ++k) {
+                ASSERT_GE(list.items[e].cellIndex(k), 0) << c.what;
+                ASSERT_LT(list.items[e].cellIndex(k), N) << c.what;
+            }
+        s.freeConstraintElimination();
+        testing::internal::CaptureStdout();
+        s.constraintElimination();
+        EXPECT_EQ(testing::internal::GetCapturedStdout().find("outside"), std::string::npos) << c.what;
+    }
 }
