@@ -14,8 +14,10 @@
 #include "nurbs/relation_constraint.h"
 #include "nurbs/single_constraint.h"
 #include "nurbs_test_support.h"
+#include "support/capture_output.h"
 
 using namespace nurbs_test;
+using testsupport::captureStdout;
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include "nurbs/constraint.h"
 #include "nurbs/region_constraint.h"
 #include "nurbs_test_support.h"
+#include "support/capture_output.h"
 
-using nurbs_test::captureStdout;
+using testsupport::captureStdout;
 
 TEST(ConstraintKeywords, EveryKeywordReadsBack) {
     for (int code = 0; code < 8; ++code) {

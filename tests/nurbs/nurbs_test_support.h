@@ -3,12 +3,8 @@
 // recursion for the basis, the quotient rule for the rational derivatives).
 
 #include <cmath>
-#include <functional>
 #include <random>
-#include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "numerics/vector.h"
 #include "nurbs/knots.h"
@@ -150,12 +146,5 @@ inline double dist(const Vector &a, const Vector &b) {
 }
 
 inline double len(const Vector &a) { return std::sqrt(squaredNorm(a)); }
-
-// What f writes to the standard output.
-inline std::string captureStdout(const std::function<void()> &f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 }  // namespace nurbs_test

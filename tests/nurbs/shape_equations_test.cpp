@@ -14,8 +14,10 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/region_constraint.h"
 #include "nurbs_test_support.h"
+#include "support/capture_output.h"
 
 using namespace nurbs_test;
+using testsupport::captureStdout;
 
 namespace {
 
