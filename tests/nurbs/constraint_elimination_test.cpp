@@ -213,6 +213,12 @@ TEST(ConstraintElimination, Cases) {
              t.replaceConstraint(new CIJRegionConstraint(1, 3, 1, 2));
          },
          "", 3 * 14, N - 42, 0, 0},
+        {"line and plane through one point: full rank, Z empty, three coupled",
+         [](NurbsSurf &t) {
+             t.replaceConstraint(new CIJSingleConstraint(&t, 2, 2, Vector(3), Vector(1, 2, 2), SingleFixType::inLine));
+             t.replaceConstraint(new CIJSingleConstraint(&t, 2, 2, Vector(3), Vector(1, 2, 2), SingleFixType::inPlane));
+         },
+         "", 0, N - 3, 0, 0},
     };
     for (const Case &c : cases) {
         clearConstraints(*s);
@@ -238,6 +244,13 @@ TEST(ConstraintElimination, Cases) {
                 EXPECT_NEAR(dot, a == b ? 1.0 : 0.0, 1e-12) << c.what;
             }
     }
+
+    // The last case: the coupled variables without rows of Z do not move.
+    Vector ones(s->numReducedVariables());
+    ones.fill(1.0);
+    const Vector step = s->expandReducedStep(ones);
+    for (int k = 0; k < s->coupledVariables.count; ++k) EXPECT_EQ(step[s->coupledVariables.items[k]], 0.0);
+    EXPECT_EQ(step[s->variableIndex(1, 1, 0)], 1.0);
 
     // The cache: computed once, kept until freed.
     CMatrix *Z = s->constraintElimination();
