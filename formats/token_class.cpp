@@ -127,23 +127,9 @@ bool atPointNumber(std::istream &in)
 
 void readWord(std::istream &in, char *word, int maxLength)
 {
-    int length = 0;
-    std::streambuf *buffer = in.rdbuf();
-    if (in.good() && buffer) {
-        for (;;) {
-            const int c = buffer->sgetc();
-            if (c == std::char_traits<char>::eof()) {
-                in.setstate(std::ios::eofbit);
-                break;
-            }
-            if (isWhiteSpace(c))
-                break;
-            buffer->sbumpc();
-            if (length < maxLength)
-                word[length++] = static_cast<char>(c);
-        }
-    }
-    word[length] = 0;
+    const std::string run = in.good() ? readWord(in, std::size_t(maxLength > 0 ? maxLength : 0)) : std::string();
+    run.copy(word, run.size());
+    word[run.size()] = 0;
 }
 
 bool sameWordIgnoringCase(const char *word, const char *keyword)
