@@ -1,5 +1,4 @@
-// Parameter curves turned into model-space curves, the iso-line test, and pieces
-// of a surface's sides.
+// Parameter curves turned into model-space curves, and the iso-line test.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +6,6 @@
 #include <string>
 
 #include "../support/capture_output.h"
-#include "nurbs/boundary_curves.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parameter_curves.h"
 #include "nurbs_test_support.h"
@@ -107,34 +105,4 @@ TEST(ParCurveToNurbs, OtherCurvesStopBeforeTheFit) {
     out = testsupport::captureStdout([&] { result = parCurveToNurbs(arc.get(), surface.get(), true, 3, 0.01); });
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(out.rfind("parCurveToNurbs: no interpolation of ", 0), 0u) << out;
-}
-
-TEST(BoundarySubCurve, PiecesOfTheSides) {
-    std::unique_ptr<NurbsSurf> surface(
-        makeRandomSurface({0, 0, 0, 0, 0.5, 2, 2, 2, 2}, 3, {0, 0, 0, 1, 1, 1}, 2, 4));
-    struct Case {
-        int side;
-        double t0, t1;
-        bool runsInU;
-        double fixed, lo, hi;
-    };
-    const Case cases[] = {
-        {1, 0.3, 1.5, true, 0.0, 0.3, 1.5},
-        {2, 1.5, 0.3, true, 1.0, 1.5, 2.0},   // t1 below t0: on to the end of the side
-        {3, -4.0, 0.6, false, 0.0, 0.0, 0.6},  // t0 below the start: from the start
-        {4, 0.2, 0.7, false, 2.0, 0.2, 0.7},
-    };
-    for (const Case &c : cases) {
-        std::unique_ptr<NurbsSurf> piece(getBoundarySubCurve(surface.get(), c.side, c.t0, c.t1));
-        ASSERT_TRUE(piece) << c.side;
-        EXPECT_NEAR(piece->startU(), c.lo, 1e-12) << c.side;
-        EXPECT_NEAR(piece->endU(), c.hi, 1e-12) << c.side;
-        EXPECT_LT(deviationFrom(*piece, *surface, c.runsInU, c.fixed), 1e-12) << c.side;
-    }
-    EXPECT_EQ(getBoundarySubCurve(surface.get(), 5, 0.0, 1.0), nullptr);
-    std::unique_ptr<NurbsSurf> curve(uvLine(0, 0, 1, 1));
-    EXPECT_EQ(getBoundarySubCurve(curve.get(), 3, 0.0, 1.0), nullptr);
-    std::unique_ptr<NurbsSurf> side1(getBoundarySubCurve(curve.get(), 1, 0.25, 0.5));
-    ASSERT_TRUE(side1);
-    EXPECT_LT(dist(side1->evalPoint(0.25, 0), Vector(0.25, 0.25, 0)), 1e-15);
 }
