@@ -299,7 +299,9 @@ bool NurbsSurf::readBody(std::istream &in, bool headerWordRead) {
         return false;
     }
 
-    in >> std::ws;
+    // A record that ends the stream has no white space after it: skipping it there
+    // would fail the stream of a record read whole.
+    if (in.good()) in >> std::ws;
     rational = isRational(this);
     stepLimitSwitch = 0;
     sharpTurnCheck = false;
