@@ -267,8 +267,9 @@ TEST(StlFiles, VerticesWeldOnlyWhenAllCoordinatesAreEqual)
             for (int b = 0; b < 3 * count; ++b) {
                 const float *pb = &c.facets[b / 3][3 * (b % 3)];
                 const bool shared = indices[a / 3][a % 3] == indices[b / 3][b % 3];
-                if (a != b)
+                if (a != b) {
                     EXPECT_EQ(shared, weld(pa, pb)) << a << " " << b;
+                }
                 if (b < a && weld(pa, pb))
                     earlier = true;
             }
