@@ -198,6 +198,13 @@ Vector vectorDifference(const Vector &a, const Vector &b) {
     return r;
 }
 
+Vector negatedVector(const Vector &v) {
+    Vector r(v.n);
+    for (int i = 0; i < v.n; ++i)
+        r.data[i] = -v.data[i];
+    return r;
+}
+
 Vector normalizedVector(const Vector &v) {
     const double length = std::sqrt(squaredNorm(v));
     Vector r(v.n);

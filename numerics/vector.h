@@ -92,6 +92,8 @@ Vector &resizeVector(Vector &v, int count, bool discard);
 // Value-returning arithmetic.
 Vector vectorSum(const Vector &a, const Vector &b);
 Vector vectorDifference(const Vector &a, const Vector &b);
+// -v.
+Vector negatedVector(const Vector &v);
 // v / |v| when |v| > 1e-9, otherwise zeros.
 Vector normalizedVector(const Vector &v);
 // Count of a; components 0..2 the cross product of the first three components, the rest 0.
