@@ -76,18 +76,33 @@ bool intersectCurvePlane(CParametricGeometry *curve, const CPlane &plane, const 
     return result.count > 0;
 }
 
-bool intersectCurvePlaneFaceted(CParametricGeometry *, const CPlane &, ZQ::List<double> &, double, double) {
-    std::cout << "intersectCurvePlaneFaceted: no curve faceting available" << std::endl;
-    return false;
+bool intersectCurvePlaneFaceted(CParametricGeometry *curve, const CPlane &plane, ZQ::List<double> &result, double eps,
+                                double chordTol) {
+    ZQ::List<double> params;
+    curve->facetCurve(params, chordTol, false, 2000, false, false, -1);
+    return intersectCurvePlane(curve, plane, params, result, eps);
 }
 
 bool findCurvePlaneIntersection(CParametricGeometry *curve, const CPlane &plane, double &t, const double *start,
                                 double eps) {
-    if (start == nullptr) {
-        std::cout << "findCurvePlaneIntersection: no start parameter and no curve faceting available" << std::endl;
-        return false;
+    if (start != nullptr) {
+        t = *start;
+    } else {
+        // The facet parameter whose point is nearest to the plane's point (the first of equals).
+        ZQ::List<double> params;
+        curve->facetCurve(params, 0.01, false, 2000, false, false, -1);
+        double best = 0.0;
+        for (int i = 0; i < params.count; ++i) {
+            const Vector &c = curve->derivatives(0, params[i], 0.0)[0][0];
+            double d2 = 0.0;
+            for (int k = 0; k < 3; ++k)
+                d2 += (plane.origin[k] - c[k]) * (plane.origin[k] - c[k]);
+            if (i == 0 || d2 < best) {
+                best = d2;
+                t = params[i];
+            }
+        }
     }
-    t = *start;
     CIntersectCurvePlane problem(curve, plane);
     Vector x(1);
     x[0] = t;

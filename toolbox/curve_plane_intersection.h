@@ -43,18 +43,14 @@ public:
 bool intersectCurvePlane(CParametricGeometry *curve, const CPlane &plane, const ZQ::List<double> &params,
                          ZQ::List<double> &result, double eps);
 
-// intersectCurvePlane over the curve's facet parameters for the chord tolerance.
-// Needs the curve faceting (CParametricGeometry::facetCurve) of the curves-on-surfaces
-// code, which is not there yet: until it is, the call prints
-// "intersectCurvePlaneFaceted: no curve faceting available" and answers false with
-// result untouched.
+// intersectCurvePlane over the curve's facet parameters for the chord tolerance
+// (no verification).
 bool intersectCurvePlaneFaceted(CParametricGeometry *curve, const CPlane &plane, ZQ::List<double> &result,
                                 double eps, double chordTol);
 
 // Refines one crossing from *start without bounds (at most 20 iterations) into t;
 // true when the final s^2 / 2 is below eps (|s| < sqrt(2 eps)).  Without a start the
-// search starts at the facet parameter whose point is nearest to Q, which needs the
-// curve faceting: until it is there, the call prints "findCurvePlaneIntersection: no
-// start parameter and no curve faceting available" and answers false with t as it was.
+// search starts at the facet parameter (chord tolerance 0.01) whose point is nearest
+// to Q.
 bool findCurvePlaneIntersection(CParametricGeometry *curve, const CPlane &plane, double &t, const double *start,
                                 double eps);

@@ -14,6 +14,7 @@
 #include "numerics/geometry_solvers.h"
 #include "numerics/messpunkt.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_test_support.h"
 #include "plugin/nurbs_draw.h"
 #include "plugin/xfig_plot.h"
 #include "support/gl_offscreen.h"
@@ -318,6 +319,37 @@ TEST_F(DrawView, CurveDrawing)
     c = capture([&] { polyline->drawCurveGL(7, 0); });
     ASSERT_EQ(c.strips.size(), 1u);
     EXPECT_EQ(c.strips[0].size(), 8u);  // degree 1: one segment a span, span ends twice
+}
+
+TEST_F(DrawView, ParametricCurveDrawsItsFacetPoints)
+{
+    // The rational circle of radius 10 through its facet points at tolerance 0.01.
+    std::unique_ptr<NurbsSurf> owned(nurbs_test::makeCircle(10.0));
+    NurbsSurf &circle = *owned;
+    ZQ::List<double> facets;
+    circle.facetCurve(facets, 0.01, true, 2000, false, false, -1);
+
+    view(-11, 11, -11, 11);
+    circle.setColour(1.0, 0.0, 0.0);
+    Capture c = capture([&] { circle.draw(0.01, true, true); });
+    ASSERT_EQ(c.strips.size(), 1u);
+    ASSERT_EQ(int(c.strips[0].size()), facets.count);
+    for (int i = 0; i < facets.count; ++i) {
+        const gltest::CFeedbackVertex &v = c.strips[0][i];
+        const double x = v.x / 512.0 * 22.0 - 11.0, y = v.y / 512.0 * 22.0 - 11.0;
+        const Vector p = circle.pointAt(facets[i], 0.0);
+        EXPECT_NEAR(x, p[0], 1e-3);
+        EXPECT_NEAR(y, p[1], 1e-3);
+        EXPECT_NEAR(std::hypot(x, y), 10.0, 0.01);
+        EXPECT_NEAR(v.color[0], 1.0f, 1e-3);
+    }
+
+    // Without its colour the curve takes the current one.
+    glColor3d(0.0, 0.0, 1.0);
+    c = capture([&] { circle.draw(0.01, false, true); });
+    ASSERT_EQ(c.strips.size(), 1u);
+    EXPECT_NEAR(c.strips[0][0].color[2], 1.0f, 1e-3);
+    EXPECT_NEAR(c.strips[0][0].color[0], 0.0f, 1e-3);
 }
 
 TEST_F(DrawView, CurveKnotMarkers)

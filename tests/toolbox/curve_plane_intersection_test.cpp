@@ -98,19 +98,28 @@ TEST(CurvePlaneIntersection, SingleCrossingAcceptsBelowTheSquaredTolerance) {
     }
 }
 
-TEST(CurvePlaneIntersection, EntriesThatNeedCurveFacetingAnswerFalse) {
-    std::unique_ptr<NurbsSurf> line(makeSegment(Vector(-1.0, 0.0, 0.0), Vector(1.0, 0.0, 0.0)));
+TEST(CurvePlaneIntersection, FacetedSearchFindsBothCrossingsOfACircle) {
+    std::unique_ptr<NurbsSurf> circle(makeCircleAt(1.0, Vector(0.0, 0.0, 0.0)));
     ZQ::List<double> result;
-    double t = 0.25;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(intersectCurvePlaneFaceted(line.get(), planeX(0.0), result, 0.01, 0.01));
-    EXPECT_FALSE(findCurvePlaneIntersection(line.get(), planeX(0.0), t, nullptr, 0.01));
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("intersectCurvePlaneFaceted: no curve faceting available\n"), std::string::npos);
-    EXPECT_NE(out.find("findCurvePlaneIntersection: no start parameter and no curve faceting available\n"),
-              std::string::npos);
-    EXPECT_EQ(result.count, 0);
-    EXPECT_EQ(t, 0.25);
+    EXPECT_TRUE(intersectCurvePlaneFaceted(circle.get(), planeX(0.5), result, 1e-6, 0.01));
+    ASSERT_EQ(result.count, 2);
+    const double y = std::sqrt(3.0) / 2.0;
+    EXPECT_LT(distance(circle->evalPoint(result[0], 0.0), Vector(0.5, y, 0.0)), 1e-7);
+    EXPECT_LT(distance(circle->evalPoint(result[1], 0.0), Vector(0.5, -y, 0.0)), 1e-7);
+    // A plane the circle does not reach.
+    ZQ::List<double> none;
+    EXPECT_FALSE(intersectCurvePlaneFaceted(circle.get(), planeX(2.0), none, 1e-6, 0.01));
+}
+
+TEST(CurvePlaneIntersection, SearchWithoutStartBeginsAtTheFacetNearestThePlanePoint) {
+    std::unique_ptr<NurbsSurf> circle(makeCircleAt(1.0, Vector(0.0, 0.0, 0.0)));
+    const double y = std::sqrt(3.0) / 2.0;
+    for (double side : {1.0, -1.0}) {
+        const CPlane plane(Vector(0.5, 0.8 * side, 0.0), Vector(1.0, 0.0, 0.0));
+        double t = -1.0;
+        EXPECT_TRUE(findCurvePlaneIntersection(circle.get(), plane, t, nullptr, 1e-12));
+        EXPECT_LT(distance(circle->evalPoint(t, 0.0), Vector(0.5, y * side, 0.0)), 1e-6) << side;
+    }
 }
 
 TEST(CurvePlaneIntersection, ObjectiveGradientMatchesDifferences) {
