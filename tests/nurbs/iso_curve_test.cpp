@@ -101,7 +101,8 @@ public:
     static int calls;
     static double lastSize;
     CountingConstraint() : CConstraint(boundaryConstraint) {}
-    void draw(const NurbsSurf *, int, double size) const override
+    void addEquations(CSparseEquationList &, NurbsSurf *, int, int) override {}
+    void draw(NurbsSurf *, int, double size) const override
     {
         ++calls;
         lastSize = size;

@@ -212,7 +212,8 @@ TEST(NurbsRecord, DamagedRecords) {
         {replaced("p=3 n=4", "p=3 n=x"), "unheahlthy uknots.\n"},
         {replaced("p=2 n=3", "p=-2 n=3"), "unheahlthy vknots.\n"},
         {replaced("weights fixAllWeights", "whatever fixAllWeights"), "unknown enum key on read!\n'whatever'\n"},
-        {replaced("weights fixAllWeights", "boundary uvSouth"), "unKnown constraint boundary  found.\n"},
+        // A boundary record cut after its position reads the knot line as its data.
+        {replaced("weights fixAllWeights", "boundary uvSouth"), "unknown enum key on read!\n'p=3'\n"},
         {"#" + std::string(1100, 'x') + "\n" + good, "unheahlthy uknots.\n"},
     };
     for (const Case &c : cases) {

@@ -320,6 +320,27 @@ TEST_F(DrawView, CurveDrawing)
     EXPECT_EQ(c.strips[0].size(), 8u);  // degree 1: one segment a span, span ends twice
 }
 
+TEST_F(DrawView, CurveKnotMarkers)
+{
+    // Flag 0x100 on a curve: a blue cube-diagonal constraint marker at each knot of the domain.
+    std::unique_ptr<NurbsSurf> cubic = planarCurve(6, 3);  // knots p..n+1: 0, 1/3, 2/3, 1
+    view(-2, 7, -2, 3);
+    for (int way = 0; way < 2; ++way) {
+        const Capture c = capture([&] {
+            if (way == 0)
+                cubic->drawCurveGL(4, 0x100);
+            else
+                cubic->drawGL(1, 1, 1, 0x100, 1, 1, 1, 1);
+        });
+        int blue = 0;
+        for (const auto &strip : c.strips)
+            if (std::fabs(strip[0].color[2] - 0.9f) < 1e-3 && std::fabs(strip[0].color[0] - 0.1f) < 1e-3)
+                blue += int(strip.size()) - 1;
+        EXPECT_EQ(blue, 4 * 4) << way;
+        EXPECT_TRUE(c.points.empty()) << way;
+    }
+}
+
 TEST_F(DrawView, PointDeviations)
 {
     std::unique_ptr<NurbsSurf> s = gridSurface(2, 2, 1, 1);  // the unit square in z = 0
