@@ -198,6 +198,13 @@ Vector vectorDifference(const Vector &a, const Vector &b) {
     return r;
 }
 
+Vector negatedVector(const Vector &v) {
+    Vector r(v.n);
+    for (int i = 0; i < v.n; ++i)
+        r.data[i] = -v.data[i];
+    return r;
+}
+
 Vector normalizedVector(const Vector &v) {
     const double length = std::sqrt(squaredNorm(v));
     Vector r(v.n);
@@ -532,5 +539,20 @@ std::istream &Vector::readVectorBinary(std::istream &s) {
         if (step < (1 << 24))
             step *= 2;
     }
+    return s;
+}
+
+std::ostream &writeDoubleBinary(std::ostream &s, double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    char bytes[8];
+    putLittleEndian(bytes, bits, 8);
+    return s.write(bytes, 8);
+}
+
+std::istream &readDoubleBinary(std::istream &s, double &x) {
+    char bytes[8];
+    if (s.read(bytes, 8))
+        x = doubleFromBits(getLittleEndian(bytes, 8));
     return s;
 }

@@ -92,6 +92,8 @@ Vector &resizeVector(Vector &v, int count, bool discard);
 // Value-returning arithmetic.
 Vector vectorSum(const Vector &a, const Vector &b);
 Vector vectorDifference(const Vector &a, const Vector &b);
+// -v.
+Vector negatedVector(const Vector &v);
 // v / |v| when |v| > 1e-9, otherwise zeros.
 Vector normalizedVector(const Vector &v);
 // Count of a; components 0..2 the cross product of the first three components, the rest 0.
@@ -129,6 +131,11 @@ inline std::ostream &operator<<(std::ostream &s, const Vector &v) { return write
 // writes "format error/empty number reading vector:" and the offending character,
 // fails the stream and leaves v with the values read.  "[]" gives an empty Vector.
 std::istream &readVector(std::istream &s, Vector &v);
+
+// One double as 8 bytes of IEEE 754 binary64 in little-endian order (any host).
+// The reader leaves x unchanged and fails the stream when fewer than 8 bytes follow.
+std::ostream &writeDoubleBinary(std::ostream &s, double x);
+std::istream &readDoubleBinary(std::istream &s, double &x);
 
 // Index permutation *perm (allocated with new[] when null; the caller releases
 // it) ordering the n values: increasing for ascending != 0, else decreasing;

@@ -471,11 +471,11 @@ void NurbsSurf::grevilleV(Vector &out) {
     grevilleInDomain(vKnots, vKnots->range, out);
 }
 
+// The surface takes the record only when the record was read whole; the read's
+// own answer decides, since a record at the very end of a stream leaves it at its end.
 bool NurbsSurf::readInto(std::istream &in) {
-    NurbsSurf temporary(in, 0);
-    const bool complete = !in.fail() && temporary.status == 1 && temporary.uKnots && temporary.vKnots &&
-                          temporary.uKnots->isHealthy && temporary.vKnots->isHealthy;
-    if (!complete) return false;
+    NurbsSurf temporary;
+    if (!temporary.readBody(in, false)) return false;
     assign(temporary);
     return true;
 }

@@ -330,7 +330,9 @@ bool NurbsSurf::readBody(std::istream &in, bool headerWordRead) {
     for (int k = constraints.count - 1; k >= 0; --k)
         if (constraints.items[k] && !constraints.items[k]->fitsNet(this, nu, nv)) constraints.removeAndDelete(k);
 
-    in >> std::ws;
+    // A record that ends the stream has no white space after it: skipping it there
+    // would fail the stream of a record read whole.
+    if (in.good()) in >> std::ws;
     rational = isRational(this);
     limitFitStep = false;
     checkControlPolygonInLineSearch = false;

@@ -3,6 +3,9 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <string>
+
+#include "formats/token_class.h"
 
 namespace {
 
@@ -97,4 +100,12 @@ char *trimTrailingBlanks(char *text) {
     while (len > 0 && std::isspace(static_cast<unsigned char>(text[len - 1]))) --len;
     text[len] = '\0';
     return text;
+}
+
+bool readWordBeginningWith(std::istream &in, const char *keyword) {
+    skipWhiteSpace(in);
+    if (!in.good()) return false;
+    const std::string word = readWord(in, 127);
+    skipWhiteSpace(in);
+    return std::strncmp(word.c_str(), keyword, std::strlen(keyword)) == 0;
 }

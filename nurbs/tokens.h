@@ -42,3 +42,9 @@ GeometryToken classifyGeometryToken(std::istream &in, bool skipLine);
 
 // Removes trailing white space from `text` in place; answers `text`.
 char *trimTrailingBlanks(char *text);
+
+// Skips white space, reads one white-space-delimited word (at most 127 characters
+// are kept) and the white space after it; true when the word begins with
+// `keyword` (a longer word that begins with it passes).  False at the end of the
+// stream.
+bool readWordBeginningWith(std::istream &in, const char *keyword);

@@ -1,11 +1,15 @@
 // The base behaviour of CParametricGeometry, on an analytic test curve and on NurbsSurf.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
@@ -167,8 +171,10 @@ TEST(ParametricGeometry, DrawingASurfaceIsNotSupported) {
 }
 
 TEST(ParametricGeometry, BoxEdgesDebugFile) {
-    const std::string dir = std::string(VELMORA_BINARY_DIR) + "/s1_debug";
-    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    // A folder of this process, emptied first: no file of an earlier run is read.
+    const std::string dir = "/tmp/velmora-box-edges-" + std::to_string(long(getpid()));
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(std::filesystem::create_directories(dir));
     const char *old = std::getenv("VELMORA_DEBUG_DIR");
     const std::string saved = old ? old : "";
     setenv("VELMORA_DEBUG_DIR", dir.c_str(), 1);
@@ -189,6 +195,8 @@ TEST(ParametricGeometry, BoxEdgesDebugFile) {
         EXPECT_TRUE(nearlyEqual(edge.startPoint(), ends[e][0])) << e;
         EXPECT_TRUE(nearlyEqual(edge.endPoint(), ends[e][1])) << e;
     }
+    in.close();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ParametricGeometry, VectorNormalize) {

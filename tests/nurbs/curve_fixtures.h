@@ -1,0 +1,49 @@
+#pragma once
+// Small curves and surfaces for the tests of curves on surfaces and of chains:
+// straight segments on a given domain, planes, a rational octant of the unit
+// sphere with a pole, and distances.
+
+#include <cmath>
+#include <vector>
+
+#include "numerics/vector.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs_test_support.h"
+
+namespace curve_fixtures {
+
+inline double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
+
+// The straight segment from a to b as a degree-1 curve on [t0, t1].
+inline NurbsSurf *segment(const Vector &a, const Vector &b, double t0 = 0.0, double t1 = 1.0) {
+    return nurbs_test::makeCurve({t0, t0, t1, t1}, 1, {a, b});
+}
+
+// The plane S(u, v) = (u + skew v, v, 0) on [0, 1] x [0, 1].
+inline NurbsSurf *plane(double skew = 0.0) {
+    const knots lin = nurbs_test::makeKnots({0, 0, 1, 1}, 1);
+    NurbsSurf *s = new NurbsSurf(&lin, &lin);
+    s->setControlPoint(0, 0, Vector(0, 0, 0));
+    s->setControlPoint(1, 0, Vector(1, 0, 0));
+    s->setControlPoint(0, 1, Vector(skew, 1, 0));
+    s->setControlPoint(1, 1, Vector(1 + skew, 1, 0));
+    return s;
+}
+
+// The octant x, y, z >= 0 of the unit sphere as a rational biquadratic: u runs
+// along the meridian from the equator (u = 0) to the pole (u = 1), v along the
+// equator from (1, 0, 0) to (0, 1, 0).  Sv vanishes at the pole.
+inline NurbsSurf *sphereOctant() {
+    const knots q = nurbs_test::makeKnots({0, 0, 0, 1, 1, 1}, 2);
+    NurbsSurf *s = new NurbsSurf(&q, &q);
+    const double h = std::sqrt(0.5);
+    const double px[3] = {1, 1, 0}, pz[3] = {0, 1, 1}, pw[3] = {1, h, 1};
+    const double cx[3] = {1, 1, 0}, cy[3] = {0, 1, 1}, cw[3] = {1, h, 1};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            s->setControlPointWeighted(i, j, Vector(px[i] * cx[j], px[i] * cy[j], pz[i]), pw[i] * cw[j]);
+    s->rational = NurbsSurf::isRational(s);
+    return s;
+}
+
+}  // namespace curve_fixtures

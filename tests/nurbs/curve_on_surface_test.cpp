@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../support/capture_output.h"
+#include "curve_fixtures.h"
+#include "nurbs/curve_on_surface.h"
+#include "nurbs/geo_object.h"
+#include "nurbs_test_support.h"
+
+using curve_fixtures::distance;
+using curve_fixtures::plane;
+using curve_fixtures::segment;
+using curve_fixtures::sphereOctant;
+using nurbs_test::makeCurve;
+using testsupport::captureStdout;
+using testsupport::countOf;
+
+namespace {
+
+// A rational cubic uv curve inside (0, 1) x (0, 1) on a non-uniform knot vector.
+NurbsSurf *uvSpline()
+{
+    return makeCurve({0, 0, 0, 0, 0.3, 0.55, 1, 1, 1, 1}, 3,
+                     {Vector(0.05, 0.1, 0), Vector(0.2, 0.3, 0), Vector(0.4, 0.35, 0), Vector(0.6, 0.55, 0),
+                      Vector(0.8, 0.6, 0), Vector(0.95, 0.8, 0)},
+                     {1.0, 0.9, 1.1, 1.0, 0.95, 1.0});
+}
+
+}  // namespace
+
+TEST(CurveOnSurface, ChainRuleMatchesCentralDifferencesOnRationalSphere)
+{
+    std::unique_ptr<NurbsSurf> sphere(sphereOctant());
+    std::unique_ptr<NurbsSurf> uv(uvSpline());
+    CCONS cons(uv.get(), sphere.get());
+    // Richardson-extrapolated central differences (error of order h^4).
+    auto central = [&](double t, double h, Vector &d1, Vector &d2) {
+        const Vector pm = cons.pointAt(t - h, 0.0), pp = cons.pointAt(t + h, 0.0), p0 = cons.pointAt(t, 0.0);
+        d1 = Vector(3);
+        d2 = Vector(3);
+        for (int k = 0; k < 3; ++k) {
+            d1[k] = (pp[k] - pm[k]) / (2 * h);
+            d2[k] = (pp[k] - 2 * p0[k] + pm[k]) / (h * h);
+        }
+    };
+    const double h = 2e-3;
+    // Away from the knots 0.3 and 0.55, where the third derivative jumps.
+    for (double t : {0.02, 0.2, 0.33, 0.41, 0.6, 0.77, 0.98}) {
+        Vector a1, a2, b1, b2, d1(3), d2(3);
+        central(t, h, a1, a2);
+        central(t, h / 2, b1, b2);
+        for (int k = 0; k < 3; ++k) {
+            d1[k] = (4 * b1[k] - a1[k]) / 3;
+            d2[k] = (4 * b2[k] - a2[k]) / 3;
+        }
+        Vector **x = cons.derivatives(2, t, 0.0);
+        // The point lies on the sphere and the table holds the chain rule.
+        EXPECT_NEAR(norm(x[0][0]), 1.0, 1e-12) << t;
+        EXPECT_LT(distance(x[1][0], d1), 1e-6) << t;
+        EXPECT_LT(distance(x[2][0], d2), 1e-6) << t;
+        // The table is the object's own, allocated once.
+        EXPECT_EQ(cons.derivatives(0, t, 0.0), x);
+    }
+}
+
+TEST(CurveOnSurface, NormalShiftsOffThePole)
+{
+    std::unique_ptr<NurbsSurf> sphere(sphereOctant());
+    // A uv line from the equator to the pole: Sv vanishes at its end.
+    std::unique_ptr<NurbsSurf> meridian(segment(Vector(0, 0.5, 0), Vector(1, 0.5, 0)));
+    CCONS cons(meridian.get(), sphere.get());
+    const Vector atPole = cons.normalAt(1.0, 0.0);
+    EXPECT_NEAR(norm(atPole), 1.0, 1e-12);
+    EXPECT_LT(atPole[2], -0.999);  // the radial normal near the pole, not a zero vector
+    // A regular point: Su x Sv points to the centre.
+    const Vector n = cons.normalAt(0.3, 0.0);
+    const Vector p = cons.pointAt(0.3, 0.0);
+    EXPECT_LT(distance(n, negatedVector(p)), 1e-12);
+}
+
+namespace {
+
+struct EvaluationCase {
+    const char *name;
+    std::function<CCONS *(NurbsSurf *surface, NurbsSurf *uv)> make;
+    double t;
+    Vector point, first, second;
+};
+
+}  // namespace
+
+TEST(CurveOnSurface, EvaluationCases)
+{
+    // The plane S(u, v) = (u, v, 0); curves given by a uv line or a fixed parameter.
+    const EvaluationCase cases[] = {
+        {"uv line along u", [](NurbsSurf *s, NurbsSurf *uv) { return new CCONS(uv, s); }, 0.4, Vector(0.4, 0, 0),
+         Vector(1, 0, 0), Vector(0, 0, 0)},
+        {"iso kind 3, v = 0.25", [](NurbsSurf *s, NurbsSurf *) { return new CIsoParametricCurve(s, 0.25, 3); }, 0.5,
+         Vector(0.5, 0.25, 0), Vector(1, 0, 0), Vector(0, 0, 0)},
+        {"iso kind 2, u = 0.25", [](NurbsSurf *s, NurbsSurf *) { return new CIsoParametricCurve(s, 0.25, 2); }, 0.5,
+         Vector(0.25, 0.5, 0), Vector(0, 1, 0), Vector(0, 0, 0)},
+    };
+    for (const EvaluationCase &c : cases) {
+        std::unique_ptr<NurbsSurf> s(plane());
+        std::unique_ptr<NurbsSurf> uv(segment(Vector(0, 0, 0), Vector(1, 0, 0)));
+        std::unique_ptr<CCONS> curve(c.make(s.get(), uv.get()));
+        Vector **x = curve->derivatives(2, c.t, 0.0);
+        EXPECT_LT(distance(x[0][0], c.point), 1e-14) << c.name;
+        EXPECT_LT(distance(x[1][0], c.first), 1e-14) << c.name;
+        EXPECT_LT(distance(x[2][0], c.second), 1e-14) << c.name;
+        EXPECT_TRUE(curve->isCurve()) << c.name;
+        EXPECT_TRUE(curve->hasNormal()) << c.name;
+        EXPECT_EQ(curve->dimension(), 3) << c.name;
+        EXPECT_LT(distance(curve->normalAt(c.t, 0.0), Vector(0, 0, 1)), 1e-14) << c.name;
+        EXPECT_NEAR(curve->length(), 1.0, 1e-14) << c.name;
+    }
+}
+
+TEST(CurveOnSurface, ChainRuleOnACurvedSurfaceAlongAUvLine)
+{
+    // With u' = 1, v' = 0 the table is Su and Suu of the surface.
+    std::unique_ptr<NurbsSurf> sphere(sphereOctant());
+    std::unique_ptr<NurbsSurf> uv(segment(Vector(0, 0.3, 0), Vector(1, 0.3, 0)));
+    CCONS cons(uv.get(), sphere.get());
+    Vector **x = cons.derivatives(2, 0.6, 0.0);
+    const Vector xu = x[1][0], xuu = x[2][0];
+    Vector **s = sphere->derivatives(2, 0.6, 0.3);
+    EXPECT_LT(distance(xu, s[1][0]), 1e-13);
+    EXPECT_LT(distance(xuu, s[2][0]), 1e-13);
+}
+
+TEST(CurveOnSurface, LengthSideVectorAndUnchangedVectors)
+{
+    // A circular image falls short of the arc by the 50-chord polygon.
+    std::unique_ptr<NurbsSurf> sphere(sphereOctant());
+    std::unique_ptr<NurbsSurf> equator(segment(Vector(0, 0, 0), Vector(0, 1, 0)));
+    CCONS arc(equator.get(), sphere.get());
+    const double chord = 50 * 2 * std::sin(M_PI / 2 / 50 / 2);
+    EXPECT_NEAR(arc.length(), chord, 1e-4);  // the rational parametrisation is not by arc length
+    EXPECT_LT(arc.length(), M_PI / 2);
+
+    // Side vectors on planes: plain on the straight plane, orthogonal on a skewed one.
+    std::unique_ptr<NurbsSurf> flat(plane()), skewed(plane(0.5));
+    std::unique_ptr<NurbsSurf> diagonal(segment(Vector(0, 0, 0), Vector(1, 1, 0)));
+    std::unique_ptr<NurbsSurf> alongU(segment(Vector(0, 0, 0), Vector(1, 0, 0)));
+    CCONS onFlat(alongU.get(), flat.get());
+    EXPECT_LT(distance(onFlat.sideVector(0.5, false), Vector(0, -1, 0)), 1e-15);
+    CCONS onSkewed(diagonal.get(), skewed.get());
+    const Vector plain = onSkewed.sideVector(0.5, false), square = onSkewed.sideVector(0.5, true);
+    const Vector T = onSkewed.tangentAt(0.5);
+    EXPECT_NEAR(norm(square), 1.0, 1e-15);
+    EXPECT_NEAR(dotProduct(square, T), 0.0, 1e-15);
+    EXPECT_GT(std::fabs(dotProduct(plain, T)), 0.1);
+
+    // grevilleV and c0BreaksV leave the vector as it was.
+    Vector keep(7.0, 8.0);
+    onFlat.grevilleV(keep);
+    EXPECT_FALSE(onFlat.c0BreaksV(keep));
+    EXPECT_EQ(keep.n, 2);
+    EXPECT_EQ(keep[0], 7.0);
+}
+
+TEST(CurveOnSurface, ReversalAndCloneOwnership)
+{
+    std::unique_ptr<NurbsSurf> s(plane());
+    std::unique_ptr<NurbsSurf> uv(segment(Vector(0, 0, 0), Vector(1, 0, 0)));
+    CCONS *cons = new CCONS(uv.get(), s.get());
+    CCONS sharing(uv.get(), s.get());
+    cons->reverseU();
+    EXPECT_TRUE(uv->isReversedU());
+    EXPECT_TRUE(sharing.isReversedU());
+    cons->reverseU();
+
+    std::unique_ptr<CParametricGeometry> copy(cons->clone());
+    delete cons;  // the surface is shared, the uv curve was copied
+    CCONS *c = dynamic_cast<CCONS *>(copy.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->uvCurve(), uv.get());
+    EXPECT_EQ(c->surfaceRef, s.get());
+    EXPECT_LT(distance(c->pointAt(0.25, 0.0), Vector(0.25, 0, 0)), 1e-15);
+    EXPECT_LT(distance(c->uvEndPoint(), Vector(1, 0, 0)), 1e-15);
+
+    CIsoParametricCurve iso(s.get(), 0.5, 3);
+    iso.reverseU();  // no uv curve: nothing happens
+    EXPECT_FALSE(iso.isReversedU());
+    EXPECT_EQ(iso.uvCurve(), nullptr);
+}
+
+TEST(IsoParametricCurve, SideVectorsBreaksAndGreville)
+{
+    std::unique_ptr<NurbsSurf> s(plane());
+    CIsoParametricCurve low(s.get(), 0.0, 3), high(s.get(), 1.0, 3);
+    EXPECT_LT(distance(low.sideVector(0.5, false), Vector(0, -1, 0)), 1e-15);
+    EXPECT_LT(distance(high.sideVector(0.5, true), Vector(0, 1, 0)), 1e-15);
+    CIsoParametricCurve left(s.get(), 0.0, 2);
+    EXPECT_LT(distance(left.sideVector(0.5, false), Vector(-1, 0, 0)), 1e-15);
+
+    // A cubic surface with a C0 break at u = 0.5 and interior Greville values.
+    std::unique_ptr<NurbsSurf> cubic(nurbs_test::makeRandomSurface({0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1}, 3,
+                                                                   {0, 0, 0, 0, 1, 1, 1, 1}, 3, 5));
+    CIsoParametricCurve along(cubic.get(), 0.3, 3);
+    Vector breaks;
+    EXPECT_TRUE(along.c0BreaksU(breaks));
+    ASSERT_EQ(breaks.n, 3);
+    EXPECT_EQ(breaks[1], 0.5);
+
+    Vector g;
+    cubic->grevilleU(g);
+    along.setDomain(0, Interval(0.2, 0.8));
+    Vector inside;
+    along.grevilleU(inside);
+    ASSERT_GE(inside.n, 2);
+    EXPECT_EQ(inside[0], 0.2);
+    EXPECT_EQ(inside[inside.n - 1], 0.8);
+    int expected = 2;
+    for (int i = 1; i + 1 < g.n; ++i) expected += (g[i] > 0.2 && g[i] < 0.8) ? 1 : 0;
+    EXPECT_EQ(inside.n, expected);
+
+    // No interior break in the running direction: false, the surface's own list.
+    CIsoParametricCurve across(cubic.get(), 0.3, 2);
+    Vector own;
+    EXPECT_FALSE(across.c0BreaksU(own));
+    Vector surfaceV;
+    cubic->c0BreaksV(surfaceV);
+    EXPECT_EQ(own.n, surfaceV.n);
+
+    // The length follows the 50 chords over the narrowed domain.
+    EXPECT_NEAR(CIsoParametricCurve(s.get(), 0.5, 3).length(), 1.0, 1e-14);
+    CIsoParametricCurve part(s.get(), 0.5, 3);
+    part.setDomain(0, Interval(0.25, 0.5));
+    EXPECT_NEAR(part.length(), 0.25, 1e-14);
+    std::unique_ptr<CParametricGeometry> copy(part.clone());
+    EXPECT_NEAR(copy->length(), 0.25, 1e-14);
+}
+
+TEST(CurveOnSurface, RecordRoundTripThroughRegistry)
+{
+    std::unique_ptr<NurbsSurf> s(sphereOctant());
+    std::unique_ptr<NurbsSurf> uv(uvSpline());
+    CCONS cons(uv.get(), s.get());
+    cons.setName("boundary");
+    cons.layer = 4;
+    std::ostringstream text;
+    EXPECT_TRUE(cons.writeText(text));
+    EXPECT_EQ(cons.storeSize(), 320);
+
+    CGeoRef registry;
+    registry.insert(s.get());
+    registry.insert(uv.get());
+    CCONS back(nullptr, nullptr);
+    std::istringstream in(text.str());
+    EXPECT_TRUE(back.readText(in, &registry));
+    EXPECT_EQ(back.uvCurve(), uv.get());
+    EXPECT_EQ(back.surfaceRef, s.get());
+    EXPECT_STREQ(back.identifier.text, cons.identifier.text);
+    EXPECT_STREQ(back.name.text, "boundary");
+    EXPECT_EQ(back.layer, 4);
+    EXPECT_LT(distance(back.pointAt(0.4, 0.0), cons.pointAt(0.4, 0.0)), 1e-15);
+
+    // Written again it gives the same text.
+    std::ostringstream again;
+    back.writeText(again);
+    EXPECT_EQ(again.str(), text.str());
+}
+
+TEST(CurveOnSurface, RecordFailures)
+{
+    std::unique_ptr<NurbsSurf> s(plane());
+    std::unique_ptr<NurbsSurf> uv(segment(Vector(0, 0, 0), Vector(1, 0, 0)));
+
+    // Missing constituents: "7Hunknown" twice and a warning; read back false with nulls.
+    CCONS orphan(uv.get(), nullptr);
+    std::ostringstream text;
+    const std::string out = captureStdout([&] { EXPECT_TRUE(orphan.writeText(text)); });
+    EXPECT_EQ(out, "warning: CONS without refs !\n");
+    EXPECT_EQ(countOf(text.str(), "7Hunknown"), 2);
+    EXPECT_EQ(countOf(text.str(), "7Hunknown\n7Hunknown\nCONS End\n"), 1);
+    {
+        CGeoRef registry;
+        registry.insert(s.get());
+        registry.insert(uv.get());
+        CCONS back(uv.get(), s.get());
+        std::istringstream in(text.str());
+        const std::string messages = captureStdout([&] { EXPECT_FALSE(back.readText(in, &registry)); });
+        EXPECT_EQ(messages, "relocation failure for CONS uvCurve\nrelocation failure for CONS surface\n");
+        EXPECT_EQ(back.uvCurve(), nullptr);
+        EXPECT_EQ(back.surfaceRef, nullptr);
+    }
+
+    // A reference that names an object of another kind fails like a missing one.
+    CCONS good(uv.get(), s.get());
+    std::ostringstream record;
+    good.writeText(record);
+    CGeoObject impostor;
+    impostor.identifier = uv->identifier;
+    {
+        CGeoRef registry;
+        registry.insert(s.get());
+        registry.insert(&impostor);
+        CCONS back(nullptr, nullptr);
+        std::istringstream in(record.str());
+        const std::string messages = captureStdout([&] { EXPECT_FALSE(back.readText(in, &registry)); });
+        EXPECT_EQ(messages, "relocation failure for CONS uvCurve\n");
+        EXPECT_EQ(back.uvCurve(), nullptr);
+        EXPECT_EQ(back.surfaceRef, s.get());
+    }
+    impostor.identifier.assign("impostor");
+
+    // Keyword mismatches end the reading with false; longer words that begin with
+    // the keywords pass.
+    const struct {
+        const char *text;
+        int relocationMessages;  // the references were reached
+    } keywordCases[] = {
+        {"CONSX Beginning GeoObject Begin 2Hid 0H\nLayer 1\nGeoObject End\n0H 0H CONSY Ending", 2},
+        {"CON Begin", 0},
+        {"CONS End", 0},
+        {"CONS Begin GeoObject Begin 2Hid 0H\nGeoObject End\n0H 0H CONS Stop", 2},
+        {"", 0},
+    };
+    for (const auto &c : keywordCases) {
+        CCONS back(nullptr, nullptr);
+        std::istringstream in(c.text);
+        const std::string messages = captureStdout([&] { EXPECT_FALSE(back.readText(in, nullptr)) << c.text; });
+        EXPECT_EQ(countOf(messages, "relocation failure"), c.relocationMessages) << c.text;
+    }
+}
