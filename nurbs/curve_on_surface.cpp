@@ -221,28 +221,25 @@ bool CCONS::isoLinePosition(int &kind, double &value, int &position, int &rowInd
     }
 
     NurbsSurf *nurbs = dynamic_cast<NurbsSurf *>(surfaceRef);
-    if (uMax - uMin < 1e-8) {
-        kind = 2;
-        value = (uMin + uMax) / 2.0;
-        if (std::fabs(value - surfaceRef->startU()) < 1e-8) {
-            position = uvWest;
+    // One direction: the constant coordinate, and the side when it is a domain end.
+    auto constantIn = [&](int k, double lo, double hi, double start, double end, int startSide, int endSide,
+                          int lastRow) {
+        kind = k;
+        value = (lo + hi) / 2.0;
+        if (std::fabs(value - start) < 1e-8) {
+            position = startSide;
             if (nurbs) rowIndex = 0;
-        } else if (std::fabs(value - surfaceRef->endU()) < 1e-8) {
-            position = uvEast;
-            if (nurbs) rowIndex = nurbs->nuCtrlPts() - 1;
+        } else if (std::fabs(value - end) < 1e-8) {
+            position = endSide;
+            if (nurbs) rowIndex = lastRow;
         }
-    }
-    if (vMax - vMin < 1e-8) {
-        kind = 3;
-        value = (vMin + vMax) / 2.0;
-        if (std::fabs(value - surfaceRef->startV()) < 1e-8) {
-            position = uvSouth;
-            if (nurbs) rowIndex = 0;
-        } else if (std::fabs(value - surfaceRef->endV()) < 1e-8) {
-            position = uvNorth;
-            if (nurbs) rowIndex = nurbs->nvCtrlPts() - 1;
-        }
-    }
+    };
+    if (uMax - uMin < 1e-8)
+        constantIn(2, uMin, uMax, surfaceRef->startU(), surfaceRef->endU(), uvWest, uvEast,
+                   nurbs ? nurbs->nuCtrlPts() - 1 : -1);
+    if (vMax - vMin < 1e-8)
+        constantIn(3, vMin, vMax, surfaceRef->startV(), surfaceRef->endV(), uvSouth, uvNorth,
+                   nurbs ? nurbs->nvCtrlPts() - 1 : -1);
     return kind != 4;
 }
 
