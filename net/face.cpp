@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "net/edge_curves.h"
 #include "net/grid_point.h"
 #include "nurbs/nurbs_surf.h"
 
@@ -364,8 +365,7 @@ Vector CPointOnSurfaceBoundary::getPoint() const
 {
     if (surface) {
         NurbsSurf *s = dynamic_cast<NurbsSurf *>(surface);
-        if (s && (s->status != 1 || !s->uKnots || !s->vKnots || !s->uKnots->isHealthy || !s->vKnots->isHealthy ||
-                  !s->controlNet)) {
+        if (s && !isEvaluableNurbs(s)) {
             std::cout << "failed to evaluate in CPointOnSurfaceBoundary::getPoint" << std::endl;
             return Vector(3);
         }
