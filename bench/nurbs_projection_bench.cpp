@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "bench_surfaces.h"
 #include "numerics/messpunkt.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
@@ -18,20 +19,8 @@
 
 namespace {
 
-// A wavy bicubic over [0, n - 1]^2 with n x n control points.
-std::unique_ptr<NurbsSurf> makeSurface(int n) {
-    const knots k(n - 1, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    std::unique_ptr<NurbsSurf> s(new NurbsSurf(&k, &k));
-    std::mt19937 gen(1);
-    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i)
-            s->setControlPoint(i, j, Vector(i + jitter(gen), j + jitter(gen), std::sin(0.5 * i) * std::cos(0.4 * j)));
-    return s;
-}
-
 void BM_ProjectPointOnSurface(benchmark::State &state) {
-    std::unique_ptr<NurbsSurf> s = makeSurface(12);
+    std::unique_ptr<NurbsSurf> s = makeWavyBicubic(12);
     // 997 targets off the surface, each started 0.02 away in both parameters.
     std::vector<Vector> targets;
     std::vector<double> u0, v0;
@@ -56,7 +45,7 @@ void BM_ProjectPointOnSurface(benchmark::State &state) {
 // 100,000 points scattered around the surface.
 void BM_GridStartParameters(benchmark::State &state) {
     const int perPoint = static_cast<int>(state.range(0));
-    std::unique_ptr<NurbsSurf> s = makeSurface(20);
+    std::unique_ptr<NurbsSurf> s = makeWavyBicubic(20);
     CMessPunktArray points(100000);
     std::mt19937 gen(2);
     std::uniform_real_distribution<double> unit(0.0, 1.0), noise(-0.05, 0.05);

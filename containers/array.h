@@ -294,3 +294,7 @@ private:
 
 // The integer arrays of the index lists (data-point subsets, sparse rows, solvers).
 typedef ZQ::Array<int> IntArray;
+
+// The growable array of Vectors (the (u, v) points of a traced implicit curve, among others).
+class Vector;
+typedef ZQ::Array<Vector> CVectorArray;

@@ -99,6 +99,17 @@ struct c_pair {
     }
 };
 
+// Pairs of parameter intervals (the pieces of a curve/curve intersection: the interval on the first
+// curve, then the one on the second) order by the lower end of their first interval; pieces with
+// equal lower ends are equivalent. Defined with Interval (numerics/interval.cpp).
+class Interval;
+namespace ZQ {
+template <>
+struct DefaultLess<c_pair<Interval, Interval>> {
+    static bool less(const c_pair<Interval, Interval>& a, const c_pair<Interval, Interval>& b);
+};
+}  // namespace ZQ
+
 // Doubles, and records whose key is a leading double.
 inline bool lessDouble(const double& a, const double& b)
 {

@@ -1,4 +1,7 @@
 // CFlatMesh: element access, appending, welding, flipping, deletion and undo.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
 
 #include "containers/sort.h"
@@ -123,6 +126,26 @@ int CFlatMesh::addPolygon(const int *indices, int n)
 
 // --- welding -----------------------------------------------------------------------------------
 
+namespace {
+
+// The order of one coordinate in the welding sort: numbers by value (-0 and +0 alike), every NaN
+// after them, NaNs among themselves by their bit patterns.  A strict weak order, so the sort stays
+// valid with NaN coordinates in the mesh.
+bool coordinateBefore(float a, float b)
+{
+    const bool aNan = std::isnan(a), bNan = std::isnan(b);
+    if (!aNan && !bNan)
+        return a < b;
+    if (aNan != bNan)
+        return bNan;
+    std::uint32_t aBits, bBits;
+    std::memcpy(&aBits, &a, sizeof aBits);
+    std::memcpy(&bBits, &b, sizeof bBits);
+    return aBits < bBits;
+}
+
+}  // namespace
+
 bool CFlatMesh::stitchVertices(double tolerance)
 {
     clearDerivedData();
@@ -142,9 +165,9 @@ bool CFlatMesh::stitchVertices(double tolerance)
         const float *p = views[a];
         const float *q = views[b];
         for (int c = 0; c < 3; ++c) {
-            if (p[c] < q[c])
+            if (coordinateBefore(p[c], q[c]))
                 return true;
-            if (p[c] > q[c])
+            if (coordinateBefore(q[c], p[c]))
                 return false;
         }
         return false;
@@ -152,12 +175,15 @@ bool CFlatMesh::stitchVertices(double tolerance)
     if (n > 1)
         ZQ::detail::sortIndices(order, n, less);
 
-    // New index of every vertex: equal neighbours in the sorted sequence share one.
+    // New index of every vertex: neighbours in the sorted sequence share one when all three
+    // coordinates compare equal (a NaN equals nothing, so a vertex with one is never welded).
     int *renumber = new int[n];
     int m = 0;
     renumber[order[0]] = 0;
     for (int k = 1; k < n; ++k) {
-        if (less(order[k - 1], order[k]))
+        const float *p = views[order[k - 1]];
+        const float *q = views[order[k]];
+        if (!(p[0] == q[0] && p[1] == q[1] && p[2] == q[2]))
             ++m;
         renumber[order[k]] = m;
     }

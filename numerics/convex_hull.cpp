@@ -15,6 +15,13 @@ CConvexHull2D::CConvexHull2D() : points(nullptr), count(0), capacity(0), hull{nu
 
 CConvexHull2D::CConvexHull2D(int n) : points(nullptr), count(0), capacity(0), hull{nullptr, 0, 0, this}, order(n) {}
 
+CConvexHull2D::CConvexHull2D(const Vector *pointList, int n) : CConvexHull2D(n > 0 ? n : 0) {
+    findAnchor(pointList, n);
+    for (int i = 0; i < n; ++i) addPoint(CHullPoint(pointList[i], reference));
+    initOrder();
+    computeHull();
+}
+
 CConvexHull2D::~CConvexHull2D() {
     freeHullIndices();
     freePoints();

@@ -42,6 +42,9 @@ public:
     CConvexHull2D();
     // As above with `order` sized to n zeros, ready for n input points.
     explicit CConvexHull2D(int n);
+    // The hull of the first two components of n points: reference point, one CHullPoint
+    // per point (in list order), angular order and scan.
+    CConvexHull2D(const Vector *pointList, int n);
     ~CConvexHull2D();
 
     CConvexHull2D(const CConvexHull2D &) = delete;

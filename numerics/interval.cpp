@@ -13,6 +13,11 @@ void Interval::set(double a, double b) {
     valid = true;
 }
 
+bool ZQ::DefaultLess<c_pair<Interval, Interval>>::less(const c_pair<Interval, Interval> &a,
+                                                      const c_pair<Interval, Interval> &b) {
+    return a.first.lo < b.first.lo;
+}
+
 bool Interval::contains(double t) const {
     if (hi - lo < 2.2e-15)
         return std::fabs(t - lo) < 1.1e-15;

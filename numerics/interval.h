@@ -2,7 +2,24 @@
 // Small geometric value types: the closed parameter interval, the straight line
 // and the plane (origin plus unit direction), and the plane with an index.
 
+#include "containers/pair.h"
 #include "numerics/vector.h"
+
+// The running range rule: an unset range becomes [x, x] and is set from then on; a set range
+// moves its upper end up to x when x lies above it, else its lower end down to x when x lies
+// below it.  Every running range of the system (parameter intervals, the ranges of the skin
+// topology) widens by this one rule.
+inline void widenRange(double &lo, double &hi, bool &set, double x) {
+    if (!set) {
+        lo = x;
+        hi = x;
+        set = true;
+    } else if (x > hi) {
+        hi = x;
+    } else if (x < lo) {
+        lo = x;
+    }
+}
 
 class Interval {
 public:
@@ -21,6 +38,9 @@ public:
     // An interval shorter than 2.2e-15 is the single value lo with tolerance
     // 1.1e-15; a longer one includes both ends.
     bool contains(double t) const;
+    // Widens the interval to include t by the running range rule (an invalid interval becomes
+    // [t, t] and valid).
+    void add(double t) { widenRange(lo, hi, valid, t); }
 };
 
 class CLine {

@@ -22,6 +22,7 @@
 // or `reset` re-initialises it.
 
 #include <iosfwd>
+#include <vector>
 
 #include "numerics/vector.h"
 
@@ -64,6 +65,7 @@ public:
     Vector rowWork;   // work vector of `rows` components
     Vector colWork;   // work vector of `cols` components
     bool failed;      // the last factorisation stopped or was aborted
+    std::vector<int> droppedColumns;  // original indices of the columns the last QR dropped, ascending
 
     CMatrix();
     CMatrix(int n, MatrixType kind);

@@ -93,6 +93,7 @@ int CMatrix::factorQR(int mode, double tol) {
         progress->start(0, m);
         progress->resetCount(0);
     }
+    droppedColumns.clear();
     int *original = nullptr;  // original index of every column still in the storage
     if (mode == SingularDrop) {
         original = new int[cols > 0 ? cols : 1];
@@ -127,6 +128,7 @@ int CMatrix::factorQR(int mode, double tol) {
                 markFailed();
                 return 1;
             }
+            droppedColumns.push_back(original[c]);
             dropColumn(c);
             for (int j = c; j < cols; ++j) original[j] = original[j + 1];
             ++dropped;

@@ -541,3 +541,18 @@ std::istream &Vector::readVectorBinary(std::istream &s) {
     }
     return s;
 }
+
+std::ostream &writeDoubleBinary(std::ostream &s, double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    char bytes[8];
+    putLittleEndian(bytes, bits, 8);
+    return s.write(bytes, 8);
+}
+
+std::istream &readDoubleBinary(std::istream &s, double &x) {
+    char bytes[8];
+    if (s.read(bytes, 8))
+        x = doubleFromBits(getLittleEndian(bytes, 8));
+    return s;
+}

@@ -132,6 +132,11 @@ inline std::ostream &operator<<(std::ostream &s, const Vector &v) { return write
 // fails the stream and leaves v with the values read.  "[]" gives an empty Vector.
 std::istream &readVector(std::istream &s, Vector &v);
 
+// One double as 8 bytes of IEEE 754 binary64 in little-endian order (any host).
+// The reader leaves x unchanged and fails the stream when fewer than 8 bytes follow.
+std::ostream &writeDoubleBinary(std::ostream &s, double x);
+std::istream &readDoubleBinary(std::istream &s, double &x);
+
 // Index permutation *perm (allocated with new[] when null; the caller releases
 // it) ordering the n values: increasing for ascending != 0, else decreasing;
 // by absolute value when signedValues is false.  Not stable.

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "formats/point_records.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
@@ -82,14 +83,22 @@ bool dumpCurvesToFile(NurbsSurf **curves, int count, const char *path, int sampl
     std::ofstream out;
     if (!path || !Platform::openDebugStream(out, path, std::ios_base::out | std::ios_base::trunc))
         return false;
-    for (int c = 0; c < count; ++c) {
-        if (!curves[c])
-            continue;
-        chordLengthKnots(curves[c]);
+    if (samples < 2) {
+        std::cout << "dumpCurvesToFile: " << samples << " samples a curve, at least 2 needed" << std::endl;
+        return false;
     }
-    // Each sample (samples >= 2 per curve, at t = j / (samples - 1) * end u) becomes one
-    // data-point line; that line writer comes with the point files.
-    (void)samples;
-    std::cout << "dumpCurvesToFile: no data-point line writer, nothing written to " << path << std::endl;
-    return false;
+    for (int c = 0; c < count; ++c) {
+        NurbsSurf *curve = curves[c];
+        if (!curve)
+            continue;
+        chordLengthKnots(curve);
+        const double end = curve->endU();
+        for (int j = 0; j < samples; ++j) {
+            MessPunkt sample;
+            sample.Point = curve->evalPoint(double(j) / (samples - 1) * end, 0.0);
+            writeMessPunkt(out, sample) << std::endl;
+        }
+    }
+    out.close();
+    return !out.fail();
 }

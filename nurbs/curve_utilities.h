@@ -29,8 +29,8 @@ void splitBasisSum(knots *kv, int k, double t, double *low, double *high);
 void extendBoundingBox(Vector **box, const Vector *other);
 
 // Writes `samples` points of every curve (after chordLengthKnots, which re-knots the
-// degree-1 curves in place) as data-point lines to the file at path (through the debug-file
-// rule for "c:/tmp/" paths).  A curve with fewer than 2 samples writes nothing.
-// The data-point line writer is not part of the system yet: the file is truncated and the
-// curves re-knotted, but no line is written; the answer is false with a message.
+// degree-1 curves in place) as data-point lines (writeMessPunkt, one a line) to the file at
+// path (through the debug-file rule for "c:/tmp/" paths); sample j of a curve lies at
+// t = j / (samples - 1) * end u.  Null curves are passed over.  False when the file cannot
+// be written, and, with a message and nothing written, for fewer than 2 samples.
 bool dumpCurvesToFile(NurbsSurf **curves, int count, const char *path, int samples);

@@ -250,6 +250,8 @@ void knots::checkHealth(bool rebuildCyclic) {
         ++kept;
         sum += m;
     }
+    // The entries freed by merging hold no multiplicity any more.
+    for (int e = kept; e < k; ++e) mult[e] = 0;
     distinctCount = kept;
 
     // Ends of multiplicity 1 go over to their neighbours.
@@ -269,6 +271,21 @@ void knots::checkHealth(bool rebuildCyclic) {
 
     if (p != 1 && distinctCount >= 2 && mult[0] == p + 1 && mult[distinctCount - 1] == p + 1 && !cyclic)
         endCondition = ClampedEnd;
+
+    // The distinct values must be finite and ascend (reported once per vector).
+    for (int e = 0; e < distinctCount; ++e) {
+        const bool finite = std::isfinite(values[e]);
+        if (finite && (e == 0 || values[e] > values[e - 1])) continue;
+        if (isHealthy) {
+            if (!finite)
+                std::cout << "knot value not finite: Knot=" << values[e];
+            else
+                std::cout << "knot values do not ascend: Knot=" << values[e] << " after " << values[e - 1];
+            std::cout << ", setting isHealthy to false" << std::endl;
+        }
+        isHealthy = false;
+        break;
+    }
 
     if (p > 0 && distinctCount >= 2) {
         if (mult[0] > p + 1) {

@@ -151,8 +151,10 @@ void knots::readText(std::istream &in) {
     }
 
     const bool cyclic = endCondition == CyclicEnd;
-    // The text's n of a cyclic vector leaves out the p wrapped control points.
-    if (count < 0 || count > maxCount || !acceptCounts(cyclic ? count + p : count, p, cyclic)) {
+    // The text's n of a cyclic vector leaves out the p wrapped control points; a
+    // closed vector needs at least p + 1 distinct control points.
+    if (count < 0 || count > maxCount || (cyclic && count < p) ||
+        !acceptCounts(cyclic ? count + p : count, p, cyclic)) {
         if (isHealthy) {
             std::cout << "knot-vector rejected: n=" << count << " p=" << p << ", setting isHealthy to false"
                       << std::endl;
@@ -183,7 +185,9 @@ void knots::readText(std::istream &in) {
             double v = 0.0;
             int m = 0;
             if (!(in >> v >> m)) break;
-            if (m < 1) {
+            // A multiplicity below 1, or above the number of knots still missing,
+            // is no part of a knot vector of this size.
+            if (m < 1 || m > total - sum) {
                 std::cout << "unhealthy multiplicity " << m << " of knot " << v << std::endl;
                 isHealthy = false;
                 return;

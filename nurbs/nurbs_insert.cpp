@@ -11,6 +11,7 @@
 #include "numerics/messpunkt.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/single_constraint.h"
 #include "platform/debug_file.h"
 
 namespace {
@@ -225,12 +226,14 @@ void NurbsSurf::appendControlPoint(const Vector &point) {
 bool NurbsSurf::shiftSingleConstraintIndices(int k, int r, int direction) {
     // Control points up to k - p keep their indices; every later one, the
     // recomputed ones included, moves up by r.  Only the single control-point
-    // constraints name control points by index.  Their class comes with the
-    // fitting constraints; until it exists no constraint of that type can be in
-    // the list, and there is nothing to shift.
-    (void)k;
-    (void)r;
-    (void)direction;
+    // constraints name control points by index.
+    for (int c = 0; c < constraints.count; ++c) {
+        CConstraint *constraint = constraints.items[c];
+        if (!constraint || constraint->getType() != singleCpConstraint) continue;
+        CIJSingleConstraint *single = static_cast<CIJSingleConstraint *>(constraint);
+        if (direction == 0 && uKnots && single->i > k - uKnots->p) single->i += r;
+        if (direction == 1 && vKnots && single->j > k - vKnots->p) single->j += r;
+    }
     return true;
 }
 

@@ -62,11 +62,14 @@ void NurbsSurf::initFields() {
     trimLink = nullptr;
     evalRows = nullptr;
     evalRowCount = 0;
-    stepLimitSwitch = 0;
-    sharpTurnCheck = false;
-    stepLimitFactor = DBL_MAX;
+    limitFitStep = false;
+    checkControlPolygonInLineSearch = false;
+    fitStepLimitFactor = DBL_MAX;
     freeKnots = false;
     eliminationMatrix = nullptr;
+    fitDerivativeBlocks = nullptr;
+    fitLastBlocks = nullptr;
+    fitLastOrder = -1;
 }
 
 NurbsSurf::NurbsSurf(const knots *u, const knots *v) : CParametricGeometry() {
@@ -85,9 +88,9 @@ NurbsSurf::NurbsSurf(const NurbsSurf &source) : CParametricGeometry() {
     rational = source.rational;
     const int count = nuCtrlPts() * nvCtrlPts();
     for (int k = 0; k < count && k < source.controlNetSize; ++k) controlNet[k] = source.controlNet[k];
-    stepLimitSwitch = source.stepLimitSwitch;
-    sharpTurnCheck = source.sharpTurnCheck;
-    stepLimitFactor = source.stepLimitFactor;
+    limitFitStep = source.limitFitStep;
+    checkControlPolygonInLineSearch = source.checkControlPolygonInLineSearch;
+    fitStepLimitFactor = source.fitStepLimitFactor;
     status = source.status;
     layer = source.layer;
     colour = source.colour;
@@ -180,8 +183,16 @@ void NurbsSurf::releaseAll() {
     evalRowCount = 0;
     deleteConstraints();
     constraints.deleteAll();
-    delete eliminationMatrix;
-    eliminationMatrix = nullptr;
+    freeConstraintElimination();
+    releaseFitDerivativeBlocks();
+    fixedVariables.clear(true);
+    freeVariables.clear(true);
+    coupledVariables.clear(true);
+    variableKinds.clear(true);
+    fitVariableSlots.clear(true);
+    fitWrittenVariables.clear(true);
+    fitWrittenReduced.clear(true);
+    fitReducedMarks.clear(true);
     freeDerivativeTable(derivTable, 4);
     // The geometry is replaced: the closedness answer no longer holds.
     closedKnown = false;
@@ -383,12 +394,8 @@ void NurbsSurf::setBoundaryRow(int b, const Vector &h) {
 // --- constraint containers -----------------------------------------------------------
 
 CConstraint *NurbsSurf::replaceConstraint(CConstraint *c) {
-    for (int k = 0; k < constraints.count; ++k) {
-        if (constraints.items[k] && constraints.items[k]->isEqual(*c)) {
-            constraints.removeAndDelete(k);
-            break;
-        }
-    }
+    int k = 0;
+    if (constraints.find(c, k)) constraints.removeAndDelete(k);
     constraints.append(c);
     return c;
 }
@@ -464,11 +471,11 @@ void NurbsSurf::grevilleV(Vector &out) {
     grevilleInDomain(vKnots, vKnots->range, out);
 }
 
+// The surface takes the record only when the record was read whole; the read's
+// own answer decides, since a record at the very end of a stream leaves it at its end.
 bool NurbsSurf::readInto(std::istream &in) {
-    NurbsSurf temporary(in, 0);
-    const bool complete = !in.fail() && temporary.status == 1 && temporary.uKnots && temporary.vKnots &&
-                          temporary.uKnots->isHealthy && temporary.vKnots->isHealthy;
-    if (!complete) return false;
+    NurbsSurf temporary;
+    if (!temporary.readBody(in, false)) return false;
     assign(temporary);
     return true;
 }

@@ -19,7 +19,12 @@
 #include <sstream>
 #include <vector>
 
+#include "nurbs/boundary_constraint.h"
+#include "nurbs/knot_continuity_constraint.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/region_constraint.h"
+#include "nurbs/relation_constraint.h"
+#include "nurbs/single_constraint.h"
 #include "nurbs/tokens.h"
 
 namespace {
@@ -37,6 +42,27 @@ struct VectorPrecisionGuard {
 };
 
 const char *idText(const CHollerithString &id) { return id.text ? id.text : ""; }
+
+// An empty constraint of a type code that has a class (every code but
+// is_simple_geometry), for its read operation to fill.
+CConstraint *newConstraintOfType(int code) {
+    switch (code) {
+    case boundaryConstraint:
+        return new CBoundaryConstraint();
+    case ijRegionConstraint:
+        return new CIJRegionConstraint();
+    case weightsConstraint:
+        return new CFixWeightsConstraint();
+    case ijRelationConstraint:
+        return new CIJRelationConstraint();
+    case singleCpConstraint:
+        return new CIJSingleConstraint();
+    case knotContinuityConstraint:
+        return new CRemoveKnotsConstraint();
+    default:
+        return new CAllNormalsConstraint();
+    }
+}
 
 // The largest net a record may ask for: it sizes the allocation before any point is read.
 const long long maxRecordControlPoints = knots::maxCount;
@@ -175,17 +201,17 @@ bool NurbsSurf::readBody(std::istream &in, bool headerWordRead) {
                     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
                     continue;
                 }
-                if (code != weightsConstraint) {
-                    // Only the weights constraint can be built here.
-                    std::cout << "unKnown constraint ";
-                    writeConstraintType(std::cout, code);
-                    std::cout << " found." << std::endl;
-                    status = 0;
-                    return false;
+                CConstraint *constraint = newConstraintOfType(code);
+                constraint->read(in);
+                if (in.fail()) {
+                    delete constraint;
+                    break;
                 }
-                CFixWeightsConstraint *weights = new CFixWeightsConstraint();
-                weights->read(in);
-                replaceConstraint(weights);
+                if (!constraint->recordUsable) {
+                    delete constraint;
+                    continue;
+                }
+                replaceConstraint(constraint);
             }
         } else if (isWordToken(t)) {
             pendingWord = buffer;
@@ -299,10 +325,17 @@ bool NurbsSurf::readBody(std::istream &in, bool headerWordRead) {
         return false;
     }
 
-    in >> std::ws;
+    // Constraints that name control points, rows or knots the net does not have
+    // are dropped (each with its line).
+    for (int k = constraints.count - 1; k >= 0; --k)
+        if (constraints.items[k] && !constraints.items[k]->fitsNet(this, nu, nv)) constraints.removeAndDelete(k);
+
+    // A record that ends the stream has no white space after it: skipping it there
+    // would fail the stream of a record read whole.
+    if (in.good()) in >> std::ws;
     rational = isRational(this);
-    stepLimitSwitch = 0;
-    sharpTurnCheck = false;
-    stepLimitFactor = DBL_MAX;
+    limitFitStep = false;
+    checkControlPolygonInLineSearch = false;
+    fitStepLimitFactor = DBL_MAX;
     return true;
 }

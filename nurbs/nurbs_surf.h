@@ -31,10 +31,12 @@
 #include "numerics/matrix.h"
 #include "numerics/vector.h"
 #include "nurbs/constraint.h"
+#include "nurbs/constraint_equations.h"
 #include "nurbs/knots.h"
 #include "nurbs/linear_constraint.h"
 #include "nurbs/parametric_geometry.h"
 
+class CMessPunktSubset;
 class CTransform;
 
 class NurbsSurf : public CParametricGeometry {
@@ -74,13 +76,36 @@ public:
     int evalRowCount;
     Vector seamWork;           // scratch of the seam matching
     std::vector<std::string> commentLines;  // written first in the text record
-    int stepLimitSwitch;       // the fit damps control-point steps when non-zero
-    bool sharpTurnCheck;       // the fit's line search avoids sharp turns
-    double stepLimitFactor;    // largest finite double at construction
+    // Soft step limit of applyFitStep: each coordinate move s becomes
+    // s / sqrt(1 + (s / L)^2), L = scale x fitStepLimitFactor.  Off and the
+    // largest finite double at construction; copied by the copy constructor.
+    bool limitFitStep;
+    double fitStepLimitFactor;
+    // The line search rejects trial steps whose control polygon turns sharply.
+    bool checkControlPolygonInLineSearch;
     bool freeKnots;            // the fit also moves simple interior u knots
     ZQ::List<CConstraint *> constraints;              // owned
     ZQ::Array<CLinearConstraint> linearConstraints;  // coefficient Vectors owned
-    CMatrix *eliminationMatrix;                      // owned, or null
+    // Fit state of the constrained fit (nurbs/fit_variables.cpp and the files
+    // next to it).  Fit variable v = c + 4 (i + j nu): c = 0, 1, 2 the cartesian
+    // coordinates of control point (i, j), c = 3 its weight.
+    CMatrix *eliminationMatrix;      // owned null-space matrix Z (one row per coupled variable), or null
+    ZQ::Array<int> fixedVariables;   // variables that may not move
+    ZQ::Array<int> freeVariables;    // variables no equation touches, ascending
+    ZQ::Array<int> coupledVariables; // the rest, ascending; row r of Z belongs to entry r
+    ZQ::Array<int> variableKinds;    // per variable: 0 fixed, 1 free, 2 coupled
+    // [k][l][v]: derivative of S^(k,l) with respect to fit variable v (3-Vectors);
+    // entries with k + l <= 2 allocated by initFitSystem, the others null.  Null
+    // outside a fit; releaseFitDerivativeBlocks deletes it.
+    Vector ***fitDerivativeBlocks;
+    // Work of evalFitJacobian: per variable its position among the free variables
+    // or its row of Z (-1: none), and what the last call wrote.
+    ZQ::Array<int> fitVariableSlots;
+    ZQ::Array<int> fitWrittenVariables;
+    ZQ::Array<int> fitWrittenReduced;
+    ZQ::Array<int> fitReducedMarks;
+    Vector ***fitLastBlocks;
+    int fitLastOrder;
     Interval absentDomain;     // the domain answered for a missing knot vector
 
     // --- construction (model) -----------------------------------------------------
@@ -142,6 +167,81 @@ public:
     CConstraint *replaceConstraint(CConstraint *c);
     // Empties linearConstraints (their coefficient Vectors deleted) and clears weightsFixed.
     void deleteConstraints();
+
+    // --- constraint equations (nurbs/constraint_equations.cpp) ------------------------
+    // i + j nu.
+    int controlPointIndex(int i, int j) const;
+    // Whether the current equation collection fixed control point (i, j).
+    bool isControlPointFixed(int i, int j) const;
+    void markControlPointFixed(int i, int j);
+    // Appends the dense row {copy of the coefficients, rhs, kind 0}; answers the row count.
+    int addLinearConstraint(const Vector &coefficients, double rhs);
+
+    // --- fit variables and the reduced step (nurbs/fit_variables.cpp) -------------------
+    int variableIndex(int i, int j, int c) const { return c + 4 * (i + j * nuCtrlPts()); }
+    void decodeVariableIndex(int v, int &i, int &j, int &c) const;
+    // Free variables plus columns of the elimination; 0 while there is none.
+    int numReducedVariables() const;
+    // The step of every fit variable (4 nu nv) for a reduced step y.
+    Vector expandReducedStep(const Vector &y) const;
+    // The net becomes base - t step: base holds nu nv points (x, y, z, w); a weight
+    // is floored at 1e-4; with limitFitStep each coordinate move is damped against
+    // scale x fitStepLimitFactor.
+    void applyFitStep(const Vector *base, const Vector &step, double t, double scale);
+    // Depth 0: on the outer rows; depth 1: on the two outer rows of each side
+    // (indices against the knot counts n); other depths false.
+    bool isNearBoundary(int i, int j, int depth) const;
+    bool isCornerControlPoint(int i, int j) const;
+    // Adds a full step to the cartesian coordinates and weights (weights floored at 0.01).
+    void addFitStep(const Vector &step);
+
+    // --- constraint elimination (nurbs/constraint_elimination.cpp) ----------------------
+    // The equations of all constraints, the region constraint's first.
+    void collectConstraintEquations(CSparseEquationList &list);
+    // The cached null-space matrix of the constraint equations, computed when missing.
+    CMatrix *constraintElimination();
+    void freeConstraintElimination();
+
+    // --- fit system and Jacobian (nurbs/fit_jacobian.cpp) --------------------------------
+    // Allocates fitDerivativeBlocks and makes sure an elimination exists.
+    bool initFitSystem();
+    // At the parameter (u, v) (a curve reads u only): the derivatives of S^(k,l)
+    // (k + l <= order) with respect to every reduced variable into blocks[k][l][r]
+    // (allocated when null; release with freeFitJacobianBlocks), the reduced
+    // variables that may be non-zero into `touched` (ascending), the surface
+    // derivatives into `table` (allocated when null).
+    void evalFitJacobian(const Vector &parameter, Vector **&table, Vector ***&blocks, ZQ::Array<int> &touched,
+                         int order);
+    void releaseFitDerivativeBlocks();
+
+    // --- line search (nurbs/fit_line_search.cpp) -----------------------------------------
+    // Moves the net along the reduced step y (base - t step) by a line search over
+    // trial steps, re-projecting the points (from their auxVector) at every trial;
+    // answers the best step length (0: none improved) and leaves the net and the
+    // points' parameters at it, E and P the data error and normal penalty there.
+    double fitLineSearch(const Vector &y, double t0, CMessPunktSubset &points, double &f0, double &d2max, double g0,
+                         double &E, int unused, double &P, double c, double P0);
+
+    // --- knot insertion and fixing where data deviate (nurbs/fix_unsupported.cpp) -------
+    // fixMode false: knots (at most 7 per direction) in the middles of the span
+    // columns / rows whose points deviate most beyond tol; true when one went in.
+    // fixMode true: a fixed single-point constraint at every control point whose
+    // nearest data lie within tol or that has none; true.
+    static bool fixUnsupportedControlPoints(NurbsSurf *surface, CMessPunktSubset &points, double tol, bool fixMode,
+                                            bool insertU, bool insertV);
+
+    // --- control-point fixing builders (nurbs/fixing_builders.cpp) ------------------------
+    void fixControlPoint(int i, int j);
+    void fixControlPointInLine(int i, int j, const Vector &direction);
+    void fixControlPointInPlane(int i, int j, const Vector &normal);
+    void fixControlPointRow(int j);
+    void fixControlPointColumn(int i);
+    void fixBoundaryControlPoints();
+    void fixWeight(int i, int j);
+    void fixWeights(int stepU, int stepV);
+    void fixWeightsOfFixedControlPoints();
+    void fixCornerWeights();
+    void fixControlPointsByResidual(CMessPunktSubset &data, bool useInPlane, bool fixUnsupported);
     bool hasKnownStatus() const { return status == 0 || status == 1; }
 
     // --- geometry interface (model) ---------------------------------------------
@@ -336,6 +436,17 @@ public:
     // False, with nothing changed, when the search for the map fails.
     bool makeEqualWeights(int i, int k);
 };
+
+// Releases Jacobian blocks that NurbsSurf::evalFitJacobian allocated at `order`.
+void freeFitJacobianBlocks(Vector ***&blocks, int order);
+
+// Trial step lengths of the fit's line search: the minimum of the quadratic
+// through f0 (slope g0) and ft at t, or t / 4 when it has none below u.
+double quadraticStepEstimate(double f0, double g0, double ft, double t, double u);
+// A stationary point below u of the cubic through f0 (slope g0) and the recorded
+// (steps[k-2], errors[k-2]), (steps[k-1], errors[k-1]); half the later step when
+// there is none or the system is singular.
+double cubicStepEstimate(double f0, double g0, const double *errors, const double *steps, int k, double u);
 
 // Binomial coefficient computed in integers.
 int binomial(int n, int k);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <fstream>
-#include <iostream>
 
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/refined_parameters.h"
 #include "platform/debug_file.h"
 
 namespace {
@@ -228,15 +228,6 @@ bool CParametricGeometry::isClosed() {
     return closedValue;
 }
 
-void CParametricGeometry::draw(double, bool, bool) {
-    if (!isCurve()) {
-        std::cout << "render of base surfaces not supported" << std::endl;
-        return;
-    }
-    // A curve is drawn through its facet parameters; the curve faceting is not
-    // available yet, so nothing is drawn.
-}
-
 void CParametricGeometry::setBackColour(double r, double g, double b) { backColour = Vector(r, g, b); }
 
 void CParametricGeometry::setColour(double r, double g, double b) { colour = Vector(r, g, b); }
@@ -313,6 +304,20 @@ double arcLength(CParametricGeometry *geometry, double a, double b, int n) {
     }
     if (n % 2 == 1) sum += w[m] * lengthOf(geometry->derivatives(1, (a + b) / 2.0, 0.0)[1][0]);
     return (b - a) * sum / 2.0;
+}
+
+void curveBoundingBox(CParametricGeometry *curve, Vector &lower, Vector &upper) {
+    ZQ::List<double> parameters;
+    if (curve->facetCurve(parameters, 1.0, false, 2000, false, false, -1) <= 3) subdivideParameters(parameters, 5);
+    lower = Vector(1e10, 1e10, 1e10);
+    upper = Vector(-1e10, -1e10, -1e10);
+    for (int i = 0; i < parameters.count; ++i) {
+        const Vector &p = curve->derivatives(1, parameters[i], 0.0)[0][0];
+        for (int k = 0; k < 3 && k < p.n; ++k) {
+            if (p[k] < lower[k]) lower[k] = p[k];
+            if (p[k] > upper[k]) upper[k] = p[k];
+        }
+    }
 }
 
 void writeBoxEdges(const Vector &lower, const Vector &upper) {

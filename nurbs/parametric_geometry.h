@@ -113,6 +113,20 @@ public:
     virtual void setColour(double r, double g, double b);
 
     // --- non-virtual -------------------------------------------------------------
+    // The curve faceted within the chord tolerance dTol: params is cleared and
+    // receives increasing parameters from the domain start to its end, every C0
+    // break among them (unless ignoreBreaks).  verify checks every step against five
+    // interior points; a span takes at most maxPoints curvature steps; exact refines
+    // each step to the longest chord that meets dTol; maxChord > 0 splits longer
+    // chords afterwards (-1: off).  Answers the number of parameters; 0, with the
+    // list untouched, for a surface.  A curve shorter than 1e-12 appends its two
+    // domain ends without clearing the list.
+    int facetCurve(ZQ::List<double> &params, double dTol, bool verify, int maxPoints, bool exact,
+                   bool ignoreBreaks, double maxChord);
+    // n - 1 arc-length intervals (equalArcLengthParameters), appended to parameters.
+    bool arcLengthSamples(ZQ::List<double> &parameters, int n, int maxCount);
+    // Parameters about `spacing` apart in arc length (spacedArcLengthParameters).
+    bool arcLengthSamplesBySpacing(ZQ::List<double> &parameters, double spacing, int maxCount);
     Vector &pointAtInto(Vector &result, double u, double v);
     // Allocates (maxOrder + 1) x (maxOrder + 1) zero Vectors of `dimension`
     // components into a null table; an existing table is left alone.
@@ -139,6 +153,11 @@ double arcLength(CParametricGeometry *geometry, double a, double b, int n);
 // Gauss-Legendre rule on [-1, 1], n = 3..10.
 const double *gaussLegendreAbscissae(int n);
 const double *gaussLegendreWeights(int n);
+
+// The box of a curve's points at its facet parameters (dTol 1.0, no verification;
+// two or three parameters are refined by 5 between neighbours); exactly three
+// coordinates whatever the curve's dimension.
+void curveBoundingBox(CParametricGeometry *curve, Vector &lower, Vector &upper);
 
 // Debug output: a box as six straight NURBS lines in text form (the three edges
 // leaving the lower corner along +x, +y, +z and the three leaving the upper corner

@@ -1,6 +1,9 @@
-// The OpenGL colour state of a parametric geometry.  Kept in a file of its own:
-// only programs that link the OpenGL library call it.
+// The OpenGL side of a parametric geometry: its colour state and the drawing of a
+// curve.  Kept in a file of its own: only programs that link the OpenGL library
+// call it.
 #include <GL/gl.h>
+
+#include <iostream>
 
 #include "nurbs/parametric_geometry.h"
 
@@ -16,4 +19,21 @@ void CParametricGeometry::applyGLColour() {
     } else {
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, front);
     }
+}
+
+void CParametricGeometry::draw(double tolerance, bool applyColour, bool facetFlag) {
+    if (!isCurve()) {
+        std::cout << "render of base surfaces not supported" << std::endl;
+        return;
+    }
+    ZQ::List<double> parameters;
+    facetCurve(parameters, tolerance, facetFlag, 2000, false, false, -1);
+    if (applyColour) applyGLColour();
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < parameters.count; ++i) {
+        const Vector &p = derivatives(0, parameters[i], 0.0)[0][0];
+        const double xyz[3] = {p.n > 0 ? p[0] : 0.0, p.n > 1 ? p[1] : 0.0, p.n > 2 ? p[2] : 0.0};
+        glVertex3dv(xyz);
+    }
+    glEnd();
 }

@@ -5,7 +5,9 @@
 #include <GL/gl.h>
 
 #include "containers/numeric_helpers.h"
+#include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/single_constraint.h"
 
 namespace {
 
@@ -26,6 +28,18 @@ void surfaceVertex(NurbsSurf &s, double u, double v)
 {
     const Vector p = s.evalPoint(u, v);
     glVertex3d(p[0], p[1], p.n > 2 ? p[2] : 0.0);
+}
+
+// Constraint markers of kind 2 and size 1 at the curve points of the u knots of
+// the domain (v at the first v knot).
+void drawKnotMarkers(NurbsSurf &curve)
+{
+    knots &ku = *curve.uKnots;
+    const double v = curve.vKnots ? curve.vKnots->value(0) : 0.0;
+    for (int k = ku.p; k <= ku.n + 1; ++k) {
+        const Vector p = curve.evalPoint(ku.value(k), v);
+        drawConstraintMarker(p[0], p[1], p.n > 2 ? p[2] : 0.0, 2, 1.0);
+    }
 }
 
 // Saves line width and point size; restores them when it goes out of scope.
@@ -214,8 +228,13 @@ void NurbsSurf::drawGL(int a, int b, int c, int flags, float red, float green, f
         }
     }
 
-    // Flag 0x200, the four boundary curves, is drawn through the iso-parametric
-    // curves of the surface and their own draw operation once those exist.
+    if (flags & 0x200) {
+        // The four boundary curves, faceted within 0.01, in the current colour.
+        CIsoParametricCurve sides[4] = {CIsoParametricCurve(this, umin, 2), CIsoParametricCurve(this, umax, 2),
+                                        CIsoParametricCurve(this, vmin, 3), CIsoParametricCurve(this, vmax, 3)};
+        for (CIsoParametricCurve &side : sides)
+            side.draw(0.01, false, true);
+    }
 
     if (flags & 4) {
         glColor4d(0.5, 0.5, 0.5, 0.7);
@@ -254,8 +273,8 @@ void NurbsSurf::drawGL(int a, int b, int c, int flags, float red, float green, f
                     surfaceVertex(*this, ku.spanLengthSum(k), kv.spanLengthSum(l));
             glEnd();
         }
-        // A curve shows constraint markers of kind 2 at its knots, drawn by the
-        // constraint display once it exists.
+        else
+            drawKnotMarkers(*this);
         glPopAttrib();
     }
 
@@ -325,8 +344,7 @@ void NurbsSurf::drawCurveGL(int s, int flags)
     if (flags & 0x100) {
         glPushAttrib(GL_POINT_BIT);
         glPointSize(4.0f);
-        // Constraint markers of kind 2 at the knots, drawn by the constraint display
-        // once it exists.
+        drawKnotMarkers(*this);
         glPopAttrib();
     }
 

@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build and the tests need and is not yet there.
-# Does nothing when everything is installed.  Run as root (or with sudo available).
+# Installs, with apt-get, whatever the build and the tests of this tree need and is not yet
+# there; does nothing when everything is installed.  Needs root, or sudo for apt-get.
 set -euo pipefail
 
 packages=(
-  g++ make cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  g++ cmake ninja-build lld ccache pkg-config
+  libgtest-dev libbenchmark-dev
   libgl1-mesa-dev libglu1-mesa-dev libosmesa6-dev
-  libcgal-dev libgmp-dev libmpfr-dev libboost-dev
-  libfltk1.3-dev xvfb xauth
 )
 
 missing=()
@@ -22,9 +20,16 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+if [ "$(id -u)" -eq 0 ]; then
+  run=(env DEBIAN_FRONTEND=noninteractive)
+elif command -v sudo >/dev/null 2>&1; then
+  # sudo drops the environment: the setting goes on its command line.
+  run=(sudo DEBIAN_FRONTEND=noninteractive)
+else
+  echo "setup: missing packages ${missing[*]}; run as root or with sudo to install them" >&2
+  exit 1
+fi
+
 echo "setup: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${run[@]}" apt-get update -qq
+"${run[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "numerics/geometry_solvers.h"
 #include "numerics/lct/qp_solver.h"
@@ -81,6 +82,59 @@ void classifyRows(CLinearConstraintList &rows, int kind, const IntArray &basis, 
     }
 }
 
+// Relative size below which an equality row counts as a combination of the rows
+// before it, and the relative residual up to which such a row agrees with them.
+const double dependentRowTolerance = 1e-10;
+const double agreementTolerance = 1e-8;
+
+// Splits the equality rows (indices in `equalities`) into a set that is linearly
+// independent and the rows that depend on it, by a QR of the rows as columns that
+// drops every column whose remaining norm is below dependentRowTolerance times the
+// largest row norm.  Rows beyond the n that a full rank holds depend on the others.
+// Returns that tolerance.
+double splitEqualityRows(CLinearConstraintList &rows, const IntArray &equalities, int n, IntArray &kept,
+                       IntArray &dependent) {
+    const int m0 = equalities.count;
+    CMatrix E(n, m0);
+    double largest = 0.0;
+    for (int j = 0; j < m0; ++j) {
+        const Vector &a = *rows[equalities.items[j]].coefficients;
+        double norm = 0.0;
+        for (int i = 0; i < n; ++i) {
+            E.at(i, j) = a[i];
+            norm += a[i] * a[i];
+        }
+        largest = std::fmax(largest, std::sqrt(norm));
+    }
+    std::vector<char> dropped(m0, largest > 0.0 ? 0 : 1);
+    if (largest > 0.0 && n > 0) {
+        E.factorize(SingularDrop, dependentRowTolerance * largest);
+        for (int c : E.droppedColumns)
+            dropped[c] = 1;
+    }
+    for (int j = 0; j < m0; ++j) {
+        if (dropped[j])
+            dependent.append(equalities.items[j]);
+        else if (kept.count < n)
+            kept.append(equalities.items[j]);
+        else
+            dependent.append(equalities.items[j]);
+    }
+    return dependentRowTolerance * largest;
+}
+
+// Whether an equality row holds at x within agreementTolerance relative to the
+// size of its terms.
+bool agreesAt(const CLinearConstraint &row, const Vector &x) {
+    const Vector &a = *row.coefficients;
+    double value = 0.0, size = std::fabs(row.rhs);
+    for (int i = 0; i < a.n; ++i) {
+        value += a[i] * x[i];
+        size += std::fabs(a[i] * x[i]);
+    }
+    return std::fabs(value - row.rhs) <= agreementTolerance * std::fmax(1.0, size);
+}
+
 // The path with equality rows: the vertex search runs in the null space Z of the
 // equalities around the particular solution x0.
 int reducedPhase(CQPSolver &solver, Vector &x, IntArray &violated, CXfigPlot *plot) {
@@ -92,26 +146,41 @@ int reducedPhase(CQPSolver &solver, Vector &x, IntArray &violated, CXfigPlot *pl
     for (int i = rows.firstEquality(); i >= 0; i = rows.nextEquality())
         equalities.append(i);
     const int m0 = equalities.count;
-    if (m0 > n) {
-        std::cout << "lctSolve: more equality rows than unknowns" << std::endl;
-        return 0;
-    }
 
-    CMatrix E(n, m0);
-    Vector bEq(m0);
-    for (int j = 0; j < m0; ++j) {
-        const CLinearConstraint &row = rows[equalities.items[j]];
+    // The equality rows that depend on others (within a tolerance relative to the
+    // rows' size) add nothing when they agree with them: they are left out of the
+    // elimination and only checked at the particular solution.
+    IntArray kept, dependent;
+    const double pivotTolerance = splitEqualityRows(rows, equalities, n, kept, dependent);
+    for (int j = 0; j < kept.count; ++j)
+        solver.addActive(kept.items[j]);
+
+    const int m = kept.count;
+    CMatrix E(n, m);
+    Vector bEq(m);
+    for (int j = 0; j < m; ++j) {
+        const CLinearConstraint &row = rows[kept.items[j]];
         for (int i = 0; i < n; ++i)
             E.at(i, j) = (*row.coefficients)[i];
         bEq[j] = row.rhs;
-        solver.addActive(equalities.items[j]);
-    }
-    if (E.factorize(0, 2.2e-16) != 0) {
-        std::cout << "lctSolve: dependent equality rows" << std::endl;
-        return 0;
     }
     Vector x0(n);
-    E.solveTransposed(x0, bEq);
+    if (m > 0) {
+        if (E.factorize(0, pivotTolerance) != 0) {
+            std::cout << "lctSolve: dependent equality rows" << std::endl;
+            return 0;
+        }
+        E.solveTransposed(x0, bEq);
+    } else {
+        E.method = CMatrix::MethodQR;  // no rows: x0 = 0 and the null space is everything
+    }
+    for (int j = 0; j < dependent.count; ++j) {
+        if (!agreesAt(rows[dependent.items[j]], x0)) {
+            std::cout << (m0 > n ? "lctSolve: more equality rows than unknowns" : "lctSolve: dependent equality rows")
+                      << std::endl;
+            return 0;
+        }
+    }
     CMatrix *Z = E.nullSpace(nullptr);
     const int r = Z->cols;
     Vector y(r);

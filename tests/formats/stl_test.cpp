@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <sstream>
 
 #include "formats/file_size.h"
@@ -203,6 +206,80 @@ TEST(StlFiles, BinaryByCountOrByReversedCount)
     EXPECT_TRUE(isBinaryStl(empty.c_str()));
     EXPECT_TRUE(readStl(&none, empty.c_str()));
     EXPECT_EQ(none.getFacetCount(), 0);
+}
+
+TEST(StlFiles, VerticesWeldOnlyWhenAllCoordinatesAreEqual)
+{
+    const float nan = std::nanf(""), negNan = -std::nanf("7");
+    using Facets = std::vector<std::array<float, 9>>;
+    // A pool of corners: duplicates, -0 beside +0, NaNs of both signs in every coordinate.
+    const std::vector<std::array<float, 3>> pool = {{0, 0, 0},    {-0.0f, 0, -0.0f}, {1, 0, 0},   {0, 1, 0},
+                                                    {0, 0, nan},  {0, nan, 0},       {nan, 0, 0}, {1, negNan, 1},
+                                                    {nan, nan, nan}, {0.5f, 0.5f, 0}};
+    Facets random;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(pool.size()) - 1);
+    for (int f = 0; f < 120; ++f) {
+        std::array<float, 9> t;
+        for (int k = 0; k < 3; ++k) {
+            const auto &corner = pool[pick(rng)];
+            std::copy(corner.begin(), corner.end(), t.begin() + 3 * k);
+        }
+        random.push_back(t);
+    }
+    const struct {
+        const char *name;
+        Facets facets;
+    } cases[] = {
+        {"one facet with a NaN corner", {{0, 0, 0, 0, 0, nan, 1, 0, 0}}},
+        {"NaN corners between duplicates",
+         {{0, 0, 0, 1, 0, 0, 0, 1, 0}, {1, 0, 0, 0, nan, 0, 0, 1, 0}, {0, 1, 0, 1, 0, 0, 0, 0, 0},
+          {0, 0, 0, 0, nan, 0, nan, 0, 0}, {0, 1, 0, 0, 0, 0, 1, 0, 0}}},
+        {"signed zeros weld, signed NaNs do not", {{0, 0, 0, -0.0f, 0, -0.0f, 1, negNan, 1}, {1, negNan, 1, 0, 0, -0.0f, 1, 0, 0}}},
+        {"random corners from a pool with NaNs", random},
+    };
+    auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    auto weld = [](const float *a, const float *b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; };
+    const std::string path = scratchPath("weld.stl");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int count = static_cast<int>(c.facets.size());
+        const std::string bytes = binaryStl(c.facets, static_cast<std::uint32_t>(count), false);
+        ASSERT_EQ(bytes.size(), 84u + 50u * count);
+        writeFile(path, bytes);
+        CFlatMesh mesh;
+        std::string out = captureStdout([&] { EXPECT_TRUE(readStl(&mesh, path.c_str())); });
+        ASSERT_EQ(mesh.getFacetCount(), count);
+
+        // Every corner comes back where it was.
+        const auto corners = facetCorners(mesh);
+        for (int f = 0; f < count; ++f)
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_TRUE(same(corners[f][k][i], c.facets[f][3 * k + i])) << f << " " << k << " " << i;
+
+        // Two corners share a vertex exactly when all their coordinates compare equal.
+        const auto indices = cornerIndices(mesh);
+        int distinct = 0;
+        for (int a = 0; a < 3 * count; ++a) {
+            const float *pa = &c.facets[a / 3][3 * (a % 3)];
+            bool earlier = false;
+            for (int b = 0; b < 3 * count; ++b) {
+                const float *pb = &c.facets[b / 3][3 * (b % 3)];
+                const bool shared = indices[a / 3][a % 3] == indices[b / 3][b % 3];
+                if (a != b) {
+                    EXPECT_EQ(shared, weld(pa, pb)) << a << " " << b;
+                }
+                if (b < a && weld(pa, pb))
+                    earlier = true;
+            }
+            if (!earlier)
+                ++distinct;
+        }
+        EXPECT_EQ(mesh.getVertexCount(1), distinct);
+        EXPECT_NE(out.find("will delete " + std::to_string(3 * count - distinct) + " Vertices."), std::string::npos)
+            << out;
+    }
 }
 
 TEST(StlFiles, TruncatedOrShortBinaryFilesAreReadOnlyAsFarAsTheyGo)

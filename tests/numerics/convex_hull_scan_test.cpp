@@ -13,21 +13,20 @@ namespace {
 
 typedef std::pair<double, double> P2;
 
-// A hull built as its constructor from a point list does.
+std::vector<Vector> toVectors(const std::vector<P2> &points) {
+    std::vector<Vector> v;
+    for (const P2 &p : points)
+        v.push_back(Vector(p.first, p.second));
+    return v;
+}
+
+// A hull built from a point list.
 struct Hull {
     std::vector<Vector> input;
     CConvexHull2D hull;
 
-    explicit Hull(const std::vector<P2> &points) : hull(static_cast<int>(points.size())) {
-        for (const P2 &p : points)
-            input.push_back(Vector(p.first, p.second));
-        const int n = static_cast<int>(input.size());
-        hull.findAnchor(input.data(), n);
-        for (const Vector &p : input)
-            hull.addPoint(CHullPoint(p, hull.reference));
-        hull.initOrder();
-        hull.computeHull();
-    }
+    explicit Hull(const std::vector<P2> &points)
+        : input(toVectors(points)), hull(input.data(), static_cast<int>(input.size())) {}
 
     std::vector<P2> vertices() const {
         std::vector<P2> v;

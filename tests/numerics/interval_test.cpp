@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "containers/set.h"
 #include "numerics/line_search_values.h"
 
 namespace {
@@ -51,6 +52,56 @@ TEST(Interval, ContainmentTable) {
     const Interval point(0.0);
     EXPECT_EQ(point.lo, -4.4e-16);
     EXPECT_EQ(point.hi, 4.4e-16);
+}
+
+TEST(Interval, AddWidensByTheRunningRangeRule) {
+    // Each row: the interval before (lo, hi, valid), the value added, the interval after.
+    const struct {
+        double lo, hi;
+        bool valid;
+        double x, lo1, hi1;
+    } cases[] = {
+        {0, 0, false, 5, 5, 5},   // an unset range starts at the value
+        {7, 9, false, -1, -1, -1},
+        {1, 3, true, 4, 1, 4},    // above: the upper end moves
+        {1, 3, true, 0, 0, 3},    // below: the lower end moves
+        {1, 3, true, 2, 1, 3},    // inside: nothing changes
+        {1, 3, true, 3, 1, 3},
+    };
+    for (const auto &c : cases) {
+        Interval i;
+        i.lo = c.lo;
+        i.hi = c.hi;
+        i.valid = c.valid;
+        i.add(c.x);
+        EXPECT_TRUE(i.valid);
+        EXPECT_EQ(i.lo, c.lo1) << c.x;
+        EXPECT_EQ(i.hi, c.hi1) << c.x;
+    }
+    // A range whose ends were stored crosswise keeps the rule's else: only the upper end moves.
+    Interval crossed;
+    crossed.lo = 5;
+    crossed.hi = 1;
+    crossed.add(7);
+    EXPECT_EQ(crossed.lo, 5);
+    EXPECT_EQ(crossed.hi, 7);
+}
+
+TEST(Interval, PiecesOfIntervalPairsOrderByTheFirstLowerEnd) {
+    typedef c_pair<Interval, Interval> Piece;
+    ZQ::Set<Piece> set;
+    const double firstLo[] = {0.5, 0.1, 0.9, 0.1, 0.3};
+    for (int k = 0; k < 5; ++k)
+        set.insert(Piece(Interval(firstLo[k], 1.0), Interval(-k, 0.0)));
+    // The second piece starting at 0.1 is equivalent to the first one and is not stored.
+    ASSERT_EQ(set.count, 4);
+    const double expected[] = {0.1, 0.3, 0.5, 0.9};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(set[k]->first.lo, expected[k]);
+    EXPECT_EQ(set[0]->second.lo, -1.0);
+    // Neither the upper end nor the second interval takes part in the order.
+    EXPECT_FALSE(ZQ::lessThan(Piece(Interval(0.2, 5.0), Interval(0, 1)), Piece(Interval(0.2, 0.3), Interval(3, 4))));
+    EXPECT_TRUE(ZQ::lessThan(Piece(Interval(0.2, 5.0), Interval(9, 9)), Piece(Interval(0.3, 0.3), Interval(0, 0))));
 }
 
 TEST(Line, DirectionIsNormalised) {

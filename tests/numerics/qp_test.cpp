@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -344,9 +348,24 @@ TEST(LctSolveTest, EdgeCases) {
         std::vector<double> x;      // expected point (empty: only checked to be feasible)
         std::vector<int> active;    // expected active set
         std::vector<int> violated;  // expected violated list
+        std::string message = "";   // printed when not empty; otherwise nothing from lctSolve
     };
     const Case cases[] = {
         {"no rows: x unchanged", {2, {1, 0, 0, 1}, {0, 0}, {}}, 0, {7, 8}, {}, {}},
+        {"a dependent equality that agrees is left out of the elimination",
+         {2, {1, 0, 0, 1}, {0, 0}, {{{1, 1}, 2, 0}, {{2, 2}, 4, 0}}}, 1, {1, 1}, {0}, {}},
+        {"more equalities than unknowns that agree",
+         {1, {1}, {0}, {{{1}, 1, 0}, {{2}, 2, 0}, {{-3}, -3, 0}}}, 1, {1}, {0}, {}},
+        {"dependent equalities with a vertex search in the reduced space",
+         {3, {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0},
+          {{{1, 1, 1}, 1, 0}, {{2, 2, 2}, 2, 0}, {{1, 0, 0}, 0, 1}, {{0, 1, 0}, 0, 1}, {{0, 0, 1}, 0, 1},
+           {{1, 0, 0}, 0.5, 1}}},
+         1, {}, any, {}},
+        {"dependent equalities that contradict each other",
+         {2, {1, 0, 0, 1}, {0, 0}, {{{1, 1}, 2, 0}, {{1, 1}, 3, 0}}}, 0, {}, {0}, {},
+         "lctSolve: dependent equality rows\n"},
+        {"more equalities than unknowns that contradict each other",
+         {1, {1}, {0}, {{{1}, 1, 0}, {{1}, 2, 0}}}, 0, {}, {0}, {}, "lctSolve: more equality rows than unknowns\n"},
         {"consistent equalities only: the minimum-norm solution",
          {2, {1, 0, 0, 1}, {0, 0}, {{{1, 1}, 2, 0}}}, 1, {1, 1}, {0}, {}},
         {"equalities and inequalities all satisfied at x0: only the equalities are active",
@@ -374,7 +393,12 @@ TEST(LctSolveTest, EdgeCases) {
         IntArray violated(4);
         testing::internal::CaptureStdout();
         EXPECT_EQ(k.result, lctSolve(s.solver, x, violated, nullptr));
-        testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (k.message.empty()) {
+            EXPECT_EQ(std::string::npos, out.find("lctSolve:")) << out;
+        } else {
+            EXPECT_EQ(k.message, out);
+        }
         for (int i = 0; i < static_cast<int>(k.x.size()); ++i)
             EXPECT_NEAR(k.x[i], x[i], 1e-12) << i;
         if (k.result == 1) {
@@ -524,6 +548,198 @@ TEST(LctSolveTest, ConvexHullsIntersect) {
         delete Q;
     }
     delete P;
+}
+
+namespace {
+
+using PointSet = std::vector<std::vector<double>>;  // one point per entry
+
+CMatrix *asColumns(const PointSet &points) {
+    const int D = static_cast<int>(points[0].size());
+    CMatrix *M = new CMatrix(D, static_cast<int>(points.size()));
+    for (int j = 0; j < static_cast<int>(points.size()); ++j)
+        for (int i = 0; i < D; ++i)
+            M->at(i, j) = points[j][i];
+    return M;
+}
+
+// Whether the hulls of P and Q meet, by Caratheodory: 0 lies in the hull of the
+// differences p - q exactly when it lies in the hull of at most D + 1 affinely
+// independent ones.  Every such subset is solved for its barycentric weights;
+// the result is the largest smallest weight over the subsets whose affine hull
+// holds 0 (negative: no subset holds it), so values near 0 mark touching hulls.
+double caratheodoryMargin(const PointSet &P, const PointSet &Q) {
+    const int D = static_cast<int>(P[0].size());
+    std::vector<std::array<double, 3>> d;
+    for (const auto &p : P)
+        for (const auto &q : Q) {
+            std::array<double, 3> v{};
+            for (int i = 0; i < D; ++i)
+                v[i] = p[i] - q[i];
+            d.push_back(v);
+        }
+    const int m = static_cast<int>(d.size());
+    double best = -1e300;
+    int pick[4];
+    // Weights of the subset pick[0..k-1]: the normal equations of [d; 1] w = (0, 1)
+    // by Gauss-Jordan.  False when the subset is affinely dependent.
+    auto judge = [&](int k) {
+        double M[4][5] = {};
+        double scale = 0.0;
+        for (int a = 0; a < k; ++a) {
+            for (int b = 0; b < k; ++b) {
+                double s = 1.0;
+                for (int i = 0; i < D; ++i)
+                    s += d[pick[a]][i] * d[pick[b]][i];
+                M[a][b] = s;
+            }
+            M[a][k] = 1.0;
+            scale = std::max(scale, M[a][a]);
+        }
+        for (int c = 0; c < k; ++c) {
+            int row = c;
+            for (int r = c + 1; r < k; ++r)
+                if (std::fabs(M[r][c]) > std::fabs(M[row][c]))
+                    row = r;
+            for (int b = 0; b <= k; ++b)
+                std::swap(M[c][b], M[row][b]);
+            if (std::fabs(M[c][c]) <= 1e-12 * scale)
+                return false;
+            for (int r = 0; r < k; ++r) {
+                if (r == c)
+                    continue;
+                const double f = M[r][c] / M[c][c];
+                for (int b = c; b <= k; ++b)
+                    M[r][b] -= f * M[c][b];
+            }
+        }
+        double w[4], smallest = 1e300, sum = 0.0, point[3] = {0, 0, 0};
+        for (int j = 0; j < k; ++j) {
+            w[j] = M[j][k] / M[j][j];
+            smallest = std::min(smallest, w[j]);
+            sum += w[j];
+            for (int i = 0; i < D; ++i)
+                point[i] += w[j] * d[pick[j]][i];
+        }
+        double residual = (sum - 1.0) * (sum - 1.0);
+        for (int i = 0; i < D; ++i)
+            residual += point[i] * point[i];
+        if (std::sqrt(residual) < 1e-9)
+            best = std::max(best, smallest);
+        return true;
+    };
+    // Subsets in lexicographic order; a dependent set is not extended, since a
+    // larger set holds nothing that an independent subset of it does not.
+    std::function<void(int, int)> choose = [&](int k, int from) {
+        for (int j = from; j < m; ++j) {
+            pick[k] = j;
+            if (judge(k + 1) && k + 1 <= D)
+                choose(k + 1, j + 1);
+        }
+    };
+    choose(0, 0);
+    return best;
+}
+
+}  // namespace
+
+TEST(LctSolveTest, ConvexHullsThatMeetInALowerDimension) {
+    const struct {
+        const char *name;
+        PointSet P, Q;
+        bool meet;
+        std::string message;  // printed; otherwise nothing from lctSolve
+    } cases[] = {
+        {"overlapping triangles in the plane z = 1", {{0, 0, 1}, {2, 0, 1}, {0, 2, 1}},
+         {{.5, .5, 1}, {3, .5, 1}, {.5, 3, 1}}, true, ""},
+        {"overlapping triangles in the plane z = 0", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}},
+         {{.5, .5, 0}, {3, .5, 0}, {.5, 3, 0}}, true, ""},
+        {"a segment and a point on it", {{0, 0}, {2, 0}}, {{1, 0}}, true, ""},
+        {"a segment and its end point", {{0, 0}, {2, 0}}, {{2, 0}}, true, ""},
+        {"two segments crossing on a line", {{0, 0}, {2, 0}}, {{1, 0}, {3, 0}}, true, ""},
+        {"one point twice", {{1, 2, 3}}, {{1, 2, 3}}, true, ""},
+        {"a segment and a point beside it", {{0, 0}, {2, 0}}, {{1, 0.5}}, false,
+         "lctSolve: more equality rows than unknowns\n"},
+        {"triangles in the parallel planes z = 0 and z = 1", {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}},
+         {{.5, .5, 1}, {3, .5, 1}, {.5, 3, 1}}, false, "lctSolve: dependent equality rows\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(caratheodoryMargin(c.P, c.Q) >= -1e-12, c.meet);
+        std::unique_ptr<CMatrix> P(asColumns(c.P)), Q(asColumns(c.Q));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(convexHullsIntersect(*P, *Q), c.meet);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.message.empty()) {
+            EXPECT_EQ(std::string::npos, out.find("lctSolve:")) << out;
+        } else {
+            EXPECT_EQ(c.message, out);
+        }
+    }
+}
+
+TEST(LctSolveTest, ConvexHullsAgreeWithCaratheodoryEnumeration) {
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> unit(0.0, 1.0), shift(-0.6, 0.6);
+    std::uniform_int_distribution<int> size(1, 5);
+    // Point sets in 2D, in 3D, and in 3D on one plane (z = 0, z = 1 or a tilted
+    // one), or on one line: the hulls of the last kinds have no interior.
+    enum Kind { Plane2D, Space3D, PlaneZ0, PlaneZ1, TiltedPlane, Line3D };
+    struct Tally {
+        int meet = 0, apart = 0;
+    };
+    std::vector<Tally> tally(Line3D + 1);
+    for (int kind = Plane2D; kind <= Line3D; ++kind) {
+        const double tilt[3][3] = {{0.6, 0.8, 0.0}, {-0.48, 0.36, 0.8}, {1.5, -0.25, 0.75}};  // u, v, origin
+        for (int trial = 0; trial < 120; ++trial) {
+            // Full-dimensional hulls in space meet less often: move them less.
+            const double reach = kind == Space3D ? 0.5 : 1.0;
+            const double dx = reach * shift(rng), dy = reach * shift(rng), dz = reach * shift(rng);
+            auto point = [&](bool second) {
+                const double a = unit(rng) + (second ? dx : 0.0);
+                const double b = unit(rng) + (second ? dy : 0.0);
+                switch (kind) {
+                case Plane2D:
+                    return std::vector<double>{a, b};
+                case Space3D:
+                    return std::vector<double>{a, b, unit(rng) + (second ? dz : 0.0)};
+                case PlaneZ0:
+                    return std::vector<double>{a, b, 0.0};
+                case PlaneZ1:
+                    return std::vector<double>{a, b, 1.0};
+                case TiltedPlane: {
+                    std::vector<double> p(3);
+                    for (int i = 0; i < 3; ++i)
+                        p[i] = tilt[2][i] + a * tilt[0][i] + b * tilt[1][i];
+                    return p;
+                }
+                default:
+                    return std::vector<double>{1.0 + 2.0 * a, -0.5 + a, 3.0 - a};
+                }
+            };
+            PointSet P, Q;
+            for (int j = size(rng) + 1; j > 0; --j)
+                P.push_back(point(false));
+            for (int j = size(rng); j > 0; --j)
+                Q.push_back(point(true));
+            const double margin = caratheodoryMargin(P, Q);
+            if (std::fabs(margin) < 1e-6)
+                continue;  // touching or nearly: no clear answer to compare with
+            const bool expected = margin > 0.0;
+            std::unique_ptr<CMatrix> MP(asColumns(P)), MQ(asColumns(Q));
+            testing::internal::CaptureStdout();
+            const bool meet = convexHullsIntersect(*MP, *MQ);
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(meet, expected) << "kind " << kind << " trial " << trial << " margin " << margin << "\n"
+                                      << out;
+            ++(expected ? tally[kind].meet : tally[kind].apart);
+        }
+    }
+    // Every kind met both answers often enough for the comparison to mean something.
+    for (int kind = Plane2D; kind <= Line3D; ++kind) {
+        EXPECT_GE(tally[kind].meet, 20) << kind;
+        EXPECT_GE(tally[kind].apart, 20) << kind;
+    }
 }
 
 TEST(LctSolveTest, ClipLineToBox) {

@@ -3,6 +3,7 @@
 // of an independent implementation (data/rbf_franke_reference.txt).
 
 #include "numerics/rbf_interpolation.h"
+#include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -307,7 +308,7 @@ TEST(RbfInterpolationTest, CentresInAPlaneSolveWithoutRemoval) {
 // Franke's function on 100 scattered centres in [0,10]^2 (z = 0), compared on a 21 x 21
 // grid with the reference interpolants stored in data/ (made by data/make_rbf_reference.py).
 TEST(RbfInterpolationTest, FrankeMatchesReferenceValues) {
-    std::ifstream in(std::string(VELMORA_DATA_DIR) + "/rbf_franke_reference.txt");
+    std::ifstream in(std::string(testDataDir()) + "/rbf_franke_reference.txt");
     ASSERT_TRUE(in.good());
     std::string line, word;
     auto nextLine = [&]() {

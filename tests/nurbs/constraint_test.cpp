@@ -7,16 +7,11 @@
 
 #include "numerics/vector.h"
 #include "nurbs/constraint.h"
+#include "nurbs/region_constraint.h"
+#include "nurbs_test_support.h"
+#include "support/capture_output.h"
 
-namespace {
-
-std::string captured(const std::function<void()> &f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
-
-}  // namespace
+using testsupport::captureStdout;
 
 TEST(ConstraintKeywords, EveryKeywordReadsBack) {
     for (int code = 0; code < 8; ++code) {
@@ -39,17 +34,17 @@ TEST(ConstraintKeywords, UnknownWordsAndEmptyStreams) {
     int code = 5;
     bool known = true;
     std::istringstream in("weightsX");
-    EXPECT_EQ(captured([&] { readConstraintType(in, code, &known); }), "unknown enum key on read!\n'weightsX'\n");
+    EXPECT_EQ(captureStdout([&] { readConstraintType(in, code, &known); }), "unknown enum key on read!\n'weightsX'\n");
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(known);
 
     std::ostringstream out;
-    EXPECT_EQ(captured([&] { writeConstraintType(out, 8); }), "unknown enum on write!\n");
+    EXPECT_EQ(captureStdout([&] { writeConstraintType(out, 8); }), "unknown enum on write!\n");
     EXPECT_EQ(out.str(), "");
 
     int kind = 1;
     std::istringstream empty("   ");
-    EXPECT_EQ(captured([&] {
+    EXPECT_EQ(captureStdout([&] {
                   readConstraintType(empty, code);
                   readWeightsFixType(empty, kind);
               }),
@@ -71,7 +66,7 @@ TEST(ConstraintKeywords, UnknownWordsAndEmptyStreams) {
     for (const Case &c : cases) {
         std::istringstream w(c.word);
         kind = 7;
-        EXPECT_EQ(captured([&] { readWeightsFixType(w, kind); }), c.message) << c.word;
+        EXPECT_EQ(captureStdout([&] { readWeightsFixType(w, kind); }), c.message) << c.word;
         EXPECT_EQ(kind, c.kind) << c.word;
     }
 }
@@ -96,7 +91,7 @@ TEST(ConstraintWeights, WriteReadAndEquality) {
     // Two weights constraints are equal whatever their kinds; other types differ.
     CFixWeightsConstraint all;
     EXPECT_TRUE(all.isEqual(corner));
-    CConstraint base(allNormalsConstraint);
+    CAllNormalsConstraint base;
     EXPECT_FALSE(all.isEqual(base));
     EXPECT_TRUE(all.lessThan(base));
     EXPECT_FALSE(base.lessThan(all));

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
+#include "formats/point_records.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
@@ -126,19 +128,38 @@ TEST(ExtendBoundingBox, GrowsOrCopies)
     delete[] box;
 }
 
-TEST(DumpCurvesToFile, TruncatesAndReknotsWithoutALineWriter)
+TEST(DumpCurvesToFile, TwoLinesAtThreeSamplesReadBackAsSixPoints)
 {
     const debugdir::ScratchDir dir("dump");
     ASSERT_FALSE(dir.path.empty());
     const std::string path = dir.path + "/curves.out";
     std::ofstream(path) << "old content\n";
-    NurbsSurf *c = legs123();
-    NurbsSurf *curves[1] = {c};
+    NurbsSurf *a = legs123();  // re-knotted to [0, 6]: samples at arc lengths 0, 3, 6
+    NurbsSurf *b = makeCurve({0, 0, 1, 1}, 1, {Vector(0.123456, 0, 0), Vector(0.123456, 1, 2)});
+    NurbsSurf *curves[3] = {a, nullptr, b};
+    ASSERT_TRUE(dumpCurvesToFile(curves, 3, path.c_str(), 3));
+    EXPECT_EQ(knotValues(*a->uKnots), std::vector<double>({0, 0, 1, 3, 6, 6}));
+
+    const std::string text = debugdir::fileText(path);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Point=[0,0,0] group=0 AbsErr=0 weight=1 dist2=1e+10");
+    CMessPunktArray back;
+    ASSERT_TRUE(readPointFile(back, path.c_str(), 1));
+    ASSERT_EQ(back.count, 6);
+    const Vector expected[6] = {Vector(0, 0, 0),        Vector(1, 2, 0),        Vector(4, 2, 0),
+                                Vector(0.123456, 0, 0), Vector(0.123456, 0.5, 1), Vector(0.123456, 1, 2)};
+    for (int k = 0; k < 6; ++k)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(back.items[k].Point[c], expected[k][c], 1e-5) << k;  // 5 significant digits
+    EXPECT_EQ(back.items[3].Point[0], 0.12346);
+
+    // Fewer than 2 samples: a message, nothing written.
+    std::string said;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(dumpCurvesToFile(curves, 1, path.c_str(), 1));
-    EXPECT_FALSE(dumpCurvesToFile(curves, 1, path.c_str(), 10));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("dumpCurvesToFile"), std::string::npos);
+    EXPECT_FALSE(dumpCurvesToFile(curves, 3, path.c_str(), 1));
+    said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("dumpCurvesToFile"), std::string::npos);
     EXPECT_EQ(debugdir::fileText(path), "");
-    EXPECT_EQ(knotValues(*c->uKnots), std::vector<double>({0, 0, 1, 3, 6, 6}));
-    delete c;
+    delete a;
+    delete b;
 }

@@ -990,6 +990,7 @@ TEST(KnotText, DamagedTextsEndUnhealthyWithTheirMessage) {
         const char *text;
         const char *message;
         const char *error;  // on the error stream
+        int lines = 0;      // lines on the standard output when checked (0: not counted)
     } cases[] = {
         {"", "unhealthy cause 1\n", ""},
         {"P=3 n=3 ClampedEnd Uniform", "unhealthy cause 2\ns='P'\n", ""},
@@ -1015,6 +1016,20 @@ TEST(KnotText, DamagedTextsEndUnhealthyWithTheirMessage) {
         {"p=0 n=3 CyclicEnd Uniform", "knot-vector rejected: n=3 p=0", ""},
         {"p=3 n=3 ClampedEnd NonUniform 0 0 0 4 1 4", "unhealthy multiplicity 0 of knot 0", ""},
         {"p=3 n=3 ClampedEnd NonUniform 0 -3 0 4 1 4", "unhealthy multiplicity -3 of knot 0", ""},
+        // Multiplicities beyond the knots still missing (their sum would overflow).
+        {"p=0 n=0 OpenEnd NonUniform 0 1 1 2147483647", "unhealthy multiplicity 2147483647 of knot 1\n", "", 1},
+        {"p=0 n=0 OpenEnd NonUniform 0 1 1e-10 2147483646", "unhealthy multiplicity 2147483646 of knot 1e-10\n", "",
+         1},
+        {"p=2 n=2 ClampedEnd NonUniform 0 3 1 4", "unhealthy multiplicity 4 of knot 1\n", "", 1},
+        // Values that do not ascend.
+        {"p=1 n=1 ClampedEnd NonUniform 1 2 0 2", "knot values do not ascend: Knot=0 after 1, setting isHealthy to false\n",
+         "", 1},
+        {"p=2 n=3 ClampedEnd NonUniform 0 3 2 1 1 3", "knot values do not ascend: Knot=1 after 2", "", 1},
+        // Closed vectors with fewer than p + 1 distinct control points.
+        {"p=1 n=0 CyclicEnd Uniform", "knot-vector rejected: n=0 p=1, setting isHealthy to false\n", "", 1},
+        {"p=4 n=0 CyclicEnd Uniform", "knot-vector rejected: n=0 p=4, setting isHealthy to false\n", "", 1},
+        {"p=3 n=1 CyclicEnd NonUniform -0 1 0 2 1 1 3 2", "knot-vector rejected: n=1 p=3, setting isHealthy to false\n",
+         "", 1},
     };
     for (const auto &c : cases) {
         std::istringstream in(c.text);
@@ -1026,6 +1041,9 @@ TEST(KnotText, DamagedTextsEndUnhealthyWithTheirMessage) {
         EXPECT_FALSE(k->isHealthy) << c.text;
         EXPECT_NE(out.find(c.message), std::string::npos) << c.text << " gave: " << out;
         EXPECT_EQ(err, c.error) << c.text;
+        if (c.lines > 0) {
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << c.text << " gave: " << out;
+        }
         EXPECT_LE(k->values.n, 16) << c.text;  // nothing large was allocated
         EXPECT_LE(k->mult.count, 16) << c.text;
         // A damaged vector writes nothing and fails the stream.
@@ -1039,6 +1057,53 @@ TEST(KnotText, DamagedTextsEndUnhealthyWithTheirMessage) {
                   "Uh, Oh, try to export a corrupt knot-vector......\n"
                   "Uh, Oh, still corrupt after repair knot-vector......\n")
             << c.text;
+    }
+}
+
+TEST(KnotVector, ValuesMustBeFiniteAndAscend) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const struct {
+        std::vector<double> values;  // all n+p+2 knots of a quadratic
+        bool healthy;
+        const char *message;
+    } cases[] = {
+        {{0, 0, 0, 0.5, 1, 1, 1}, true, ""},
+        {{0, 0, 0, 0.5, 0.5, 1, 1, 1}, true, ""},
+        {{1, 1, 1, 0.5, 0, 0, 0}, false, "knot values do not ascend: Knot=0.5 after 1"},
+        {{0, 0, 0, 0.7, 0.3, 1, 1, 1}, false, "knot values do not ascend: Knot=0.3 after 0.7"},
+        {{0, 0, 0, nan, 1, 1, 1}, false, "knot value not finite: Knot=nan"},
+        {{0, 0, 0, 0.5, inf, 1, 1, 1}, false, "knot value not finite: Knot=inf"},
+        // An outermost knot of multiplicity 1 is dropped by the end repair before it is looked at.
+        {{0, 0, 0, 0.5, 1, 1, inf}, true, ""},
+        {{nan, nan, nan, nan, nan, nan, nan}, false, "knot value not finite: Knot=nan"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::unique_ptr<knots> k;
+        const std::string out = captured([&] { k.reset(fromKnots(c.values, 2)); });
+        EXPECT_EQ(k->isHealthy, c.healthy) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_LE(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+
+}
+
+TEST(KnotText, ClosedVectorsNeedOneMoreControlPointThanTheDegree) {
+    // n = p is the smallest closed vector: p + 1 distinct control points.
+    for (const char *text : {"p=1 n=1 CyclicEnd Uniform", "p=2 n=2 CyclicEnd Uniform", "p=3 n=3 CyclicEnd Uniform",
+                             "p=3 n=3 CyclicEnd NonUniform 0 1 1 1 2 1 3 1 4 1 5 1 6 1 7 1"}) {
+        std::istringstream in(text);
+        std::unique_ptr<knots> k;
+        captured([&] { k.reset(new knots(in)); });
+        ASSERT_TRUE(k->isHealthy) << text;
+        EXPECT_EQ(k->numCtrlPts(), k->p + 1) << text;
+        for (double t : allKnots(*k)) EXPECT_TRUE(std::isfinite(t)) << text;
+        const std::string first = written(*k);
+        std::istringstream again(first);
+        knots back(again);
+        EXPECT_TRUE(back.isHealthy) << text;
+        EXPECT_EQ(written(back), first) << text;
+        EXPECT_EQ(allKnots(back), allKnots(*k)) << text;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/region_constraint.h"
 #include "nurbs_test_support.h"
 
 using namespace nurbs_test;
@@ -21,9 +22,7 @@ int weightsConstraints(const NurbsSurf &s) {
 }
 
 // A constraint of another type, for the replacement rule.
-struct OtherConstraint : CConstraint {
-    OtherConstraint() : CConstraint(allNormalsConstraint) {}
-};
+typedef CAllNormalsConstraint OtherConstraint;
 
 Vector vec4(double a, double b, double c, double d) {
     Vector v(4);

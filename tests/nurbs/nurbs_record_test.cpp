@@ -212,8 +212,11 @@ TEST(NurbsRecord, DamagedRecords) {
         {replaced("p=3 n=4", "p=3 n=x"), "unheahlthy uknots.\n"},
         {replaced("p=2 n=3", "p=-2 n=3"), "unheahlthy vknots.\n"},
         {replaced("weights fixAllWeights", "whatever fixAllWeights"), "unknown enum key on read!\n'whatever'\n"},
-        {replaced("weights fixAllWeights", "boundary uvSouth"), "unKnown constraint boundary  found.\n"},
+        // A boundary record cut after its position reads the knot line as its data.
+        {replaced("weights fixAllWeights", "boundary uvSouth"), "unknown enum key on read!\n'p=3'\n"},
         {"#" + std::string(1100, 'x') + "\n" + good, "unheahlthy uknots.\n"},
+        {replaced("\n0.5 1\n", "\n1.5 1\n"), "knot values do not ascend: Knot=1 after 1.5, setting isHealthy to false\n"
+                                             "unheahlthy uknots.\n"},
     };
     for (const Case &c : cases) {
         const ReadResult r = readText(c.text);
@@ -236,6 +239,39 @@ TEST(NurbsRecord, DamagedRecords) {
     EXPECT_NE(r.out.find("\nc=a\nc=b\nc=c\nc=d\nc=e\nc=f\nc=g\nc=h\nc=i\nc=j\n"), std::string::npos) << r.out;
     // A weight of any sign other than 0 is legal.
     EXPECT_TRUE(readText(replaced("P 1,0 = [0.25,-0.125,0] 0.5", "P 1,0 = [0.25,-0.125,0] -0.5")).ok);
+}
+
+TEST(NurbsRecord, RecordThatEndsTheStreamIsReadWhole) {
+    std::unique_ptr<NurbsSurf> s(exactSurface());
+    std::string good = textOf(*s);
+    const std::string trimmed = good.substr(0, good.find_last_not_of("\n \t") + 1);
+    const std::string point = "p=0 n=0 ClampedEnd Uniform p=0 n=0 ClampedEnd Uniform P 0,0=[0,0,0]1";
+    const struct {
+        std::string text;
+        int points;
+    } cases[] = {
+        {point, 1},
+        {point + "\n", 1},
+        {point + "  \n\n", 1},
+        {trimmed, 20},
+        {good, 20},
+    };
+    for (const auto &c : cases) {
+        const ReadResult r = readText(c.text);
+        EXPECT_TRUE(r.ok) << c.text << r.out;
+        EXPECT_EQ(r.status, 1) << c.text;
+
+        std::unique_ptr<NurbsSurf> target(new NurbsSurf());
+        std::istringstream in(c.text);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(target->readInto(in)) << c.text;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(target->nuCtrlPts() * target->nvCtrlPts(), c.points) << c.text;
+        EXPECT_FALSE(in.fail()) << c.text;
+        if (c.points == 20) {
+            EXPECT_EQ(textOf(*target), textOf(*s));
+        }
+    }
 }
 
 TEST(NurbsRecord, WriterReportsAKnotVectorItCannotWrite) {

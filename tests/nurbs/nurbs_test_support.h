@@ -45,6 +45,32 @@ inline NurbsSurf *makeCircle(double r) {
     return makeCurve({0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1}, 2, pts, w);
 }
 
+// A bicubic tube of radius 1 around the z axis, cyclic in u (domain [0, 1.375]),
+// straight in v (z from 0 to 2 over [0, 1]).
+inline NurbsSurf *makeTube() {
+    const knots u(10, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
+    const knots v(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *s = new NurbsSurf(&u, &v);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < s->nuCtrlPts(); ++i) {
+            const double a = 2.0 * 3.14159265358979323846 * i / s->nuCtrlPts();
+            s->setControlPoint(i, j, Vector(std::cos(a), std::sin(a), 2.0 * j));
+        }
+    return s;
+}
+
+// The bilinear patch over [0, 1] x [0, 1] with corner points p00, p10 (u = 1), p01
+// (v = 1) and p11.
+inline NurbsSurf *makeBilinear(const Vector &p00, const Vector &p10, const Vector &p01, const Vector &p11) {
+    const knots k = makeKnots({0, 0, 1, 1}, 1);
+    NurbsSurf *s = new NurbsSurf(&k, &k);
+    s->setControlPoint(0, 0, p00);
+    s->setControlPoint(1, 0, p10);
+    s->setControlPoint(0, 1, p01);
+    s->setControlPoint(1, 1, p11);
+    return s;
+}
+
 // A surface on two full knot lists with every point and weight drawn from a seeded generator.
 inline NurbsSurf *makeRandomSurface(const std::vector<double> &uk, int pu, const std::vector<double> &vk, int pv,
                                     unsigned seed, double wLo = 0.5, double wHi = 2.0) {

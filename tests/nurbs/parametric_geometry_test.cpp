@@ -1,76 +1,22 @@
 // The base behaviour of CParametricGeometry, on an analytic test curve and on NurbsSurf.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
 
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
+#include "analytic_geometry.h"
 #include "nurbs_test_support.h"
 
 using namespace nurbs_test;
-
-namespace {
-
-// c(t) given with its first and second derivatives on [0, 1].
-class AnalyticCurve : public CParametricGeometry {
-public:
-    std::function<void(double, Vector &, Vector &, Vector &)> f;
-    Vector **table = nullptr;
-    Interval range{0.0, 1.0};
-    Interval vRange{0.0, 0.0};
-
-    explicit AnalyticCurve(std::function<void(double, Vector &, Vector &, Vector &)> fn) : f(std::move(fn)) {}
-    ~AnalyticCurve() override { freeDerivativeTable(table, 4); }
-
-    int storeSize() override { return 0; }
-    bool writeText(std::ostream &) override { return true; }
-    CParametricGeometry *clone() override { return new AnalyticCurve(f); }
-    Vector **derivatives(int, double u, double) override {
-        allocateDerivativeTable(table, 3);
-        f(u, table[0][0], table[1][0], table[2][0]);
-        return table;
-    }
-    Interval *domain(int dir) override { return dir == 0 ? &range : &vRange; }
-    void setDomain(int dir, const Interval &i) override { *domain(dir) = i; }
-    bool c0BreaksU(Vector &out) override {
-        out = Vector(range.lo, range.hi);
-        return false;
-    }
-    bool c0BreaksV(Vector &out) override { return c0BreaksU(out); }
-};
-
-AnalyticCurve *line(const Vector &from, const Vector &dir) {
-    return new AnalyticCurve([from, dir](double t, Vector &p, Vector &d1, Vector &d2) {
-        for (int k = 0; k < 3; ++k) {
-            p[k] = from[k] + t * dir[k];
-            d1[k] = dir[k];
-            d2[k] = 0.0;
-        }
-    });
-}
-
-// An arc of the unit circle through the angle 2 pi a, so that the end points lie
-// |2 sin(pi a)| apart and the length is 2 pi a.
-AnalyticCurve *arc(double a) {
-    return new AnalyticCurve([a](double t, Vector &p, Vector &d1, Vector &d2) {
-        const double w = 2 * M_PI * a;
-        p[0] = std::cos(w * t);
-        p[1] = std::sin(w * t);
-        p[2] = 0.0;
-        d1[0] = -w * std::sin(w * t);
-        d1[1] = w * std::cos(w * t);
-        d1[2] = 0.0;
-        d2[0] = -w * w * std::cos(w * t);
-        d2[1] = -w * w * std::sin(w * t);
-        d2[2] = 0.0;
-    });
-}
-
-}  // namespace
 
 TEST(ParametricGeometry, FreshObjectAndFlags) {
     std::unique_ptr<AnalyticCurve> c(line(Vector(0, 0, 0), Vector(1, 0, 0)));
@@ -186,6 +132,36 @@ TEST(ParametricGeometry, BoundingBoxSamples) {
     EXPECT_EQ(plane.box.maxCorner[1], 2.0f);
 }
 
+TEST(ParametricGeometry, CurveBoundingBoxOverFacetPoints) {
+    // Straight as far as its derivatives tell, so it facets to its two ends; the
+    // wave between them is seen at the five parameters put between them.
+    std::unique_ptr<AnalyticCurve> wave(new AnalyticCurve([](double t, Vector &p, Vector &d1, Vector &d2) {
+        p[0] = t;
+        p[1] = std::sin(2 * M_PI * t);
+        p[2] = -2.0;
+        d1[0] = 1;
+        d1[1] = d1[2] = 0;
+        d2[0] = d2[1] = d2[2] = 0;
+    }));
+    Vector lo, hi;
+    curveBoundingBox(wave.get(), lo, hi);
+    ASSERT_EQ(lo.n, 3);
+    ASSERT_EQ(hi.n, 3);
+    EXPECT_EQ(lo[0], 0.0);
+    EXPECT_EQ(hi[0], 1.0);
+    EXPECT_NEAR(hi[1], std::sin(M_PI / 3), 1e-15);  // at t = 1/6, not the true 1 at t = 1/4
+    EXPECT_NEAR(lo[1], -std::sin(M_PI / 3), 1e-15);
+    EXPECT_EQ(lo[2], -2.0);
+    EXPECT_EQ(hi[2], -2.0);
+
+    std::unique_ptr<NurbsSurf> circle(makeCircle(3.0));
+    curveBoundingBox(circle.get(), lo, hi);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(lo[k], -3.0, 1e-14);
+        EXPECT_NEAR(hi[k], 3.0, 1e-14);
+    }
+}
+
 TEST(ParametricGeometry, DrawingASurfaceIsNotSupported) {
     const knots k = makeKnots({0, 0, 1, 1}, 1);
     NurbsSurf plane(&k, &k);
@@ -195,8 +171,10 @@ TEST(ParametricGeometry, DrawingASurfaceIsNotSupported) {
 }
 
 TEST(ParametricGeometry, BoxEdgesDebugFile) {
-    const std::string dir = std::string(VELMORA_BINARY_DIR) + "/s1_debug";
-    ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
+    // A folder of this process, emptied first: no file of an earlier run is read.
+    const std::string dir = "/tmp/velmora-box-edges-" + std::to_string(long(getpid()));
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(std::filesystem::create_directories(dir));
     const char *old = std::getenv("VELMORA_DEBUG_DIR");
     const std::string saved = old ? old : "";
     setenv("VELMORA_DEBUG_DIR", dir.c_str(), 1);
@@ -217,6 +195,8 @@ TEST(ParametricGeometry, BoxEdgesDebugFile) {
         EXPECT_TRUE(nearlyEqual(edge.startPoint(), ends[e][0])) << e;
         EXPECT_TRUE(nearlyEqual(edge.endPoint(), ends[e][1])) << e;
     }
+    in.close();
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ParametricGeometry, VectorNormalize) {

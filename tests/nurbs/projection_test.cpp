@@ -14,8 +14,6 @@
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
 double dist3(const Vector &a, const Vector &b) {
     double s = 0.0;
     for (int c = 0; c < 3; ++c)
@@ -67,19 +65,6 @@ NurbsSurf *makeValley(double k) {
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 3; ++i)
             s->setControlPoint(i, j, Vector(x[i], k * (vj[j] - square[i]), 0.0));
-    return s;
-}
-
-// A cyclic-u bicubic tube around the z axis (u domain [0, 1.375]), linear in v.
-NurbsSurf *makeTube() {
-    const knots u(10, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
-    const knots v(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    NurbsSurf *s = new NurbsSurf(&u, &v);
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < s->nuCtrlPts(); ++i) {
-            const double a = 2.0 * pi * i / s->nuCtrlPts();
-            s->setControlPoint(i, j, Vector(std::cos(a), std::sin(a), 2.0 * j));
-        }
     return s;
 }
 
@@ -172,7 +157,7 @@ TEST(ProjectionTest, ClosedCurveConvergesAcrossTheSeam) {
 // A cyclic u direction queried over its whole domain is unbounded: the search runs
 // across the seam and may answer a u outside the domain; a sub-range bounds it.
 TEST(ProjectionTest, CyclicSurfaceDirectionIsUnboundedOverTheFullDomain) {
-    std::unique_ptr<NurbsSurf> tube(makeTube());
+    std::unique_ptr<NurbsSurf> tube(nurbs_test::makeTube());
     const double lo = tube->startU(), hi = tube->endU();
     const Vector target = tube->evalPoint(lo + 0.05, 0.5);
     const CVertex<float, 3> P(target);

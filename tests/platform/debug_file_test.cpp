@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +33,13 @@ private:
     std::string old_;
 };
 
+// A folder of this process under the temporary folder (the process id keeps runs apart).
+fs::path processDir(const char *name) {
+    return fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(long(getpid())));
+}
+
 fs::path freshDir(const char *name) {
-    fs::path dir = fs::temp_directory_path() / name;
+    fs::path dir = processDir(name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -60,7 +67,7 @@ TEST(DebugFile, UnsetVariableDropsTheOutput) {
 }
 
 TEST(DebugFile, MissingFolderDropsTheOutput) {
-    fs::path dir = fs::temp_directory_path() / "velmora_debug_missing";
+    fs::path dir = processDir("velmora_debug_missing");
     fs::remove_all(dir);
     DebugDirGuard guard(dir.c_str());
     EXPECT_EQ(Platform::debugFilePath("c:/tmp/a.txt"), "");

@@ -14,6 +14,7 @@
 #include "numerics/geometry_solvers.h"
 #include "numerics/messpunkt.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_test_support.h"
 #include "plugin/nurbs_draw.h"
 #include "plugin/xfig_plot.h"
 #include "support/gl_offscreen.h"
@@ -318,6 +319,102 @@ TEST_F(DrawView, CurveDrawing)
     c = capture([&] { polyline->drawCurveGL(7, 0); });
     ASSERT_EQ(c.strips.size(), 1u);
     EXPECT_EQ(c.strips[0].size(), 8u);  // degree 1: one segment a span, span ends twice
+}
+
+TEST_F(DrawView, BoundaryCurvesInTheGivenColour)
+{
+    // A bicubic plane patch whose south and north sides bow out; west and east stay straight.
+    std::unique_ptr<NurbsSurf> s = gridSurface(4, 4, 3, 3);
+    s->setControlPoint(1, 0, Vector(1, -1, 0));
+    s->setControlPoint(2, 0, Vector(2, -1, 0));
+    s->setControlPoint(1, 3, Vector(1, 4, 0));
+    s->setControlPoint(2, 3, Vector(2, 4, 0));
+    view(-1, 4, -2, 5);
+    Capture c = capture([&] { s->drawGL(6, 6, 30, 0x200, 0.498f, 1.0f, 0.0f, 0.5f); });
+
+    // u = umin, u = umax, v = vmin, v = vmax, each from its start corner to its end corner.
+    ASSERT_EQ(c.strips.size(), 4u);
+    const double corners[4][2][2] = {{{0, 0}, {0, 1}}, {{1, 0}, {1, 1}}, {{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}};
+    auto world = [](const gltest::CFeedbackVertex &v) { return Vector(v.x / 512.0 * 5.0 - 1.0, v.y / 512.0 * 7.0 - 2.0, 0.0); };
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<gltest::CFeedbackVertex> &strip = c.strips[k];
+        const bool bowed = k >= 2;
+        EXPECT_EQ(strip.size() > 2, bowed) << k;
+        for (int e = 0; e < 2; ++e) {
+            const Vector corner = s->evalPoint(corners[k][e][0], corners[k][e][1]);
+            const Vector drawn = world(e == 0 ? strip.front() : strip.back());
+            EXPECT_NEAR(drawn[0], corner[0], 1e-3) << k;
+            EXPECT_NEAR(drawn[1], corner[1], 1e-3) << k;
+        }
+        for (const gltest::CFeedbackVertex &v : strip) {
+            EXPECT_NEAR(v.color[0], 0.498f, 1e-3) << k;
+            EXPECT_NEAR(v.color[1], 1.0f, 1e-3) << k;
+            EXPECT_NEAR(v.color[3], 0.5f, 1e-3) << k;
+            if (!bowed)
+                continue;
+            // Every vertex lies on its side: v = 0 or 1, u found by bisection on x (monotone).
+            const Vector p = world(v);
+            const double side = k == 2 ? 0.0 : 1.0;
+            double lo = 0.0, hi = 1.0;
+            for (int i = 0; i < 60; ++i) {
+                const double mid = 0.5 * (lo + hi);
+                (s->evalPoint(mid, side)[0] < p[0] ? lo : hi) = mid;
+            }
+            EXPECT_NEAR(s->evalPoint(lo, side)[1], p[1], 2e-3) << k;
+        }
+    }
+}
+
+TEST_F(DrawView, ParametricCurveDrawsItsFacetPoints)
+{
+    // The rational circle of radius 10 through its facet points at tolerance 0.01.
+    std::unique_ptr<NurbsSurf> owned(nurbs_test::makeCircle(10.0));
+    NurbsSurf &circle = *owned;
+    ZQ::List<double> facets;
+    circle.facetCurve(facets, 0.01, true, 2000, false, false, -1);
+
+    view(-11, 11, -11, 11);
+    circle.setColour(1.0, 0.0, 0.0);
+    Capture c = capture([&] { circle.draw(0.01, true, true); });
+    ASSERT_EQ(c.strips.size(), 1u);
+    ASSERT_EQ(int(c.strips[0].size()), facets.count);
+    for (int i = 0; i < facets.count; ++i) {
+        const gltest::CFeedbackVertex &v = c.strips[0][i];
+        const double x = v.x / 512.0 * 22.0 - 11.0, y = v.y / 512.0 * 22.0 - 11.0;
+        const Vector p = circle.pointAt(facets[i], 0.0);
+        EXPECT_NEAR(x, p[0], 1e-3);
+        EXPECT_NEAR(y, p[1], 1e-3);
+        EXPECT_NEAR(std::hypot(x, y), 10.0, 0.01);
+        EXPECT_NEAR(v.color[0], 1.0f, 1e-3);
+    }
+
+    // Without its colour the curve takes the current one.
+    glColor3d(0.0, 0.0, 1.0);
+    c = capture([&] { circle.draw(0.01, false, true); });
+    ASSERT_EQ(c.strips.size(), 1u);
+    EXPECT_NEAR(c.strips[0][0].color[2], 1.0f, 1e-3);
+    EXPECT_NEAR(c.strips[0][0].color[0], 0.0f, 1e-3);
+}
+
+TEST_F(DrawView, CurveKnotMarkers)
+{
+    // Flag 0x100 on a curve: a blue cube-diagonal constraint marker at each knot of the domain.
+    std::unique_ptr<NurbsSurf> cubic = planarCurve(6, 3);  // knots p..n+1: 0, 1/3, 2/3, 1
+    view(-2, 7, -2, 3);
+    for (int way = 0; way < 2; ++way) {
+        const Capture c = capture([&] {
+            if (way == 0)
+                cubic->drawCurveGL(4, 0x100);
+            else
+                cubic->drawGL(1, 1, 1, 0x100, 1, 1, 1, 1);
+        });
+        int blue = 0;
+        for (const auto &strip : c.strips)
+            if (std::fabs(strip[0].color[2] - 0.9f) < 1e-3 && std::fabs(strip[0].color[0] - 0.1f) < 1e-3)
+                blue += int(strip.size()) - 1;
+        EXPECT_EQ(blue, 4 * 4) << way;
+        EXPECT_TRUE(c.points.empty()) << way;
+    }
 }
 
 TEST_F(DrawView, PointDeviations)

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "mesh/flat_mesh.h"
+#include "support/test_environment.h"
 
 namespace meshfixture {
 
@@ -39,7 +40,7 @@ inline std::string scratchPath(const std::string &name)
 }
 
 // A file of the data folder.
-inline std::string dataPath(const std::string &name) { return std::string(VELMORA_DATA_DIR) + "/" + name; }
+inline std::string dataPath(const std::string &name) { return std::string(testDataDir()) + "/" + name; }
 
 inline std::string readFile(const std::string &path)
 {

@@ -1,0 +1,156 @@
+// The line search of the constrained Newton fit and its two step estimates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "numerics/messpunkt.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs/point_inversion.h"
+#include "nurbs_test_support.h"
+
+using namespace nurbs_test;
+
+TEST(FitLineSearch, StepEstimates) {
+    const double inf = 1e300;
+    struct Case {
+        const char *what;
+        double value, expected;
+    } cases[] = {
+        {"quadratic on a line: t/4", quadraticStepEstimate(1.0, -2.0, 1.0 - 2.0 * 0.8, 0.8, inf), 0.2},
+        {"quadratic minimum", quadraticStepEstimate(1.0, -2.0, 0.5, 1.0, inf), 2.0 / 3.0},
+        {"quadratic minimum beyond u", quadraticStepEstimate(1.0, -2.0, 0.5, 1.0, 0.5), 0.25},
+        {"quadratic bending down", quadraticStepEstimate(1.0, -2.0, -3.0, 1.0, inf), 0.25},
+    };
+    for (const Case &c : cases) EXPECT_NEAR(c.value, c.expected, 1e-14) << c.what;
+
+    // The cubic 1 - 3 s + s^3 through its values at 0.5 and 2: minimum at 1.
+    auto f = [](double s) { return 1.0 - 3.0 * s + s * s * s; };
+    const double steps[] = {0.5, 2.0}, errors[] = {f(0.5), f(2.0)};
+    EXPECT_NEAR(cubicStepEstimate(1.0, -3.0, errors, steps, 2, inf), 1.0, 1e-12);
+    EXPECT_NEAR(cubicStepEstimate(1.0, -3.0, errors, steps, 2, 0.9), 1.0, 1e-12);  // t2 / 2 when 1 >= u
+    // Two equal steps make the system singular: half the later step.
+    const double same[] = {0.6, 0.6}, sameErrors[] = {0.2, 0.3};
+    EXPECT_EQ(cubicStepEstimate(1.0, -3.0, sameErrors, same, 2, inf), 0.3);
+    // Two positive stationary points: the lower one of the cubic, s (s - 1)(s - 2) + 1 shifted.
+    auto g = [](double s) { return 1.0 + 2.0 * s - 3.0 * s * s + s * s * s; };  // stationary at 1 -+ 1/sqrt(3)
+    const double gSteps[] = {0.5, 3.0}, gErrors[] = {g(0.5), g(3.0)};
+    EXPECT_NEAR(cubicStepEstimate(1.0, 2.0, gErrors, gSteps, 2, inf), 1.0 + 1.0 / std::sqrt(3.0), 1e-12);
+}
+
+namespace {
+
+struct FitFixture {
+    std::unique_ptr<NurbsSurf> truth, surface;
+    CMessPunktArray data;
+
+    FitFixture() {
+        const std::vector<double> k = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+        truth.reset(makeRandomSurface(k, 3, k, 3, 21, 1.0, 1.0));
+        surface.reset(new NurbsSurf(*truth));
+        std::mt19937 gen(4);
+        std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+        for (int j = 0; j < 5; ++j)
+            for (int i = 0; i < 5; ++i) {
+                Vector P = surface->cartesianControlPointValue(i, j);
+                for (int c = 0; c < 3; ++c) P[c] += jitter(gen);
+                surface->setCartesianControlPoint(i, j, P);
+            }
+        for (int a = 0; a <= 11; ++a)
+            for (int b = 0; b <= 11; ++b) {
+                const Vector uv(a / 11.0, b / 11.0);
+                data.append(MessPunkt(truth->evalPoint(uv[0], uv[1]), uv));
+            }
+    }
+};
+
+double dataError(NurbsSurf &s, CMessPunktSubset &points) {
+    double e = 0.0;
+    for (int k = 0; k < points.size(); ++k) {
+        const Vector S = s.evalPoint(points[k].uv[0], points[k].uv[1]);
+        double d2 = 0.0;
+        for (int c = 0; c < 3; ++c) d2 += (S[c] - points[k].Point[c]) * (S[c] - points[k].Point[c]);
+        e += points[k].weight * d2;
+    }
+    return e;
+}
+
+}  // namespace
+
+TEST(FitLineSearch, GaussNewtonStepLowersTheError) {
+    FitFixture f;
+    CMessPunktSubset points(f.data);
+    points.selectAll();
+    NurbsSurf &s = *f.surface;
+    s.constraints.deleteAll();
+    s.replaceConstraint(new CFixWeightsConstraint());
+    s.fixControlPoint(0, 0);
+    ASSERT_TRUE(s.initFitSystem());
+    const Vector pinned = s.cartesianControlPointValue(0, 0);
+    PointInversion(&s, &points, 10);
+    double f0 = 0.0, d2max = 0.0;
+    for (int k = 0; k < points.size(); ++k) {
+        f0 += points[k].dist2;
+        d2max = std::max(d2max, points[k].dist2);
+    }
+    ASSERT_GT(f0, 1e-6);
+
+    // Normal equations J^T J y = J^T r with r = S - P over the points.
+    const int R = s.numReducedVariables();
+    CMatrix A(R, SymmetricPositiveDefinite);
+    Vector b(R), y(R);
+    Vector **table = nullptr;
+    Vector ***blocks = nullptr;
+    ZQ::Array<int> touched;
+    for (int k = 0; k < points.size(); ++k) {
+        s.evalFitJacobian(points[k].uv, table, blocks, touched, 0);
+        double r[3];
+        for (int c = 0; c < 3; ++c) r[c] = table[0][0][c] - points[k].Point[c];
+        for (int a = 0; a < touched.count; ++a) {
+            const Vector &Ja = blocks[0][0][touched.items[a]];
+            b[touched.items[a]] += Ja[0] * r[0] + Ja[1] * r[1] + Ja[2] * r[2];
+            for (int c = 0; c <= a; ++c) {
+                const Vector &Jc = blocks[0][0][touched.items[c]];
+                A.at(touched.items[a], touched.items[c]) += Ja[0] * Jc[0] + Ja[1] * Jc[1] + Ja[2] * Jc[2];
+            }
+        }
+    }
+    freeFitJacobianBlocks(blocks, 0);
+    freeDerivativeTable(table, 1);
+    ASSERT_EQ(A.factorize(0, 1e-14), 0);
+    A.solve(y, b);
+    const double g0 = -2.0 * dotProduct(y, b);
+
+    for (int k = 0; k < points.size(); ++k) points[k].auxVector = points[k].uv;
+    double E = 0.0, P = -1.0;
+    testing::internal::CaptureStdout();
+    const double t = s.fitLineSearch(y, 1.0, points, f0, d2max, g0, E, 0, P, 0.0, 0.0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(t, 0.0);
+    EXPECT_LT(E, 0.5 * f0);
+    EXPECT_NEAR(E, dataError(s, points), 1e-15);
+    EXPECT_EQ(P, 0.0);
+    for (int k = 0; k < points.size(); ++k) EXPECT_EQ(points[k].uv, points[k].auxVector);
+    // The fixed control point stayed.
+    EXPECT_EQ(s.cartesianControlPointValue(0, 0), pinned);
+    s.releaseFitDerivativeBlocks();
+}
+
+TEST(FitLineSearch, NoDescentLeavesEverythingAlone) {
+    FitFixture f;
+    CMessPunktSubset points(f.data);
+    points.selectAll();
+    NurbsSurf &s = *f.surface;
+    s.initFitSystem();
+    const Vector before = s.controlNet[7];
+    double f0 = 3.5, d2max = 0.0, E = -1.0, P = 7.0;
+    Vector y(s.numReducedVariables());
+    y.fill(1.0);
+    EXPECT_EQ(s.fitLineSearch(y, 1.0, points, f0, d2max, 0.0, E, 0, P, 1.0, 0.0), 0.0);
+    EXPECT_EQ(E, 3.5);
+    EXPECT_EQ(P, 7.0);
+    EXPECT_EQ(s.controlNet[7], before);
+    EXPECT_EQ(d2max, 0.0);
+}

@@ -1,0 +1,17 @@
+// What every test program carries besides its tests: the sanitizer settings it runs under, so
+// that a program started by hand behaves as it does under ctest, and the data folder of the tree.
+// The paths come from the build; they are compiled here only, so that the test files themselves
+// compile the same in every checkout.
+#include "support/test_environment.h"
+
+extern "C" {
+
+// Leaks inside the graphics libraries are not ours: the tests' suppression file applies. Options
+// given in LSAN_OPTIONS are read after these.
+const char *__lsan_default_options() { return "suppressions=" VELMORA_LSAN_SUPPRESSIONS; }
+
+// Undefined behaviour is reported with its stack.
+const char *__ubsan_default_options() { return "print_stacktrace=1"; }
+}
+
+const char *testDataDir() { return VELMORA_DATA_DIR; }
