@@ -33,52 +33,34 @@ void removeJointKnot(NurbsSurf *s, double joint, int count) {
         std::cout << "forceRemove: failed to remove the knot " << count << " time, r=" << removed << std::endl;
 }
 
+// Turns s so that its joint side becomes the side target (4: u = end, 3: u = start):
+// sides 1 and 2 by exchanging u and v, then u reversed where needed.  The undo steps
+// are appended in replay order.  Any other side changes nothing.
+void turnJointSide(NurbsSurf *s, int side, int target, ZQ::List<Etrafo> &steps) {
+    if (side < 1 || side > 4) return;
+    const bool swap = side == 1 || side == 2;
+    if (swap) {
+        s->swapUV();
+        side += 2;
+    }
+    const bool reverse = side != target;
+    if (reverse) {
+        s->reverse(0);
+        steps.append(etReverseU);
+    }
+    if (swap) steps.append(etSwapUV);
+}
+
 }  // namespace
 
 NurbsSurf *forceRemoveKnot(NurbsSurf *first, int firstSide, NurbsSurf *second, int secondSide,
                            ZQ::List<Etrafo> &steps, bool remove, double *joint, double *ratio, int count) {
     if (!first || !second || !first->uKnots || !first->vKnots || !second->uKnots || !second->vKnots) return nullptr;
 
-    // The first surface's joint side becomes u = end.
-    switch (firstSide) {
-    case 1:
-        first->swapUV();
-        first->reverse(0);
-        steps.append(etReverseU);
-        steps.append(etSwapUV);
-        break;
-    case 2:
-        first->swapUV();
-        steps.append(etSwapUV);
-        break;
-    case 3:
-        first->reverse(0);
-        steps.append(etReverseU);
-        break;
-    default:
-        break;
-    }
+    turnJointSide(first, firstSide, 4, steps);
     steps.append(etSecondSurface);
     const int separator = steps.count - 1;
-    // The second surface's joint side becomes u = start.
-    switch (secondSide) {
-    case 1:
-        second->swapUV();
-        steps.append(etSwapUV);
-        break;
-    case 2:
-        second->swapUV();
-        second->reverse(0);
-        steps.append(etReverseU);
-        steps.append(etSwapUV);
-        break;
-    case 4:
-        second->reverse(0);
-        steps.append(etReverseU);
-        break;
-    default:
-        break;
-    }
+    turnJointSide(second, secondSide, 3, steps);
 
     // v of the second runs the way of the first's.  This is decided (and the second
     // reversed) before the v knots are merged, so that the merged knots fit both.

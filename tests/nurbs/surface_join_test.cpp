@@ -27,8 +27,19 @@ NurbsSurf *original() {
     return s;
 }
 
-// The two halves of the original at u = 1, 4 x 5 control points each.
-void halves(NurbsSurf *s, NurbsSurf **left, NurbsSurf **right) { ASSERT_TRUE(splitSurfaceInU(s, 1.0, left, right)); }
+// The original and its two halves at u = 1 (4 x 5 control points each), the halves
+// turned by the given undo steps (replaying them gives the halves back).
+struct Halves {
+    std::unique_ptr<NurbsSurf> orig, A, B;
+    explicit Halves(const std::vector<int> &stepsA = {}, const std::vector<int> &stepsB = {}) : orig(original()) {
+        NurbsSurf *left = nullptr, *right = nullptr;
+        EXPECT_TRUE(splitSurfaceInU(orig.get(), 1.0, &left, &right));
+        A.reset(left);
+        B.reset(right);
+        for (int s : stepsA) applyEtrafo(Etrafo(s), A.get(), nullptr);
+        for (int s : stepsB) applyEtrafo(Etrafo(s), B.get(), nullptr);
+    }
+};
 
 // The largest distance between S(u, v) and the original over a grid of its domain.
 double deviationFromOriginal(NurbsSurf *s, NurbsSurf *orig) {
@@ -74,12 +85,8 @@ TEST(SurfaceJoin, TurnedHalvesJoinToTheOriginalShape) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.sideA << " " << c.sideB << " " << c.stepsB.size());
-        std::unique_ptr<NurbsSurf> orig(original());
-        NurbsSurf *left = nullptr, *right = nullptr;
-        halves(orig.get(), &left, &right);
-        std::unique_ptr<NurbsSurf> A(left), B(right);
-        for (int s : c.stepsA) applyEtrafo(Etrafo(s), A.get(), nullptr);
-        for (int s : c.stepsB) applyEtrafo(Etrafo(s), B.get(), nullptr);
+        Halves h(c.stepsA, c.stepsB);
+        std::unique_ptr<NurbsSurf> &orig = h.orig, &A = h.A, &B = h.B;
 
         ZQ::List<Etrafo> steps;
         double joint = -1.0, ratio = -1.0;
@@ -99,10 +106,8 @@ TEST(SurfaceJoin, TurnedHalvesJoinToTheOriginalShape) {
 }
 
 TEST(SurfaceJoin, JointKnotRemovedOnRequest) {
-    std::unique_ptr<NurbsSurf> orig(original());
-    NurbsSurf *left = nullptr, *right = nullptr;
-    halves(orig.get(), &left, &right);
-    std::unique_ptr<NurbsSurf> A(left), B(right);
+    Halves h;
+    std::unique_ptr<NurbsSurf> &orig = h.orig, &A = h.A, &B = h.B;
     ZQ::List<Etrafo> steps;
     double joint = 0.0;
     // The original is C2 at the joint: two of the three copies go exactly, the third not.
@@ -136,12 +141,8 @@ TEST(SurfaceJoin, ForceRemoveWithoutRemovalRestoresOrientationAndDomains) {
     } cases[] = {{1, 2, {1, 0}, {1, 0}}, {4, 3, {}, {}}, {4, 3, {}, {2}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.sideA << " " << c.sideB);
-        std::unique_ptr<NurbsSurf> orig(original());
-        NurbsSurf *left = nullptr, *right = nullptr;
-        halves(orig.get(), &left, &right);
-        std::unique_ptr<NurbsSurf> A(left), B(right);
-        for (int s : c.stepsA) applyEtrafo(Etrafo(s), A.get(), nullptr);
-        for (int s : c.stepsB) applyEtrafo(Etrafo(s), B.get(), nullptr);
+        Halves h(c.stepsA, c.stepsB);
+        std::unique_ptr<NurbsSurf> &A = h.A, &B = h.B;
         // Domains of their own, which the pieces must get back.
         A->uKnots->setRange(10, 12);
         A->vKnots->setRange(-1, 0);
@@ -167,10 +168,8 @@ TEST(SurfaceJoin, ForceRemoveWithoutRemovalRestoresOrientationAndDomains) {
 }
 
 TEST(SurfaceJoin, ForceRemoveSmoothsAndKeepsTheShape) {
-    std::unique_ptr<NurbsSurf> orig(original());
-    NurbsSurf *left = nullptr, *right = nullptr;
-    halves(orig.get(), &left, &right);
-    std::unique_ptr<NurbsSurf> A(left), B(right);
+    Halves h;
+    std::unique_ptr<NurbsSurf> &orig = h.orig, &A = h.A, &B = h.B;
     std::unique_ptr<NurbsSurf> beforeA(new NurbsSurf(*A)), beforeB(new NurbsSurf(*B));
     bool answer = false;
     const std::string said = testsupport::captureStdout([&] { answer = forceRemove(A.get(), B.get(), 4, 3, 1); });
@@ -188,10 +187,8 @@ TEST(SurfaceJoin, ForceRemoveSmoothsAndKeepsTheShape) {
 }
 
 TEST(SurfaceJoin, RefusedOrFailedMergeLeavesBothSurfacesUntouched) {
-    std::unique_ptr<NurbsSurf> orig(original());
-    NurbsSurf *left = nullptr, *right = nullptr;
-    halves(orig.get(), &left, &right);
-    std::unique_ptr<NurbsSurf> A(left), B(right);
+    Halves h;
+    std::unique_ptr<NurbsSurf> &A = h.A, &B = h.B;
     // B runs twice as fast in u: the ratio 0.5 refuses the removal.
     B->uKnots->setRange(1.0, 1.5);
     applyEtrafo(etReverseU, A.get(), nullptr);
@@ -215,10 +212,8 @@ TEST(SurfaceJoin, RefusedOrFailedMergeLeavesBothSurfacesUntouched) {
 }
 
 TEST(SurfaceJoin, RelocationReachesItsStopValue) {
-    std::unique_ptr<NurbsSurf> orig(original());
-    NurbsSurf *left = nullptr, *right = nullptr;
-    halves(orig.get(), &left, &right);
-    std::unique_ptr<NurbsSurf> A(left), B(right);
+    Halves h;
+    std::unique_ptr<NurbsSurf> &A = h.A, &B = h.B;
     ZQ::List<Etrafo> steps;
     double joint = 0.0;
     std::unique_ptr<NurbsSurf> joined(forceRemoveKnot(A.get(), 4, B.get(), 3, steps, false, &joint, nullptr, 1));
