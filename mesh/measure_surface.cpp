@@ -1,0 +1,73 @@
+// Signed distances from a surface to the mesh.
+#include "mesh/measure_surface.h"
+
+#include "containers/set.h"
+#include "mesh/base_mesh.h"
+#include "mesh/fit_hits.h"
+#include "mesh/mesh_hits.h"
+#include "nurbs/nurbs_surf.h"
+
+namespace {
+
+// Calls emit(u, v, d, P) for every measured sample in grid order.
+template <class Emit>
+void measureSamples(NurbsSurf *surface, Mesh::CBaseMesh *mesh, int refineU, int refineV, Emit emit)
+{
+    if (!surface || !mesh)
+        return;
+    Vector U, V;
+    fitSampleGrid(surface, refineU > 1 ? refineU : 1, refineV > 1 ? refineV : 1, U, V);
+    ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> hits;
+    CVertex<float, 3> origin;
+    CVector<float, 3> direction;
+    Vector P(3);
+    for (int i = 0; i < U.n; ++i)
+        for (int j = 0; j < V.n; ++j) {
+            surface->pointAtInto(P, U[i], V[j]);
+            const Vector N = surface->normalAt(U[i], V[j]);
+            // A collapsed side has no normal to measure along.
+            if (norm(N) < 0.9)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                origin[c] = float(P[c]);
+                direction[c] = float(N[c]);
+            }
+            getHitsAlongLine(mesh, origin, direction, hits);
+            if (hits.count == 0)
+                mesh->getHits(origin, direction, hits, true, false, false, nullptr, 0.0);
+            if (hits.count == 0)
+                continue;
+            const Mesh::CBaseMesh::CBaseHitInfo &h = *hits.items[0];
+            double along = 0.0;
+            for (int c = 0; c < 3; ++c)
+                along += N[c] * (double(h[c]) - P[c]);
+            emit(U[i], V[j], along >= 0.0 ? h.distance : -h.distance, P);
+        }
+    hits.clear(true, false);
+}
+
+}  // namespace
+
+bool measureSurfaceToMesh(NurbsSurf *surface, Mesh::CBaseMesh *mesh, ZQ::List<float> &values, int refineU,
+                          int refineV)
+{
+    values.clear();
+    measureSamples(surface, mesh, refineU, refineV, [&values](double u, double v, double d, const Vector &P) {
+        const float tuple[6] = {float(u), float(v), float(d), float(P[0]), float(P[1]), float(P[2])};
+        for (float x : tuple)
+            values.append(x);
+    });
+    return true;
+}
+
+bool measureSurfacePointsToMesh(NurbsSurf *surface, Mesh::CBaseMesh *mesh, ZQ::List<float> &values, int refineU,
+                                int refineV)
+{
+    values.clear();
+    measureSamples(surface, mesh, refineU, refineV, [&values](double, double, double d, const Vector &P) {
+        const float tuple[4] = {float(P[0]), float(P[1]), float(P[2]), float(d)};
+        for (float x : tuple)
+            values.append(x);
+    });
+    return true;
+}
