@@ -144,6 +144,23 @@ void fitSampleGrid(const NurbsSurf *surface, int refineU, int refineV, Vector &U
     V = Vector(v, refineV > 0 ? refineV : 0);
 }
 
+bool surfaceNormalHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double u, double v, Vector &P, Vector &N,
+                       ZQ::Set<HitInfo> &hits)
+{
+    surface->pointAtInto(P, u, v);
+    N = surface->normalAt(u, v);
+    if (norm(N) < degenerateNormal)
+        return false;
+    CVertex<float, 3> origin;
+    CVector<float, 3> direction;
+    toFloat(P, origin);
+    toFloat(N, direction);
+    getHitsAlongLine(mesh, origin, direction, hits);
+    if (hits.count == 0)
+        mesh->getHits(origin, direction, hits, true, false, false, nullptr, 0.0);
+    return hits.count > 0;
+}
+
 bool findNeighbourFitPoint(const CMessPunktArray &points, int i, int j, int &index)
 {
     for (int k = 0; k < points.count; ++k) {

@@ -9,19 +9,25 @@
 // substitute hit on the nearest boundary edge (0 otherwise), spanU and spanV the sample's column
 // and row in the sample grid.
 
+#include "containers/set.h"
+#include "mesh/base_mesh.h"
 #include "numerics/messpunkt.h"
 
 class CProgress;
 class NurbsSurf;
 class Vector;
-namespace Mesh {
-class CBaseMesh;
-}
 
 // The sample grid of the surface: the Greville abscissae of each knot vector (a cyclic one has
 // one extra, wrapped value), refined by refineU and refineV values between neighbours (0 or
 // less: not refined).
 void fitSampleGrid(const NurbsSurf *surface, int refineU, int refineV, Vector &U, Vector &V);
+
+// The hits of the line from the surface point P at (u, v) along the unit normal N there: those of
+// the facets near P (under the mesh lock), else those all along the line (no substitute).  False
+// with nothing queried where the normal is shorter than 0.9 (a collapsed side); otherwise whether
+// the line met the mesh.
+bool surfaceNormalHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double u, double v, Vector &P, Vector &N,
+                       ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> &hits);
 
 // Samples the surface and appends one record per sample whose line meets the mesh (points is
 // appended to, never emptied).  Without snap the samples are the Greville grid refined by 3 and

@@ -6,7 +6,6 @@
 #include "containers/set.h"
 #include "mesh/base_mesh.h"
 #include "mesh/fit_hits.h"
-#include "mesh/mesh_hits.h"
 #include "mesh/polygon_vertices.h"
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/vertex_list.h"
@@ -22,9 +21,7 @@ int collectFitPoints(NurbsSurf *surface, Mesh::CBaseMesh *mesh, CMessPunktArray 
     ZQ::List<int> polNums;
     ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> hits;
     CVertex<double, 3> sample(0.0, 0.0, 0.0);
-    CVertex<float, 3> origin;
-    CVector<float, 3> direction;
-    Vector P(3);
+    Vector P(3), N(3);
     for (int i = 0; i < U.n; ++i)
         for (int j = 0; j < V.n; ++j) {
             if (region) {
@@ -33,17 +30,8 @@ int collectFitPoints(NurbsSurf *surface, Mesh::CBaseMesh *mesh, CMessPunktArray 
                 if (!region->containsPoint(sample))
                     continue;
             }
-            surface->pointAtInto(P, U[i], V[j]);
-            const Vector N = surface->normalAt(U[i], V[j]);
-            if (norm(N) < 0.9)
+            if (!surfaceNormalHits(surface, mesh, U[i], V[j], P, N, hits))
                 continue;
-            for (int c = 0; c < 3; ++c) {
-                origin[c] = float(P[c]);
-                direction[c] = float(N[c]);
-            }
-            getHitsAlongLine(mesh, origin, direction, hits);
-            if (hits.count == 0)
-                mesh->getHits(origin, direction, hits, true, false, false, nullptr, 0.0);
             for (int k = 0; k < hits.count; ++k) {
                 const CVector<float, 3> &n = hits.items[k]->normal;
                 const double facing = N[0] * n[0] + N[1] * n[1] + N[2] * n[2];

@@ -4,7 +4,6 @@
 #include "containers/set.h"
 #include "mesh/base_mesh.h"
 #include "mesh/fit_hits.h"
-#include "mesh/mesh_hits.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace {
@@ -18,24 +17,11 @@ void measureSamples(NurbsSurf *surface, Mesh::CBaseMesh *mesh, int refineU, int 
     Vector U, V;
     fitSampleGrid(surface, refineU > 1 ? refineU : 1, refineV > 1 ? refineV : 1, U, V);
     ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> hits;
-    CVertex<float, 3> origin;
-    CVector<float, 3> direction;
-    Vector P(3);
+    Vector P(3), N(3);
     for (int i = 0; i < U.n; ++i)
         for (int j = 0; j < V.n; ++j) {
-            surface->pointAtInto(P, U[i], V[j]);
-            const Vector N = surface->normalAt(U[i], V[j]);
             // A collapsed side has no normal to measure along.
-            if (norm(N) < 0.9)
-                continue;
-            for (int c = 0; c < 3; ++c) {
-                origin[c] = float(P[c]);
-                direction[c] = float(N[c]);
-            }
-            getHitsAlongLine(mesh, origin, direction, hits);
-            if (hits.count == 0)
-                mesh->getHits(origin, direction, hits, true, false, false, nullptr, 0.0);
-            if (hits.count == 0)
+            if (!surfaceNormalHits(surface, mesh, U[i], V[j], P, N, hits))
                 continue;
             const Mesh::CBaseMesh::CBaseHitInfo &h = *hits.items[0];
             double along = 0.0;

@@ -78,6 +78,36 @@ double dataError(NurbsSurf &s, CMessPunktSubset &points) {
     return e;
 }
 
+// The Gauss-Newton step y of the reduced variables from the normal equations J^T J y = J^T r,
+// r = S - P over the points (b = J^T r); false when they cannot be solved.
+bool gaussNewtonStep(NurbsSurf &s, CMessPunktSubset &points, Vector &y, Vector &b) {
+    const int R = s.numReducedVariables();
+    CMatrix A(R, SymmetricPositiveDefinite);
+    b = Vector(R);
+    y = Vector(R);
+    Vector **table = nullptr;
+    Vector ***blocks = nullptr;
+    ZQ::Array<int> touched;
+    for (int k = 0; k < points.size(); ++k) {
+        s.evalFitJacobian(points[k].uv, table, blocks, touched, 0);
+        double r[3];
+        for (int c = 0; c < 3; ++c) r[c] = table[0][0][c] - points[k].Point[c];
+        for (int a = 0; a < touched.count; ++a) {
+            const Vector &Ja = blocks[0][0][touched.items[a]];
+            b[touched.items[a]] += Ja[0] * r[0] + Ja[1] * r[1] + Ja[2] * r[2];
+            for (int c = 0; c <= a; ++c) {
+                const Vector &Jc = blocks[0][0][touched.items[c]];
+                A.at(touched.items[a], touched.items[c]) += Ja[0] * Jc[0] + Ja[1] * Jc[1] + Ja[2] * Jc[2];
+            }
+        }
+    }
+    freeFitJacobianBlocks(blocks, 0);
+    freeDerivativeTable(table, 1);
+    if (A.factorize(0, 1e-14) != 0) return false;
+    A.solve(y, b);
+    return true;
+}
+
 }  // namespace
 
 TEST(FitLineSearch, GaussNewtonStepLowersTheError) {
@@ -98,30 +128,8 @@ TEST(FitLineSearch, GaussNewtonStepLowersTheError) {
     }
     ASSERT_GT(f0, 1e-6);
 
-    // Normal equations J^T J y = J^T r with r = S - P over the points.
-    const int R = s.numReducedVariables();
-    CMatrix A(R, SymmetricPositiveDefinite);
-    Vector b(R), y(R);
-    Vector **table = nullptr;
-    Vector ***blocks = nullptr;
-    ZQ::Array<int> touched;
-    for (int k = 0; k < points.size(); ++k) {
-        s.evalFitJacobian(points[k].uv, table, blocks, touched, 0);
-        double r[3];
-        for (int c = 0; c < 3; ++c) r[c] = table[0][0][c] - points[k].Point[c];
-        for (int a = 0; a < touched.count; ++a) {
-            const Vector &Ja = blocks[0][0][touched.items[a]];
-            b[touched.items[a]] += Ja[0] * r[0] + Ja[1] * r[1] + Ja[2] * r[2];
-            for (int c = 0; c <= a; ++c) {
-                const Vector &Jc = blocks[0][0][touched.items[c]];
-                A.at(touched.items[a], touched.items[c]) += Ja[0] * Jc[0] + Ja[1] * Jc[1] + Ja[2] * Jc[2];
-            }
-        }
-    }
-    freeFitJacobianBlocks(blocks, 0);
-    freeDerivativeTable(table, 1);
-    ASSERT_EQ(A.factorize(0, 1e-14), 0);
-    A.solve(y, b);
+    Vector y, b;
+    ASSERT_TRUE(gaussNewtonStep(s, points, y, b));
     const double g0 = -2.0 * dotProduct(y, b);
 
     for (int k = 0; k < points.size(); ++k) points[k].auxVector = points[k].uv;
@@ -185,29 +193,8 @@ double foldingLineSearch(NurbsSurf &curve, bool checkPolygon) {
         d2max = std::max(d2max, points[i].dist2);
         points[i].auxVector = points[i].uv;
     }
-    const int R = curve.numReducedVariables();
-    CMatrix A(R, SymmetricPositiveDefinite);
-    Vector b(R), y(R);
-    Vector **table = nullptr;
-    Vector ***blocks = nullptr;
-    ZQ::Array<int> touched;
-    for (int i = 0; i < points.size(); ++i) {
-        curve.evalFitJacobian(points[i].uv, table, blocks, touched, 0);
-        double r[3];
-        for (int c = 0; c < 3; ++c) r[c] = table[0][0][c] - points[i].Point[c];
-        for (int a = 0; a < touched.count; ++a) {
-            const Vector &Ja = blocks[0][0][touched.items[a]];
-            b[touched.items[a]] += Ja[0] * r[0] + Ja[1] * r[1] + Ja[2] * r[2];
-            for (int c = 0; c <= a; ++c) {
-                const Vector &Jc = blocks[0][0][touched.items[c]];
-                A.at(touched.items[a], touched.items[c]) += Ja[0] * Jc[0] + Ja[1] * Jc[1] + Ja[2] * Jc[2];
-            }
-        }
-    }
-    freeFitJacobianBlocks(blocks, 0);
-    freeDerivativeTable(table, 1);
-    EXPECT_EQ(A.factorize(0, 1e-14), 0);
-    A.solve(y, b);
+    Vector y, b;
+    EXPECT_TRUE(gaussNewtonStep(curve, points, y, b));
     double E = 0.0, P = 0.0;
     const double t = curve.fitLineSearch(y, 1.0, points, f0, d2max, -2.0 * dotProduct(y, b), E, 0, P, 0.0, 0.0);
     curve.releaseFitDerivativeBlocks();
