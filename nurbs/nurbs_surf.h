@@ -261,6 +261,11 @@ public:
     void fixCornerWeights();
     void fixControlPointsByResidual(CMessPunktSubset &data, bool useInPlane, bool fixUnsupported);
     bool hasKnownStatus() const { return status == 0 || status == 1; }
+    // A surface that cannot be used: its status is not 1, a knot vector is missing or
+    // unhealthy, or the control net is missing.
+    bool isInvalid() const {
+        return status != 1 || !uKnots || !vKnots || !uKnots->isHealthy || !vKnots->isHealthy || !controlNet;
+    }
 
     // --- geometry interface (model) ---------------------------------------------
     int storeSize() override;
