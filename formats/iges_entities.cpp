@@ -105,7 +105,7 @@ void IGESistream::parseNurbsCurve(CIgesNurbs *entry)
     readInt(true);
     readInt(true);
     const int K0 = K;
-    if (K < 0 || M < 0 || !countFits((long long)K + M + 2 + 4 * ((long long)K + 1) + 2, "NURBS curve"))
+    if (!countsUsable({K, M}, (long long)K + M + 2 + 4 * ((long long)K + 1) + 2, "NURBS curve"))
         return;
     Vector knotValues(K + M + 2);
     for (int i = 0; i < K + M + 2; ++i)
@@ -157,9 +157,9 @@ void IGESistream::parseNurbsSurface(CIgesNurbs *entry)
         readInt(true);
     const int K10 = K1;
     const int K20 = K2;
-    if (K1 < 0 || K2 < 0 || M1 < 0 || M2 < 0 ||
-        !countFits((long long)K1 + M1 + 2 + (long long)K2 + M2 + 2 + 4 * ((long long)K1 + 1) * ((long long)K2 + 1) + 4,
-                   "NURBS surface"))
+    if (!countsUsable({K1, K2, M1, M2},
+                      (long long)K1 + M1 + 2 + (long long)K2 + M2 + 2 + 4 * ((long long)K1 + 1) * ((long long)K2 + 1) + 4,
+                      "NURBS surface"))
         return;
     Vector uValues(K1 + M1 + 2);
     for (int i = 0; i < uValues.n; ++i)
@@ -240,7 +240,7 @@ void IGESistream::parseCircularArc(CIges100 *entry)
 void IGESistream::parseCompositeCurve(CIges102 *entry)
 {
     const int N = readInt(true);
-    if (!countFits(N, "composite curve"))
+    if (!countsUsable({N}, N, "composite curve"))
         return;
     for (int k = 0; k < N; ++k) {
         CBasisIges *member = findDirectoryEntry(readInt(true));
@@ -257,7 +257,7 @@ void IGESistream::parseCopiousData(CIges106 *entry)
     const int tuple = form == 1 ? 2 : form == 2 ? 3 : form == 3 ? 6 : 0;
     if (tuple == 0)
         return;
-    if (!countFits((long long)entry->N * tuple, "copious data"))
+    if (!countsUsable({entry->N}, (long long)entry->N * tuple, "copious data"))
         return;
     entry->values.reserve(entry->N * tuple, false);
     if (entry->IP == 1)
