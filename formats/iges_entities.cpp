@@ -2,6 +2,7 @@
 // surfaces to NURBS.
 #include "formats/iges_entities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -62,6 +63,33 @@ Vector weightedPoint(double x, double y, double z, double w)
     p[2] = z;
     p[3] = w;
     return p;
+}
+
+// The counter-clockwise arc about +z in the plane z = z0 around (x0, y0) of the radius from
+// angle a for the sweep (up to a whole turn), as a rational quadratic of one segment per quarter
+// turn or less: double interior knots, corner points at r / cos(d / 2) with the weight cos(d / 2).
+NurbsSurf *arcOfSweep(double x0, double y0, double z0, double radius, double a, double sweep)
+{
+    const int segments = std::max(1, static_cast<int>(std::ceil(sweep / (0.5 * M_PI) - 1e-12)));
+    const double d = sweep / segments;
+    const double w = std::cos(0.5 * d);
+    Vector values(2 * segments + 4);
+    int k = 0;
+    values[k++] = 0.0;
+    for (int s = 0; s <= segments; ++s) {
+        const double t = static_cast<double>(s) / segments;
+        values[k++] = t;
+        values[k++] = t;
+    }
+    values[k++] = 1.0;
+    knots kv(values, 2 * segments, 2);
+    NurbsSurf *arc = new NurbsSurf(&kv, nullptr);
+    for (int s = 0; s <= 2 * segments; ++s) {
+        const double angle = a + 0.5 * d * s;
+        const double r = s % 2 == 0 ? radius : radius / w;
+        arc->setControlPoint(s, 0, weightedPoint(x0 + r * std::cos(angle), y0 + r * std::sin(angle), z0, s % 2 == 0 ? 1.0 : w));
+    }
+    return arc;
 }
 
 }  // namespace
@@ -235,6 +263,31 @@ void IGESistream::parseCircularArc(CIges100 *entry)
     entry->Y2 = readReal();
     entry->X3 = readReal();
     entry->Y3 = readReal();
+    const double r1 = std::hypot(entry->X2 - entry->X1, entry->Y2 - entry->Y1);
+    const double r2 = std::hypot(entry->X3 - entry->X1, entry->Y3 - entry->Y1);
+    entry->radius = 0.5 * r2 + 0.5 * r1;
+    auto angleOf = [entry](double x, double y) {
+        double c = (x - entry->X1) / std::max(entry->radius, 1e-16);
+        c = c < -1.0 ? -1.0 : c > 1.0 ? 1.0 : c;
+        const double a = std::acos(c);
+        return y - entry->Y1 < 0.0 ? 2.0 * M_PI - a : a;
+    };
+    const double a1 = angleOf(entry->X2, entry->Y2);
+    double a2 = angleOf(entry->X3, entry->Y3);
+    if (a2 < a1)
+        a2 += 2.0 * M_PI;
+    entry->startAngle = a1;
+    entry->endAngle = a2;
+    const double sweep = a2 - a1;
+    NurbsSurf *arc = nullptr;
+    if (sweep >= M_PI || sweep == 0.0)
+        arc = arcOfSweep(entry->X1, entry->Y1, entry->ZT, entry->radius, a1, sweep == 0.0 ? 2.0 * M_PI : sweep);
+    if (!arc)
+        return;
+    if (debugCurves.is_open())
+        debugCurves << "arc " << static_cast<const void *>(arc) << "\n";
+    delete entry->arc;
+    entry->arc = arc;
 }
 
 void IGESistream::parseCompositeCurve(CIges102 *entry)

@@ -1,6 +1,7 @@
 // IGES reader: records and tokens, the sections, entity conversion, hostile files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -418,4 +419,41 @@ TEST_F(IgesReaderTest, UnopenableFile)
     captureStdout([&] { answer = reader.readFile(path.c_str()); });
     EXPECT_FALSE(answer);
     EXPECT_FALSE(reader.readFile(nullptr));
+}
+
+TEST_F(IgesReaderTest, ArcsOfAHalfTurnOrMore)
+{
+    struct Case {
+        const char *name;
+        std::string parameters;
+        double radius;
+        std::vector<std::array<double, 4>> points;  // parameter, then the point
+    };
+    const double h = std::sqrt(0.5);
+    const std::vector<Case> cases = {
+        {"long way round from (1, 0) to (0, -1)", "100,0,0,0,1,0,0,-1;", 1.0,
+         {{0, 1, 0, 0}, {1.0 / 3, 0, 1, 0}, {0.5, -h, h, 0}, {2.0 / 3, -1, 0, 0}, {1, 0, -1, 0}}},
+        {"full circle of radius 3 at z 2", "100,2,1,1,4,1,4,1;", 3.0,
+         {{0, 4, 1, 2}, {0.25, 1, 4, 2}, {0.5, -2, 1, 2}, {0.75, 1, -2, 2}, {1, 4, 1, 2}}},
+        {"half turn", "100,0,0,0,2,0,-2,0;", 2.0,          {{0, 2, 0, 0}, {0.25, std::sqrt(2.0), std::sqrt(2.0), 0}, {0.5, 0, 2, 0}, {1, -2, 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        Builder b;
+        b.add({100, c.parameters});
+        IGESistream reader;
+        read(reader, b.text());
+        const CIges100 *arc = dynamic_cast<CIges100 *>(reader.findDirectoryEntry(1)->parameters);
+        ASSERT_NE(nullptr, arc) << c.name;
+        EXPECT_DOUBLE_EQ(c.radius, arc->radius) << c.name;
+        NurbsSurf *curve = dynamic_cast<NurbsSurf *>(arc->arc);
+        ASSERT_NE(nullptr, curve) << c.name;
+        for (const auto &e : c.points) {
+            const Vector p = curve->evalPoint(e[0], 0.0);
+            EXPECT_NEAR(0.0, norm(vectorDifference(p, Vector(e[1], e[2], e[3]))), 1e-12) << c.name << " t=" << e[0];
+        }
+        for (int k = 0; k <= 40; ++k) {
+            const Vector p = curve->evalPoint(k / 40.0, 0.0);
+            EXPECT_NEAR(c.radius, std::hypot(p[0] - arc->X1, p[1] - arc->Y1), 1e-12) << c.name;
+        }
+    }
 }
