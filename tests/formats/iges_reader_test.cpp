@@ -457,3 +457,56 @@ TEST_F(IgesReaderTest, ArcsOfAHalfTurnOrMore)
         }
     }
 }
+
+TEST_F(IgesReaderTest, DebugFilesGoToTheDebugFolder)
+{
+    debugdir::ScratchDir debug("igesdebug");
+    debugdir::DebugDirGuard guard(debug.path.c_str());
+    Builder b;
+    b.add({116, "116,1.5,2,3;"});
+    // A curve out of the z = 0 plane, and one in it.
+    b.add({126, "126,1,1,0,0,1,0,0,0,1,1,1,1,0,0,0,1,0,1,0,1,0,0,0;"});
+    b.add({126, "126,1,1,0,0,1,0,0,0,1,1,1,1,0,0,0,1,0,0,0,1,0,0,0;"});
+    b.add({128, "128,1,1,1,1,0,0,1,0,0,0,0,1,1,0,0,1,1,1,1,1,1,0,0,0,1,0,0,0,1,0,1,1,0,0,1,0,1;"});
+    IGESistream reader;
+    read(reader, b.text());
+    EXPECT_EQ("1.5 2 3\n", debugdir::fileText(debug.path + "/mp.asc"));
+    EXPECT_EQ(1, countOf(debugdir::fileText(debug.path + "/NurbsCurves.out"), "# Iges Curve Entity=3 "));
+    EXPECT_EQ(0, countOf(debugdir::fileText(debug.path + "/NurbsCurves.out"), "# Iges Curve Entity=5 "));
+    EXPECT_EQ(1, countOf(debugdir::fileText(debug.path + "/Nurbs.out"), "# Iges Surface Entity=7 "));
+    for (int number : {3, 5, 7})
+        delete takeNurbs(reader, number);
+}
+
+TEST_F(IgesReaderTest, KeptRecordEdits)
+{
+    Builder b;
+    b.add({116, "116,1,2,3;"});
+    IGESistream reader;
+    read(reader, b.text());
+    // Records: S, 3 G, 2 D, 1 P, T.
+    ASSERT_EQ(8, reader.keptRecords.size());
+    CBasisIges *entry = reader.findDirectoryEntry(1);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_TRUE(reader.makeIndependent(*entry));
+    EXPECT_EQ("00", std::string(reader.keptRecords[4] + 66, 2));
+    EXPECT_TRUE(reader.blankEntity(*entry));
+    EXPECT_EQ("       0", std::string(reader.keptRecords[4], 8));
+    EXPECT_EQ("       0", std::string(reader.keptRecords[5], 8));
+    EXPECT_EQ("0  ,1,2,3;", std::string(reader.keptRecords[6], 10));
+    CBasisIges outside;
+    outside.number = 7;
+    EXPECT_FALSE(reader.blankEntity(outside));
+    EXPECT_FALSE(reader.makeIndependent(outside));
+
+    struct Case {
+        const char *text;
+        int kind;
+    };
+    for (const Case &c : {Case{"ab\n\rcd", 1}, Case{"ab\r\ncd", 0}, Case{"ab\rcd", 3}, Case{"ab\ncd", 2}, Case{"abcd", 4}}) {
+        const std::string path = file(c.text, "ends.txt");
+        IGESistream probe;
+        ASSERT_TRUE(probe.openRecords(path.c_str()));
+        EXPECT_EQ(c.kind, probe.detectLineEnding()) << c.text;
+    }
+}
