@@ -55,16 +55,6 @@ bool dropFullMultiplicityKnots(Vector &knotValues, int &K, int M, ZQ::List<int> 
 
 namespace {
 
-Vector weightedPoint(double x, double y, double z, double w)
-{
-    Vector p(4);
-    p[0] = x;
-    p[1] = y;
-    p[2] = z;
-    p[3] = w;
-    return p;
-}
-
 // The counter-clockwise arc about +z in the plane z = z0 around (x0, y0) of the radius from
 // angle a for the sweep (up to a whole turn), as a rational quadratic of one segment per quarter
 // turn or less: double interior knots, corner points at r / cos(d / 2) with the weight cos(d / 2).
@@ -87,7 +77,7 @@ NurbsSurf *arcOfSweep(double x0, double y0, double z0, double radius, double a, 
     for (int s = 0; s <= 2 * segments; ++s) {
         const double angle = a + 0.5 * d * s;
         const double r = s % 2 == 0 ? radius : radius / w;
-        arc->setControlPoint(s, 0, weightedPoint(x0 + r * std::cos(angle), y0 + r * std::sin(angle), z0, s % 2 == 0 ? 1.0 : w));
+        arc->setControlPointWeighted(s, 0, Vector(x0 + r * std::cos(angle), y0 + r * std::sin(angle), z0), s % 2 == 0 ? 1.0 : w);
     }
     return arc;
 }
@@ -155,7 +145,7 @@ void IGESistream::parseNurbsCurve(CIgesNurbs *entry)
         const double y = readReal();
         const double z = readReal();
         if (!dropped.contains(i))
-            curve->setControlPoint(kept++, 0, weightedPoint(x, y, z, weights[i]));
+            curve->setControlPointWeighted(kept++, 0, Vector(x, y, z), weights[i]);
     }
     const double v0 = readReal();
     const double v1 = readReal();
@@ -230,7 +220,7 @@ void IGESistream::parseNurbsSurface(CIgesNurbs *entry)
             if (droppedU.contains(i) || droppedV.contains(j))
                 continue;
             if (surface)
-                surface->setControlPoint(ip, jp, weightedPoint(x, y, z, weights[i + j * (K10 + 1)]));
+                surface->setControlPointWeighted(ip, jp, Vector(x, y, z), weights[i + j * (K10 + 1)]);
             if (++ip > K1) {
                 ip = 0;
                 ++jp;
@@ -334,8 +324,8 @@ void IGESistream::parseLine(CIges110 *entry)
     entry->length = std::sqrt(squared > 0.0 ? squared : 0.0);
     knots k(1, 1, 0.0, 1.0, 0, 0);
     NurbsSurf *line = new NurbsSurf(&k, nullptr);
-    line->setControlPoint(0, 0, weightedPoint(entry->X1, entry->Y1, entry->Z1, 1.0));
-    line->setControlPoint(1, 0, weightedPoint(entry->X2, entry->Y2, entry->Z2, 1.0));
+    line->setControlPointWeighted(0, 0, Vector(entry->X1, entry->Y1, entry->Z1), 1.0);
+    line->setControlPointWeighted(1, 0, Vector(entry->X2, entry->Y2, entry->Z2), 1.0);
     if (debugCurves.is_open())
         debugCurves << "line " << static_cast<const void *>(line) << "\n";
     delete entry->line;
