@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -509,4 +510,23 @@ TEST_F(IgesReaderTest, KeptRecordEdits)
         ASSERT_TRUE(probe.openRecords(path.c_str()));
         EXPECT_EQ(c.kind, probe.detectLineEnding()) << c.text;
     }
+}
+
+TEST(IgesStatistic, CountsOrderedByTypeThenSignedForm)
+{
+    CHistogram<IgesForm> statistic;
+    const int keys[][2] = {{128, 0}, {126, 1}, {126, -1}, {126, 1}, {100, 5}, {126, 1}};
+    for (const auto &k : keys)
+        statistic.count(IgesForm(k[0], k[1]));
+    const int expected[][3] = {{1, 100, 5}, {1, 126, -1}, {3, 126, 1}, {1, 128, 0}};
+    ASSERT_EQ(4, statistic.items.size());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(expected[i][0], statistic.items[i]->first) << i;
+        EXPECT_EQ(expected[i][1], statistic.items[i]->second.type) << i;
+        EXPECT_EQ(expected[i][2], statistic.items[i]->second.form) << i;
+    }
+    std::ostringstream out;
+    printEntityType(out, 7);
+    printEntityType(out, 144);
+    EXPECT_EQ("(  7) unknown(144) TrimmedSurface", out.str());
 }
