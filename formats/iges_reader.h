@@ -70,6 +70,7 @@ public:
     // A new text (delete[] by the caller), or null when the field is absent or its count is
     // negative or larger than the rest of the file.
     char *readHollerith(bool checkLeadingDelimiter);
+    // The next word of letters and digits into buffer (at least 73 characters: a record's data).
     const char *readWord(char *buffer);
     // readInt; a type not known gives "unknown id=<type>" and -1.
     int readEntityType(bool readOnAtEnd);
