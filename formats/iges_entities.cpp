@@ -11,6 +11,7 @@
 #include "nurbs/constraint_equations.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "toolbox/circular_arc.h"
 
 namespace IGES_VANTREL {
 
@@ -270,8 +271,16 @@ void IGESistream::parseCircularArc(CIges100 *entry)
     entry->endAngle = a2;
     const double sweep = a2 - a1;
     NurbsSurf *arc = nullptr;
-    if (sweep >= M_PI || sweep == 0.0)
+    if (sweep >= M_PI || sweep == 0.0) {
         arc = arcOfSweep(entry->X1, entry->Y1, entry->ZT, entry->radius, a1, sweep == 0.0 ? 2.0 * M_PI : sweep);
+    } else {
+        const double S[3] = {entry->X1 + entry->radius * std::cos(a1), entry->Y1 + entry->radius * std::sin(a1),
+                             entry->ZT};
+        const double E[3] = {entry->X1 + entry->radius * std::cos(a2), entry->Y1 + entry->radius * std::sin(a2),
+                             entry->ZT};
+        const double O[3] = {entry->X1, entry->Y1, entry->ZT};
+        arc = arcFromCentre(S, E, O, true);
+    }
     if (!arc)
         return;
     if (debugCurves.is_open())

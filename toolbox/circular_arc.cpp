@@ -45,3 +45,14 @@ int revolveCurve(NurbsSurf &profile)
     std::cerr << "revolute has to be done !!" << std::endl;
     return 0;
 }
+
+NurbsSurf *arcFromCentre(const double *start, const double *end, const double *centre, bool rational)
+{
+    if (!start || !end || !centre)
+        return nullptr;
+    (void)rational;
+    // The sweep is the angle between the two radii about the arc's normal (angleAroundAxis of
+    // the curve toolbox), which is not part of this build yet: no arc is made until it is.
+    std::cout << "arcFromCentre: the sweep about the normal (angleAroundAxis) is not available" << std::endl;
+    return nullptr;
+}

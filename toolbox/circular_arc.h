@@ -13,3 +13,10 @@ NurbsSurf *circularArc(double angle);
 // A surface of revolution of the profile is not built: the call prints
 // "revolute has to be done !!" on the error stream and answers 0.
 int revolveCurve(NurbsSurf &profile);
+
+// The arc from `start` to `end` about `centre` (three doubles each), the shorter way round in
+// the plane of the three points: with `rational` the rational quadratic on the knots 0 0 0 1 1 1
+// with the corner of the end tangents as middle control point and the weight cos(sweep / 2),
+// otherwise a polynomial cubic fitted to it.  A new curve owned by the caller; null when a
+// pointer is null.
+NurbsSurf *arcFromCentre(const double *start, const double *end, const double *centre, bool rational);

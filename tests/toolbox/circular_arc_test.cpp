@@ -82,3 +82,11 @@ TEST(CircularArc, OtherAnglesAndRevolutionFail)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("revolute has to be done !!"), std::string::npos);
     delete profile;
 }
+
+TEST(ArcFromCentre, NullPointsGiveNoArc)
+{
+    const double p[3] = {1, 0, 0};
+    EXPECT_EQ(nullptr, arcFromCentre(nullptr, p, p, true));
+    EXPECT_EQ(nullptr, arcFromCentre(p, nullptr, p, false));
+    EXPECT_EQ(nullptr, arcFromCentre(p, p, nullptr, true));
+}
