@@ -40,38 +40,50 @@ const Vector &collocationRow(knots *kv, const MessPunkt &point, int m, IntArray 
 
 }  // namespace
 
+void buildCollocationRows(knots *kv, const CMessPunktSubset &points, int columns, CSparseMatrix &A, Vector b[3]) {
+    const int m = points.size();
+    const int p = kv->p;
+    IntArray cols(p + 1);
+    for (int c = 0; c < 3; ++c)
+        b[c].resize(m);
+    for (int k = 0; k < m; ++k) {
+        const MessPunkt &point = points[k];
+        const Vector &N = collocationRow(kv, point, columns, cols);
+        CSparseRow &row = A.rows[k];
+        row.columns.assign(cols);
+        row.values.resize(p + 1);
+        for (int i = 0; i <= p; ++i)
+            row.values[i] = N.data[i];
+        row.dim = columns;
+        for (int c = 0; c < 3; ++c)
+            b[c][k] = point.Point.data[c];
+    }
+}
+
+bool solveCoordinates(const CSparseMatrix &A, const Vector b[3], Vector u[3], int maxIterations) {
+    static const char *const tooLarge[3] = {"resx too large:", "resy too large:", "resz too large:"};
+    for (int c = 0; c < 3; ++c) {
+        const double residual = solveSparseLeastSquares(&A, &b[c], &u[c], maxIterations);
+        // A residual that is no number is as bad as a large one.
+        if (!(residual <= 1.0)) {
+            std::cout << tooLarge[c] << residual << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
 NurbsSurf *interpolateWithKnotVector(knots *kv, CMessPunktSubset &points) {
     if (!countsMatch("interpolateWithKnotVector", kv, points))
         return nullptr;
     const int m = points.size();
-    const int p = kv->p;
 
     CSparseMatrix A(m, m);
-    Vector b[3] = {Vector(m), Vector(m), Vector(m)};
-    IntArray columns(p + 1);
-    for (int k = 0; k < m; ++k) {
-        const MessPunkt &point = points[k];
-        const Vector &N = collocationRow(kv, point, m, columns);
-        CSparseRow &row = A.rows[k];
-        row.columns.assign(columns);
-        row.values.resize(p + 1);
-        for (int i = 0; i <= p; ++i)
-            row.values[i] = N.data[i];
-        row.dim = m;
-        for (int c = 0; c < 3; ++c)
-            b[c][k] = point.Point.data[c];
-    }
-
-    static const char *const tooLarge[3] = {"resx too large:", "resy too large:", "resz too large:"};
-    Vector u[3];
-    for (int c = 0; c < 3; ++c) {
-        u[c] = b[c];
-        const double residual = solveSparseLeastSquares(&A, &b[c], &u[c], 3 * m);
-        if (residual > 1.0) {
-            std::cout << tooLarge[c] << residual << std::endl;
-            return nullptr;
-        }
-    }
+    Vector b[3];
+    buildCollocationRows(kv, points, m, A, b);
+    Vector u[3] = {b[0], b[1], b[2]};
+    if (!solveCoordinates(A, b, u, 3 * m))
+        return nullptr;
 
     NurbsSurf *curve = new NurbsSurf(kv, nullptr);
     for (int k = 0; k < kv->numCtrlPts(); ++k)

@@ -10,9 +10,22 @@
 // by the caller.
 
 #include "numerics/messpunkt.h"
+#include "numerics/vector.h"
 
 class knots;
 class NurbsSurf;
+struct CSparseMatrix;
+
+// The collocation rows of the points on kv: row k holds the p + 1 basis values at point
+// k's parameter (wrapped into a cyclic domain) in the columns (span - p + i) mod
+// `columns`; b[0], b[1], b[2] receive the points' x, y and z.  A has a row per point and
+// `columns` columns.
+void buildCollocationRows(knots *kv, const CMessPunktSubset &points, int columns, CSparseMatrix &A, Vector b[3]);
+
+// Sparse least squares of each coordinate c from the start values u[c], at most
+// maxIterations each; a half squared residual above 1.0 (or one that is no number)
+// writes "resx too large:" (resy, resz) with the value and answers false.
+bool solveCoordinates(const CSparseMatrix &A, const Vector b[3], Vector u[3], int maxIterations);
 
 // Sparse least squares per coordinate (started from the data coordinates, at most
 // 3 m iterations).  A coordinate whose half squared residual exceeds 1.0 writes

@@ -6,9 +6,13 @@
 #include "numerics/interval.h"
 #include "numerics/messpunkt.h"
 #include "nurbs/curve_faceting.h"
+#include "nurbs/curve_interpolation.h"
+#include "nurbs/knots.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/point_approximation.h"
 #include "nurbs/sampling.h"
+#include "toolbox/line_curve.h"
 
 namespace {
 
@@ -18,6 +22,10 @@ void widen(Interval &range, double x) {
 }
 
 bool hasV(const NurbsSurf *s) { return s->vKnots != nullptr && s->vKnots->n > 0; }
+
+bool isCyclic(const NurbsSurf *curve) {
+    return curve->uKnots != nullptr && curve->uKnots->endCondition == knots::CyclicEnd;
+}
 
 }  // namespace
 
@@ -52,7 +60,7 @@ bool isIsoParCurve(CParametricGeometry *uvCurve, CParametricGeometry *surface, d
     return false;
 }
 
-NurbsSurf *parCurveToCons(NurbsSurf *uvCurve, NurbsSurf *surface, bool, int, double) {
+NurbsSurf *parCurveToCons(NurbsSurf *uvCurve, NurbsSurf *surface, bool interpolate, int degree, double tolerance) {
     if (!uvCurve || !surface) return nullptr;
     int n = (surface->uKnots ? surface->uKnots->p : 0) + (surface->vKnots ? surface->vKnots->p : 0);
     n *= uvCurve->uKnots ? uvCurve->uKnots->numCtrlPts() : 1;
@@ -66,10 +74,21 @@ NurbsSurf *parCurveToCons(NurbsSurf *uvCurve, NurbsSurf *surface, bool, int, dou
         Vector &p = points.items[k].Point;
         p = surface->evalPoint(p[0], p[1]);
     }
-    // The samples are fitted by the curve interpolation (or a polyline approximated
-    // within the tolerance), which is not available yet.
-    std::cout << "parCurveToCons: no curve fitting for " << points.count << " samples" << std::endl;
-    return nullptr;
+    const bool closed = isCyclic(uvCurve);
+    CMessPunktSubset subset(points);
+    subset.selectAll();
+    NurbsSurf *result = nullptr;
+    if (interpolate) {
+        result = interpolateCurve(subset, 2, degree, true, closed);
+        if (!result) std::cout << "parCurveToCons: fallback to polyline!" << std::endl;
+    }
+    if (!result) {
+        // The polyline through the samples, approximated within the tolerance.
+        NurbsSurf *polyline = polylineThroughSubset(subset, closed ? 1 : 0);
+        result = approximateControlPoints(polyline, tolerance, degree, 0, 0, 1);
+        delete polyline;
+    }
+    return result;
 }
 
 NurbsSurf *parCurveToNurbs(NurbsSurf *a, NurbsSurf *b, bool interpolate, int degree, double tolerance) {
@@ -95,8 +114,5 @@ NurbsSurf *parCurveToNurbs(NurbsSurf *a, NurbsSurf *b, bool interpolate, int deg
 
     CMessPunktArray points;
     if (facetCons(surface, uvCurve, points, tolerance, false) < 2) return nullptr;
-    // The samples are interpolated by the curve interpolation, which is not
-    // available yet.
-    std::cout << "parCurveToNurbs: no interpolation of " << points.count << " samples" << std::endl;
-    return nullptr;
+    return interpolateCurve(points, 2, degree, true, isCyclic(uvCurve));
 }

@@ -8,6 +8,7 @@
 #include "../support/capture_output.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parameter_curves.h"
+#include "nurbs/point_inversion.h"
 #include "nurbs_test_support.h"
 
 using namespace nurbs_test;
@@ -92,17 +93,46 @@ TEST(ParCurveToNurbs, IsoLinesGiveTheExactPieceOfTheIsoCurve) {
     EXPECT_EQ(parCurveToCons(surface.get(), nullptr, true, 3, 0.01), nullptr);
 }
 
-TEST(ParCurveToNurbs, OtherCurvesStopBeforeTheFit) {
-    // The fitting of the samples is not there yet: both roads sample, say so and answer null.
+TEST(ParCurveToNurbs, OtherCurvesAreInterpolatedAlongTheSurface) {
+    // A uv polyline goes through the sampling road, a uv arc through the chord faceting;
+    // both results keep within the tolerance of the surface over their whole length.
     std::unique_ptr<NurbsSurf> surface(bicubic());
     std::unique_ptr<NurbsSurf> polyline(
         makeCurve({0, 0, 0.5, 1, 1}, 1, {Vector(0.1, 0.1, 0), Vector(0.5, 0.6, 0), Vector(0.9, 0.2, 0)}));
     std::unique_ptr<NurbsSurf> arc(makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0.1, 0.1, 0), Vector(0.5, 0.9, 0), Vector(0.9, 0.1, 0)}));
+    const double tolerance = 0.01;
+    for (NurbsSurf *uv : {polyline.get(), arc.get()}) {
+        NurbsSurf *result = nullptr;
+        testsupport::captureStdout([&] { result = parCurveToNurbs(uv, surface.get(), true, 3, tolerance); });
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->uKnots->p, 3);
+        CMessPunktArray samples;
+        for (int k = 0; k <= 200; ++k)
+            samples.append(MessPunkt(result->evalPoint(result->startU() + (result->endU() - result->startU()) * k / 200.0, 0),
+                                     Vector(0.0, 0.0)));
+        CMessPunktSubset all(samples);
+        all.selectAll();
+        surface->gridStartParameters(all, 4, 4, 0);
+        PointInversion(surface.get(), &all, 20);
+        for (int k = 0; k <= 200; ++k)
+            EXPECT_LT(std::sqrt(samples.items[k].dist2), tolerance) << k;
+        // Both ends sit on the surface at the uv curve's ends.
+        EXPECT_LT(dist(result->evalPoint(result->startU(), 0), surface->evalPoint(0.1, 0.1)), 1e-7);
+        EXPECT_LT(dist(result->evalPoint(result->endU(), 0), surface->evalPoint(0.9, uv == arc.get() ? 0.1 : 0.2)), 1e-7);
+        delete result;
+    }
+}
+
+TEST(ParCurveToCons, PolylineRoadWaitsForTheNewtonFit) {
+    // Without interpolation the samples take the polyline road, whose approximation stops
+    // before its Newton refinement in this build.
+    std::unique_ptr<NurbsSurf> surface(bicubic());
+    std::unique_ptr<NurbsSurf> polyline(
+        makeCurve({0, 0, 0.5, 1, 1}, 1, {Vector(0.1, 0.1, 0), Vector(0.5, 0.6, 0), Vector(0.9, 0.2, 0)}));
     NurbsSurf *result = nullptr;
-    std::string out = testsupport::captureStdout([&] { result = parCurveToNurbs(polyline.get(), surface.get(), true, 3, 0.01); });
+    const std::string out =
+        testsupport::captureStdout([&] { result = parCurveToCons(polyline.get(), surface.get(), false, 3, 0.01); });
     EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(out.rfind("parCurveToCons: no curve fitting for ", 0), 0u) << out;
-    out = testsupport::captureStdout([&] { result = parCurveToNurbs(arc.get(), surface.get(), true, 3, 0.01); });
-    EXPECT_EQ(result, nullptr);
-    EXPECT_EQ(out.rfind("parCurveToNurbs: no interpolation of ", 0), 0u) << out;
+    EXPECT_EQ(out.find("fallback to polyline"), std::string::npos);
+    EXPECT_NE(out.find("approximatePoints: the Newton curve fit is not available"), std::string::npos) << out;
 }
