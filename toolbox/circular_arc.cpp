@@ -65,3 +65,14 @@ double angleAroundAxis(const Vector &a, const Vector &b, const Vector &axis)
     if (s < 0.0 || std::isnan(s)) return 2.0 * M_PI - theta;
     return theta;
 }
+
+NurbsSurf *arcFromCentre(const double *start, const double *end, const double *centre, bool rational)
+{
+    if (!start || !end || !centre)
+        return nullptr;
+    (void)rational;
+    // The sweep is the angle between the two radii about the arc's normal (angleAroundAxis of
+    // the curve toolbox), which is not part of this build yet: no arc is made until it is.
+    std::cout << "arcFromCentre: the sweep about the normal (angleAroundAxis) is not available" << std::endl;
+    return nullptr;
+}

@@ -23,3 +23,10 @@ class Vector;
 // less), and replaced by 2 pi minus it when (a' x b') . axis is negative or not a
 // number.  Parallel directions give 0.  A zero axis gives no defined angle.
 double angleAroundAxis(const Vector &a, const Vector &b, const Vector &axis);
+
+// The arc from `start` to `end` about `centre` (three doubles each), the shorter way round in
+// the plane of the three points: with `rational` the rational quadratic on the knots 0 0 0 1 1 1
+// with the corner of the end tangents as middle control point and the weight cos(sweep / 2),
+// otherwise a polynomial cubic fitted to it.  A new curve owned by the caller; null when a
+// pointer is null.
+NurbsSurf *arcFromCentre(const double *start, const double *end, const double *centre, bool rational);

@@ -105,3 +105,11 @@ TEST(AngleAroundAxis, CounterClockwiseSeenFromTheAxisTip)
         EXPECT_NEAR(angleAroundAxis(c.a, c.b, c.axis), c.expected, c.tolerance);
     }
 }
+
+TEST(ArcFromCentre, NullPointsGiveNoArc)
+{
+    const double p[3] = {1, 0, 0};
+    EXPECT_EQ(nullptr, arcFromCentre(nullptr, p, p, true));
+    EXPECT_EQ(nullptr, arcFromCentre(p, nullptr, p, false));
+    EXPECT_EQ(nullptr, arcFromCentre(p, p, nullptr, true));
+}
