@@ -2,13 +2,10 @@
 // legs, polygon and vertex normals, vertex rings).
 #include <climits>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <new>
-#include <utility>
-#include <vector>
 
 #include "containers/sort.h"
 #include "mesh/flat_mesh.h"
@@ -20,54 +17,6 @@
 #include "toolbox/line_curve.h"
 
 // --- polygon edges -----------------------------------------------------------------------------
-
-// The quick sort of the records by lessPolygonEdge. Records that share a vertex pair end in the
-// order this quick sort leaves them in, which the pairing and the derived data depend on; so the
-// sort runs the very same steps (the comparisons give the same answers, the exchanges move the
-// same positions). New records (no other polygon, no flag) with vertices that are not negative
-// are sorted in a compact form, the vertex pair and the side's direction in one word and polygon
-// and length in another, and written back in their sorted order.
-void CFlatMesh::sortPolygonEdges(CPolygonEdge *records, int n)
-{
-    bool compact = true;
-    for (int e = 0; e < n && compact; ++e) {
-        const CPolygonEdge &r = records[e];
-        compact = r.from >= 0 && r.to >= 0 && r.other == -1 && r.flag == 0;
-    }
-    if (!compact) {
-        auto less = [records](int x, int y) { return lessPolygonEdge(records[x], records[y]); };
-        auto exchange = [records](int x, int y) { ZQ::detail::exchangeValues(records[x], records[y]); };
-        ZQ::detail::quickSortRange(0, n - 1, less, exchange, 0, nullptr);
-        return;
-    }
-    // key: low vertex (bits 32 to 62), high vertex (bits 1 to 31), 1 when from is the high one.
-    struct Side {
-        std::uint64_t key;
-        int polygon;
-        float length;
-    };
-    std::vector<Side> sides(static_cast<std::size_t>(n));
-    for (int e = 0; e < n; ++e) {
-        const CPolygonEdge &r = records[e];
-        const std::uint64_t reversed = r.from > r.to ? 1 : 0;
-        sides[std::size_t(e)] = {(std::uint64_t(r.lowVertex()) << 32) | (std::uint64_t(r.highVertex()) << 1) | reversed,
-                                 r.polygon, r.length};
-    }
-    Side *k = sides.data();
-    auto less = [k](int x, int y) { return (k[x].key >> 1) < (k[y].key >> 1); };
-    auto exchange = [k](int x, int y) { std::swap(k[x], k[y]); };
-    ZQ::detail::quickSortRange(0, n - 1, less, exchange, 0, nullptr);
-    for (int e = 0; e < n; ++e) {
-        const Side &side = k[e];
-        const int low = int(side.key >> 32);
-        const int high = int((side.key >> 1) & 0x7fffffffu);
-        CPolygonEdge &r = records[e];
-        r.from = (side.key & 1) ? high : low;
-        r.to = (side.key & 1) ? low : high;
-        r.polygon = side.polygon;
-        r.length = side.length;
-    }
-}
 
 bool CFlatMesh::buildPolygonEdges() { return buildPolygonEdgeList(true); }
 
@@ -130,8 +79,11 @@ bool CFlatMesh::buildPolygonEdgeList(bool repairOrientation)
         std::cout << " nedges and eCount do not match!." << std::endl;
 
     // One sort by the unordered vertex pair puts the two sides of an edge next to each other.
-    if (edgeCount > 1)
-        sortPolygonEdges(records, edgeCount);
+    if (edgeCount > 1) {
+        auto less = [records](int x, int y) { return lessPolygonEdge(records[x], records[y]); };
+        auto exchange = [records](int x, int y) { ZQ::detail::exchangeValues(records[x], records[y]); };
+        ZQ::detail::quickSortRange(0, edgeCount - 1, less, exchange, 0, nullptr);
+    }
 
     std::ofstream trace;
     Platform::openDebugStream(trace, "c:/tmp/coedge-error.out");
