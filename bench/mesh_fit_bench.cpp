@@ -67,18 +67,25 @@ NurbsSurf *startPatch()
     return s;
 }
 
+// The start patch turned to face the mesh and snapped onto it with the push.
+NurbsSurf *orientedAndSnapped(CFlatMesh &mesh)
+{
+    NurbsSurf *s = startPatch();
+    orientSurfaceToMesh(s, &mesh);
+    CMeshFitOptions o;
+    o.surface = s;
+    o.mesh = &mesh;
+    o.snap = true;
+    o.pushAlongNormal = true;
+    fitSurfaceToMesh(o);
+    return s;
+}
+
 void BM_OrientAndSnapFace(benchmark::State &state)
 {
     CFlatMesh &mesh = heightField();
     for (auto _ : state) {
-        std::unique_ptr<NurbsSurf> s(startPatch());
-        orientSurfaceToMesh(s.get(), &mesh);
-        CMeshFitOptions o;
-        o.surface = s.get();
-        o.mesh = &mesh;
-        o.snap = true;
-        o.pushAlongNormal = true;
-        fitSurfaceToMesh(o);
+        std::unique_ptr<NurbsSurf> s(orientedAndSnapped(mesh));
         benchmark::DoNotOptimize(s->controlNet[13][2]);
     }
     state.counters["facets"] = mesh.getFacetCount();
@@ -88,14 +95,7 @@ BENCHMARK(BM_OrientAndSnapFace)->Unit(benchmark::kMillisecond);
 void BM_MeasureFace(benchmark::State &state)
 {
     CFlatMesh &mesh = heightField();
-    std::unique_ptr<NurbsSurf> s(startPatch());
-    orientSurfaceToMesh(s.get(), &mesh);
-    CMeshFitOptions o;
-    o.surface = s.get();
-    o.mesh = &mesh;
-    o.snap = true;
-    o.pushAlongNormal = true;
-    fitSurfaceToMesh(o);
+    std::unique_ptr<NurbsSurf> s(orientedAndSnapped(mesh));
     ZQ::List<float> values;
     for (auto _ : state) {
         measureSurfaceToMesh(s.get(), &mesh, values, 1, 1);
