@@ -167,6 +167,24 @@ TEST(CoEdge, RangeSnappingAndCoverage)
     EXPECT_FALSE(e.coversLeftSide());
 }
 
+TEST(CoEdge, ParquetteSeam)
+{
+    // The seam covers only the lower half of both sides: a T-junction of the net.
+    TwoFaces f;
+    CCoEdge e(f.a.get(), f.b.get(), &f.list);
+    e.locateOnSurfaces(f.left.getSurface(), uvEast, Interval(0, 0.5), false, f.leftLoop);
+    testsupport::captureStdout(
+        [&] { e.locateOnSurfaces(f.right.getSurface(), uvWest, Interval(0, 0.5), false, f.rightLoop); });
+    bool parquette = false;
+    const std::string out = testsupport::captureStdout([&] { parquette = e.isParquette(); });
+    EXPECT_TRUE(parquette);
+    EXPECT_NE(out.find("Parquette: l [0,0.5] defrange=[0,1]"), std::string::npos) << out;
+    EXPECT_NE(out.find("Parquette: r [0,0.5] defrange=[0,1]"), std::string::npos) << out;
+    // Covering one side is enough to be no parquette seam.
+    e.leftRange = Interval(0, 1);
+    EXPECT_FALSE(e.isParquette());
+}
+
 TEST(CoEdge, ControlRowsAlongASide)
 {
     std::unique_ptr<NurbsSurf> s(patchtest::flatPatch(6, 4));
