@@ -102,6 +102,12 @@ TEST(CoEdge, SidesOfFacesAndRibbons)
         EXPECT_TRUE(e.coversLeftSide());
         EXPECT_TRUE(e.coversRightSide());
         EXPECT_FALSE(e.isParquette());
+        // The left face decides whether the seam has a face in state Initial.
+        EXPECT_FALSE(e.hasInitialFace());
+        f.right.setState(TD::Initial);
+        EXPECT_FALSE(e.hasInitialFace());
+        f.left.setState(TD::Initial);
+        EXPECT_TRUE(e.hasInitialFace());
         e.gridPoint1 = f.a.get();
         e.gridPoint2 = f.b.get();
         EXPECT_TRUE(e.isStartOnLeftCorner());
