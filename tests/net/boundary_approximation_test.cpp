@@ -106,6 +106,19 @@ TEST(BoundaryApproximation, Inflections)
     ZQ::List<double> none;
     testsupport::captureStdout([&] { EXPECT_FALSE(findInflectionParameters(arc.get(), none)); });
     EXPECT_EQ(none.count, 0);
+
+    // A surface is read along its uvSouth side: here the S-curve, lifted by 1 along v.
+    const knots ku = nurbs_test::makeKnots({0, 0, 0, 0, 1, 1, 1, 1}, 3);
+    const knots kv = nurbs_test::makeKnots({0, 0, 1, 1}, 1);
+    std::unique_ptr<NurbsSurf> strip(new NurbsSurf(&ku, &kv));
+    const double xy[4][2] = {{0, 0}, {1, 1}, {2, -1}, {3, 0}};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 2; ++j)
+            strip->setControlPoint(i, j, Vector(xy[i][0], xy[i][1], j));
+    ZQ::List<double> onSide;
+    testsupport::captureStdout([&] { EXPECT_TRUE(findInflectionParameters(strip.get(), onSide)); });
+    ASSERT_EQ(onSide.count, 1);
+    EXPECT_NEAR(onSide[0], 0.5, 0.06);
 }
 
 TEST(BoundaryApproximation, OrderingSidesIntoALoop)
