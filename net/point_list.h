@@ -18,6 +18,7 @@
 
 class COffset_Grid;
 class CParametricGeometry;
+class NurbsSurf;
 
 class COffset_PointList {
 public:
@@ -93,6 +94,31 @@ public:
     // Deletes the geometry (setting `changed` when there was one); true.
     bool invalidateGeometry();
     void setRibbonFlag(bool value) { isRibbon = value; }
+
+    // --- curves (net/edge_curves.cpp) -------------------------------------------------------------
+    // The edge's curve: a ribbon edge answers its ribbon; any other edge rebuilds the cubic
+    // through its points, leaving both ends (and passing every node) in the mesh's tangent
+    // planes, and its points' parameters on it.  Null for fewer than two points.
+    CParametricGeometry *getCurve();
+    // A new piece of the curve between two points (a copy of the whole curve for the whole
+    // edge or indices beyond the parameters); simplified by its turning when asked, unless
+    // the edge has a ribbon curve.  Null without a valid curve.
+    NurbsSurf *getSubCurve(int first, int last, bool simplify, int spanBound);
+    // A new degree-1 curve through the points from a to b (in either order).
+    NurbsSurf *polylineBetween(int a, int b);
+
+    // --- ribbons (net/ribbons.cpp) ------------------------------------------------------------------
+    // Attaches a ribbon (a strip surface running along its uvSouth side, or a curve), fills
+    // the parameters (divisions + 1 even ones, else by faceting within the tolerance) and
+    // puts new grid points at the inner parameters; the number of parameters minus one.
+    int setRibbon(NurbsSurf *ribbon, double facetTolerance, int divisions);
+    // The piece becomes the geometry (a former geometry is not deleted) with the parameters
+    // first..last of the given list; the edge becomes a ribbon edge.
+    void setRibbonPiece(NurbsSurf *piece, const ZQ::List<double> &parameters, int first, int last);
+    // The points' u parameters on the ribbon's south side; nothing on an edge without ribbon.
+    void updateRibbonParameters();
+    // A ribbon edge whose ribbon is a curve.
+    bool hasRibbon() const;
 
 private:
     COffset_PointList(const COffset_PointList &) = delete;

@@ -49,9 +49,12 @@ int COpenGLPointList::draw()
         beginDraw();
         depthSwitch(useDepthTest);
         glDisable(GL_LIGHTING);
-        // The curve cached in the poly-line (none until one is built for it), then the line
-        // and its points.
-        recordPolyline(pointList->getGeometry(), pointList->points.items, pointList->points.count);
+        // The curve of the poly-line (built when it has none; a ribbon keeps its own), then the
+        // line and its points.
+        CParametricGeometry *curve = pointList->getGeometry();
+        if (!curve && !pointList->isRibbon)
+            curve = pointList->getCurve();
+        recordPolyline(curve, pointList->points.items, pointList->points.count);
         endDraw();
     }
     return endCompileAndCall();

@@ -60,17 +60,6 @@ NurbsSurf *polyline(const std::vector<double> &knotValues, const std::vector<Vec
     return makeCurve(knotValues, 1, points);
 }
 
-// The bilinear patch over [0, 1] x [0, 1] with corners p00, p10 (u = 1), p01, p11.
-NurbsSurf *bilinear(const Vector &p00, const Vector &p10, const Vector &p01, const Vector &p11) {
-    const knots k = makeKnots({0, 0, 1, 1}, 1);
-    NurbsSurf *s = new NurbsSurf(&k, &k);
-    s->setControlPoint(0, 0, p00);
-    s->setControlPoint(1, 0, p10);
-    s->setControlPoint(0, 1, p01);
-    s->setControlPoint(1, 1, p11);
-    return s;
-}
-
 }  // namespace
 
 TEST(FacetCurve, CircleChordsStayWithinTolerance) {
@@ -220,7 +209,7 @@ TEST(FacetCurve, RemoveComponentAlong) {
 }
 
 TEST(FacetCons, IsoLineOfAPlaneGivesItsEnds) {
-    std::unique_ptr<NurbsSurf> plane(bilinear(Vector(0, 0, 0), Vector(2, 0, 0), Vector(0, 1, 0), Vector(2, 1, 0)));
+    std::unique_ptr<NurbsSurf> plane(makeBilinear(Vector(0, 0, 0), Vector(2, 0, 0), Vector(0, 1, 0), Vector(2, 1, 0)));
     std::unique_ptr<NurbsSurf> uv(makeCurve({0.5, 0.5, 3, 3}, 1, {Vector(0, 0.5, 0), Vector(1, 0.5, 0)}));
 
     CMessPunktArray points;

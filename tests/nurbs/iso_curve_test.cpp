@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "nurbs/constraint.h"
 #include "nurbs/nurbs_edit.h"
@@ -10,6 +11,7 @@
 
 using edit_test::distance;
 
+using nurbs_test::makeBilinear;
 using nurbs_test::makeCurve;
 using nurbs_test::makeKnots;
 
@@ -46,13 +48,8 @@ TEST(IsoCurve, RationalBicubicInBothKinds)
 TEST(IsoCurve, BoundaryAndCurveCases)
 {
     // A bilinear patch: the middle u curve is the segment between the edge midpoints.
-    const knots lin = makeKnots({0, 0, 1, 1}, 1);
-    NurbsSurf bilinear(&lin, &lin);
-    bilinear.setControlPoint(0, 0, Vector(0, 0, 0));
-    bilinear.setControlPoint(1, 0, Vector(1, 0, 0));
-    bilinear.setControlPoint(0, 1, Vector(0, 1, 0));
-    bilinear.setControlPoint(1, 1, Vector(1, 1, 1));
-    NurbsSurf *mid = isoCurve(&bilinear, 0.5, 2);
+    std::unique_ptr<NurbsSurf> bilinear(makeBilinear(Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(1, 1, 1)));
+    NurbsSurf *mid = isoCurve(bilinear.get(), 0.5, 2);
     ASSERT_NE(mid, nullptr);
     EXPECT_TRUE(nearlyEqual(mid->cartesianControlPointValue(0, 0), Vector(0.5, 0, 0)));
     EXPECT_TRUE(nearlyEqual(mid->cartesianControlPointValue(1, 0), Vector(0.5, 1, 0.5)));

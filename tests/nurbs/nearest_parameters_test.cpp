@@ -149,12 +149,8 @@ TEST(NearestSurfaceParameters, StartsReachTheClosestPoint) {
 TEST(NearestSurfaceParameters, FirstOfEqualDistancesWins) {
     // A cone whose v = 0 edge collapses to its apex: every grid node on that edge
     // reaches the apex exactly; the first of them, u = 0, is answered.
-    const knots k = makeKnots({0, 0, 1, 1}, 1);
-    NurbsSurf cone(&k, &k);
-    cone.setControlPoint(0, 0, Vector(0, 0, 1));
-    cone.setControlPoint(1, 0, Vector(0, 0, 1));
-    cone.setControlPoint(0, 1, Vector(1, 0, 0));
-    cone.setControlPoint(1, 1, Vector(0, 1, 0));
+    std::unique_ptr<NurbsSurf> owned(makeBilinear(Vector(0, 0, 1), Vector(0, 0, 1), Vector(1, 0, 0), Vector(0, 1, 0)));
+    NurbsSurf &cone = *owned;
     double u = -1, v = -1;
     nearestSurfaceParameters(&cone, u, v, Vector(0, 0, 1), 10);
     EXPECT_EQ(u, 0.0);

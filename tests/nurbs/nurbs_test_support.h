@@ -59,6 +59,18 @@ inline NurbsSurf *makeTube() {
     return s;
 }
 
+// The bilinear patch over [0, 1] x [0, 1] with corner points p00, p10 (u = 1), p01
+// (v = 1) and p11.
+inline NurbsSurf *makeBilinear(const Vector &p00, const Vector &p10, const Vector &p01, const Vector &p11) {
+    const knots k = makeKnots({0, 0, 1, 1}, 1);
+    NurbsSurf *s = new NurbsSurf(&k, &k);
+    s->setControlPoint(0, 0, p00);
+    s->setControlPoint(1, 0, p10);
+    s->setControlPoint(0, 1, p01);
+    s->setControlPoint(1, 1, p11);
+    return s;
+}
+
 // A surface on two full knot lists with every point and weight drawn from a seeded generator.
 inline NurbsSurf *makeRandomSurface(const std::vector<double> &uk, int pu, const std::vector<double> &vk, int pv,
                                     unsigned seed, double wLo = 0.5, double wHi = 2.0) {

@@ -1,0 +1,311 @@
+// IGES entities: parsing the parameter text of each supported type and converting curves and
+// surfaces to NURBS.
+#include "formats/iges_entities.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "formats/iges_reader.h"
+#include "nurbs/constraint_equations.h"
+#include "nurbs/knots.h"
+#include "nurbs/nurbs_surf.h"
+
+namespace IGES_VANTREL {
+
+CIges100::CIges100()
+    : ZT(0.0), X1(0.0), Y1(0.0), X2(0.0), Y2(0.0), X3(0.0), Y3(0.0), radius(0.0), startAngle(0.0), endAngle(0.0),
+      arc(nullptr)
+{
+}
+
+CIges100::~CIges100() { delete arc; }
+
+CIges110::CIges110() : X1(0.0), Y1(0.0), Z1(0.0), X2(0.0), Y2(0.0), Z2(0.0), length(0.0), line(nullptr) {}
+
+CIges110::~CIges110() { delete line; }
+
+bool dropFullMultiplicityKnots(Vector &knotValues, int &K, int M, ZQ::List<int> &dropped)
+{
+    dropped.count = 0;
+    const int last = K + M + 1;
+    int i = 2;
+    while (i < last) {
+        int run = 1;
+        while (i < last && std::fabs(knotValues[i] - knotValues[i - 1]) < 5e-9) {
+            ++run;
+            ++i;
+        }
+        if (run == M + 1)
+            dropped.append(i - M - 1);
+        ++i;
+    }
+    if (dropped.count == 0)
+        return false;
+    Vector kept(knotValues.n - dropped.count);
+    int k = 0;
+    for (int j = 0; j < knotValues.n; ++j)
+        if (!dropped.contains(j))
+            kept[k++] = knotValues[j];
+    knotValues = kept;
+    K -= dropped.count;
+    return true;
+}
+
+namespace {
+
+Vector weightedPoint(double x, double y, double z, double w)
+{
+    Vector p(4);
+    p[0] = x;
+    p[1] = y;
+    p[2] = z;
+    p[3] = w;
+    return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void IGESistream::parseParameters(CParameterEntry *entry, int entityType)
+{
+    switch (entityType) {
+    case 100: parseCircularArc(static_cast<CIges100 *>(entry)); break;
+    case 102: parseCompositeCurve(static_cast<CIges102 *>(entry)); break;
+    case 106: parseCopiousData(static_cast<CIges106 *>(entry)); break;
+    case 110: parseLine(static_cast<CIges110 *>(entry)); break;
+    case 116: parsePoint(static_cast<CIges116 *>(entry)); break;
+    case 122: parseTabulatedCylinder(); break;
+    case 126: parseNurbsCurve(static_cast<CIgesNurbs *>(entry)); break;
+    case 128: parseNurbsSurface(static_cast<CIgesNurbs *>(entry)); break;
+    // Curves on surfaces and trimmed surfaces keep their entries; their text is passed over.
+    case 104:
+    case 142:
+    case 144:
+    case 212:
+    case 314:
+    case 406:
+    case 410: break;
+    default:
+        std::cout << "skipping entity=";
+        printEntityType(std::cout, entityType) << std::endl;
+        break;
+    }
+}
+
+void IGESistream::parseNurbsCurve(CIgesNurbs *entry)
+{
+    char comment[64];
+    std::snprintf(comment, sizeof(comment), "# Iges Curve Entity=%1i", backPointer);
+    int K = readInt(true);
+    const int M = readInt(true);
+    const int PROP1 = readInt(true);
+    readInt(true);
+    readInt(true);
+    readInt(true);
+    const int K0 = K;
+    if (K < 0 || M < 0 || !countFits((long long)K + M + 2 + 4 * ((long long)K + 1) + 2, "NURBS curve"))
+        return;
+    Vector knotValues(K + M + 2);
+    for (int i = 0; i < K + M + 2; ++i)
+        knotValues[i] = readReal();
+    ZQ::List<int> dropped;
+    dropFullMultiplicityKnots(knotValues, K, M, dropped);
+    knots *u = new knots(knotValues, K, M);
+    if (!u->isHealthy) {
+        delete u;
+        return;
+    }
+    NurbsSurf *curve = new NurbsSurf(u, nullptr);
+    Vector weights(K0 + 1);
+    for (int i = 0; i <= K0; ++i)
+        weights[i] = readReal();
+    int kept = 0;
+    for (int i = 0; i <= K0; ++i) {
+        const double x = readReal();
+        const double y = readReal();
+        const double z = readReal();
+        if (!dropped.contains(i))
+            curve->setControlPoint(kept++, 0, weightedPoint(x, y, z, weights[i]));
+    }
+    const double v0 = readReal();
+    const double v1 = readReal();
+    curve->setDomain(0, Interval(v0, v1));
+    curve->setDomain(1, Interval(0.0, 0.0));
+    if (PROP1 == 1) {
+        readReal();
+        readReal();
+        readReal();
+    }
+    curve->commentLines.push_back(comment);
+    entry->setGeometry(curve);
+    if (!isCurveInXYPlane(curve) && debugCurves.is_open())
+        debugCurves << comment << " " << static_cast<const void *>(curve) << "\n";
+    delete u;
+}
+
+void IGESistream::parseNurbsSurface(CIgesNurbs *entry)
+{
+    char comment[64];
+    std::snprintf(comment, sizeof(comment), "# Iges Surface Entity=%1i", backPointer);
+    int K1 = readInt(true);
+    int K2 = readInt(true);
+    const int M1 = readInt(true);
+    const int M2 = readInt(true);
+    for (int k = 0; k < 5; ++k)
+        readInt(true);
+    const int K10 = K1;
+    const int K20 = K2;
+    if (K1 < 0 || K2 < 0 || M1 < 0 || M2 < 0 ||
+        !countFits((long long)K1 + M1 + 2 + (long long)K2 + M2 + 2 + 4 * ((long long)K1 + 1) * ((long long)K2 + 1) + 4,
+                   "NURBS surface"))
+        return;
+    Vector uValues(K1 + M1 + 2);
+    for (int i = 0; i < uValues.n; ++i)
+        uValues[i] = readReal();
+    ZQ::List<int> droppedU;
+    dropFullMultiplicityKnots(uValues, K1, M1, droppedU);
+    Vector vValues(K2 + M2 + 2);
+    for (int i = 0; i < vValues.n; ++i)
+        vValues[i] = readReal();
+    ZQ::List<int> droppedV;
+    dropFullMultiplicityKnots(vValues, K2, M2, droppedV);
+    knots *u = new knots(uValues, K1, M1);
+    if (!u->isHealthy) {
+        std::cout << "Deficient u-knotVector nu=" << K1 << " p=" << M1 << std::endl;
+        vectorOutputPrecision = 16;
+        std::cout << uValues << std::endl;
+        delete u;
+        u = nullptr;
+    }
+    knots *v = new knots(vValues, K2, M2);
+    if (!v->isHealthy) {
+        std::cout << "Deficient v-knotVector nv=" << K2 << " q=" << M2 << std::endl;
+        vectorOutputPrecision = 16;
+        std::cout << vValues << std::endl;
+        delete v;
+        v = nullptr;
+    }
+    NurbsSurf *surface = u && v ? new NurbsSurf(u, v) : nullptr;
+    const int points = (K10 + 1) * (K20 + 1);
+    Vector weights(points);
+    for (int k = 0; k < points; ++k)
+        weights[k] = readReal();
+    int ip = 0;
+    int jp = 0;
+    for (int j = 0; j <= K20; ++j)
+        for (int i = 0; i <= K10; ++i) {
+            const double x = readReal();
+            const double y = readReal();
+            const double z = readReal();
+            if (droppedU.contains(i) || droppedV.contains(j))
+                continue;
+            if (surface)
+                surface->setControlPoint(ip, jp, weightedPoint(x, y, z, weights[i + j * (K10 + 1)]));
+            if (++ip > K1) {
+                ip = 0;
+                ++jp;
+            }
+        }
+    const double U0 = readReal();
+    const double U1 = readReal();
+    const double V0 = readReal();
+    const double V1 = readReal();
+    if (surface) {
+        surface->commentLines.push_back(comment);
+        surface->setDomain(0, Interval(U0, U1));
+        surface->setDomain(1, Interval(V0, V1));
+        if (debugSurfaces.is_open())
+            debugSurfaces << comment << " " << static_cast<const void *>(surface) << "\n";
+        entry->setGeometry(surface);
+    } else {
+        std::cout << "u0=" << U0 << " v0=" << V0 << "u1=" << U1 << " v1=" << V1 << std::endl;
+    }
+    delete u;
+    delete v;
+}
+
+void IGESistream::parseCircularArc(CIges100 *entry)
+{
+    entry->ZT = readReal();
+    entry->X1 = readReal();
+    entry->Y1 = readReal();
+    entry->X2 = readReal();
+    entry->Y2 = readReal();
+    entry->X3 = readReal();
+    entry->Y3 = readReal();
+}
+
+void IGESistream::parseCompositeCurve(CIges102 *entry)
+{
+    const int N = readInt(true);
+    if (!countFits(N, "composite curve"))
+        return;
+    for (int k = 0; k < N; ++k) {
+        CBasisIges *member = findDirectoryEntry(readInt(true));
+        if (member)
+            entry->memberList.append(member);
+    }
+}
+
+void IGESistream::parseCopiousData(CIges106 *entry)
+{
+    entry->IP = readInt(true);
+    entry->N = readInt(true);
+    const int form = entry->directory ? entry->directory->form : 0;
+    const int tuple = form == 1 ? 2 : form == 2 ? 3 : form == 3 ? 6 : 0;
+    if (tuple == 0)
+        return;
+    if (!countFits((long long)entry->N * tuple, "copious data"))
+        return;
+    entry->values.reserve(entry->N * tuple, false);
+    if (entry->IP == 1)
+        entry->ZT = readReal();
+    for (int k = 0; k < entry->N * tuple; ++k)
+        entry->values.append(readReal());
+}
+
+void IGESistream::parseLine(CIges110 *entry)
+{
+    entry->X1 = readReal();
+    entry->Y1 = readReal();
+    entry->Z1 = readReal();
+    entry->X2 = readReal();
+    entry->Y2 = readReal();
+    entry->Z2 = readReal();
+    const double dx = entry->X2 - entry->X1;
+    const double dy = entry->Y2 - entry->Y1;
+    const double dz = entry->Z2 - entry->Z1;
+    const double squared = dx * dx + dy * dy + dz * dz;
+    entry->length = std::sqrt(squared > 0.0 ? squared : 0.0);
+    knots k(1, 1, 0.0, 1.0, 0, 0);
+    NurbsSurf *line = new NurbsSurf(&k, nullptr);
+    line->setControlPoint(0, 0, weightedPoint(entry->X1, entry->Y1, entry->Z1, 1.0));
+    line->setControlPoint(1, 0, weightedPoint(entry->X2, entry->Y2, entry->Z2, 1.0));
+    if (debugCurves.is_open())
+        debugCurves << "line " << static_cast<const void *>(line) << "\n";
+    delete entry->line;
+    entry->line = line;
+}
+
+void IGESistream::parsePoint(CIges116 *entry)
+{
+    entry->X = readReal();
+    entry->Y = readReal();
+    entry->Z = readReal();
+    if (debugPoints.is_open())
+        debugPoints << entry->X << " " << entry->Y << " " << entry->Z << "\n";
+}
+
+void IGESistream::parseTabulatedCylinder()
+{
+    const CBasisIges *directrix = findDirectoryEntry(readInt(true));
+    if (!directrix || !directrix->parameters)
+        std::cout << "resolve error." << std::endl;
+    readReal();
+    readReal();
+    readReal();
+}
+
+}  // namespace IGES_VANTREL

@@ -1,0 +1,119 @@
+#pragma once
+// IGES reader: reads the records of a file into the directory table and the parameter
+// table of IGESstream, converting curves and surfaces to NURBS (formats/iges_entities.h).
+//
+// Messages go to the standard output: "reading file ", the unit line of the global section,
+// "Entity (type) name has a trafo." per directory entry with a transformation, "Terminate
+// Section found.", and the entity statistic ("Iges Entity Statistic:", then per type and form
+// the count right-justified in four columns, a tab, the type, " Form=" and the form).
+//
+// Everything read from the file is outside input: counts are checked against what the rest of
+// the file can hold before anything is sized by them; a count that cannot hold gives the
+// entity no geometry and one line, and reading goes on.  Lines longer than 81 characters are
+// read whole and cut; line ends may be LF or CR LF.
+//
+// The reader owns every entry it created except the NURBS geometry of CIgesNurbs entries,
+// which stays with whoever takes it (and leaks otherwise).
+
+#include <fstream>
+
+#include "containers/list.h"
+#include "formats/iges_entities.h"
+#include "formats/iges_stream.h"
+
+class CParametricGeometry;
+class NurbsSurf;
+
+namespace IGES_VANTREL {
+
+class IGESistream : public std::ifstream, public IGESstream {
+public:
+    char parameterDelimiter;  // ',' unless the global section declares another
+    char recordDelimiter;     // ';' unless the global section declares another
+
+    // Empty tables, no file open.
+    IGESistream();
+    // Opens and reads the file; a file that cannot be opened writes "no such file '<name>'"
+    // on the error stream and leaves the reader failed with empty tables.
+    explicit IGESistream(const char *fileName);
+    ~IGESistream() override;
+
+    // Reads the whole file; false for a null name or a file that cannot be opened.  The tables
+    // are not emptied first: a second file adds its entries, and entries of numbers already
+    // present keep the first file's.
+    bool readFile(const char *fileName);
+
+    // Section handlers.
+    bool readGlobalSection();
+    CBasisIges *readDirectoryEntry();
+    bool readStartRecord();
+    // Creates, registers, links and parses the parameter entry of the entity whose text starts
+    // at the current P record, then reads on to the record holding ';'.
+    bool parseEntity(int &entityType);
+
+    // Records.
+    // Reads the next record into `record`, keeps a copy and classifies it; a failed stream
+    // when no record is left.
+    std::istream &readRecord();
+    static int recordSequenceNumber(const char *text);
+    char classifyRecord(char *text);
+    int parameterBackPointer();
+    bool recordHasTerminator() const;
+
+    // Token readers; each leaves the cursor behind the token's trailing delimiter.
+    int readInt(bool readOnAtEnd);
+    double readReal();
+    // A new text (delete[] by the caller), or null when the field is absent or its count is
+    // negative or larger than the rest of the file.
+    char *readHollerith(bool checkLeadingDelimiter);
+    const char *readWord(char *buffer);
+    // readInt; a type not known gives "unknown id=<type>" and -1.
+    int readEntityType(bool readOnAtEnd);
+
+    // Lexical steps on a text position.
+    static int parseInt(const char *text, int &pos);
+    static double parseReal(const char *text, int &pos);
+    static int skipDelimiter(const char *text);
+    static void copyWord(char *buffer, const char *text, int &pos);
+
+    // Queries over the tables.
+    CBasisIges *findDirectoryEntry(int number) const;
+    ZQ::List<CIges116 *> getPoints() const;
+    ZQ::List<CIges106 *> getCopiousData() const;
+    ZQ::List<CIges102 *> getCompositeCurves() const;
+    CParametricGeometry *nurbsOf(const CBasisIges *entry) const;
+    NurbsSurf *nurbsSurfaceOf(const CParameterEntry *entry) const;
+
+    // Edits of the kept records.
+    bool blankEntity(const CBasisIges &entry);
+    bool makeIndependent(const CBasisIges &entry);
+    int detectLineEnding();
+
+    // Whether `count` values (two characters each at least) still fit in the unread rest of
+    // the file; writes "<what> count <count> exceeds the rest of the file" otherwise.
+    bool countFits(long long count, const char *what);
+
+private:
+    bool atEndOfData() const { return record[cursor] == 0; }
+    void parseParameters(CParameterEntry *entry, int entityType);
+    void parseNurbsCurve(CIgesNurbs *entry);
+    void parseNurbsSurface(CIgesNurbs *entry);
+    void parseCircularArc(CIges100 *entry);
+    void parseCompositeCurve(CIges102 *entry);
+    void parseCopiousData(CIges106 *entry);
+    void parseLine(CIges110 *entry);
+    void parsePoint(CIges116 *entry);
+    void parseTabulatedCylinder();
+    void openDebugFiles();
+    void closeDebugFiles();
+
+    long long fileBytes;      // size of the open file
+    int dataEnd;              // length of the current record's data
+    std::ofstream debugSurfaces;  // "Nurbs.out"
+    std::ofstream debugParameters;  // "NurbsPar.out"
+    std::ofstream debugCurves;  // "NurbsCurves.out"
+    std::ofstream debugNurbs;   // "NurbsDebug.out"
+    std::ofstream debugPoints;  // "mp.asc"
+};
+
+}  // namespace IGES_VANTREL

@@ -1,0 +1,169 @@
+#include "net/boundary_approximation.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "net/edge_curves.h"
+#include "nurbs/arc_length_samplers.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs/tangent_turn_faceting.h"
+#include "toolbox/curve_loops.h"
+#include "toolbox/line_curve.h"
+
+double totalTurningAngle(CParametricGeometry *curve, int n)
+{
+    ZQ::List<double> stations;
+    equalArcLengthParameters(curve, n, stations, 10000);
+    if (stations.count < 2)
+        return 0.0;
+    double sum = 0.0;
+    Vector before = curve->derivativeU(stations[0], 0.0);
+    for (int i = 1; i < stations.count; ++i) {
+        const Vector d = curve->derivativeU(stations[i], 0.0);
+        sum += angleBetween(before, d);
+        before = d;
+    }
+    return sum / 3.141592653589793 * 180;
+}
+
+int turningClass(double a)
+{
+    if (a <= 5)
+        return 1;
+    if (a < 20)
+        return 2;
+    if (a < 35)
+        return 3;
+    if (a < 60)
+        return 4;
+    if (a < 100)
+        return 5;
+    if (a < 150)
+        return 6;
+    if (a < 220)
+        return 8;
+    return 9;
+}
+
+NurbsSurf *approximateCurveInNormalPlanes(CParametricGeometry *curve, int n, bool bezier)
+{
+    if (!curve || n < 1)
+        return nullptr;
+    ZQ::List<double> stations;
+    equalArcLengthParameters(curve, n, stations, 10000);
+    if (stations.count < n + 1)
+        return nullptr;
+    NurbsSurf *guide = dynamic_cast<NurbsSurf *>(curve);
+    if (!guide)
+        return nullptr;
+    const int degree = bezier ? n : (n < 3 ? n : 3);
+    const knots k(n, degree, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *result = curveHeldInNormalPlanes(guide, stations, k);
+    CMessPunktArray points;
+    const double lo = curve->startU(), hi = curve->endU();
+    for (int i = 0; i <= 5 * n; ++i)
+        points.append(MessPunkt(curve->pointAt(lo + (hi - lo) * i / (5 * n), 0.0), Vector(2)));
+    CMessPunktSubset data(points);
+    data.selectAll();
+    prepareConstrainedCurveFit(result, data, n);
+    // The constrained Newton fit of the control net to the points is not part of this system yet.
+    std::cout << "approximateCurveInNormalPlanes: no constrained curve fit available" << std::endl;
+    result->freeConstraintElimination();
+    delete result;
+    return nullptr;
+}
+
+NurbsSurf *approximateCurveByTurning(CParametricGeometry *curve, int &n, bool bezier)
+{
+    const int wanted = turningClass(totalTurningAngle(curve, 3 * n)) + 1;
+    const int asked = wanted > 1 ? wanted : 1;
+    if (asked < n)
+        n = asked;
+    return approximateCurveInNormalPlanes(curve, n, bezier);
+}
+
+bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b, NurbsSurf *&aOut, NurbsSurf *&bOut,
+                                 int &n, bool bezier)
+{
+    const double A = totalTurningAngle(a, 3 * n);
+    const double B = totalTurningAngle(b, 3 * n);
+    const int c = turningClass((A + B) / 2);
+    int s = static_cast<int>(std::ceil(1.2 * c + 1));
+    s = s < 1 ? 1 : (s > 14 ? 14 : s);
+    if (s <= 3)
+        s = 3;
+    else if (s == 7)
+        s = 6;
+    else if (s >= 8 && s <= 11)
+        s = 8;
+    else if (s >= 12)
+        s = 14;
+    n = s;
+    aOut = approximateCurveInNormalPlanes(a, n, bezier);
+    bOut = approximateCurveInNormalPlanes(b, n, bezier);
+    return true;
+}
+
+bool orderBoundaryCurves(ZQ::Array<CParametricGeometry *> &curves)
+{
+    ZQ::Array<CParametricGeometry *> ordered;
+    if (!orderCurveLoopsScaled(curves, ordered, 10.0))
+        return false;
+    curves.count = 0;
+    for (int i = 0; i < ordered.count; ++i)
+        curves.append(ordered.items[i]);
+    return true;
+}
+
+bool findInflectionParameters(CParametricGeometry *geometry, ZQ::List<double> &parameters)
+{
+    if (!geometry)
+        return false;
+    if (geometry->isSurface()) {
+        // The surface's uvSouth side as a curve on it is not part of this system yet.
+        std::cout << "findInflectionParameters: no boundary curve of a surface available" << std::endl;
+        return false;
+    }
+    ZQ::List<double> facets;
+    facetCurveByTangentTurn(geometry, facets, 1.0, 1000);
+    std::cout << "#facets=" << facets.count << std::endl;
+    if (facets.count >= 2) {
+        Vector before = geometry->derivativeU(facets[0], 0.0);
+        Vector current = geometry->derivativeU(facets[1], 0.0);
+        Vector c = crossProduct(before, current);
+        for (int i = 2; i < facets.count; ++i) {
+            before = current;
+            current = geometry->derivativeU(facets[i], 0.0);
+            const Vector next = crossProduct(before, current);
+            const double sp = dotProduct(c, next);
+            if (sp < 0) {
+                std::cout << "inflectionPoint around t=" << facets[i - 1] << " sp=" << sp << std::endl;
+                parameters.append(facets[i - 1]);
+            }
+            c = next;
+        }
+    }
+    if (parameters.count > 0)
+        std::cout << "inflection points " << parameters.count << std::endl;
+    return parameters.count > 0;
+}
+
+NurbsSurf *polylineThroughVertices(const ZQ::List<CVertex<float, 3> *> &points, bool flag)
+{
+    CMessPunktArray records;
+    for (int i = 0; i < points.count; ++i) {
+        const CVertex<float, 3> *p = points[i];
+        records.append(MessPunkt(Vector(p->coords[0], p->coords[1], p->coords[2]), Vector(2)));
+    }
+    return polylineThroughArray(records, flag ? 1 : 0);
+}
+
+bool containsAllVertices(const ZQ::Set<CVertex<float, 3> *> &set, const ZQ::List<CVertex<float, 3> *> &points)
+{
+    for (int i = 0; i < points.count; ++i) {
+        CVertex<float, 3> *p = points[i];
+        if (!set.findElement(p))
+            return false;
+    }
+    return true;
+}

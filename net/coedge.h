@@ -1,0 +1,126 @@
+#pragma once
+// CCoEdge: one seam of the surface net, the stretch of a poly-line between two nodes
+// seen from the patches on its two sides.
+//
+// Each side is the patch of a face (through the face's loop) or, along the net's border,
+// the ribbon of the poly-line itself: a ribbon curve is the left side (its face goes
+// right), a ribbon surface the right side, both on their uvSouth side.  The record knows
+// along which side (BoundaryPosition) and over which parameter range of each patch the
+// seam runs, whether the right side runs against the left, and which control points form
+// the rows next to the seam.
+//
+// Side convention of every operation taking a position: uvSouth v = start of v, uvNorth
+// v = end of v, uvWest u = start of u, uvEast u = end of u; the k-th control point of the
+// row at depth d counts from that boundary.
+//
+// Seams are kept by value in a ZQ::Set ordered by operator< (the end points' identities,
+// then the poly-line's id); a copy takes only the two end points.
+
+#include "containers/array.h"
+#include "containers/pair.h"
+#include "containers/vertex.h"
+#include "numerics/interval.h"
+#include "numerics/vector.h"
+#include "nurbs/constraint.h"
+
+class COffset_PointList;
+class NurbsSurf;
+class knots;
+namespace TD {
+class Loop;
+}
+
+class CCoEdge {
+public:
+    TD::Loop *leftLoop;    // not owned; null when there is none
+    TD::Loop *rightLoop;
+    BoundaryPosition leftPosition;
+    BoundaryPosition rightPosition;
+    bool leftFixed;        // the side is held and never counts as covered
+    bool rightFixed;
+    CVertex<float, 3> *vertex1;  // the end points, lower identity first; not owned
+    CVertex<float, 3> *vertex2;
+    CVertex<float, 3> *gridPoint1;  // set by the topology build, same order
+    CVertex<float, 3> *gridPoint2;
+    Interval leftRange;
+    Interval rightRange;
+    COffset_PointList *pointList;  // not owned
+    int startIndex;
+    int endIndex;
+    bool initialized;
+    bool rightReversed;       // the right range runs against the left one
+    bool rightNormalFlipped;  // the right normal points against the left one
+    ZQ::BlockArray<c_pair<float, float>> samples;  // (left parameter, right parameter)
+
+    CCoEdge(CVertex<float, 3> *a, CVertex<float, 3> *b, COffset_PointList *pointList);
+    // Takes only the two end points; everything else starts as in a new seam.
+    CCoEdge(const CCoEdge &other);
+    CCoEdge &operator=(const CCoEdge &) = delete;
+    virtual ~CCoEdge() {}
+
+    // vertex1, then vertex2 (by identity), then the poly-line (by id, null first).
+    bool operator<(const CCoEdge &other) const;
+
+    void setLeftLoop(TD::Loop *l) { leftLoop = l; }
+    void setRightLoop(TD::Loop *l) { rightLoop = l; }
+    void setPointList(COffset_PointList *p) { pointList = p; }
+    void setInitialized(bool v) { initialized = v; }
+
+    // The face's patch of the side's loop, else the ribbon of the poly-line where the side
+    // takes it (a ribbon curve on the left, any ribbon on the right; the position becomes
+    // uvSouth then), else null.
+    NurbsSurf *getLeftSurface();
+    NurbsSurf *getRightSurface();
+    // The face's patch only (no ribbon).
+    NurbsSurf *getLeftFaceSurface() const;
+    NurbsSurf *getRightFaceSurface() const;
+    bool hasRibbon() const;
+    bool isRibbonEdge() const;
+    bool hasInitialFace() const;
+
+    // Assigns one side (the left unless it is taken) to the loop's patch at the position
+    // and range, the range ends snapped within 1e-6 to the side's ends; true when the seam's
+    // ends meet within 1.0 (or it runs along a ribbon).
+    bool locateOnSurfaces(NurbsSurf *surface, int position, const Interval &range, bool fixed, TD::Loop *loop);
+    // The right side runs against the left (false when a side has no surface).
+    bool checkOrientation();
+    // The two ends of both sides lie closer than the tolerance in sum.
+    bool checkVertices(double tolerance);
+    bool coversLeftSide();
+    bool coversRightSide();
+    // Both sides have a patch and the seam covers neither (a T-junction of the net).
+    bool isParquette();
+    bool isStartOnLeftCorner();
+    bool isEndOnLeftCorner();
+    bool isStartOnRightCorner();
+    bool isEndOnRightCorner();
+
+    int countLeftSideCtrlPts() const;
+    int countRightSideCtrlPts() const;
+    bool leftCtrlPtIndex(int k, int &i, int &j, int depth) const;
+    bool rightCtrlPtIndex(int k, int &i, int &j, int depth) const;
+    // The cartesian control point k of the row at the depth; the right one is counted from
+    // the other end when the right side runs reversed.
+    bool leftCtrlPt(int k, Vector &out, int depth) const;
+    bool rightCtrlPt(int k, Vector &out, int depth) const;
+    // The knot vector along the side (ribbon fallback included); null without surface.
+    knots *leftSideKnots();
+    knots *rightSideKnots();
+
+private:
+    void initMembers();
+    bool onCorner(CVertex<float, 3> *point, NurbsSurf *surface) const;
+};
+
+// The parameter range along a side: the u knot range for uvSouth and uvNorth, the v knot
+// range for uvWest and uvEast; a tiny interval around 0 for any other position.
+Interval getSideRange(NurbsSurf *surface, int position);
+// Control points along a side; 0 for a null surface or another position.
+int sideCtrlPtCount(const NurbsSurf *surface, int position);
+// The control point (i, j) of the k-th point of the side's row at the depth.  False, with
+// a line on the standard output, for another position (indices -1) or indices outside the
+// net; the caller then skips that point.
+bool getCtrlPtIndex(const NurbsSurf *surface, int position, int k, int &i, int &j, int depth);
+// The surface's derivative table up to `order` at the side's boundary point of parameter t;
+// another position is reported and evaluated at (0, 0).
+Vector **evaluateOnSide(float t, NurbsSurf *surface, int position, int order);
