@@ -11,6 +11,8 @@
 #include "net/boundary_approximation.h"
 #include "net/grid_point.h"
 #include "net/point_list.h"
+#include "nurbs/curve_interpolation.h"
+#include "nurbs/least_squares_curve.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
@@ -47,19 +49,18 @@ double distanceTo(NurbsSurf *c, const MessPunkt &m)
     return std::sqrt(s);
 }
 
-// The least-squares cubic of the records; its builder is not part of this system yet.
-NurbsSurf *leastSquaresCubic(CMessPunktSubset &)
+// The least-squares cubic of the records (the interpolation with an end contract when both
+// end records carry a normal).
+NurbsSurf *leastSquaresCubic(CMessPunktSubset &records)
 {
-    std::cout << "edge curve: no least-squares curve builder available" << std::endl;
-    return nullptr;
+    return leastSquaresCurve(records, 3, 0);
 }
 
-// The interpolating cubic of the records (parameters by the square root of the chord
-// length); its builder is not part of this system yet.
-NurbsSurf *interpolatingCubic(CMessPunktSubset &)
+// The interpolating cubic of the records, parameters by the square root of the chord
+// length, open.
+NurbsSurf *interpolatingCubic(CMessPunktSubset &records)
 {
-    std::cout << "edge curve: no interpolating curve builder available" << std::endl;
-    return nullptr;
+    return interpolateCurve(records, 2, 3, false, false);
 }
 
 }  // namespace

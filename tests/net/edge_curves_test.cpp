@@ -119,6 +119,50 @@ TEST(EdgeCurves, NormalBridge)
     EXPECT_LT(patchtest::distance(bridge->cartesianControlPointValue(2, 0), Vector(3.3 - 0.8, 0, 0.6)), 1e-6);
 }
 
+TEST(EdgeCurves, CubicThroughTheEdgePoints)
+{
+    // Both end points carry normals, so the least-squares builder takes the contract road,
+    // which waits for the Newton curve fit in this build; the edge resorts to the global
+    // interpolation with centripetal parameters, keeps them and meets every point there.
+    gridtest::TestGrid grid;
+    const float xy[5][2] = {{0, 0}, {1, 1}, {2, 0}, {3, -1}, {5, 0}};
+    COffset_PointList *list = gridtest::addList(grid, {gridtest::gridPoint(xy[0][0], xy[0][1]), gridtest::gridPoint(xy[1][0], xy[1][1]),
+                                                       gridtest::gridPoint(xy[2][0], xy[2][1]), gridtest::gridPoint(xy[3][0], xy[3][1]),
+                                                       gridtest::gridPoint(xy[4][0], xy[4][1])});
+    NurbsSurf *curve = nullptr;
+    const std::string said = testsupport::captureStdout([&] { curve = dynamic_cast<NurbsSurf *>(list->getCurve()); });
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(said.rfind("interpolateWithContract: the Newton curve fit is not available\n"
+                         "resorting to old-fashioned interpolation on points=\n",
+                         0),
+              0u)
+        << said;
+    EXPECT_EQ(curve->uKnots->p, 3);
+    EXPECT_EQ(curve->nuCtrlPts(), 5);
+    ASSERT_EQ(list->parameters.count, 5);
+    const double step = std::sqrt(std::sqrt(2.0)), total = 3 * step + std::sqrt(std::sqrt(5.0));
+    const double expected[5] = {0, step / total, 2 * step / total, 3 * step / total, 1};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(list->parameters[i], expected[i], 1e-12) << i;
+        EXPECT_LT(patchtest::distance(curve->pointAt(list->parameters[i], 0), Vector(xy[i][0], xy[i][1], 0)), 1e-7) << i;
+    }
+
+    // The interpolating cubic through a point list: centripetal parameters, one control
+    // point a point, no complaint about the parameters.
+    ZQ::List<CVertex<float, 3> *> points;
+    for (int i = 0; i < 5; ++i)
+        points.append(list->points[i]);
+    NurbsSurf *through = nullptr;
+    const std::string told = testsupport::captureStdout([&] { through = curveThroughPoints(points); });
+    ASSERT_NE(through, nullptr);
+    EXPECT_EQ(told, "");
+    EXPECT_EQ(through->uKnots->p, 3);
+    EXPECT_EQ(through->nuCtrlPts(), 5);
+    EXPECT_LT(patchtest::distance(through->startPoint(), Vector(0, 0, 0)), 1e-7);
+    EXPECT_LT(patchtest::distance(through->endPoint(), Vector(5, 0, 0)), 1e-7);
+    delete through;
+}
+
 TEST(EdgeCurves, EdgesWithoutCurve)
 {
     gridtest::TestGrid grid;
