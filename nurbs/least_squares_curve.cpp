@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "numerics/sparse_matrix.h"
-#include "numerics/sparse_solvers.h"
 #include "nurbs/interpolate_knots.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_edit.h"
@@ -123,7 +122,7 @@ void addNormalRow(CSparseMatrix &A, int row, NurbsSurf *curve, const MessPunkt &
 // Solves the interleaved system; false after "res too large:" when the objective is
 // above 1.0 or no number.
 bool solveInterleaved(const CSparseMatrix &A, const Vector &rhs, Vector &x, int maxIterations) {
-    const double objective = solveSparseLeastSquares(&A, &rhs, &x, maxIterations);
+    const double objective = solveSparseChecked(A, rhs, x, maxIterations);
     if (!(objective <= 1.0)) {
         std::cout << "res too large:" << objective << std::endl;
         return false;

@@ -77,6 +77,15 @@ TEST(LeastSquaresCurve, InteriorNormalsGoAndEqualParametersFail) {
     testsupport::captureStdout([&] { EXPECT_EQ(leastSquaresCurve(same.subset, 3, 0), nullptr); });
     Points one({Vector(0, 0, 0)});
     EXPECT_EQ(leastSquaresCurve(one.subset, 3, 0), nullptr);
+    // A coordinate that is no number gives an objective that is no number: no curve.
+    Points broken(helix(6));
+    parametrizePoints(broken.subset, 1.0, 1, 3);
+    broken.array.items[3].Point[2] = std::nan("");
+    NurbsSurf *none = nullptr;
+    const std::string said = testsupport::captureStdout([&] { none = leastSquaresCurve(broken.subset, 3, 0); });
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(said.rfind("resz too large:", 0), 0u) << said;
+
 }
 
 TEST(EnforceInterpolationContract, MeetsPositionsAndTangentConditions) {
