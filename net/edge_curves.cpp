@@ -49,19 +49,10 @@ double distanceTo(NurbsSurf *c, const MessPunkt &m)
     return std::sqrt(s);
 }
 
-// The least-squares cubic of the records (the interpolation with an end contract when both
-// end records carry a normal).
-NurbsSurf *leastSquaresCubic(CMessPunktSubset &records)
-{
-    return leastSquaresCurve(records, 3, 0);
-}
-
-// The interpolating cubic of the records, parameters by the square root of the chord
-// length, open.
-NurbsSurf *interpolatingCubic(CMessPunktSubset &records)
-{
-    return interpolateCurve(records, 2, 3, false, false);
-}
+// The least-squares cubic of the records (held to the contract at the records that keep a
+// normal) and the interpolating cubic by the square root of the chord length.
+NurbsSurf *leastSquaresCubic(CMessPunktSubset &records) { return leastSquaresCurve(records, 3, 0); }
+NurbsSurf *interpolatingCubic(CMessPunktSubset &records) { return interpolateCurve(records, 2, 3, false, false); }
 
 }  // namespace
 
@@ -170,8 +161,14 @@ NurbsSurf *approximatePointsOnMesh(CMessPunktArray &points, Mesh::CBaseMesh &, d
     CMessPunktSubset selection(points);
     selection.selectAll();
     parametrizePoints(selection, 1.0, 1, 3);
-    // The refinement measures the curve against the mesh, which needs the curve first.
-    return leastSquaresCubic(selection);
+    NurbsSurf *curve = leastSquaresCubic(selection);
+    if (!curve)
+        return nullptr;
+    // The refinement measures the curve's distances from the mesh, which this system cannot
+    // measure yet: no curve is answered.
+    std::cout << "approximatePointsOnMesh: no curve-to-mesh distances available" << std::endl;
+    delete curve;
+    return nullptr;
 }
 
 NurbsSurf *curveHeldInNormalPlanes(NurbsSurf *guide, const ZQ::List<double> &stations, const knots &k)

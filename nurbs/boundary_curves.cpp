@@ -1,6 +1,11 @@
 #include "nurbs/boundary_curves.h"
 
+#include <iostream>
+
 #include "numerics/interval.h"
+#include "nurbs/constraint.h"
+#include "nurbs/curve_on_surface.h"
+#include "nurbs/knots.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/single_constraint.h"
@@ -20,6 +25,28 @@ NurbsSurf *sideIsoCurve(NurbsSurf *surface, int side) {
 }
 
 }  // namespace
+
+CCONS *boundaryCons(CParametricGeometry *surface, int side) {
+    if (!surface) return nullptr;
+    const knots edge(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *uv = new NurbsSurf(&edge, nullptr);
+    const double u0 = surface->startU(), u1 = surface->endU(), v0 = surface->startV(), v1 = surface->endV();
+    double ends[2][2];
+    switch (side) {
+    case uvSouth: ends[0][0] = u0, ends[0][1] = v0, ends[1][0] = u1, ends[1][1] = v0; break;
+    case uvNorth: ends[0][0] = u1, ends[0][1] = v1, ends[1][0] = u0, ends[1][1] = v1; break;
+    case uvWest: ends[0][0] = u0, ends[0][1] = v1, ends[1][0] = u0, ends[1][1] = v0; break;
+    case uvEast: ends[0][0] = u1, ends[0][1] = v0, ends[1][0] = u1, ends[1][1] = v1; break;
+    default:
+        std::cout << "unknown boundaryposition!" << std::endl;
+        delete uv;
+        return nullptr;
+    }
+    for (int k = 0; k < 2; ++k) uv->setCartesianControlPointAt(k, 0, Vector(ends[k][0], ends[k][1], 0.0));
+    CCONS *cons = new CCONS(uv, surface);
+    cons->ownsUvCurve = true;
+    return cons;
+}
 
 NurbsSurf *getBoundarySubCurve(NurbsSurf *surface, int side, double t0, double t1) {
     if (!surface) return nullptr;

@@ -3,7 +3,18 @@
 // 1 uvSouth (v = vmin), 2 uvNorth (v = vmax), 3 uvWest (u = umin), 4 uvEast
 // (u = umax).  Every returned object belongs to the caller.
 
+class CCONS;
+class CParametricGeometry;
 class NurbsSurf;
+
+// The side as a curve on the surface whose uv curve is the straight edge of the
+// parameter domain, degree 1 on [0, 1]: t = 0 at the first corner, t = 1 at the
+// second, the four sides running counter-clockwise (south with u increasing,
+// east with v increasing, north with u decreasing, west with v decreasing).  The
+// curve on the surface owns its uv curve and refers to the surface.  Another side
+// prints "unknown boundaryposition!" and answers null; so does (silently) a null
+// surface.
+CCONS *boundaryCons(CParametricGeometry *surface, int side);
 
 // The side as a curve in model space with the surface's own parametrisation and
 // control points (its iso-curve: sides 1 and 2 run with u, 3 and 4 with v), carrying

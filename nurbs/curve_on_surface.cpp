@@ -1,9 +1,12 @@
 #include "nurbs/curve_on_surface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
+#include "nurbs/constraint.h"
 #include "nurbs/geo_object.h"
+#include "nurbs/nurbs_surf.h"
 #include "nurbs/tokens.h"
 
 namespace {
@@ -158,20 +161,86 @@ Vector CCONS::sideVector(double t, bool orthogonal) {
 }
 
 Vector CCONS::normalAt(double t, double) {
-    if (!uvCurveRef || !surfaceRef) return Vector(3);
-    SurfaceFrame f;
-    Vector uv = uvCurveRef->pointAt(t, 0.0);
-    f.take(surfaceRef, uv[0], uv[1]);
-    if (lengthOf(f.su) < 1e-4 || lengthOf(f.sv) < 1e-4) {
+    Vector su, sv, normal(3);
+    consFrame(t, su, sv, normal);
+    return normal;
+}
+
+void CCONS::boundingBox(Vector &lower, Vector &upper, bool option) {
+    CParametricGeometry::boundingBox(lower, upper, option);
+}
+
+bool CCONS::surfaceFrameAt(double t, Vector &uv, Vector &point, Vector &su, Vector &sv) {
+    if (!uvCurveRef || !surfaceRef) return false;
+    for (int pass = 0; pass < 2; ++pass) {
+        uv = uvCurveRef->derivatives(0, t, 0.0)[0][0];
+        Vector **s = surfaceRef->derivatives(1, uv[0], uv[1]);
+        point = s[0][0];
+        su = s[1][0];
+        sv = s[0][1];
+        if (lengthOf(su) >= 1e-4 && lengthOf(sv) >= 1e-4) break;
+        if (pass == 1) break;
+        // A degenerate frame: one step of 1e-6 into the domain.
         const Interval range = *uvCurveRef->domain(0);
         if (t > range.lo)
             t -= 1e-6;
         else if (t < range.hi)
             t += 1e-6;
-        uv = uvCurveRef->pointAt(t, 0.0);
-        f.take(surfaceRef, uv[0], uv[1]);
     }
-    return normalizedVector(crossProduct(f.su, f.sv));
+    return true;
+}
+
+void CCONS::consFrame(double t, Vector &Su, Vector &Sv, Vector &normal) {
+    Vector uv, point;
+    if (!surfaceFrameAt(t, uv, point, Su, Sv)) return;
+    normal = normalizedVector(crossProduct(Su, Sv));
+}
+
+void CCONS::surfaceCurveFrame(double t, Vector &uv, Vector &point, Vector &normal) {
+    Vector su, sv;
+    if (!surfaceFrameAt(t, uv, point, su, sv)) return;
+    uv = Vector(uv[0], uv[1]);
+    normal = normalizedVector(crossProduct(su, sv));
+}
+
+bool CCONS::isoLinePosition(int &kind, double &value, int &position, int &rowIndex) {
+    if (!uvCurveRef || !surfaceRef) return false;
+    kind = 4;
+    position = undefinedPosition;
+    rowIndex = -1;
+
+    const Interval range = *uvCurveRef->domain(0);
+    const Vector first = uvPointAt(range.lo);
+    double uMin = first[0], uMax = first[0], vMin = first[1], vMax = first[1];
+    for (int k = 1; k <= 20; ++k) {
+        const Vector p = uvPointAt((k / 20.0) * range.hi + (1.0 - k / 20.0) * range.lo);
+        uMin = std::min(uMin, p[0]);
+        uMax = std::max(uMax, p[0]);
+        vMin = std::min(vMin, p[1]);
+        vMax = std::max(vMax, p[1]);
+    }
+
+    NurbsSurf *nurbs = dynamic_cast<NurbsSurf *>(surfaceRef);
+    // One direction: the constant coordinate, and the side when it is a domain end.
+    auto constantIn = [&](int k, double lo, double hi, double start, double end, int startSide, int endSide,
+                          int lastRow) {
+        kind = k;
+        value = (lo + hi) / 2.0;
+        if (std::fabs(value - start) < 1e-8) {
+            position = startSide;
+            if (nurbs) rowIndex = 0;
+        } else if (std::fabs(value - end) < 1e-8) {
+            position = endSide;
+            if (nurbs) rowIndex = lastRow;
+        }
+    };
+    if (uMax - uMin < 1e-8)
+        constantIn(2, uMin, uMax, surfaceRef->startU(), surfaceRef->endU(), uvWest, uvEast,
+                   nurbs ? nurbs->nuCtrlPts() - 1 : -1);
+    if (vMax - vMin < 1e-8)
+        constantIn(3, vMin, vMax, surfaceRef->startV(), surfaceRef->endV(), uvSouth, uvNorth,
+                   nurbs ? nurbs->nvCtrlPts() - 1 : -1);
+    return kind != 4;
 }
 
 bool CCONS::readText(std::istream &in, CGeoRef *registry) {

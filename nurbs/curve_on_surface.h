@@ -78,9 +78,10 @@ public:
     // The surface image of the uv tangent turned by a right angle (v' Su - u' Sv),
     // with `orthogonal` made perpendicular to the curve tangent; unit length.
     Vector sideVector(double t, bool orthogonal) override;
-    // The unit surface normal at the uv point of t; where |Su| or |Sv| is below
-    // 1e-4 it is taken 1e-6 further inside the uv curve's domain.
+    // The unit surface normal of consFrame.  Zero without a uv curve or a surface.
     Vector normalAt(double t, double v) override;
+    // The box over the Greville values of the uv curve, as every curve takes it.
+    void boundingBox(Vector &lower, Vector &upper, bool option = false) override;
 
     // --- own operations -------------------------------------------------------------
     // Reads the record after nothing (the word "CONS" is read here).  False on a
@@ -99,8 +100,32 @@ public:
     virtual Vector uvEndTangent();
     virtual CParametricGeometry *uvCurve() { return uvCurveRef; }
 
+    // The surface's first partial derivatives Su, Sv and its unit normal at the uv
+    // point of t.  Where |Su| or |Sv| is below 1e-4 (a pole, an apex) the frame is
+    // taken at t moved 1e-6 into the uv curve's domain: backward from any t above
+    // the domain start, forward from the start.  The normal is the zero Vector
+    // where Su x Sv is not longer than 1e-9.  Without a uv curve or a surface
+    // nothing is written.
+    void consFrame(double t, Vector &Su, Vector &Sv, Vector &normal);
+    // The same frame as the uv point (two components), the surface point and the
+    // unit normal, all at the (possibly moved) parameter.
+    void surfaceCurveFrame(double t, Vector &uv, Vector &point, Vector &normal);
+    // Whether the curve runs along an iso-parameter line of its surface, judged at
+    // 21 evenly spaced uv points: kind 2 with u constant (value = that u), kind 3
+    // with v constant (tested last, it wins when both are constant, as for a
+    // point), otherwise kind 4.  On a domain edge position is the side (uvWest,
+    // uvEast for u; uvSouth, uvNorth for v) and, on a NurbsSurf, rowIndex the
+    // control row of that side; elsewhere undefinedPosition and -1.  False, with
+    // nothing written, without a uv curve or a surface; otherwise kind != 4.
+    bool isoLinePosition(int &kind, double &value, int &position, int &rowIndex);
+
 protected:
     Interval absentDomain;  // answered by domain when there is no uv curve
+
+private:
+    // The uv point and the surface's point, Su and Sv of consFrame; false without
+    // a uv curve or a surface.
+    bool surfaceFrameAt(double t, Vector &uv, Vector &point, Vector &su, Vector &sv);
 };
 
 class CIsoParametricCurve : public CCONS {

@@ -2,13 +2,16 @@
 
 #include <cfloat>
 #include <cmath>
-#include <iostream>
+#include <memory>
 
 #include "containers/list.h"
 #include "numerics/geometry_solvers.h"
 #include "numerics/interval.h"
 #include "numerics/messpunkt.h"
 #include "numerics/vector.h"
+#include "nurbs/boundary_curves.h"
+#include "nurbs/constraint.h"
+#include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
 #include "nurbs/point_inversion.h"
@@ -28,11 +31,14 @@ bool nearestCurveParameter(CParametricGeometry *geometry, const Vector &point, d
     ZQ::List<double> params;
     searchFacets(geometry, params);
     CParametricGeometry *searched = geometry;
+    std::unique_ptr<CCONS> side;
     if (params.count == 0) {
         // A surface: its uvSouth boundary curve stands in for it.
-        std::cout << "nearestCurveParameter: no boundary curve of a surface to search" << std::endl;
-        return true;
+        side.reset(boundaryCons(geometry, uvSouth));
+        searched = side.get();
+        if (searched) searched->facetCurve(params, 1.0, false, 2000, false, false, -1);
     }
+    if (params.count == 0) return true;
 
     const double q[3] = {point[0], point[1], point[2]};
     double previous[3], current[3];

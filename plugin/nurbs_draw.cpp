@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include "containers/numeric_helpers.h"
+#include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/single_constraint.h"
 
@@ -227,8 +228,13 @@ void NurbsSurf::drawGL(int a, int b, int c, int flags, float red, float green, f
         }
     }
 
-    // Flag 0x200, the four boundary curves, is drawn through the iso-parametric
-    // curves of the surface and their own draw operation once those exist.
+    if (flags & 0x200) {
+        // The four boundary curves, faceted within 0.01, in the current colour.
+        CIsoParametricCurve sides[4] = {CIsoParametricCurve(this, umin, 2), CIsoParametricCurve(this, umax, 2),
+                                        CIsoParametricCurve(this, vmin, 3), CIsoParametricCurve(this, vmax, 3)};
+        for (CIsoParametricCurve &side : sides)
+            side.draw(0.01, false, true);
+    }
 
     if (flags & 4) {
         glColor4d(0.5, 0.5, 0.5, 0.7);

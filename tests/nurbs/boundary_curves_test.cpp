@@ -3,10 +3,13 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "../support/capture_output.h"
 #include "nurbs/boundary_curves.h"
 #include "nurbs/boundary_constraint.h"
+#include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/relation_constraint.h"
 #include "nurbs/single_constraint.h"
@@ -41,6 +44,41 @@ std::vector<const CIJSingleConstraint *> singles(const NurbsSurf &c) {
 }
 
 }  // namespace
+
+TEST(BoundaryCons, SidesRunCounterClockwiseAroundTheDomain) {
+    // S(u, v) = (u, v, 0) over [0, 2] x [0, 1].
+    const knots ku = makeKnots({0, 0, 2, 2}, 1), kv = makeKnots({0, 0, 1, 1}, 1);
+    std::unique_ptr<NurbsSurf> surface(new NurbsSurf(&ku, &kv));
+    surface->setControlPoint(0, 0, Vector(0, 0, 0));
+    surface->setControlPoint(1, 0, Vector(2, 0, 0));
+    surface->setControlPoint(0, 1, Vector(0, 1, 0));
+    surface->setControlPoint(1, 1, Vector(2, 1, 0));
+    struct Case {
+        int side;
+        Vector start, end;
+    };
+    const Case cases[] = {
+        {1, Vector(0, 0, 0), Vector(2, 0, 0)},
+        {2, Vector(2, 1, 0), Vector(0, 1, 0)},
+        {3, Vector(0, 1, 0), Vector(0, 0, 0)},
+        {4, Vector(2, 0, 0), Vector(2, 1, 0)},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<CCONS> side(boundaryCons(surface.get(), c.side));
+        ASSERT_NE(side, nullptr) << c.side;
+        EXPECT_EQ(side->surfaceRef, surface.get());
+        EXPECT_EQ(side->startU(), 0.0);
+        EXPECT_EQ(side->endU(), 1.0);
+        EXPECT_LT(dist(side->pointAt(0.0, 0), c.start), 1e-15) << c.side;
+        EXPECT_LT(dist(side->pointAt(1.0, 0), c.end), 1e-15) << c.side;
+        const Vector expected = lerp(c.start, c.end, 0.25);
+        EXPECT_LT(dist(side->pointAt(0.25, 0), expected), 1e-15) << c.side;
+    }
+    for (int side : {0, 5}) {
+        std::string out = testsupport::captureStdout([&] { EXPECT_EQ(boundaryCons(surface.get(), side), nullptr); });
+        EXPECT_EQ(out, "unknown boundaryposition!\n");
+    }
+}
 
 TEST(BoundaryCurveWithConstraints, SidesFollowTheSurfaceEdges) {
     std::unique_ptr<NurbsSurf> surface(

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../support/capture_output.h"
+#include "analytic_geometry.h"
 #include "curve_fixtures.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/geo_object.h"
@@ -328,5 +329,147 @@ TEST(CurveOnSurface, RecordFailures)
         std::istringstream in(c.text);
         const std::string messages = captureStdout([&] { EXPECT_FALSE(back.readText(in, nullptr)) << c.text; });
         EXPECT_EQ(countOf(messages, "relocation failure"), c.relocationMessages) << c.text;
+    }
+}
+
+namespace {
+
+// A cone over [0, 1] x [0, 1] whose v = 0 edge collapses to its apex (0, 0, 1):
+// Su = v (-1, 1, 0) vanishes there.
+NurbsSurf *apexCone()
+{
+    return nurbs_test::makeBilinear(Vector(0, 0, 1), Vector(0, 0, 1), Vector(1, 0, 0), Vector(0, 1, 0));
+}
+
+}  // namespace
+
+TEST(CurveOnSurfaceFrame, ApexFrameIsTakenJustInsideTheCurve)
+{
+    std::unique_ptr<NurbsSurf> cone(apexCone());
+    std::unique_ptr<NurbsSurf> up(segment(Vector(0.5, 0, 0), Vector(0.5, 1, 0)));    // starts at the apex
+    std::unique_ptr<NurbsSurf> down(segment(Vector(0.5, 1, 0), Vector(0.5, 0, 0)));  // ends there
+    CCONS fromApex(up.get(), cone.get()), toApex(down.get(), cone.get());
+    const struct {
+        const char *name;
+        CCONS *curve;
+        double t, frameT;  // frameT: where the frame is taken
+    } cases[] = {
+        {"apex at the start moves forward", &fromApex, 0.0, 1e-6},
+        {"apex at the end moves backward", &toApex, 1.0, 1.0 - 1e-6},
+        {"regular point stays", &fromApex, 0.5, 0.5},
+        {"regular end stays", &fromApex, 1.0, 1.0},
+    };
+    for (const auto &c : cases) {
+        const Vector uv = c.curve->uvPointAt(c.frameT);
+        Vector **s = cone->derivatives(1, uv[0], uv[1]);
+        const Vector point = s[0][0], su = s[1][0], sv = s[0][1];
+        const Vector normal = normalizedVector(crossProduct(su, sv));
+        ASSERT_NEAR(norm(normal), 1.0, 1e-12) << c.name;  // the shifted frame is no longer degenerate
+
+        Vector Su, Sv, n;
+        c.curve->consFrame(c.t, Su, Sv, n);
+        EXPECT_EQ(distance(Su, su), 0.0) << c.name;
+        EXPECT_EQ(distance(Sv, sv), 0.0) << c.name;
+        EXPECT_EQ(distance(n, normal), 0.0) << c.name;
+        EXPECT_EQ(distance(c.curve->normalAt(c.t, 0.0), normal), 0.0) << c.name;
+
+        Vector frameUv, p, m;
+        c.curve->surfaceCurveFrame(c.t, frameUv, p, m);
+        ASSERT_EQ(frameUv.n, 2) << c.name;
+        EXPECT_EQ(frameUv[0], uv[0]) << c.name;
+        EXPECT_EQ(frameUv[1], uv[1]) << c.name;
+        EXPECT_EQ(distance(p, point), 0.0) << c.name;
+        EXPECT_EQ(distance(m, normal), 0.0) << c.name;
+    }
+
+    // A frame that stays degenerate after the shift has the zero normal: a uv
+    // curve that sits on the apex.
+    std::unique_ptr<NurbsSurf> onApex(segment(Vector(0.2, 0, 0), Vector(0.8, 0, 0)));
+    CCONS still(onApex.get(), cone.get());
+    Vector Su, Sv, n;
+    still.consFrame(0.5, Su, Sv, n);
+    EXPECT_EQ(norm(Su), 0.0);
+    EXPECT_EQ(norm(n), 0.0);
+
+    // Without a surface nothing is written.
+    CCONS orphan(up.get(), nullptr);
+    Vector untouched(7.0, 7.0);
+    orphan.consFrame(0.5, untouched, Sv, n);
+    EXPECT_EQ(untouched[0], 7.0);
+    EXPECT_EQ(norm(orphan.normalAt(0.5, 0.0)), 0.0);
+}
+
+TEST(CurveOnSurface, IsoLinePositions)
+{
+    // A NurbsSurf of 4 x 2 control points over [0, 1] x [0, 1], and the plane
+    // (2u, v, 0) given in closed form.
+    std::unique_ptr<NurbsSurf> nurbs(
+        nurbs_test::makeRandomSurface({0, 0, 0, 0.5, 1, 1, 1}, 2, {0, 0, 1, 1}, 1, 5));
+    ASSERT_EQ(nurbs->nuCtrlPts(), 4);
+    ASSERT_EQ(nurbs->nvCtrlPts(), 2);
+    std::unique_ptr<CParametricGeometry> analytic(nurbs_test::scaledPlane(2.0, 1.0));
+    const struct {
+        const char *name;
+        CParametricGeometry *surface;
+        Vector from, to;
+        bool iso;
+        int kind;
+        double value;
+        int position, rowIndex;
+    } cases[] = {
+        {"south", nurbs.get(), Vector(0, 0, 0), Vector(1, 0, 0), true, 3, 0.0, uvSouth, 0},
+        {"north", nurbs.get(), Vector(0.9, 1, 0), Vector(0.1, 1, 0), true, 3, 1.0, uvNorth, 1},
+        {"west", nurbs.get(), Vector(0, 0.2, 0), Vector(0, 1, 0), true, 2, 0.0, uvWest, 0},
+        {"east", nurbs.get(), Vector(1, 0, 0), Vector(1, 0.7, 0), true, 2, 1.0, uvEast, 3},
+        {"inner u line", nurbs.get(), Vector(0.3, 0.1, 0), Vector(0.3, 0.9, 0), true, 2, 0.3, undefinedPosition, -1},
+        {"a point counts as a v line", nurbs.get(), Vector(0.4, 0.6, 0), Vector(0.4, 0.6, 0), true, 3, 0.6,
+         undefinedPosition, -1},
+        {"diagonal", nurbs.get(), Vector(0, 0, 0), Vector(1, 1, 0), false, 4, -5.0, undefinedPosition, -1},
+        {"south of another surface: no row", analytic.get(), Vector(0, 0, 0), Vector(1, 0, 0), true, 3, 0.0, uvSouth,
+         -1},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<NurbsSurf> uv(segment(c.from, c.to));
+        CCONS cons(uv.get(), c.surface);
+        int kind = -5, position = -5, rowIndex = -5;
+        double value = -5.0;
+        EXPECT_EQ(cons.isoLinePosition(kind, value, position, rowIndex), c.iso) << c.name;
+        EXPECT_EQ(kind, c.kind) << c.name;
+        EXPECT_NEAR(value, c.value, 1e-15) << c.name;
+        EXPECT_EQ(position, c.position) << c.name;
+        EXPECT_EQ(rowIndex, c.rowIndex) << c.name;
+    }
+
+    // Without a surface: false and nothing written.
+    std::unique_ptr<NurbsSurf> uv(segment(Vector(0, 0, 0), Vector(1, 0, 0)));
+    CCONS orphan(uv.get(), nullptr);
+    int kind = -5, position = -5, rowIndex = -5;
+    double value = -5.0;
+    EXPECT_FALSE(orphan.isoLinePosition(kind, value, position, rowIndex));
+    EXPECT_EQ(kind, -5);
+    EXPECT_EQ(position, -5);
+}
+
+TEST(CurveOnSurface, BoundingBoxOfTheSurfaceCurve)
+{
+    // A quarter of the equator of the sphere octant: the box of the arc from
+    // (1, 0, 0) to (0, 1, 0), its float copy widened by the samples between.
+    std::unique_ptr<NurbsSurf> sphere(sphereOctant());
+    std::unique_ptr<NurbsSurf> equator(segment(Vector(0, 0, 0), Vector(0, 1, 0)));
+    CCONS arc(equator.get(), sphere.get());
+    Vector lower, upper;
+    arc.boundingBox(lower, upper, true);
+    ASSERT_EQ(lower.n, 3);
+    EXPECT_NEAR(lower[0], 0.0, 1e-15);
+    EXPECT_NEAR(lower[1], 0.0, 1e-15);
+    EXPECT_NEAR(upper[0], 1.0, 1e-15);
+    EXPECT_NEAR(upper[1], 1.0, 1e-15);
+    EXPECT_NEAR(upper[2], 0.0, 1e-15);
+    for (int k = 0; k <= 100; ++k) {
+        const Vector p = arc.pointAt(k / 100.0, 0.0);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_LE(arc.box.minCorner[c], float(p[c]) + 1e-6f);
+            EXPECT_GE(arc.box.maxCorner[c], float(p[c]) - 1e-6f);
+        }
     }
 }

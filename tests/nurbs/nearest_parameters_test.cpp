@@ -1,6 +1,7 @@
 // Start values of the projections onto curves and surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -8,6 +9,8 @@
 
 #include "analytic_geometry.h"
 #include "numerics/messpunkt.h"
+#include "nurbs/boundary_curves.h"
+#include "nurbs/curve_on_surface.h"
 #include "nurbs/nearest_parameters.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
@@ -117,6 +120,34 @@ TEST(NearestCurveParameter, CircleStartLiesInTheNearestFacet) {
         ASSERT_GE(segment, 1) << angle;
         const Vector p = circle->pointAt(t, 0);
         EXPECT_LT(std::fabs(std::remainder(std::atan2(p[1], p[0]) - angle, 2 * M_PI)), 0.5) << angle;
+    }
+}
+
+TEST(NearestCurveParameter, SurfaceIsSearchedAlongItsSouthSide) {
+    // The tube's v = 0 side is its bottom circle; the answer is a mid-parameter of
+    // the facets of that side as a curve on the tube, which is freed again.
+    std::unique_ptr<NurbsSurf> tube(makeTube());
+    std::unique_ptr<CCONS> south(boundaryCons(tube.get(), 1));
+    ZQ::List<double> facets;
+    south->facetCurve(facets, 1.0, false, 2000, false, false, -1);
+    ASSERT_GT(facets.count, 3);
+    for (double angle : {0.4, 2.0, 3.5, 5.5}) {
+        double t = -1;
+        const Vector query(1.5 * std::cos(angle), 1.5 * std::sin(angle), -0.5);
+        EXPECT_TRUE(nearestCurveParameter(tube.get(), query, t));
+        int segment = -1;
+        for (int i = 1; i < facets.count; ++i)
+            if (t == 0.5 * facets[i] + 0.5 * facets[i - 1]) segment = i;
+        ASSERT_GE(segment, 1) << angle;
+        // No chord of the side passes nearer to the query than the answer's.
+        auto chordDistance = [&](int i) {
+            const Vector a = south->pointAt(facets[i - 1], 0), b = south->pointAt(facets[i], 0);
+            const Vector ab = vectorDifference(b, a), aq = vectorDifference(query, a);
+            const double s = std::clamp(dotProduct(aq, ab) / dotProduct(ab, ab), 0.0, 1.0);
+            return dist(lerp(a, b, s), query);
+        };
+        for (int i = 1; i < facets.count; ++i) EXPECT_LE(chordDistance(segment), chordDistance(i) + 1e-12) << angle;
+        EXPECT_NEAR(south->pointAt(t, 0)[2], 0.0, 1e-12);
     }
 }
 

@@ -321,6 +321,50 @@ TEST_F(DrawView, CurveDrawing)
     EXPECT_EQ(c.strips[0].size(), 8u);  // degree 1: one segment a span, span ends twice
 }
 
+TEST_F(DrawView, BoundaryCurvesInTheGivenColour)
+{
+    // A bicubic plane patch whose south and north sides bow out; west and east stay straight.
+    std::unique_ptr<NurbsSurf> s = gridSurface(4, 4, 3, 3);
+    s->setControlPoint(1, 0, Vector(1, -1, 0));
+    s->setControlPoint(2, 0, Vector(2, -1, 0));
+    s->setControlPoint(1, 3, Vector(1, 4, 0));
+    s->setControlPoint(2, 3, Vector(2, 4, 0));
+    view(-1, 4, -2, 5);
+    Capture c = capture([&] { s->drawGL(6, 6, 30, 0x200, 0.498f, 1.0f, 0.0f, 0.5f); });
+
+    // u = umin, u = umax, v = vmin, v = vmax, each from its start corner to its end corner.
+    ASSERT_EQ(c.strips.size(), 4u);
+    const double corners[4][2][2] = {{{0, 0}, {0, 1}}, {{1, 0}, {1, 1}}, {{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}};
+    auto world = [](const gltest::CFeedbackVertex &v) { return Vector(v.x / 512.0 * 5.0 - 1.0, v.y / 512.0 * 7.0 - 2.0, 0.0); };
+    for (int k = 0; k < 4; ++k) {
+        const std::vector<gltest::CFeedbackVertex> &strip = c.strips[k];
+        const bool bowed = k >= 2;
+        EXPECT_EQ(strip.size() > 2, bowed) << k;
+        for (int e = 0; e < 2; ++e) {
+            const Vector corner = s->evalPoint(corners[k][e][0], corners[k][e][1]);
+            const Vector drawn = world(e == 0 ? strip.front() : strip.back());
+            EXPECT_NEAR(drawn[0], corner[0], 1e-3) << k;
+            EXPECT_NEAR(drawn[1], corner[1], 1e-3) << k;
+        }
+        for (const gltest::CFeedbackVertex &v : strip) {
+            EXPECT_NEAR(v.color[0], 0.498f, 1e-3) << k;
+            EXPECT_NEAR(v.color[1], 1.0f, 1e-3) << k;
+            EXPECT_NEAR(v.color[3], 0.5f, 1e-3) << k;
+            if (!bowed)
+                continue;
+            // Every vertex lies on its side: v = 0 or 1, u found by bisection on x (monotone).
+            const Vector p = world(v);
+            const double side = k == 2 ? 0.0 : 1.0;
+            double lo = 0.0, hi = 1.0;
+            for (int i = 0; i < 60; ++i) {
+                const double mid = 0.5 * (lo + hi);
+                (s->evalPoint(mid, side)[0] < p[0] ? lo : hi) = mid;
+            }
+            EXPECT_NEAR(s->evalPoint(lo, side)[1], p[1], 2e-3) << k;
+        }
+    }
+}
+
 TEST_F(DrawView, ParametricCurveDrawsItsFacetPoints)
 {
     // The rational circle of radius 10 through its facet points at tolerance 0.01.
