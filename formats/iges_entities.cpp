@@ -2,6 +2,7 @@
 // surfaces to NURBS.
 #include "formats/iges_entities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "nurbs/constraint_equations.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "toolbox/circular_arc.h"
 
 namespace IGES_VANTREL {
 
@@ -54,14 +56,31 @@ bool dropFullMultiplicityKnots(Vector &knotValues, int &K, int M, ZQ::List<int> 
 
 namespace {
 
-Vector weightedPoint(double x, double y, double z, double w)
+// The counter-clockwise arc about +z in the plane z = z0 around (x0, y0) of the radius from
+// angle a for the sweep (up to a whole turn), as a rational quadratic of one segment per quarter
+// turn or less: double interior knots, corner points at r / cos(d / 2) with the weight cos(d / 2).
+NurbsSurf *arcOfSweep(double x0, double y0, double z0, double radius, double a, double sweep)
 {
-    Vector p(4);
-    p[0] = x;
-    p[1] = y;
-    p[2] = z;
-    p[3] = w;
-    return p;
+    const int segments = std::max(1, static_cast<int>(std::ceil(sweep / (0.5 * M_PI) - 1e-12)));
+    const double d = sweep / segments;
+    const double w = std::cos(0.5 * d);
+    Vector values(2 * segments + 4);
+    int k = 0;
+    values[k++] = 0.0;
+    for (int s = 0; s <= segments; ++s) {
+        const double t = static_cast<double>(s) / segments;
+        values[k++] = t;
+        values[k++] = t;
+    }
+    values[k++] = 1.0;
+    knots kv(values, 2 * segments, 2);
+    NurbsSurf *arc = new NurbsSurf(&kv, nullptr);
+    for (int s = 0; s <= 2 * segments; ++s) {
+        const double angle = a + 0.5 * d * s;
+        const double r = s % 2 == 0 ? radius : radius / w;
+        arc->setControlPointWeighted(s, 0, Vector(x0 + r * std::cos(angle), y0 + r * std::sin(angle), z0), s % 2 == 0 ? 1.0 : w);
+    }
+    return arc;
 }
 
 }  // namespace
@@ -105,7 +124,7 @@ void IGESistream::parseNurbsCurve(CIgesNurbs *entry)
     readInt(true);
     readInt(true);
     const int K0 = K;
-    if (K < 0 || M < 0 || !countFits((long long)K + M + 2 + 4 * ((long long)K + 1) + 2, "NURBS curve"))
+    if (!countsUsable({K, M}, (long long)K + M + 2 + 4 * ((long long)K + 1) + 2, "NURBS curve"))
         return;
     Vector knotValues(K + M + 2);
     for (int i = 0; i < K + M + 2; ++i)
@@ -127,7 +146,7 @@ void IGESistream::parseNurbsCurve(CIgesNurbs *entry)
         const double y = readReal();
         const double z = readReal();
         if (!dropped.contains(i))
-            curve->setControlPoint(kept++, 0, weightedPoint(x, y, z, weights[i]));
+            curve->setControlPointWeighted(kept++, 0, Vector(x, y, z), weights[i]);
     }
     const double v0 = readReal();
     const double v1 = readReal();
@@ -157,9 +176,9 @@ void IGESistream::parseNurbsSurface(CIgesNurbs *entry)
         readInt(true);
     const int K10 = K1;
     const int K20 = K2;
-    if (K1 < 0 || K2 < 0 || M1 < 0 || M2 < 0 ||
-        !countFits((long long)K1 + M1 + 2 + (long long)K2 + M2 + 2 + 4 * ((long long)K1 + 1) * ((long long)K2 + 1) + 4,
-                   "NURBS surface"))
+    if (!countsUsable({K1, K2, M1, M2},
+                      (long long)K1 + M1 + 2 + (long long)K2 + M2 + 2 + 4 * ((long long)K1 + 1) * ((long long)K2 + 1) + 4,
+                      "NURBS surface"))
         return;
     Vector uValues(K1 + M1 + 2);
     for (int i = 0; i < uValues.n; ++i)
@@ -202,7 +221,7 @@ void IGESistream::parseNurbsSurface(CIgesNurbs *entry)
             if (droppedU.contains(i) || droppedV.contains(j))
                 continue;
             if (surface)
-                surface->setControlPoint(ip, jp, weightedPoint(x, y, z, weights[i + j * (K10 + 1)]));
+                surface->setControlPointWeighted(ip, jp, Vector(x, y, z), weights[i + j * (K10 + 1)]);
             if (++ip > K1) {
                 ip = 0;
                 ++jp;
@@ -235,12 +254,45 @@ void IGESistream::parseCircularArc(CIges100 *entry)
     entry->Y2 = readReal();
     entry->X3 = readReal();
     entry->Y3 = readReal();
+    const double r1 = std::hypot(entry->X2 - entry->X1, entry->Y2 - entry->Y1);
+    const double r2 = std::hypot(entry->X3 - entry->X1, entry->Y3 - entry->Y1);
+    entry->radius = 0.5 * r2 + 0.5 * r1;
+    auto angleOf = [entry](double x, double y) {
+        double c = (x - entry->X1) / std::max(entry->radius, 1e-16);
+        c = c < -1.0 ? -1.0 : c > 1.0 ? 1.0 : c;
+        const double a = std::acos(c);
+        return y - entry->Y1 < 0.0 ? 2.0 * M_PI - a : a;
+    };
+    const double a1 = angleOf(entry->X2, entry->Y2);
+    double a2 = angleOf(entry->X3, entry->Y3);
+    if (a2 < a1)
+        a2 += 2.0 * M_PI;
+    entry->startAngle = a1;
+    entry->endAngle = a2;
+    const double sweep = a2 - a1;
+    NurbsSurf *arc = nullptr;
+    if (sweep >= M_PI || sweep == 0.0) {
+        arc = arcOfSweep(entry->X1, entry->Y1, entry->ZT, entry->radius, a1, sweep == 0.0 ? 2.0 * M_PI : sweep);
+    } else {
+        const double S[3] = {entry->X1 + entry->radius * std::cos(a1), entry->Y1 + entry->radius * std::sin(a1),
+                             entry->ZT};
+        const double E[3] = {entry->X1 + entry->radius * std::cos(a2), entry->Y1 + entry->radius * std::sin(a2),
+                             entry->ZT};
+        const double O[3] = {entry->X1, entry->Y1, entry->ZT};
+        arc = arcFromCentre(S, E, O, true);
+    }
+    if (!arc)
+        return;
+    if (debugCurves.is_open())
+        debugCurves << "arc " << static_cast<const void *>(arc) << "\n";
+    delete entry->arc;
+    entry->arc = arc;
 }
 
 void IGESistream::parseCompositeCurve(CIges102 *entry)
 {
     const int N = readInt(true);
-    if (!countFits(N, "composite curve"))
+    if (!countsUsable({N}, N, "composite curve"))
         return;
     for (int k = 0; k < N; ++k) {
         CBasisIges *member = findDirectoryEntry(readInt(true));
@@ -257,7 +309,7 @@ void IGESistream::parseCopiousData(CIges106 *entry)
     const int tuple = form == 1 ? 2 : form == 2 ? 3 : form == 3 ? 6 : 0;
     if (tuple == 0)
         return;
-    if (!countFits((long long)entry->N * tuple, "copious data"))
+    if (!countsUsable({entry->N}, (long long)entry->N * tuple, "copious data"))
         return;
     entry->values.reserve(entry->N * tuple, false);
     if (entry->IP == 1)
@@ -281,8 +333,8 @@ void IGESistream::parseLine(CIges110 *entry)
     entry->length = std::sqrt(squared > 0.0 ? squared : 0.0);
     knots k(1, 1, 0.0, 1.0, 0, 0);
     NurbsSurf *line = new NurbsSurf(&k, nullptr);
-    line->setControlPoint(0, 0, weightedPoint(entry->X1, entry->Y1, entry->Z1, 1.0));
-    line->setControlPoint(1, 0, weightedPoint(entry->X2, entry->Y2, entry->Z2, 1.0));
+    line->setControlPointWeighted(0, 0, Vector(entry->X1, entry->Y1, entry->Z1), 1.0);
+    line->setControlPointWeighted(1, 0, Vector(entry->X2, entry->Y2, entry->Z2), 1.0);
     if (debugCurves.is_open())
         debugCurves << "line " << static_cast<const void *>(line) << "\n";
     delete entry->line;

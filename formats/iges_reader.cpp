@@ -220,6 +220,16 @@ std::istream &IGESistream::readRecord()
 
 bool IGESistream::recordHasTerminator() const { return std::strchr(record, ';') != nullptr; }
 
+bool IGESistream::countsUsable(std::initializer_list<long long> counts, long long values, const char *what)
+{
+    for (long long c : counts)
+        if (c < 0) {
+            std::cout << what << " count " << c << " is negative" << std::endl;
+            return false;
+        }
+    return countFits(values, what);
+}
+
 bool IGESistream::countFits(long long count, const char *what)
 {
     long long rest = dataEnd - cursor;
@@ -482,17 +492,8 @@ bool IGESistream::readFile(const char *fileName)
     if (!fileName)
         return false;
     std::cout << "reading file " << fileName << std::endl;
-    countS = countG = countD = countP = countT = 0;
-    totalCount = 0;
-    if (is_open())
-        close();
-    clear();
-    open(fileName, std::ios::in | std::ios::binary);
-    if (!is_open()) {
-        setstate(std::ios::failbit);
+    if (!openRecords(fileName))
         return false;
-    }
-    fileBytes = fileSize(fileName);
     const int savedPrecision = vectorOutputPrecision;
     openDebugFiles();
     CHistogram<IgesForm> statistic;
@@ -535,6 +536,26 @@ bool IGESistream::readFile(const char *fileName)
     std::cout << std::endl;
     closeDebugFiles();
     vectorOutputPrecision = savedPrecision;
+    return true;
+}
+
+bool IGESistream::openRecords(const char *fileName)
+{
+    countS = countG = countD = countP = countT = 0;
+    totalCount = 0;
+    if (is_open())
+        close();
+    clear();
+    if (fileName)
+        open(fileName, std::ios::in | std::ios::binary);
+    if (!fileName || !is_open()) {
+        setstate(std::ios::failbit);
+        return false;
+    }
+    fileBytes = fileSize(fileName);
+    record[0] = 0;
+    cursor = 0;
+    dataEnd = 0;
     return true;
 }
 

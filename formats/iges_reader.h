@@ -16,6 +16,7 @@
 // which stays with whoever takes it (and leaks otherwise).
 
 #include <fstream>
+#include <initializer_list>
 
 #include "containers/list.h"
 #include "formats/iges_entities.h"
@@ -42,6 +43,9 @@ public:
     // are not emptied first: a second file adds its entries, and entries of numbers already
     // present keep the first file's.
     bool readFile(const char *fileName);
+    // Opens the file for reading records and resets the record counters; false when it cannot
+    // be opened.
+    bool openRecords(const char *fileName);
 
     // Section handlers.
     bool readGlobalSection();
@@ -66,6 +70,7 @@ public:
     // A new text (delete[] by the caller), or null when the field is absent or its count is
     // negative or larger than the rest of the file.
     char *readHollerith(bool checkLeadingDelimiter);
+    // The next word of letters and digits into buffer (at least 73 characters: a record's data).
     const char *readWord(char *buffer);
     // readInt; a type not known gives "unknown id=<type>" and -1.
     int readEntityType(bool readOnAtEnd);
@@ -92,6 +97,8 @@ public:
     // Whether `count` values (two characters each at least) still fit in the unread rest of
     // the file; writes "<what> count <count> exceeds the rest of the file" otherwise.
     bool countFits(long long count, const char *what);
+    // Writes "<what> count <c> is negative" for the first negative count, else countFits.
+    bool countsUsable(std::initializer_list<long long> counts, long long values, const char *what);
 
 private:
     bool atEndOfData() const { return record[cursor] == 0; }

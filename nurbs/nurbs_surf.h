@@ -38,6 +38,7 @@
 
 class CMessPunktSubset;
 struct NewtonFitNotify;
+class CTransform;
 
 class NurbsSurf : public CParametricGeometry {
 public:
@@ -260,6 +261,11 @@ public:
     void fixCornerWeights();
     void fixControlPointsByResidual(CMessPunktSubset &data, bool useInPlane, bool fixUnsupported);
     bool hasKnownStatus() const { return status == 0 || status == 1; }
+    // A surface that cannot be used: its status is not 1, a knot vector is missing or
+    // unhealthy, or the control net is missing.
+    bool isInvalid() const {
+        return status != 1 || !uKnots || !vKnots || !uKnots->isHealthy || !vKnots->isHealthy || !controlNet;
+    }
 
     // --- geometry interface (model) ---------------------------------------------
     int storeSize() override;
@@ -326,6 +332,20 @@ public:
     // --- swap and reversal ----------------------------------------------------------
     void swapUV();
     void reverse(int direction);
+
+    // --- rigid placement and dumps (nurbs/transformation.cpp, nurbs/geometry_dumps.cpp) --
+    // Every cartesian control point p becomes the affine transform applied to (p, 1);
+    // the weights are kept.
+    void transformControlPoints(const CTransform &affine);
+    // Every cartesian control point p becomes M p (M dense 3 x 3); the weights are kept.
+    void transformControlPoints(const CMatrix &M);
+    // The unweighted mean of the cartesian control points.
+    Vector controlPointCentroid() const;
+    // Degrees, counts and every control point with its weight on the standard output.
+    void dumpControlNet();
+    // The surface as a "bs3_face" spline text file (v index fastest); nothing is
+    // written, and nothing reported, when the file cannot be opened.
+    void exportBs3Face(const std::string &path);
 
     // --- display (plugin/nurbs_draw*.cpp) ---------------------------------------------
     // Trim curve in the parameter plane, its control points holding (u, v); read by the

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "numerics/vector.h"
 #include "nurbs/nurbs_surf.h"
 
 NurbsSurf *circularArc(double angle)
@@ -44,4 +45,34 @@ int revolveCurve(NurbsSurf &profile)
     delete circle;
     std::cerr << "revolute has to be done !!" << std::endl;
     return 0;
+}
+
+double angleAroundAxis(const Vector &a, const Vector &b, const Vector &axis)
+{
+    const double axisSquare = dotProduct(axis, axis);
+    const double scale = axisSquare > 0.0 ? axisSquare : 0.0;
+    Vector pa(a), pb(b);
+    const double fa = dotProduct(a, axis) / scale, fb = dotProduct(b, axis) / scale;
+    for (int k = 0; k < 3; ++k) {
+        pa[k] -= fa * axis[k];
+        pb[k] -= fb * axis[k];
+    }
+    double c = cosAngle(pa, pb);
+    if (c > 1.0) c = 1.0;
+    if (c < -1.0) c = -1.0;
+    const double theta = std::acos(c);
+    const double s = dotProduct(crossProduct(pa, pb), axis);
+    if (s < 0.0 || std::isnan(s)) return 2.0 * M_PI - theta;
+    return theta;
+}
+
+NurbsSurf *arcFromCentre(const double *start, const double *end, const double *centre, bool rational)
+{
+    if (!start || !end || !centre)
+        return nullptr;
+    (void)rational;
+    // The sweep is the angle between the two radii about the arc's normal (angleAroundAxis of
+    // the curve toolbox), which is not part of this build yet: no arc is made until it is.
+    std::cout << "arcFromCentre: the sweep about the normal (angleAroundAxis) is not available" << std::endl;
+    return nullptr;
 }

@@ -21,16 +21,6 @@ using testsupport::countOf;
 
 namespace {
 
-Vector point4(double x, double y, double z, double w)
-{
-    Vector p(4);
-    p[0] = x;
-    p[1] = y;
-    p[2] = z;
-    p[3] = w;
-    return p;
-}
-
 // A clamped cubic with interior knots and a non-trivial domain.
 std::unique_ptr<NurbsSurf> clampedCubic()
 {
@@ -38,7 +28,7 @@ std::unique_ptr<NurbsSurf> clampedCubic()
     knots k(Vector(values, 10), 5, 3);
     auto c = std::make_unique<NurbsSurf>(&k, nullptr);
     for (int i = 0; i < 6; ++i)
-        c->setControlPoint(i, 0, point4(i * 1.1, std::sin(i * 0.7) * 3.123456789012345, 0.25 * i * i - 1e-7, 1.0));
+        c->setControlPointWeighted(i, 0, Vector(i * 1.1, std::sin(i * 0.7) * 3.123456789012345, 0.25 * i * i - 1e-7), 1.0);
     return c;
 }
 
@@ -47,9 +37,9 @@ std::unique_ptr<NurbsSurf> quarterArc()
 {
     knots k(2, 2, 0.0, 1.0, 0, 0);
     auto c = std::make_unique<NurbsSurf>(&k, nullptr);
-    c->setControlPoint(0, 0, point4(1, 0, 0, 1));
-    c->setControlPoint(1, 0, point4(1, 1, 0, std::sqrt(0.5)));
-    c->setControlPoint(2, 0, point4(0, 1, 0, 1));
+    c->setControlPointWeighted(0, 0, Vector(1, 0, 0), 1);
+    c->setControlPointWeighted(1, 0, Vector(1, 1, 0), std::sqrt(0.5));
+    c->setControlPointWeighted(2, 0, Vector(0, 1, 0), 1);
     return c;
 }
 
@@ -61,8 +51,7 @@ std::unique_ptr<NurbsSurf> rationalBicubic()
     auto s = std::make_unique<NurbsSurf>(&u, &v);
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 5; ++i)
-            s->setControlPoint(i, j, point4(i * 10.0 / 3.0, j * 7.0 / 9.0 - 2.0, std::cos(i + 2.0 * j) * 123.456789,
-                                            1.0 + 0.1 * ((i * 7 + j * 3) % 5)));
+            s->setControlPointWeighted(i, j, Vector(i * 10.0 / 3.0, j * 7.0 / 9.0 - 2.0, std::cos(i + 2.0 * j) * 123.456789), 1.0 + 0.1 * ((i * 7 + j * 3) % 5));
     return s;
 }
 
@@ -266,19 +255,26 @@ class IgesWriterTest : public ::testing::Test {
 protected:
     debugdir::ScratchDir dir{"iges"};
     std::string path(const std::string &name) const { return dir.path + "/" + name; }
+
+    // The clamped cubic, the rational quarter arc and the rational bicubic, in this order.
+    std::unique_ptr<NurbsSurf> cubic = clampedCubic();
+    std::unique_ptr<NurbsSurf> arc = quarterArc();
+    std::unique_ptr<NurbsSurf> surface = rationalBicubic();
+    ZQ::List<CParametricGeometry *> threeGeometries()
+    {
+        ZQ::List<CParametricGeometry *> list;
+        list.append(cubic.get());
+        list.append(arc.get());
+        list.append(surface.get());
+        return list;
+    }
 };
 
 }  // namespace
 
 TEST_F(IgesWriterTest, LayoutOfTwoCurvesAndASurface)
 {
-    auto cubic = clampedCubic();
-    auto arc = quarterArc();
-    auto surface = rationalBicubic();
-    ZQ::List<CParametricGeometry *> list;
-    list.append(cubic.get());
-    list.append(arc.get());
-    list.append(surface.get());
+    const ZQ::List<CParametricGeometry *> list = threeGeometries();
     const std::string file = path("three.igs");
     ASSERT_TRUE(writeIges(file.c_str(), list));
     const std::string text = debugdir::fileText(file);
@@ -294,13 +290,7 @@ TEST_F(IgesWriterTest, LayoutOfTwoCurvesAndASurface)
 
 TEST_F(IgesWriterTest, RoundTripThroughTheReader)
 {
-    auto cubic = clampedCubic();
-    auto arc = quarterArc();
-    auto surface = rationalBicubic();
-    ZQ::List<CParametricGeometry *> list;
-    list.append(cubic.get());
-    list.append(arc.get());
-    list.append(surface.get());
+    const ZQ::List<CParametricGeometry *> list = threeGeometries();
     const std::string file = path("round.igs");
     ASSERT_TRUE(writeIges(file.c_str(), list));
     ReadBack r;
@@ -330,7 +320,7 @@ TEST_F(IgesWriterTest, CyclicCurveComesBackAsTheSameShape)
     NurbsSurf curve(&k, nullptr);
     ASSERT_EQ(6, curve.nuCtrlPts());
     for (int i = 0; i < 6; ++i)
-        curve.setControlPoint(i, 0, point4(std::cos(i * M_PI / 3), std::sin(i * M_PI / 3), 0.1 * i, 1.0 + 0.2 * (i % 2)));
+        curve.setControlPointWeighted(i, 0, Vector(std::cos(i * M_PI / 3), std::sin(i * M_PI / 3), 0.1 * i), 1.0 + 0.2 * (i % 2));
     ZQ::List<CParametricGeometry *> list;
     list.append(&curve);
     const std::string file = path("cyclic.igs");
@@ -352,8 +342,8 @@ TEST_F(IgesWriterTest, DegreeOneLine)
 {
     knots k(1, 1, 0.0, 1.0, 0, 0);
     NurbsSurf line(&k, nullptr);
-    line.setControlPoint(0, 0, point4(0, 0, 0, 1));
-    line.setControlPoint(1, 0, point4(1, 0, 0, 1));
+    line.setControlPointWeighted(0, 0, Vector(0, 0, 0), 1);
+    line.setControlPointWeighted(1, 0, Vector(1, 0, 0), 1);
     ZQ::List<CParametricGeometry *> list;
     list.append(&line);
     const std::string file = path("line.igs");
@@ -423,8 +413,8 @@ TEST_F(IgesWriterTest, RationalFlag)
     for (const Case &c : {Case{1.0, "1"}, Case{2.0, "0"}, Case{1.0 + 5e-9, "1"}}) {
         knots k(1, 1, 0.0, 1.0, 0, 0);
         NurbsSurf line(&k, nullptr);
-        line.setControlPoint(0, 0, point4(0, 0, 0, 1));
-        line.setControlPoint(1, 0, point4(1, 0, 0, c.secondWeight));
+        line.setControlPointWeighted(0, 0, Vector(0, 0, 0), 1);
+        line.setControlPointWeighted(1, 0, Vector(1, 0, 0), c.secondWeight);
         CIgesNurbs entry;
         entry.setGeometry(&line);
         EXPECT_EQ(126, entry.type);

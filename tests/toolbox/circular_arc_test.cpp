@@ -82,3 +82,34 @@ TEST(CircularArc, OtherAnglesAndRevolutionFail)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("revolute has to be done !!"), std::string::npos);
     delete profile;
 }
+
+TEST(AngleAroundAxis, CounterClockwiseSeenFromTheAxisTip)
+{
+    const struct Case {
+        const char *name;
+        Vector a, b, axis;
+        double expected;
+        double tolerance = 1e-12;
+    } cases[] = {
+        {"quarter turn", Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1), M_PI / 2},
+        {"against the axis", Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, -2), 3 * M_PI / 2},
+        {"axial parts removed", Vector(1, 0, 5), Vector(0, 3, -4), Vector(0, 0, 3), M_PI / 2},
+        // 0, not 2 pi; the arc cosine near 1 is good to about 1e-8.
+        {"parallel", Vector(2, 2, 0), Vector(1, 1, 7), Vector(0, 0, 1), 0.0, 1e-7},
+        {"opposite", Vector(1, 0, 0), Vector(-1, 0, 0), Vector(0, 0, 1), M_PI},
+        {"three quarters", Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, 0, -1), 3 * M_PI / 2},
+        {"tilted axis", Vector(1, -1, 0), Vector(0, 0, 1), Vector(1, 1, 0), 3 * M_PI / 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(angleAroundAxis(c.a, c.b, c.axis), c.expected, c.tolerance);
+    }
+}
+
+TEST(ArcFromCentre, NullPointsGiveNoArc)
+{
+    const double p[3] = {1, 0, 0};
+    EXPECT_EQ(nullptr, arcFromCentre(nullptr, p, p, true));
+    EXPECT_EQ(nullptr, arcFromCentre(p, nullptr, p, false));
+    EXPECT_EQ(nullptr, arcFromCentre(p, p, nullptr, true));
+}
