@@ -148,12 +148,11 @@ bool contractHolds(const CStatistics &position, const CStatistics &angle) {
     return position.max < 0.001 && (angle.count == 0 || angle.max < 0.5);
 }
 
-// The Newton curve fit of the contract path (at most 5 iterations, flags 0, 1 and 1,
-// normal weight 10, no quantile stop) is the constrained surface fit's, which this build
-// does not have yet: the path stops here with a message.
-bool newtonCurveFit(NurbsSurf *, CMessPunktSubset &) {
-    std::cout << "interpolateWithContract: the Newton curve fit is not available" << std::endl;
-    return false;
+// The Newton curve fit of the contract path: at most 5 iterations of the sparse form
+// with first-order parameter correction, normal weight 10, no quantile stop.
+void newtonCurveFit(NurbsSurf *K, CMessPunktSubset &subset) {
+    NurbsSurf *self = K;
+    K->fitSurfaceNewton(&subset, &self, 5, false, true, 1, nullptr, 10.0, 0.0, -1.0);
 }
 
 }  // namespace
@@ -219,10 +218,7 @@ NurbsSurf *interpolateWithContract(CMessPunktSubset &subset, int p, int) {
     K->setCartesianControlPoint(m - 2, 0, lerp(Qa, Qb, f));
 
     PointInversion(K, &subset, 10);
-    if (!newtonCurveFit(K, subset)) {
-        delete K;
-        return nullptr;
-    }
+    newtonCurveFit(K, subset);
 
     CStatistics position, angle;
     contractStatistics(K, subset, false, position, angle);
