@@ -1,6 +1,6 @@
 // The patch fit of one face under load: a 12 x 12 bicubic over a generated height field of about
-// a million triangles, oriented and snapped onto it (with the push), and the snapped patch measured
-// against it with one value between neighbouring Greville abscissae.
+// a million triangles, oriented and snapped onto it (with the push), then fitted to it, and the
+// snapped patch measured against it with one value between neighbouring Greville abscissae.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -91,6 +91,28 @@ void BM_OrientAndSnapFace(benchmark::State &state)
     state.counters["facets"] = mesh.getFacetCount();
 }
 BENCHMARK(BM_OrientAndSnapFace)->Unit(benchmark::kMillisecond);
+
+// The whole face: orient, snap, then the constrained fit to the refined samples.
+void BM_OrientSnapAndFitFace(benchmark::State &state)
+{
+    CFlatMesh &mesh = heightField();
+    ZQ::List<float> values;
+    for (auto _ : state) {
+        std::unique_ptr<NurbsSurf> s(orientedAndSnapped(mesh));
+        CMeshFitOptions o;
+        o.surface = s.get();
+        o.mesh = &mesh;
+        o.pushAlongNormal = true;
+        o.values = &values;
+        std::ostringstream quiet;
+        std::streambuf *old = std::cout.rdbuf(quiet.rdbuf());
+        fitSurfaceToMesh(o);
+        std::cout.rdbuf(old);
+        benchmark::DoNotOptimize(s->controlNet[13][2]);
+    }
+    state.counters["fit points"] = values.count / 6;
+}
+BENCHMARK(BM_OrientSnapAndFitFace)->Unit(benchmark::kMillisecond);
 
 void BM_MeasureFace(benchmark::State &state)
 {
