@@ -6,10 +6,10 @@
 // step, with bracketing and cuts.  The best trial is applied at the end.
 #include <cfloat>
 #include <cmath>
-#include <iostream>
 #include <vector>
 
 #include "numerics/messpunkt.h"
+#include "nurbs/control_polygon_turns.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
 
@@ -46,14 +46,10 @@ void fitObjective(NurbsSurf *surface, CMessPunktSubset &points, double c, bool m
     P *= c * c;
 }
 
-// Whether the control polygon of the trial net turns sharply.  The test belongs
-// to the curves-on-surfaces code, which does not exist yet: no trial is rejected,
-// and the caller is told once per line search.
-bool controlPolygonTurnsSharply(NurbsSurf *surface, bool &told) {
-    (void)surface;
-    if (!told) std::cout << "control polygon test not available: trial steps are not checked" << std::endl;
-    told = true;
-    return false;
+// Whether the control polygon of the trial net folds: the surface test for a surface, the
+// curve test for a curve.
+bool controlPolygonTurnsSharply(const NurbsSurf *surface) {
+    return surface->isSurface() ? hasSharpTurnSurface(surface) : hasSharpTurn(surface);
 }
 
 }  // namespace
@@ -122,13 +118,13 @@ double NurbsSurf::fitLineSearch(const Vector &y, double t0, CMessPunktSubset &po
     }
     int n = 0, trials = 0;
     double u = DBL_MAX, bestError = f0, bestStep = 0.0, ratio = 0.0, t = t0;
-    bool done = false, told = false;
+    bool done = false;
     do {
         applyFitStep(base.data(), step, t, scale);
         for (int k = 0; k < points.size(); ++k) points[k].uv = points[k].auxVector;
         PointInversion(this, &points, 10);
         fitObjective(this, points, c, false, E, P);
-        const bool rejected = checkControlPolygonInLineSearch && controlPolygonTurnsSharply(this, told);
+        const bool rejected = checkControlPolygonInLineSearch && controlPolygonTurnsSharply(this);
         if (done) break;
         if (rejected) {
             u = t;

@@ -70,6 +70,7 @@ void NurbsSurf::initFields() {
     fitDerivativeBlocks = nullptr;
     fitLastBlocks = nullptr;
     fitLastOrder = -1;
+    exceedCount = 0;
 }
 
 NurbsSurf::NurbsSurf(const knots *u, const knots *v) : CParametricGeometry() {

@@ -37,6 +37,8 @@
 #include "nurbs/parametric_geometry.h"
 
 class CMessPunktSubset;
+struct NewtonFitNotify;
+class CTransform;
 
 class NurbsSurf : public CParametricGeometry {
 public:
@@ -106,6 +108,9 @@ public:
     Vector ***fitLastBlocks;
     int fitLastOrder;
     Interval absentDomain;     // the domain answered for a missing knot vector
+    // Samples beyond the surface's tolerance, counted up by the seam matching; the
+    // imprint zeroes it before its fit.  0 at construction.
+    int exceedCount;
 
     // --- construction (model) -----------------------------------------------------
     // Copies of u and v; a null v gives the curve's degenerate v direction.
@@ -221,6 +226,20 @@ public:
     double fitLineSearch(const Vector &y, double t0, CMessPunktSubset &points, double &f0, double &d2max, double g0,
                          double &E, int unused, double &P, double c, double P0);
 
+    // --- constrained Newton fit (numerics/newton_fit.cpp, numerics/newton_fit.h) ----------
+    // Fits the free control variables to the points under the surface's constraints:
+    // at most maxIterations Newton iterations, each a linear least-squares problem in
+    // the reduced variables (sparse rows solved by the sparse least-squares solver, or
+    // dense normal equations by Cholesky), the points' parameters entering fixed (mode
+    // 0) or corrected to first (1) or second (2) order, plus normal conditions for the
+    // points with a Normal when normalWeight > 1e-8, followed by fitLineSearch.  Stops
+    // on the limit, a vanishing step, an interrupt, the notify record's abort request,
+    // or when quantile > 0 and the distance at that quantile is below
+    // distanceTolerance.  surfaceRef and notify->reserved have no effect.
+    void fitSurfaceNewton(CMessPunktSubset *points, NurbsSurf **surfaceRef, int maxIterations, bool doubleCgCap,
+                          bool sparse, int correctionMode, NewtonFitNotify *notify, double normalWeight,
+                          double distanceTolerance, double quantile);
+
     // --- knot insertion and fixing where data deviate (nurbs/fix_unsupported.cpp) -------
     // fixMode false: knots (at most 7 per direction) in the middles of the span
     // columns / rows whose points deviate most beyond tol; true when one went in.
@@ -242,6 +261,11 @@ public:
     void fixCornerWeights();
     void fixControlPointsByResidual(CMessPunktSubset &data, bool useInPlane, bool fixUnsupported);
     bool hasKnownStatus() const { return status == 0 || status == 1; }
+    // A surface that cannot be used: its status is not 1, a knot vector is missing or
+    // unhealthy, or the control net is missing.
+    bool isInvalid() const {
+        return status != 1 || !uKnots || !vKnots || !uKnots->isHealthy || !vKnots->isHealthy || !controlNet;
+    }
 
     // --- geometry interface (model) ---------------------------------------------
     int storeSize() override;
@@ -308,6 +332,20 @@ public:
     // --- swap and reversal ----------------------------------------------------------
     void swapUV();
     void reverse(int direction);
+
+    // --- rigid placement and dumps (nurbs/transformation.cpp, nurbs/geometry_dumps.cpp) --
+    // Every cartesian control point p becomes the affine transform applied to (p, 1);
+    // the weights are kept.
+    void transformControlPoints(const CTransform &affine);
+    // Every cartesian control point p becomes M p (M dense 3 x 3); the weights are kept.
+    void transformControlPoints(const CMatrix &M);
+    // The unweighted mean of the cartesian control points.
+    Vector controlPointCentroid() const;
+    // Degrees, counts and every control point with its weight on the standard output.
+    void dumpControlNet();
+    // The surface as a "bs3_face" spline text file (v index fastest); nothing is
+    // written, and nothing reported, when the file cannot be opened.
+    void exportBs3Face(const std::string &path);
 
     // --- display (plugin/nurbs_draw*.cpp) ---------------------------------------------
     // Trim curve in the parameter plane, its control points holding (u, v); read by the

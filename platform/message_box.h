@@ -13,6 +13,7 @@ namespace Platform {
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_YESNO = 0x4;
 constexpr unsigned MB_ICONQUESTION = 0x20;
+constexpr unsigned MB_ICONINFORMATION = 0x40;
 
 // Answers.
 constexpr int IDOK = 1;

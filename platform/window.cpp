@@ -1,8 +1,11 @@
 #include "platform/window.h"
 
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace Platform {
 
@@ -21,6 +24,80 @@ std::map<HWND, std::shared_ptr<MessageHandler>> &registry() {
 // Handles are never dereferenced: each is a number of its own, never reused, so a
 // stale handle cannot reach a window registered later.
 std::uintptr_t nextWindowId = 1;
+
+// The delivery thread of sendNotifyMessage: a queue worked off in order.  It starts
+// with the first message and is stopped and joined when the process ends, before the
+// registry goes (the registry is made first).
+class NotifyQueue {
+public:
+    struct Message {
+        HWND window;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+    NotifyQueue() : stopping(false), queued(0), delivered(0) {
+        registryMutex();
+        registry();
+    }
+
+    ~NotifyQueue() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (worker.joinable())
+            worker.join();
+    }
+
+    void push(const Message &m) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!worker.joinable())
+                worker = std::thread([this] { run(); });
+            pending.push_back(m);
+            ++queued;
+        }
+        wake.notify_all();
+    }
+
+    void flush() {
+        std::unique_lock<std::mutex> lock(mutex);
+        const unsigned long long target = queued;
+        done.wait(lock, [&] { return delivered >= target; });
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !pending.empty(); });
+            if (pending.empty())
+                return;
+            const Message m = pending.front();
+            pending.pop_front();
+            lock.unlock();
+            sendMessage(m.window, m.message, m.wParam, m.lParam);
+            lock.lock();
+            ++delivered;
+            done.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    std::deque<Message> pending;
+    std::thread worker;
+    bool stopping;
+    unsigned long long queued, delivered;
+};
+
+NotifyQueue &notifyQueue() {
+    static NotifyQueue q;
+    return q;
+}
 
 }  // namespace
 
@@ -64,5 +141,11 @@ LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     return (*handler)(window, message, wParam, lParam);
 }
+
+void sendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    notifyQueue().push(NotifyQueue::Message{window, message, wParam, lParam});
+}
+
+void flushNotifyMessages() { notifyQueue().flush(); }
 
 }  // namespace Platform

@@ -1,5 +1,5 @@
 #pragma once
-// Window handles and synchronous messages.
+// Window handles, synchronous messages and messages that do not wait.
 //
 // A window here is nothing but a handle under which a message handler is
 // registered.  sendMessage calls that handler at once, on the sender's thread,
@@ -39,5 +39,15 @@ bool isWindow(HWND window);
 // Calls the window's handler with the message and returns its answer; 0 when the
 // handle is null or not registered.  Safe to call from any thread.
 LRESULT sendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Hands the message to the window's handler without waiting for it: the handler
+// runs later on the process's one delivery thread, messages in the order they were
+// sent.  A handle that is null or no longer registered when the message is
+// delivered drops it.  Safe to call from any thread.
+void sendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Waits until every message handed to sendNotifyMessage before this call has been
+// handled (or dropped).  Must not be called from a handler.
+void flushNotifyMessages();
 
 }  // namespace Platform

@@ -14,6 +14,16 @@ NurbsSurf *circularArc(double angle);
 // "revolute has to be done !!" on the error stream and answers 0.
 int revolveCurve(NurbsSurf &profile);
 
+class Vector;
+
+// The angle in radians, in [0, 2 pi], from direction a to direction b turning about
+// the axis (counter-clockwise seen from the axis tip): both are projected into the
+// plane normal to the axis (which need not be of unit length), the angle between the
+// projections is taken from their cosine (0 when one of them has length 1e-8 or
+// less), and replaced by 2 pi minus it when (a' x b') . axis is negative or not a
+// number.  Parallel directions give 0.  A zero axis gives no defined angle.
+double angleAroundAxis(const Vector &a, const Vector &b, const Vector &axis);
+
 // The arc from `start` to `end` about `centre` (three doubles each), the shorter way round in
 // the plane of the three points: with `rational` the rational quadratic on the knots 0 0 0 1 1 1
 // with the corner of the end tangents as middle control point and the weight cos(sweep / 2),

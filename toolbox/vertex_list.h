@@ -27,6 +27,12 @@ public:
     // not be empty.
     CVertex<double, 3> *vertex(int i) const;
 
+    // Whether p lies inside the ring, judged in the (x, y) plane by the parity of the crossings
+    // of the ray from p along +x.  A vertex level with p counts as above the ray's line; a point
+    // on an edge within 1e-8 of that line (a horizontal edge) is inside at once.  An empty ring
+    // holds nothing.
+    bool containsPoint(const CVertex<double, 3> &p) const;
+
 private:
     CVertexList(const CVertexList &) = delete;
     CVertexList &operator=(const CVertexList &) = delete;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "numerics/messpunkt.h"
+#include "nurbs/control_polygon_turns.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
 #include "nurbs_test_support.h"
@@ -77,6 +78,36 @@ double dataError(NurbsSurf &s, CMessPunktSubset &points) {
     return e;
 }
 
+// The Gauss-Newton step y of the reduced variables from the normal equations J^T J y = J^T r,
+// r = S - P over the points (b = J^T r); false when they cannot be solved.
+bool gaussNewtonStep(NurbsSurf &s, CMessPunktSubset &points, Vector &y, Vector &b) {
+    const int R = s.numReducedVariables();
+    CMatrix A(R, SymmetricPositiveDefinite);
+    b = Vector(R);
+    y = Vector(R);
+    Vector **table = nullptr;
+    Vector ***blocks = nullptr;
+    ZQ::Array<int> touched;
+    for (int k = 0; k < points.size(); ++k) {
+        s.evalFitJacobian(points[k].uv, table, blocks, touched, 0);
+        double r[3];
+        for (int c = 0; c < 3; ++c) r[c] = table[0][0][c] - points[k].Point[c];
+        for (int a = 0; a < touched.count; ++a) {
+            const Vector &Ja = blocks[0][0][touched.items[a]];
+            b[touched.items[a]] += Ja[0] * r[0] + Ja[1] * r[1] + Ja[2] * r[2];
+            for (int c = 0; c <= a; ++c) {
+                const Vector &Jc = blocks[0][0][touched.items[c]];
+                A.at(touched.items[a], touched.items[c]) += Ja[0] * Jc[0] + Ja[1] * Jc[1] + Ja[2] * Jc[2];
+            }
+        }
+    }
+    freeFitJacobianBlocks(blocks, 0);
+    freeDerivativeTable(table, 1);
+    if (A.factorize(0, 1e-14) != 0) return false;
+    A.solve(y, b);
+    return true;
+}
+
 }  // namespace
 
 TEST(FitLineSearch, GaussNewtonStepLowersTheError) {
@@ -97,30 +128,8 @@ TEST(FitLineSearch, GaussNewtonStepLowersTheError) {
     }
     ASSERT_GT(f0, 1e-6);
 
-    // Normal equations J^T J y = J^T r with r = S - P over the points.
-    const int R = s.numReducedVariables();
-    CMatrix A(R, SymmetricPositiveDefinite);
-    Vector b(R), y(R);
-    Vector **table = nullptr;
-    Vector ***blocks = nullptr;
-    ZQ::Array<int> touched;
-    for (int k = 0; k < points.size(); ++k) {
-        s.evalFitJacobian(points[k].uv, table, blocks, touched, 0);
-        double r[3];
-        for (int c = 0; c < 3; ++c) r[c] = table[0][0][c] - points[k].Point[c];
-        for (int a = 0; a < touched.count; ++a) {
-            const Vector &Ja = blocks[0][0][touched.items[a]];
-            b[touched.items[a]] += Ja[0] * r[0] + Ja[1] * r[1] + Ja[2] * r[2];
-            for (int c = 0; c <= a; ++c) {
-                const Vector &Jc = blocks[0][0][touched.items[c]];
-                A.at(touched.items[a], touched.items[c]) += Ja[0] * Jc[0] + Ja[1] * Jc[1] + Ja[2] * Jc[2];
-            }
-        }
-    }
-    freeFitJacobianBlocks(blocks, 0);
-    freeDerivativeTable(table, 1);
-    ASSERT_EQ(A.factorize(0, 1e-14), 0);
-    A.solve(y, b);
+    Vector y, b;
+    ASSERT_TRUE(gaussNewtonStep(s, points, y, b));
     const double g0 = -2.0 * dotProduct(y, b);
 
     for (int k = 0; k < points.size(); ++k) points[k].auxVector = points[k].uv;
@@ -153,4 +162,57 @@ TEST(FitLineSearch, NoDescentLeavesEverythingAlone) {
     EXPECT_EQ(P, 7.0);
     EXPECT_EQ(s.controlNet[7], before);
     EXPECT_EQ(d2max, 0.0);
+}
+
+namespace {
+
+// One Gauss-Newton line search of a straight cubic towards data of a cubic whose control
+// polygon folds back at P1 (a turn of about 169 degrees); the parameters of the data are fixed,
+// so the full step (t = 1) reaches the folded polygon exactly.  Answers the step taken and
+// leaves the curve at it.
+double foldingLineSearch(NurbsSurf &curve, bool checkPolygon) {
+    const std::vector<double> k = {0, 0, 0, 0, 1, 1, 1, 1};
+    std::unique_ptr<NurbsSurf> target(
+        makeCurve(k, 3, {Vector(0, 0, 0), Vector(2, 0, 0), Vector(1, 0.2, 0), Vector(3, 0.2, 0)}));
+    CMessPunktArray data;
+    for (int a = 0; a < 30; ++a) {
+        Vector uv(1);
+        uv[0] = a / 29.0;
+        MessPunkt p(target->evalPoint(uv[0], 0.0), uv);
+        p.paramMode = 2;
+        data.append(p);
+    }
+    CMessPunktSubset points(data);
+    points.selectAll();
+    curve.checkControlPolygonInLineSearch = checkPolygon;
+    EXPECT_TRUE(curve.initFitSystem());
+    PointInversion(&curve, &points, 10);
+    double f0 = 0.0, d2max = 0.0;
+    for (int i = 0; i < points.size(); ++i) {
+        f0 += points[i].dist2;
+        d2max = std::max(d2max, points[i].dist2);
+        points[i].auxVector = points[i].uv;
+    }
+    Vector y, b;
+    EXPECT_TRUE(gaussNewtonStep(curve, points, y, b));
+    double E = 0.0, P = 0.0;
+    const double t = curve.fitLineSearch(y, 1.0, points, f0, d2max, -2.0 * dotProduct(y, b), E, 0, P, 0.0, 0.0);
+    curve.releaseFitDerivativeBlocks();
+    return t;
+}
+
+}  // namespace
+
+TEST(FitLineSearch, FoldingTrialStepIsCutToAQuarter) {
+    const std::vector<double> k = {0, 0, 0, 0, 1, 1, 1, 1};
+    const std::vector<Vector> straight = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), Vector(3, 0, 0)};
+    std::unique_ptr<NurbsSurf> unchecked(makeCurve(k, 3, straight)), checked(makeCurve(k, 3, straight));
+
+    // Without the test the full step is taken and the polygon folds.
+    EXPECT_DOUBLE_EQ(foldingLineSearch(*unchecked, false), 1.0);
+    EXPECT_TRUE(hasSharpTurn(unchecked.get()));
+    // With it every trial at the full step is rejected and cut to a quarter, which is kept.
+    EXPECT_DOUBLE_EQ(foldingLineSearch(*checked, true), 0.25);
+    EXPECT_FALSE(hasSharpTurn(checked.get()));
+    EXPECT_NEAR(checked->cartesianControlPointValue(1, 0)[0], 1.25, 1e-9);
 }

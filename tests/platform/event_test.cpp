@@ -1,0 +1,67 @@
+// The manual-reset event with its waiting lock, and messages sent without waiting.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/window.h"
+
+using namespace Platform;
+
+TEST(Event, SetResetAndWait) {
+    CEvent event;
+    EXPECT_FALSE(event.isSet());
+    event.setEvent();
+    event.wait();  // set: returns at once, and stays set
+    EXPECT_TRUE(event.isSet());
+    event.resetEvent();
+    EXPECT_FALSE(event.isSet());
+
+    // A waiter goes on only once another thread sets the event.
+    std::atomic<bool> through(false);
+    std::thread waiter([&] {
+        CSingleLock lock(&event);
+        lock.lock();
+        EXPECT_TRUE(lock.isLocked());
+        through = true;
+        lock.unlock();
+        EXPECT_FALSE(lock.isLocked());
+    });
+    EXPECT_FALSE(through);
+    event.setEvent();
+    waiter.join();
+    EXPECT_TRUE(through);
+}
+
+TEST(NotifyMessage, DoesNotWaitAndKeepsTheOrder) {
+    CEvent release;
+    std::mutex mutex;
+    std::vector<UINT> got;
+    HWND window = registerWindow([&](HWND, UINT m, WPARAM w, LPARAM) {
+        if (m == WM_USER) release.wait();  // held until the sender goes on
+        std::lock_guard<std::mutex> lock(mutex);
+        got.push_back(m + UINT(w));
+        return LRESULT(0);
+    });
+    // A synchronous send would never come back from the first message.
+    sendNotifyMessage(window, WM_USER, 0, 0);
+    sendNotifyMessage(window, WM_USER + 1, 0, 0);
+    sendNotifyMessage(window, WM_USER + 2, 5, 0);
+    release.setEvent();
+    flushNotifyMessages();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(got, (std::vector<UINT>{WM_USER, WM_USER + 1, WM_USER + 7}));
+    }
+
+    // Gone or null windows: dropped.
+    unregisterWindow(window);
+    sendNotifyMessage(window, WM_USER + 3, 0, 0);
+    sendNotifyMessage(nullptr, WM_USER + 4, 0, 0);
+    flushNotifyMessages();
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(got.size(), 3u);
+}
