@@ -6,7 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include <iostream>
+
 #include "net/graph_algorithm.h"
+#include "net/grid_point.h"
+#include "net/point_list.h"
 
 namespace {
 
@@ -44,3 +48,27 @@ static void BM_FindCyclesGrid6x6(benchmark::State &state)
     state.counters["cycles"] = static_cast<double>(cycles);
 }
 BENCHMARK(BM_FindCyclesGrid6x6)->Unit(benchmark::kMillisecond);
+
+// The curve of a network edge of 500 grid points along a circle of radius 10: the data
+// records with the end normals and their chord-length parameters, then the curve builder.
+static void BM_GetCurve500(benchmark::State &state)
+{
+    std::vector<std::unique_ptr<Tamsid::CGridPoint>> points;
+    COffset_PointList list(nullptr);
+    for (int i = 0; i < 500; ++i) {
+        const double a = 3.0 * i / 499;
+        Tamsid::CGridPoint *g = new Tamsid::CGridPoint();
+        g->coords[0] = static_cast<float>(10 * std::cos(a));
+        g->coords[1] = static_cast<float>(10 * std::sin(a));
+        g->normal[0] = static_cast<float>(std::cos(a));
+        g->normal[1] = static_cast<float>(std::sin(a));
+        points.emplace_back(g);
+        list.appendPoint(g);
+    }
+    std::cout.setstate(std::ios::failbit);  // the builder's console lines
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.getCurve());
+    std::cout.clear();
+    list.releasePoints();
+}
+BENCHMARK(BM_GetCurve500)->Unit(benchmark::kMicrosecond);

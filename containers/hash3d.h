@@ -191,31 +191,27 @@ public:
     // nor deleted. With updateBox the cell box grows by the returned element.
     T* insert(T* p, bool updateBox, bool adopt)
     {
-        const CVertex<S, 3>& position = Traits::position(*p);
         Cell probe;
-        cellIndex(position, probe);
+        cellIndex(Traits::position(*p), probe);
         int cellPos = 0;
-        T* result = nullptr;
-        if (m_cells.find(probe, cellPos, &cellLess<T, S>)) {
-            Cell* cell = m_cells.items[cellPos];
-            int pos = 0;
-            T* stored = locate(*cell, position, pos);
-            if (stored) {
-                result = stored;
-            } else {
-                result = adopt ? p : new T(*p);
-                cell->m_elements.insertAt(result, pos);
-            }
-            if (updateBox)
-                cell->m_box.add(Traits::position(*result));
-        } else {
-            Cell* cell = m_cells.insertAt(new Cell(probe), cellPos);
-            result = adopt ? p : new T(*p);
-            cell->m_elements.insertAt(result, -1);
-            if (updateBox)
-                cell->m_box.add(Traits::position(*result));
-        }
-        return result;
+        if (m_cells.find(probe, cellPos, &cellLess<T, S>))
+            return fileIn(*m_cells.items[cellPos], p, updateBox, adopt);
+        return fileIn(*m_cells.insertAt(new Cell(probe), cellPos), p, updateBox, adopt);
+    }
+
+    // insert for elements filed in cell order, each one's cell being the last cell or ordering
+    // after it: the same result without searching the cells. An element whose cell orders before
+    // the last cell goes through insert.
+    T* insertInCellOrder(T* p, bool updateBox, bool adopt)
+    {
+        Cell probe;
+        cellIndex(Traits::position(*p), probe);
+        Cell* last = m_cells.count > 0 ? m_cells.items[m_cells.count - 1] : nullptr;
+        if (last && probe < *last)
+            return insert(p, updateBox, adopt);
+        if (last && !(*last < probe))
+            return fileIn(*last, p, updateBox, adopt);
+        return fileIn(*m_cells.insertAt(new Cell(probe), m_cells.count - 1), p, updateBox, adopt);
     }
 
     // The element of p's cell that is equivalent to p, or null. Nothing is created.
@@ -485,6 +481,21 @@ private:
             d2 = S(d2 + d * d);
         }
         return float(d2);
+    }
+
+    // Puts p (adopt) or a heap copy of it into the cell unless the cell holds an element
+    // equivalent to p; answers the element stored. With updateBox the cell box grows by it.
+    T* fileIn(Cell& cell, T* p, bool updateBox, bool adopt)
+    {
+        int pos = 0;
+        T* result = locate(cell, Traits::position(*p), pos);
+        if (!result) {
+            result = adopt ? p : new T(*p);
+            cell.m_elements.insertAt(result, pos);
+        }
+        if (updateBox)
+            cell.m_box.add(Traits::position(*result));
+        return result;
     }
 
     // The element of the cell equivalent to p, or null with pos at the element after which p

@@ -90,6 +90,7 @@ void CBaseMesh::clearCentroidHash()
     delete[] centroids;
     centroids = nullptr;
     centroidHash.clear();
+    centroidColumns.clear();
 }
 
 void CBaseMesh::computeBoundingBox()

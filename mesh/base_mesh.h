@@ -15,9 +15,11 @@
 // callers that share a mesh between threads hold its lock (lock / unlock) around such work.
 
 #include <iosfwd>
+#include <vector>
 
 #include "containers/box.h"
 #include "containers/hash3d.h"
+#include "containers/hash3d_columns.h"
 #include "containers/list.h"
 #include "containers/set.h"
 #include "containers/vertex.h"
@@ -239,6 +241,17 @@ public:
     CBox<float, 3> boundingBox;      // empty until computeBoundingBox
     CFacetCentroid *centroids;       // the points of centroidHash (array new); null when empty
     C3DHash<CFacetCentroid, float> centroidHash;  // refers into centroids, owns nothing
+    // Where the cells of centroidHash lie, for the walks along a line; taken when the hash is
+    // built, dropped with it, and not used once the hash holds other cells.
+    C3DHashColumns<CFacetCentroid, float> centroidColumns;
+    // The positions in polygonEdges of its open sides (records with a polygon and no other), in
+    // list order, for the boundary fallback; taken when the list is built by buildPolygonEdges,
+    // and used only while polygonEdges is that list (openSidesOf below).
+    struct COpenSides {
+        std::vector<int> positions;
+        const CPolygonEdge *edges = nullptr;  // the list they were taken from, and its length
+        int count = 0;
+    } openSides;
     CVertex<float, 3> workCorner[3];  // scratch of triangles, facet measures and boundary geometry
     CVector<float, 3> workVector[3];  // scratch vectors of the facet measures
     ZQ::List<CMeshUndoItem *> undoItems;  // oldest first; owned
@@ -439,6 +452,11 @@ public:
                                        ZQ::Set<CBaseHitInfo> &hits, int cell, double tolerance);
     // Tests one facet (its CPolyTriangulator triangles) against the stored line; fills hit.
     bool hitFacet(int facet, CBaseHitInfo &hit, bool bothSides, double tolerance);
+    // Records the open sides of polygonEdges as the list's openSides (done by buildPolygonEdges).
+    void takeOpenSides();
+    // The positions of the open sides of polygonEdges, in list order: the recorded ones while
+    // polygonEdges is the list they were taken from, else gathered into scratch.
+    const std::vector<int> &openSidesOf(std::vector<int> &scratch) const;
 
     // --- binary STL -----------------------------------------------------------------------------
     // Writes the listed facets (all when facets is null or count negative) as the triangles of

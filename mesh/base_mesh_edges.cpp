@@ -323,3 +323,36 @@ double distanceToPolygonInPlane(const CVertex<float, 3> *corners, int count, con
     }
     return best;
 }
+
+namespace Mesh {
+
+void CBaseMesh::takeOpenSides()
+{
+    openSides.positions.clear();
+    for (int e = 0; e < polygonEdges.count; ++e) {
+        if (polygonEdges.items[e].isBoundary())
+            openSides.positions.push_back(e);
+    }
+    openSides.edges = polygonEdges.items;
+    openSides.count = polygonEdges.count;
+}
+
+const std::vector<int> &CBaseMesh::openSidesOf(std::vector<int> &scratch) const
+{
+    if (polygonEdges.count > 0 && openSides.edges == polygonEdges.items && openSides.count == polygonEdges.count) {
+        // Each recorded side must still be open; otherwise the list was changed in place.
+        bool current = true;
+        for (std::size_t k = 0; k < openSides.positions.size() && current; ++k)
+            current = polygonEdges.items[openSides.positions[k]].isBoundary();
+        if (current)
+            return openSides.positions;
+    }
+    scratch.clear();
+    for (int e = 0; e < polygonEdges.count; ++e) {
+        if (polygonEdges.items[e].isBoundary())
+            scratch.push_back(e);
+    }
+    return scratch;
+}
+
+}  // namespace Mesh

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -140,6 +141,27 @@ void axisRange(double o, double d, bool bounded, double ta, double tb, double re
     hi = std::min<long long>(INT_MAX, indexOf(b + reach, inverse) + 1);
 }
 
+// Visits the cells of the slab [position, slabEnd) (all of index i) with j in [jLo, jHi] and k in
+// [kLo, kHi], in cell order.
+void visitSlab(HashCell *const *cells, int position, int slabEnd, long long i, long long jLo, long long jHi,
+               long long kLo, long long kHi, const std::function<void(int)> &visit)
+{
+    if (double(jHi) - double(jLo) + 1.0 > double(slabEnd - position)) {
+        // Fewer cells in the slab than rows to search: test them one by one.
+        for (int c = position; c < slabEnd; ++c) {
+            const HashCell *cell = cells[c];
+            if (cell->m_j >= jLo && cell->m_j <= jHi && cell->m_k >= kLo && cell->m_k <= kHi)
+                visit(c);
+        }
+        return;
+    }
+    for (long long j = jLo; j <= jHi; ++j) {
+        for (int c = lowerBound(cells, position, slabEnd, i, j, kLo);
+             c < slabEnd && cells[c]->m_j == j && cells[c]->m_k <= kHi; ++c)
+            visit(c);
+    }
+}
+
 }  // namespace
 
 double cellCentreDistance2(const C3DCell<CFacetCentroid, float> &cell, const double origin[3],
@@ -161,8 +183,65 @@ double cellCentreDistance2(const C3DCell<CFacetCentroid, float> &cell, const dou
     return d2;
 }
 
+namespace {
+
+// The parameter range [t0, t1] in which the line o + t d runs through the box of occupied cells,
+// widened by reach and one cell; false when it never does.
+bool clipToCells(const C3DHashColumns<CFacetCentroid, float> &columns, double size, const double o[3],
+                 const double d[3], double reach, double &t0, double &t1)
+{
+    t0 = -HUGE_VAL;
+    t1 = HUGE_VAL;
+    for (int a = 0; a < 3; ++a) {
+        const double lo = double(columns.lo[a]) * size - reach - size;
+        const double hi = (double(columns.hi[a]) + 1.0) * size + reach + size;
+        if (std::fabs(d[a]) <= 1e-12) {
+            if (o[a] < lo || o[a] > hi)
+                return false;
+            continue;
+        }
+        double ta = (lo - o[a]) / d[a];
+        double tb = (hi - o[a]) / d[a];
+        if (tb < ta)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    return t0 <= t1;
+}
+
+// Narrows [ta, tb] to the parameters at which the line is within reach of the slab of index
+// `index` on axis a (cell size `size`); an axis the line runs across leaves it. False when empty.
+bool narrowToSlab(double o, double d, long long index, double size, double reach, double &ta, double &tb)
+{
+    if (std::fabs(d) <= 1e-12)
+        return true;
+    double sa = (double(index) * size - reach - o) / d;
+    double sb = (double(index + 1) * size + reach - o) / d;
+    if (sb < sa)
+        std::swap(sa, sb);
+    ta = std::max(ta, sa);
+    tb = std::min(tb, sb);
+    return ta <= tb;
+}
+
+// The index range [lo, hi] of axis a the line comes within reach of for t in [ta, tb], one cell
+// of margin on each side, kept inside [first, last].
+void indexRange(double o, double d, double ta, double tb, double reach, double inverse, long long first,
+                long long last, long long &lo, long long &hi)
+{
+    double a = o + ta * d, b = o + tb * d;
+    if (b < a)
+        std::swap(a, b);
+    lo = std::max(first, indexOf(a - reach, inverse) - 1);
+    hi = std::min(last, indexOf(b + reach, inverse) + 1);
+}
+
+}  // namespace
+
 void visitCellsNearLine(C3DHash<CFacetCentroid, float> &hash, const double origin[3], const double direction[3],
-                        double radius, const std::function<void(int)> &visit)
+                        double radius, const std::function<void(int)> &visit,
+                        const C3DHashColumns<CFacetCentroid, float> *columns)
 {
     const int n = hash.m_cells.count;
     HashCell *const *cells = hash.m_cells.items;
@@ -181,7 +260,63 @@ void visitCellsNearLine(C3DHash<CFacetCentroid, float> &hash, const double origi
         return;
     const double size = 1.0 / inverse;
     const double reach = radius * (1.0 + 1e-9) + size * 1e-9;
+    // The parameter ranges below are taken half a cell wider than the reach, so that rounding
+    // in them cannot lose a cell.
+    const double slack = reach + 0.5 * size;
     const double ox = origin[0], dx = direction[0];
+
+    if (columns && columns->describes(hash)) {
+        double t0 = 0.0, t1 = 0.0;
+        if (!clipToCells(*columns, size, origin, direction, slack, t0, t1))
+            return;
+        long long iLo, iHi;
+        indexRange(ox, dx, t0, t1, slack, inverse, columns->lo[0], columns->hi[0], iLo, iHi);
+        if (columns->hasColumns) {
+            // Slabs of i, rows of j inside them, the run of each column (i, j) by k.
+            const int *first = columns->first.data();
+            for (long long i = iLo; i <= iHi; ++i) {
+                double ta = t0, tb = t1;
+                if (!narrowToSlab(ox, dx, i, size, slack, ta, tb))
+                    continue;
+                long long jLo, jHi;
+                indexRange(origin[1], direction[1], ta, tb, slack, inverse, columns->lo[1], columns->hi[1], jLo,
+                           jHi);
+                for (long long j = jLo; j <= jHi; ++j) {
+                    const std::int64_t column = columns->columnOf(i, j);
+                    int c = first[column];
+                    const int end = first[column + 1];
+                    if (c == end)
+                        continue;
+                    double ua = ta, ub = tb;
+                    if (!narrowToSlab(origin[1], direction[1], j, size, slack, ua, ub))
+                        continue;
+                    long long kLo, kHi;
+                    indexRange(origin[2], direction[2], ua, ub, slack, inverse, columns->lo[2], columns->hi[2], kLo,
+                               kHi);
+                    for (; c < end && cells[c]->m_k < kLo; ++c) {
+                    }
+                    for (; c < end && cells[c]->m_k <= kHi; ++c)
+                        visit(c);
+                }
+            }
+            return;
+        }
+        // No column table: the slabs the clipped line passes, searched row by row.
+        int position = lowerBound(cells, 0, n, iLo, INT_MIN, INT_MIN);
+        while (position < n && cells[position]->m_i <= iHi) {
+            const long long i = cells[position]->m_i;
+            const int slabEnd = lowerBound(cells, position, n, i + 1, INT_MIN, INT_MIN);
+            double ta = t0, tb = t1;
+            if (narrowToSlab(ox, dx, i, size, slack, ta, tb)) {
+                long long jLo, jHi, kLo, kHi;
+                indexRange(origin[1], direction[1], ta, tb, slack, inverse, columns->lo[1], columns->hi[1], jLo, jHi);
+                indexRange(origin[2], direction[2], ta, tb, slack, inverse, columns->lo[2], columns->hi[2], kLo, kHi);
+                visitSlab(cells, position, slabEnd, i, jLo, jHi, kLo, kHi, visit);
+            }
+            position = slabEnd;
+        }
+        return;
+    }
 
     // The slabs of constant i the line comes near: all of them unless it runs across x.
     long long iLo = cells[0]->m_i, iHi = cells[n - 1]->m_i;
@@ -205,23 +340,58 @@ void visitCellsNearLine(C3DHash<CFacetCentroid, float> &hash, const double origi
         long long jLo, jHi, kLo, kHi;
         axisRange(origin[1], direction[1], bounded, ta, tb, reach, inverse, jLo, jHi);
         axisRange(origin[2], direction[2], bounded, ta, tb, reach, inverse, kLo, kHi);
-        if (double(jHi) - double(jLo) + 1.0 > double(slabEnd - position)) {
-            // Fewer cells in the slab than rows to search: test them one by one.
-            for (int c = position; c < slabEnd; ++c) {
-                const HashCell *cell = cells[c];
-                if (cell->m_j >= jLo && cell->m_j <= jHi && cell->m_k >= kLo && cell->m_k <= kHi)
-                    visit(c);
-            }
-        } else {
-            for (long long j = jLo; j <= jHi; ++j) {
-                for (int c = lowerBound(cells, position, slabEnd, i, j, kLo);
-                     c < slabEnd && cells[c]->m_j == j && cells[c]->m_k <= kHi; ++c)
-                    visit(c);
-            }
-        }
+        visitSlab(cells, position, slabEnd, i, jLo, jHi, kLo, kHi, visit);
         position = slabEnd;
     }
 }
+
+namespace {
+
+// order[0..n-1] receives the records 0 .. n-1 sorted by their cells (i, j, k), records of one
+// cell in record order (a stable sort). A counting sort when the box of cell indices is small
+// compared with the number of records, else a stable comparison sort.
+void orderByCell(const C3DHash<CFacetCentroid, float> &hash, const CFacetCentroid *records, int n, int *order)
+{
+    if (n <= 0)
+        return;
+    std::vector<int> cellOf(static_cast<std::size_t>(n) * 3);
+    long long lo[3] = {LLONG_MAX, LLONG_MAX, LLONG_MAX}, hi[3] = {LLONG_MIN, LLONG_MIN, LLONG_MIN};
+    for (int r = 0; r < n; ++r) {
+        int *c = &cellOf[3 * std::size_t(r)];
+        hash.cellIndex(records[r], c[0], c[1], c[2]);
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min<long long>(lo[a], c[a]);
+            hi[a] = std::max<long long>(hi[a], c[a]);
+        }
+    }
+    const double cells = (double(hi[0] - lo[0]) + 1.0) * (double(hi[1] - lo[1]) + 1.0) * (double(hi[2] - lo[2]) + 1.0);
+    if (cells <= 2.0 * double(n) + 65536.0) {
+        const long long nj = hi[1] - lo[1] + 1, nk = hi[2] - lo[2] + 1;
+        auto keyOf = [&](int r) {
+            const int *c = &cellOf[3 * std::size_t(r)];
+            return std::size_t(((c[0] - lo[0]) * nj + (c[1] - lo[1])) * nk + (c[2] - lo[2]));
+        };
+        std::vector<int> start(static_cast<std::size_t>(cells) + 1, 0);
+        for (int r = 0; r < n; ++r)
+            ++start[keyOf(r) + 1];
+        for (std::size_t k = 1; k < start.size(); ++k)
+            start[k] += start[k - 1];
+        for (int r = 0; r < n; ++r)
+            order[start[keyOf(r)]++] = r;
+        return;
+    }
+    for (int r = 0; r < n; ++r)
+        order[r] = r;
+    std::stable_sort(order, order + n, [&cellOf](int a, int b) {
+        for (int k = 0; k < 3; ++k) {
+            if (cellOf[3 * std::size_t(a) + k] != cellOf[3 * std::size_t(b) + k])
+                return cellOf[3 * std::size_t(a) + k] < cellOf[3 * std::size_t(b) + k];
+        }
+        return false;
+    });
+}
+
+}  // namespace
 
 void CBaseMesh::buildCentroidHash(double divisions, double cellSize)
 {
@@ -315,22 +485,12 @@ void CBaseMesh::buildCentroidHash(double divisions, double cellSize)
     // File the records cell by cell: the cells then arrive in the hash's own order and each new
     // cell goes to the end of the cell set. Within a cell the records keep their order, so the
     // first of two equal points is the one filed, as with filing in record order.
-    std::vector<int> cellOf(static_cast<std::size_t>(filled) * 3);
     std::vector<int> order(static_cast<std::size_t>(filled));
-    for (int r = 0; r < filled; ++r) {
-        centroidHash.cellIndex(centroids[r], cellOf[3 * r], cellOf[3 * r + 1], cellOf[3 * r + 2]);
-        order[r] = r;
-    }
-    std::stable_sort(order.begin(), order.end(), [&cellOf](int a, int b) {
-        for (int k = 0; k < 3; ++k) {
-            if (cellOf[3 * a + k] != cellOf[3 * b + k])
-                return cellOf[3 * a + k] < cellOf[3 * b + k];
-        }
-        return false;
-    });
+    orderByCell(centroidHash, centroids, filled, order.data());
     for (int r = 0; r < filled; ++r)
-        centroidHash.insert(&centroids[order[r]], false, true);
+        centroidHash.insertInCellOrder(&centroids[order[r]], false, true);
     centroidHash.updateCellBoxes();
+    centroidColumns.build(centroidHash, 4 * std::int64_t(centroidHash.cellCount()) + 65536);
 }
 
 bool CBaseMesh::getCentroidsNearLine(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
@@ -344,7 +504,9 @@ bool CBaseMesh::getCentroidsNearLine(const CVertex<float, 3> &origin, const CVec
     const double o[3] = {origin[0], origin[1], origin[2]};
     const double d[3] = {direction[0], direction[1], direction[2]};
     bool any = false;
-    visitCellsNearLine(centroidHash, o, d, r, [&](int ci) {
+    visitCellsNearLine(
+        centroidHash, o, d, r,
+        [&](int ci) {
         const C3DCell<CFacetCentroid, float> *cell = centroidHash.m_cells.items[ci];
         const double d2 = cellCentreDistance2(*cell, o, d);
         if (r2 > d2) {
@@ -352,7 +514,8 @@ bool CBaseMesh::getCentroidsNearLine(const CVertex<float, 3> &origin, const CVec
                 facets.append(cell->m_elements.items[e]->facet);
             any = true;
         }
-    });
+        },
+        &centroidColumns);
     return any;
 }
 

@@ -1,8 +1,10 @@
 // CFlatMesh: element access, appending, welding, flipping, deletion and undo.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 #include "containers/sort.h"
 #include "mesh/flat_mesh.h"
@@ -144,17 +146,87 @@ bool coordinateBefore(float a, float b)
     return aBits < bBits;
 }
 
+// A coordinate as an unsigned key whose order is the order of the numbers, -0 and +0 alike.
+inline std::uint32_t coordinateKey(float v)
+{
+    if (v == 0.0f)
+        v = 0.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
+
+struct PositionKey {
+    std::uint32_t x, y, z;
+    int group;
+};
+
+inline bool positionKeyLess(const PositionKey &a, const PositionKey &b)
+{
+    if (a.x != b.x)
+        return a.x < b.x;
+    if (a.y != b.y)
+        return a.y < b.y;
+    return a.z < b.z;
+}
+
+// The numbering of the weld when no coordinate is a NaN: the distinct positions are found by
+// hashing and only they are sorted. Distinct positions differ in the lexicographic order, so their
+// sorted order is the one the sort of all vertices gives, and the vertices of one position share
+// its number whatever order a sort leaves them in. renumber[i] receives the new index of vertex i;
+// answers the number of distinct positions, or -1 (renumber undefined) when a coordinate is a NaN.
+template <class Coordinates>
+int numberDistinctPositions(int n, Coordinates coordinates, int *renumber)
+{
+    std::size_t tableSize = 1024;
+    while (tableSize < std::size_t(n) + std::size_t(n) / 2)
+        tableSize *= 2;
+    const std::size_t mask = tableSize - 1;
+    std::vector<int> table(tableSize, -1);
+    std::vector<PositionKey> distinct;
+    for (int i = 0; i < n; ++i) {
+        const float *c = coordinates(i);
+        if (std::isnan(c[0]) || std::isnan(c[1]) || std::isnan(c[2]))
+            return -1;
+        const PositionKey key = {coordinateKey(c[0]), coordinateKey(c[1]), coordinateKey(c[2]), 0};
+        std::uint64_t h = (std::uint64_t(key.x) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(key.y) * 0xC2B2AE3D27D4EB4Full) ^
+                          (std::uint64_t(key.z) * 0x165667B19E3779F9ull);
+        h ^= h >> 29;
+        std::size_t slot = std::size_t(h) & mask;
+        for (;;) {
+            const int g = table[slot];
+            if (g < 0) {
+                table[slot] = int(distinct.size());
+                renumber[i] = int(distinct.size());
+                distinct.push_back({key.x, key.y, key.z, int(distinct.size())});
+                break;
+            }
+            const PositionKey &d = distinct[std::size_t(g)];
+            if (d.x == key.x && d.y == key.y && d.z == key.z) {
+                renumber[i] = g;
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
+    }
+    std::vector<int>().swap(table);
+    std::sort(distinct.begin(), distinct.end(), positionKeyLess);
+    std::vector<int> rank(distinct.size());
+    for (std::size_t r = 0; r < distinct.size(); ++r)
+        rank[std::size_t(distinct[r].group)] = int(r);
+    for (int i = 0; i < n; ++i)
+        renumber[i] = rank[std::size_t(renumber[i])];
+    return int(distinct.size());
+}
+
 }  // namespace
 
-bool CFlatMesh::stitchVertices(double tolerance)
+// The numbering of the weld by one sort of all vertices: an index sort under the order of
+// coordinateBefore, then runs of equal positions share a number (a NaN equals nothing, so a vertex
+// with one is never welded). Used when a coordinate is a NaN, where the order the sort leaves
+// equal keys in decides the numbers.
+int CFlatMesh::numberVerticesBySorting(int n, int *renumber) const
 {
-    clearDerivedData();
-    const int n = getVertexCount(1);
-    if (n < 3 || 3 * static_cast<long long>(n) > vertexArray.count)
-        return false;
-
-    // Views of the vertices (their coordinates in the vertex array) and the index permutation
-    // sorted by the exact lexicographic order of x, then y, then z.
     const float **views = new const float *[n];
     int *order = new int[n];
     for (int i = 0; i < n; ++i) {
@@ -174,10 +246,6 @@ bool CFlatMesh::stitchVertices(double tolerance)
     };
     if (n > 1)
         ZQ::detail::sortIndices(order, n, less);
-
-    // New index of every vertex: neighbours in the sorted sequence share one when all three
-    // coordinates compare equal (a NaN equals nothing, so a vertex with one is never welded).
-    int *renumber = new int[n];
     int m = 0;
     renumber[order[0]] = 0;
     for (int k = 1; k < n; ++k) {
@@ -187,7 +255,24 @@ bool CFlatMesh::stitchVertices(double tolerance)
             ++m;
         renumber[order[k]] = m;
     }
-    ++m;
+    delete[] views;
+    delete[] order;
+    return m + 1;
+}
+
+bool CFlatMesh::stitchVertices(double tolerance)
+{
+    clearDerivedData();
+    const int n = getVertexCount(1);
+    if (n < 3 || 3 * static_cast<long long>(n) > vertexArray.count)
+        return false;
+
+    // The new index of every vertex: the rank of its position in the lexicographic order of x,
+    // then y, then z, equal positions sharing one.
+    int *renumber = new int[n];
+    int m = numberDistinctPositions(n, [this](int i) { return vertexArray.at(3 * i); }, renumber);
+    if (m < 0)
+        m = numberVerticesBySorting(n, renumber);
     std::cout << "Stitch Vertices: will delete " << n - m << " Vertices. wiht dTol=" << tolerance << std::endl;
 
     // Every record of the index list, orphans included, gets the new indices.
@@ -212,19 +297,23 @@ bool CFlatMesh::stitchVertices(double tolerance)
     // The distinct vertices in new-index order replace the vertex array.
     float *packed = new float[3 * static_cast<long long>(m)];
     for (int i = 0; i < n; ++i) {
-        const float *c = views[i];
+        const float *c = vertexArray.at(3 * i);
         float *t = packed + 3 * static_cast<long long>(renumber[i]);
         t[0] = c[0];
         t[1] = c[1];
         t[2] = c[2];
     }
-    delete[] views;
-    delete[] order;
     delete[] renumber;
-    vertexArray.resize(0, vertexBlockSize);
+    // The array as appending the 3m floats one by one would leave it, filled block by block.
+    const int floats = 3 * m;
+    vertexArray.resize(floats, vertexBlockSize);
+    for (int b = 0; b < vertexArray.blockCount; ++b) {
+        const int start = b * vertexArray.blockSize;
+        const int length = std::min(vertexArray.blockSize, floats - start);
+        std::memcpy(vertexArray.blocks[b], packed + start, sizeof(float) * std::size_t(length));
+    }
+    vertexArray.count = floats;
     setHeaderInt(headerVertexCount, m);
-    for (long long i = 0; i < 3 * static_cast<long long>(m); ++i)
-        vertexArray.append(packed[i]);
     delete[] packed;
     computeBoundingBox();
     return true;

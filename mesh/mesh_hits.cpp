@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "containers/sort.h"
 #include "mesh/centroid_hash.h"
@@ -259,7 +260,7 @@ bool CBaseMesh::getHashedHits(const CVertex<float, 3> &origin, const CVector<flo
         }
     } else {
         // Only the cells the line passes near are looked at; the farther ones cannot qualify.
-        visitCellsNearLine(centroidHash, o, d, reach, consider);
+        visitCellsNearLine(centroidHash, o, d, reach, consider, &centroidColumns);
     }
     facets.sortUnique(nullptr);
     hitFacetList(*this, facets, origin, direction, hits, true, false, 0.0);
@@ -298,17 +299,55 @@ bool CBaseMesh::getNearestBoundaryHit(const CVertex<float, 3> &origin, const CVe
             D[i] /= length;
     }
 
-    float best = FLT_MAX;
-    int winner = -1;
+    // The side whose distance (as a float) is smallest wins, the first in list order among equal
+    // ones, counting only sides of polygons of quality >= 0.0001. A side whose distance cannot
+    // come below the best distance found so far does not need its system solved: the distance
+    // reached is never less than the distance of the side's midpoint from the line less half the
+    // side's length, which is taken as a bound (a little lowered against rounding). The side of
+    // smallest bound is solved first, to give a best distance to compare with.
+    std::vector<int> scratch;
+    const std::vector<int> &open = openSidesOf(scratch);
+    const int openCount = int(open.size());
+    std::vector<double> bound(static_cast<std::size_t>(openCount), HUGE_VAL);
     CLocalVertex3f q0, q1, bestStart;
-    CMatrix system(2, Symmetric);
-    Vector rhs(2), solution(2);
-    for (int e = 0; e < polygonEdges.count; ++e) {
-        const CPolygonEdge &edge = polygonEdges.items[e];
-        if (!edge.isBoundary())
-            continue;
+    // The bound needs a line direction of unit length.
+    const bool usableBounds = std::fabs(D[0] * D[0] + D[1] * D[1] + D[2] * D[2] - 1.0) < 1e-9;
+    int seed = -1;
+    for (int o = 0; o < openCount; ++o) {
+        const CPolygonEdge &edge = polygonEdges.items[open[o]];
         if (!getVertex(edge.from, q0) || !getVertex(edge.to, q1))
             continue;
+        double M[3], H = 0.0, scale = 1.0, along = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const double e = double(q1[i]) - double(q0[i]);
+            M[i] = 0.5 * (double(q0[i]) + double(q1[i])) - P[i];
+            H += e * e;
+            along += M[i] * D[i];
+            scale += std::fabs(double(q0[i])) + std::fabs(double(q1[i])) + std::fabs(P[i]);
+        }
+        double off = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const double g = M[i] - along * D[i];
+            off += g * g;
+        }
+        double b = std::sqrt(off) - 0.5 * std::sqrt(H) - 1e-9 * (scale + std::fabs(along));
+        if (!usableBounds || !(b == b))
+            b = -HUGE_VAL;  // no bound: the side is solved in any case
+        bound[static_cast<std::size_t>(o)] = b;
+        if (seed < 0 || b < bound[static_cast<std::size_t>(seed)])
+            seed = o;
+    }
+
+    float best = FLT_MAX;
+    int winner = -1;
+    int winnerOrder = -1;
+    CMatrix system(2, Symmetric);
+    Vector rhs(2), solution(2);
+    // The distance of one open side from the line, as the 2 x 2 system gives it.
+    auto sideDistance = [&](const CPolygonEdge &edge, bool &fetched) {
+        fetched = getVertex(edge.from, q0) && getVertex(edge.to, q1);
+        if (!fetched)
+            return DBL_MAX;
         double E[3], W[3];
         for (int i = 0; i < 3; ++i) {
             E[i] = double(q1[i]) - double(q0[i]);
@@ -335,11 +374,32 @@ bool CBaseMesh::getNearestBoundaryHit(const CVertex<float, 3> &origin, const CVe
                 gap[i] = double(q0[i]) + s * E[i] - P[i] - t * D[i];
             distance = length3(gap);
         }
-        if (float(distance) < best && getFacetQuality(edge.polygon) >= 0.0001) {
-            best = float(distance);
+        return distance;
+    };
+    auto consider = [&](int o) {
+        const CPolygonEdge &edge = polygonEdges.items[open[o]];
+        bool fetched = false;
+        const float distance = float(sideDistance(edge, fetched));
+        if (!fetched)
+            return;
+        const bool better = distance < best || (distance == best && winner >= 0 && o < winnerOrder);
+        if (better && getFacetQuality(edge.polygon) >= 0.0001) {
+            best = distance;
             winner = edge.polygon;
+            winnerOrder = o;
             bestStart = q0;
         }
+    };
+    if (seed >= 0)
+        consider(seed);
+    for (int o = 0; o < openCount; ++o) {
+        if (o == seed)
+            continue;
+        const double b = bound[static_cast<std::size_t>(o)];
+        // HUGE_VAL: a vertex of the side cannot be fetched, and the side counts for nothing.
+        if (b == HUGE_VAL || float(b) > best)
+            continue;
+        consider(o);
     }
     if (winner < 0)
         return hits.count > 0;

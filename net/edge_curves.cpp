@@ -11,6 +11,8 @@
 #include "net/boundary_approximation.h"
 #include "net/grid_point.h"
 #include "net/point_list.h"
+#include "nurbs/curve_interpolation.h"
+#include "nurbs/least_squares_curve.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
@@ -47,20 +49,10 @@ double distanceTo(NurbsSurf *c, const MessPunkt &m)
     return std::sqrt(s);
 }
 
-// The least-squares cubic of the records; its builder is not part of this system yet.
-NurbsSurf *leastSquaresCubic(CMessPunktSubset &)
-{
-    std::cout << "edge curve: no least-squares curve builder available" << std::endl;
-    return nullptr;
-}
-
-// The interpolating cubic of the records (parameters by the square root of the chord
-// length); its builder is not part of this system yet.
-NurbsSurf *interpolatingCubic(CMessPunktSubset &)
-{
-    std::cout << "edge curve: no interpolating curve builder available" << std::endl;
-    return nullptr;
-}
+// The least-squares cubic of the records (held to the contract at the records that keep a
+// normal) and the interpolating cubic by the square root of the chord length.
+NurbsSurf *leastSquaresCubic(CMessPunktSubset &records) { return leastSquaresCurve(records, 3, 0); }
+NurbsSurf *interpolatingCubic(CMessPunktSubset &records) { return interpolateCurve(records, 2, 3, false, false); }
 
 }  // namespace
 
@@ -169,8 +161,14 @@ NurbsSurf *approximatePointsOnMesh(CMessPunktArray &points, Mesh::CBaseMesh &, d
     CMessPunktSubset selection(points);
     selection.selectAll();
     parametrizePoints(selection, 1.0, 1, 3);
-    // The refinement measures the curve against the mesh, which needs the curve first.
-    return leastSquaresCubic(selection);
+    NurbsSurf *curve = leastSquaresCubic(selection);
+    if (!curve)
+        return nullptr;
+    // The refinement measures the curve's distances from the mesh, which this system cannot
+    // measure yet: no curve is answered.
+    std::cout << "approximatePointsOnMesh: no curve-to-mesh distances available" << std::endl;
+    delete curve;
+    return nullptr;
 }
 
 NurbsSurf *curveHeldInNormalPlanes(NurbsSurf *guide, const ZQ::List<double> &stations, const knots &k)

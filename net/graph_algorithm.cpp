@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <unordered_set>
 #include <vector>
 
 namespace GraphAlgorithm {
@@ -166,7 +167,28 @@ bool cycleLess(const ZQ::SubSet<Vertex> &a, const ZQ::SubSet<Vertex> &b)
 
 bool isSameSet(const ZQ::SubSet<Vertex> &a, const ZQ::SubSet<Vertex> &b)
 {
-    return !cycleLess(a, b) && !cycleLess(b, a);
+    // Neither cycle orders before the other: the same cyclic sequence, read from a's first
+    // vertex in b forwards or backwards.
+    if (a.count != b.count)
+        return false;
+    const int n = a.count - 1;
+    if (n < 1)
+        return true;
+    int start = -1;
+    for (int j = 0; j < n && start < 0; ++j) {
+        if (keyOf(b.items[j]) == keyOf(a.items[0]))
+            start = j;
+    }
+    if (start < 0)
+        return false;
+    for (int step = 1; step >= -1; step -= 2) {
+        int k = 1;
+        while (k < n && keyOf(a.items[k]) == keyOf(b.items[((start + step * k) % n + n) % n]))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
 }
 
 bool findCycle(const ZQ::List<Cycle> &list, const ZQ::SubSet<Vertex> &cycle, int &index)
@@ -261,18 +283,25 @@ bool Graph::useCycleEdges(const ZQ::SubSet<Vertex> &cycle)
 bool Graph::findCycles(int length, ZQ::List<Cycle> &cycles, bool useEdges)
 {
     bool appended = false;
+    // A cycle through a vertex met earlier was listed (or found listed) then: its edges were
+    // linked then, since edges are only ever unlinked.  Such paths skip the list search.
+    std::unordered_set<const Vertex *> earlier;
     for (int v = 0; v < vertices.count; ++v) {
         ZQ::List<ZQ::SubSet<Vertex>> paths;
         vertices.items[v]->getCycles(length, paths);
         for (int i = 0; i < paths.count; ++i) {
+            bool seen = false;
+            for (int k = 0; k < paths[i].count && !seen; ++k)
+                seen = earlier.count(paths[i].items[k]) > 0;
             int index = -1;
-            if (findCycle(cycles, paths[i], index))
+            if (seen || findCycle(cycles, paths[i], index))
                 continue;
             if (useEdges)
                 useCycleEdges(paths[i]);
             cycles.append(Cycle(paths[i]));
             appended = true;
         }
+        earlier.insert(vertices.items[v]);
     }
     return appended;
 }

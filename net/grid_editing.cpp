@@ -129,11 +129,13 @@ bool COffset_Grid::onLeftClick(const CVertex<float, 3> &origin, const CVector<fl
             removeSinglePointLists();
             if (!pickPoint(origin, direction, picked, true, false, false))
                 return false;
-            // Joining two poly-lines at the picked node and splitting one at the picked point
-            // are not available yet: the click is refused.
-            std::cout << (join ? "joining poly-lines at a node is not available" : "splitting a poly-line is not available")
-                      << std::endl;
-            return false;
+            if (join) {
+                joinAtPoint(picked);
+                modified = true;
+            } else if (splitAtPoint(picked)) {
+                modified = true;
+            }
+            return true;
         }
         if (isKeyPressed("B")) {
             Tamsid::CGridPoint picked;

@@ -36,6 +36,22 @@ CGridPoint::CGridPoint(const Mesh::CBaseMesh::CBaseHitInfo &hit) : CGridPoint()
 
 CGridPoint::~CGridPoint() {}
 
+CGridPoint *CGridPoint::fullCopy(const CGridPoint &source)
+{
+    CGridPoint *g = new CGridPoint(static_cast<const Mesh::CBaseMesh::CBaseHitInfo &>(source));
+    g->distance = source.distance;
+    g->isFallback = source.isFallback;
+    g->direction1 = source.direction1;
+    g->direction2 = source.direction2;
+    g->direction1Set = source.direction1Set;
+    g->direction2Set = source.direction2Set;
+    g->option1 = source.option1;
+    g->option2 = source.option2;
+    g->modified = source.modified;
+    g->serial = source.serial;
+    return g;
+}
+
 bool CGridPoint::getDirection1(CVector<float, 3> &out) const
 {
     out = direction1;

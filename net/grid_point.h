@@ -51,6 +51,11 @@ public:
     void setOption1(bool value) { option1 = value; }
     void setOption2(bool value) { option2 = value; }
 
+    // A new point with everything of the source but its use count (0): position, facet,
+    // distance, normal, fallback word, directions and their flags, options, modified flag
+    // and the serial number.
+    static CGridPoint *fullCopy(const CGridPoint &source);
+
     void setFacetIndex(int index) { facet = index; }
     int getFacetIndex() const { return facet; }
     CVector<float, 3> &getNormal() { return normal; }

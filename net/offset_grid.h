@@ -212,6 +212,23 @@ public:
     bool isCrossing(CVertex<float, 3> *point) const;
     bool isOnRibbonList(CVertex<float, 3> *point) const;
 
+    // --- joining and splitting (net/grid_join_split.cpp) -------------------------------------------
+    // Key A: joins the two poly-lines ending at the node near position (of three ending there,
+    // the two most nearly in line); false when nothing was joined.
+    bool joinAtPoint(const CVertex<float, 3> &position);
+    // One new list from the far end of a through v to the far end of b, with copies of the
+    // points only a or b held; a and b are removed.  False (the first list that does not end
+    // at v activated) for ribbons, null lists or v not an end of both.
+    bool joinPointLists(COffset_PointList *a, COffset_PointList *b, CVertex<float, 3> *v);
+    bool joinBestPair(COffset_PointList *a, COffset_PointList *b, COffset_PointList *c, CVertex<float, 3> *v);
+    // Key X: splits the poly-line at the point near position into two (a ribbon into two
+    // ribbon pieces), or frees a shared end of it by moving its own copy of the end along it.
+    bool splitAtPoint(const CVertex<float, 3> &position);
+    bool isFirstPoint(const CVertex<float, 3> *point, const COffset_PointList *list) const;
+    bool isLastPoint(const CVertex<float, 3> *point, const COffset_PointList *list) const;
+    // Deletes a point the grid takes out of use, dropping the grid's own references to it.
+    void deletePoint(CVertex<float, 3> *p);
+
     // --- projection and node directions (net/grid_directions.cpp) -------------------------------------
     // Moves the given points (all of the non-ribbon lists without an array) onto the mesh along
     // their normals, reverting moves beyond 4.5 times the rms displacement; n > 1, false on abort.
@@ -256,8 +273,6 @@ private:
     // null the marker stays until the next marker change; clearing removes it).
     void markPoint(CVertex<float, 3> *&slot, CVertex<float, 3> *p, void (COffset_Grid::*show)(bool));
     bool unmarkPoint(CVertex<float, 3> *&slot, void (COffset_Grid::*show)(bool));
-    // Deletes a point the grid takes out of use, dropping the grid's own references to it.
-    void deletePoint(CVertex<float, 3> *p);
     // Deletes the list and keeps its points for the grid's end.
     void deleteList(COffset_PointList *list);
     // Steps shared by the removal of single-point, isolated and dangling lists.

@@ -147,29 +147,24 @@ int getBoundaryPOs(const CVertex<float, 3> &a, const CVertex<float, 3> &b, CPara
     ra.position = static_cast<BoundaryPosition>(getPatchPositionOfVertex(a, surface, 0.1));
     rb.position = static_cast<BoundaryPosition>(getPatchPositionOfVertex(b, surface, 0.1));
     const bool aCorner = ra.isCorner(), bCorner = rb.isCorner();
-    const double du = std::fabs(ub - ua), dv = std::fabs(vb - va);
-    int side;
-    if (du < dv) {
-        const double um = 0.5 * ub + (1 - 0.5) * ua;
-        side = std::fabs(um - surface->endU()) <= std::fabs(um - surface->startU()) ? uvEast : uvWest;
-        snapToEnds(va, vb, aCorner, bCorner, surface->startV(), surface->endV());
-        if (!aCorner)
-            ra.setPosition(side, va);
-        if (!bCorner)
-            rb.setPosition(side, vb);
-        range.lo = va;
-        range.hi = vb;
-    } else {
-        const double vm = 0.5 * vb + (1 - 0.5) * va;
-        side = std::fabs(vm - surface->endV()) <= std::fabs(vm - surface->startV()) ? uvNorth : uvSouth;
-        snapToEnds(ua, ub, aCorner, bCorner, surface->startU(), surface->endU());
-        if (!aCorner)
-            ra.setPosition(side, ua);
-        if (!bCorner)
-            rb.setPosition(side, ub);
-        range.lo = ua;
-        range.hi = ub;
-    }
+    // A v side (west or east) when the points differ less in u than in v, else a u side;
+    // the side is the end of the other direction nearer to the points' middle.
+    const bool vSide = std::fabs(ub - ua) < std::fabs(vb - va);
+    const double across = vSide ? 0.5 * ub + (1 - 0.5) * ua : 0.5 * vb + (1 - 0.5) * va;
+    const double acrossStart = vSide ? surface->startU() : surface->startV();
+    const double acrossEnd = vSide ? surface->endU() : surface->endV();
+    const int side = std::fabs(across - acrossEnd) <= std::fabs(across - acrossStart) ? (vSide ? uvEast : uvNorth)
+                                                                                        : (vSide ? uvWest : uvSouth);
+    double &ta = vSide ? va : ua;
+    double &tb = vSide ? vb : ub;
+    snapToEnds(ta, tb, aCorner, bCorner, vSide ? surface->startV() : surface->startU(),
+               vSide ? surface->endV() : surface->endU());
+    if (!aCorner)
+        ra.setPosition(side, ta);
+    if (!bCorner)
+        rb.setPosition(side, tb);
+    range.lo = ta;
+    range.hi = tb;
     range.setValid();
     return side;
 }

@@ -239,13 +239,57 @@ TEST(CentroidHash, CellsNearALineAreAllFound)
         for (int c = 0; c < hash.cellCount(); ++c)
             if (near(c))
                 expected.push_back(c);
-        int visited = 0;
-        Mesh::visitCellsNearLine(hash, o, d, radius, [&](int c) {
-            ++visited;
-            if (near(c))
-                found.push_back(c);
-        });
-        ASSERT_EQ(found, expected);
-        EXPECT_LT(visited, hash.cellCount());
+        // Slab by slab, and along the line through the column index the build took.
+        typedef const Mesh::C3DHashColumns<Mesh::CFacetCentroid, float> *Columns;
+        for (Columns columns : {Columns(nullptr), Columns(&mesh.centroidColumns)}) {
+            int visited = 0;
+            int last = -1;
+            found.clear();
+            Mesh::visitCellsNearLine(
+                hash, o, d, radius,
+                [&](int c) {
+                    ++visited;
+                    EXPECT_GT(c, last);
+                    last = c;
+                    if (near(c))
+                        found.push_back(c);
+                },
+                columns);
+            ASSERT_EQ(found, expected);
+            EXPECT_LT(visited, hash.cellCount());
+        }
     }
+    ASSERT_TRUE(mesh.centroidColumns.describes(hash));
+    ASSERT_TRUE(mesh.centroidColumns.hasColumns);
+}
+
+// The column index stands only for the cell set it was taken from: a cell added afterwards makes
+// the walk fall back to the slab search, which still finds it; clearing the hash drops the index.
+TEST(CentroidHash, ColumnIndexFollowsTheCellSet)
+{
+    CFlatMesh mesh;
+    buildIcosphere(mesh, 2, 1.0, 0.0, 0.0, 0.0);
+    mesh.computeBoundingBox();
+    captureStdout([&] { mesh.buildCentroidHash(40.0, -1.0); });
+    auto &hash = mesh.centroidHash;
+    ASSERT_TRUE(mesh.centroidColumns.describes(hash));
+
+    Mesh::CFacetCentroid extra;
+    extra[0] = 5.0f;
+    extra[1] = 5.0f;
+    extra[2] = 5.0f;
+    extra.facet = 0;
+    hash.insert(&extra, true, true);
+    EXPECT_FALSE(mesh.centroidColumns.describes(hash));
+    const double o[3] = {5.0, 5.0, -20.0};
+    const double d[3] = {0.0, 0.0, 1.0};
+    std::vector<int> found;
+    Mesh::visitCellsNearLine(
+        hash, o, d, hash.m_cellSize, [&](int c) { found.push_back(c); }, &mesh.centroidColumns);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(hash.m_cells.items[found[0]]->m_elements.items[0]->facet, 0);
+    EXPECT_FLOAT_EQ((*hash.m_cells.items[found[0]]->m_elements.items[0])[0], 5.0f);
+
+    mesh.clearCentroidHash();
+    EXPECT_FALSE(mesh.centroidColumns.valid);
 }

@@ -268,3 +268,22 @@ TEST(CoEdge, EvaluateOnSide)
     const std::string out = testsupport::captureStdout([&] { evaluateOnSide(0.5f, s.get(), uvNorthEast, 0); });
     EXPECT_NE(out.find("pos=uvNorthEast  unknown BoundaryPosition !"), std::string::npos) << out;
 }
+
+TEST(CoEdge, DefaultOrderOfSeamSubsets)
+{
+    std::unique_ptr<Tamsid::CGridPoint> p(gridtest::gridPoint(0, 0)), q(gridtest::gridPoint(1, 0)),
+        r(gridtest::gridPoint(2, 0));
+    COffset_PointList l1(nullptr);
+    l1.id = 4;
+    CCoEdge qr(q.get(), r.get(), &l1), pq(p.get(), q.get(), &l1), rp(r.get(), p.get(), &l1), pq2(q.get(), p.get(), &l1);
+    ZQ::SubSet<CCoEdge> seams;
+    for (CCoEdge *e : {&qr, &pq, &rp, &pq2})
+        seams.append(e);
+    EXPECT_EQ(seams.sortUnique(nullptr), 1);
+    ASSERT_EQ(seams.count, 3);
+    EXPECT_EQ(seams.items[0]->vertex1, p.get());
+    EXPECT_EQ(seams.items[0]->vertex2, q.get());
+    EXPECT_EQ(seams.items[1]->vertex2, r.get());
+    EXPECT_EQ(seams.items[1]->vertex1, p.get());
+    EXPECT_EQ(seams.items[2]->vertex1, q.get());
+}

@@ -119,6 +119,102 @@ TEST(EdgeCurves, NormalBridge)
     EXPECT_LT(patchtest::distance(bridge->cartesianControlPointValue(2, 0), Vector(3.3 - 0.8, 0, 0.6)), 1e-6);
 }
 
+namespace {
+
+// A grid point on the cylinder of radius 10 around the z axis at angle a and height z, with
+// the cylinder's normal, as a hit on a mesh of it gives it.
+Tamsid::CGridPoint *onCylinder(double a, double z)
+{
+    Tamsid::CGridPoint *g = new Tamsid::CGridPoint();
+    g->coords[0] = static_cast<float>(10 * std::cos(a));
+    g->coords[1] = static_cast<float>(10 * std::sin(a));
+    g->coords[2] = static_cast<float>(z);
+    g->normal[0] = static_cast<float>(std::cos(a));
+    g->normal[1] = static_cast<float>(std::sin(a));
+    g->facet = 0;
+    return g;
+}
+
+Vector positionOf(const CVertex<float, 3> *p) { return Vector(p->coords[0], p->coords[1], p->coords[2]); }
+
+}  // namespace
+
+TEST(EdgeCurves, CurveOfAnEdgeOnACylinder)
+{
+    struct Case {
+        const char *name;
+        int points;
+        double arc;    // radians
+        double climb;  // height per radian
+    };
+    const std::vector<Case> cases = {
+        {"circle arc", 9, 2.0, 0.0},
+        {"helix", 12, 2.5, 1.5},
+        {"two points", 2, 0.6, 0.5},
+    };
+    for (const Case &c : cases) {
+        gridtest::TestGrid grid;
+        COffset_PointList *list = new COffset_PointList(&grid);
+        grid.pointLists.append(list);
+        for (int i = 0; i < c.points; ++i) {
+            const double a = c.arc * i / (c.points - 1);
+            list->appendPoint(onCylinder(a, c.climb * a));
+        }
+        std::string out;
+        CParametricGeometry *g = nullptr;
+        out = testsupport::captureStdout([&] { g = list->getCurve(); });
+        NurbsSurf *curve = dynamic_cast<NurbsSurf *>(g);
+        ASSERT_NE(curve, nullptr) << c.name << out;
+        // Without the contract builder's fit the edge falls back to plain interpolation, whose
+        // end tangents are not held to the tangent planes.
+        const bool contract = out.find("resorting to old-fashioned interpolation on points=") == std::string::npos;
+
+        EXPECT_EQ(list->geometry, g);
+        EXPECT_TRUE(curve->isCurve());
+        EXPECT_EQ(curve->uKnots->p, contract || c.points > 3 ? 3 : c.points - 1) << c.name;
+        ASSERT_EQ(list->parameters.count, c.points);
+        EXPECT_EQ(list->parameters[0], 0.0);
+        EXPECT_EQ(list->parameters[c.points - 1], 1.0);
+        EXPECT_EQ(out.find("severe"), std::string::npos) << out;
+        for (int end : {0, c.points - 1}) {
+            const Tamsid::CGridPoint *p = Tamsid::asGridPoint(list->getPoint(end));
+            const double t = list->parameters[end];
+            EXPECT_LT(patchtest::distance(curve->pointAt(t, 0), positionOf(p)), 0.001) << c.name << end;
+            const Vector tangent = normalizedVector(curve->tangentAt(t));
+            const Vector normal(p->normal[0], p->normal[1], p->normal[2]);
+            if (contract) {
+                EXPECT_LT(std::fabs(dotProduct(tangent, normal)), 4e-5) << c.name << end;
+            }
+        }
+        if (c.points == 2) {
+            EXPECT_EQ(curve->startU(), 0.0);
+            EXPECT_EQ(curve->endU(), 1.0);
+        }
+        // The curve is rebuilt on every call.
+        testsupport::captureStdout([&] { EXPECT_NE(list->getCurve(), nullptr); });
+    }
+}
+
+TEST(EdgeCurves, CurveThroughAPointList)
+{
+    std::vector<std::unique_ptr<Tamsid::CGridPoint>> pool;
+    ZQ::List<CVertex<float, 3> *> points;
+    for (int i = 0; i < 6; ++i) {
+        pool.emplace_back(onCylinder(0.3 * i, 0.0));
+        points.append(pool.back().get());
+    }
+    std::unique_ptr<NurbsSurf> c;
+    const std::string out = testsupport::captureStdout([&] { c.reset(curveThroughPoints(points)); });
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->isCurve());
+    EXPECT_EQ(out.find("interpolation parameter not correct."), std::string::npos) << out;
+    EXPECT_LT(patchtest::distance(c->startPoint(), positionOf(points[0])), 1e-6);
+    EXPECT_LT(patchtest::distance(c->endPoint(), positionOf(points[5])), 1e-6);
+    ZQ::List<CVertex<float, 3> *> one;
+    one.append(points[0]);
+    testsupport::captureStdout([&] { EXPECT_EQ(curveThroughPoints(one), nullptr); });
+}
+
 TEST(EdgeCurves, EdgesWithoutCurve)
 {
     gridtest::TestGrid grid;

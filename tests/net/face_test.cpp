@@ -118,6 +118,15 @@ TEST(Face, StatesReadBack)
         EXPECT_EQ(g.getImprint2(), c.expectImprint2) << c.word;
         EXPECT_EQ(g.getSurface(), nullptr);
     }
+    // Display colours: Imprint and Planar have their own, an unknown state takes Naked's.
+    double r, g, b;
+    TD::faceStateColour(TD::Imprint, r, g, b);
+    EXPECT_DOUBLE_EQ(r, 0.8235294);
+    EXPECT_DOUBLE_EQ(b, 0.1176471);
+    TD::faceStateColour(TD::Planar, r, g, b);
+    EXPECT_DOUBLE_EQ(g, 0.984);
+    TD::faceStateColour(12, r, g, b);
+    EXPECT_DOUBLE_EQ(b, 0.2);
     // Words are case-sensitive; a record not starting with "GeoObject" is refused.
     EXPECT_EQ(TD::faceStateOfWord("planar"), TD::Naked);
     EXPECT_EQ(TD::faceStateOfWord("Planar"), TD::Planar);

@@ -245,6 +245,24 @@ TEST(CycleSearch, SameSetIgnoresStartAndDirection)
     EXPECT_FALSE(GraphAlgorithm::findCycle(list, c, index));
 }
 
+TEST(CycleSearch, EdgeDataDefaults)
+{
+    const GraphAlgorithm::EdgeData d;
+    EXPECT_EQ(d.pointList, nullptr);
+    EXPECT_EQ(d.word1, nullptr);
+    EXPECT_EQ(d.word2, nullptr);
+    EXPECT_EQ(d.from, -1);
+    EXPECT_EQ(d.to, -1);
+    Graph g;
+    GraphAlgorithm::Edge *e = g.addEdge(new IntVertex(0), new IntVertex(1), true, 2);
+    EXPECT_EQ(e->data, nullptr);
+    EXPECT_EQ(e->useCount, 0);
+    EXPECT_EQ(static_cast<IntVertex *>(e->getLowVertex())->id, 0);
+    GraphAlgorithm::Edge reversed(vertex(g, 1), vertex(g, 0), 2);
+    EXPECT_EQ(reversed.getLowVertex(), e->getLowVertex());
+    EXPECT_EQ(reversed.getFirstVertex(), vertex(g, 1));
+}
+
 TEST(CycleSearch, GridPointVerticesAndTheFallbackScan)
 {
     CVertex<float, 3> p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};

@@ -259,11 +259,15 @@ TEST(GridDisplay, PolylineDrawnOffScreen)
         feedback.begin();
         EXPECT_EQ(e->draw(), 0);
         ASSERT_GT(feedback.end(), 0);
-        int segments = 0, points = 0;
+        // The poly-line's two segments in its line colour, its curve (built for the drawing)
+        // in the curve colour, and its three points.
+        int segments = 0, curveSegments = 0, points = 0;
         for (const gltest::CFeedbackPrimitive &f : feedback.primitives()) {
             if (f.token == GL_LINE_TOKEN || f.token == GL_LINE_RESET_TOKEN) {
-                ++segments;
-                EXPECT_NEAR(f.vertices[0].color[0], 0.5f, 1e-3);
+                if (std::fabs(f.vertices[0].color[0] - 0.5f) < 1e-3)
+                    ++segments;
+                else
+                    ++curveSegments;
             } else if (f.token == GL_POINT_TOKEN) {
                 ++points;
                 EXPECT_NEAR(f.vertices[0].color[1], 1.0f, 1e-3);
@@ -271,6 +275,8 @@ TEST(GridDisplay, PolylineDrawnOffScreen)
             }
         }
         EXPECT_EQ(segments, 2);
+        EXPECT_GT(curveSegments, 2);
+        EXPECT_NE(list->getGeometry(), nullptr);
         EXPECT_EQ(points, 3);
     }
     glFinish();

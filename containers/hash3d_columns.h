@@ -1,0 +1,118 @@
+// Mesh::C3DHashColumns: where the cells of a Mesh::C3DHash lie, column by column.
+//
+// The hash keeps its cells sorted by (i, j, k), so the cells of one column (i, j) are one run of
+// its cell order, sorted by k. This index records the box of occupied cell indices and, for every
+// column of that box, where its run starts; a query that walks along a line then finds the cells
+// near the line without searching or touching empty columns.
+//
+// The index describes the cell set it was built from. It remembers that set by its array, its
+// cell count and its first and last cell, and describes() answers whether the hash still has that
+// set (cells are only ever added to a hash, or all deleted together, so a changed set shows in
+// these). Elements added to existing cells do not change the index.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "containers/hash3d.h"
+
+namespace Mesh {
+
+template <class T, class S>
+class C3DHashColumns {
+public:
+    typedef C3DCell<T, S> Cell;
+
+    bool valid;                 // an index box was taken
+    bool hasColumns;            // the column table was built (small enough)
+    int lo[3];                  // smallest occupied cell index per axis
+    int hi[3];                  // largest occupied cell index per axis
+    std::vector<int> first;     // first[c] .. first[c + 1]: the run of column c, c = (i - lo) * nj + (j - lo)
+
+    C3DHashColumns() : valid(false), hasColumns(false), lo{0, 0, 0}, hi{0, 0, 0}, tagCells(nullptr), tagCount(0), tagFirst{0, 0, 0}, tagLast{0, 0, 0}, tagSize(0.0) {}
+
+    void clear()
+    {
+        valid = false;
+        hasColumns = false;
+        std::vector<int>().swap(first);
+        tagCells = nullptr;
+        tagCount = 0;
+    }
+
+    // Takes the index box of the hash's cells and, when the box has at most maxColumns columns,
+    // the column table. An empty hash gives no index.
+    void build(const C3DHash<T, S> &hash, std::int64_t maxColumns)
+    {
+        clear();
+        const int n = hash.m_cells.count;
+        if (n == 0)
+            return;
+        Cell *const *cells = hash.m_cells.items;
+        lo[0] = cells[0]->m_i;
+        hi[0] = cells[n - 1]->m_i;
+        lo[1] = lo[2] = INT_MAX;
+        hi[1] = hi[2] = INT_MIN;
+        for (int c = 0; c < n; ++c) {
+            const Cell *cell = cells[c];
+            if (cell->m_j < lo[1])
+                lo[1] = cell->m_j;
+            if (cell->m_j > hi[1])
+                hi[1] = cell->m_j;
+            if (cell->m_k < lo[2])
+                lo[2] = cell->m_k;
+            if (cell->m_k > hi[2])
+                hi[2] = cell->m_k;
+        }
+        valid = true;
+        tagCells = cells;
+        tagCount = n;
+        tagSize = hash.m_cellSize;
+        tagFirst[0] = cells[0]->m_i;
+        tagFirst[1] = cells[0]->m_j;
+        tagFirst[2] = cells[0]->m_k;
+        tagLast[0] = cells[n - 1]->m_i;
+        tagLast[1] = cells[n - 1]->m_j;
+        tagLast[2] = cells[n - 1]->m_k;
+
+        const std::int64_t ni = std::int64_t(hi[0]) - lo[0] + 1;
+        const std::int64_t nj = std::int64_t(hi[1]) - lo[1] + 1;
+        if (ni * nj > maxColumns)
+            return;
+        first.assign(std::size_t(ni * nj + 1), 0);
+        // Counts per column, then their running sum: the cells arrive in column order.
+        for (int c = 0; c < n; ++c)
+            ++first[std::size_t(columnOf(cells[c]->m_i, cells[c]->m_j)) + 1];
+        for (std::size_t c = 1; c < first.size(); ++c)
+            first[c] += first[c - 1];
+        hasColumns = true;
+    }
+
+    // Whether the hash still holds the cell set this index was built from.
+    bool describes(const C3DHash<T, S> &hash) const
+    {
+        const int n = hash.m_cells.count;
+        if (!valid || n != tagCount || n == 0 || hash.m_cells.items != tagCells || hash.m_cellSize != tagSize)
+            return false;
+        const Cell *a = hash.m_cells.items[0];
+        const Cell *b = hash.m_cells.items[n - 1];
+        return a->m_i == tagFirst[0] && a->m_j == tagFirst[1] && a->m_k == tagFirst[2] && b->m_i == tagLast[0] &&
+               b->m_j == tagLast[1] && b->m_k == tagLast[2];
+    }
+
+    // Column number of (i, j) inside the index box.
+    std::int64_t columnOf(std::int64_t i, std::int64_t j) const
+    {
+        return (i - lo[0]) * (std::int64_t(hi[1]) - lo[1] + 1) + (j - lo[1]);
+    }
+
+private:
+    Cell *const *tagCells;
+    int tagCount;
+    int tagFirst[3];
+    int tagLast[3];
+    double tagSize;
+};
+
+}  // namespace Mesh

@@ -1,0 +1,195 @@
+// Turning of side curves and their classes, control-point counts of opposite sides,
+// inflections, the ordering of sides into a loop, and faceting by tangent turn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grid_fixture.h"
+#include "net/boundary_approximation.h"
+#include "nurbs/tangent_turn_faceting.h"
+#include "patch_fixture.h"
+#include "support/stdout_capture.h"
+
+namespace {
+
+const double pi = 3.14159265358979323846;
+
+NurbsSurf *segment(const Vector &a, const Vector &b) { return nurbs_test::makeCurve({0, 0, 1, 1}, 1, {a, b}); }
+
+NurbsSurf *quarterArc()
+{
+    const double h = std::sqrt(0.5);
+    return nurbs_test::makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)}, {1, h, 1});
+}
+
+NurbsSurf *sCurve()
+{
+    return nurbs_test::makeCurve({0, 0, 0, 0, 1, 1, 1, 1}, 3,
+                                 {Vector(0, 0, 0), Vector(1, 1, 0), Vector(2, -1, 0), Vector(3, 0, 0)});
+}
+
+double angleOf(const Vector &a, const Vector &b) { return angleBetween(a, b); }
+
+}  // namespace
+
+TEST(BoundaryApproximation, TurningClasses)
+{
+    const std::vector<std::pair<double, int>> cases = {
+        {0.0, 1},   {5.0, 1},   {5.01, 2},  {19.99, 2}, {20.0, 3},  {34.9, 3},  {35.0, 4},
+        {60.0, 5},  {99.9, 5},  {100.0, 6}, {150.0, 8}, {219.9, 8}, {220.0, 9}, {250.0, 9},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(turningClass(c.first), c.second) << c.first;
+}
+
+TEST(BoundaryApproximation, TurningAndControlPointCounts)
+{
+    std::unique_ptr<NurbsSurf> line(segment(Vector(0, 0, 0), Vector(5, 0, 0)));
+    std::unique_ptr<NurbsSurf> line2(segment(Vector(0, 3, 0), Vector(5, 3, 0)));
+    std::unique_ptr<NurbsSurf> arc(quarterArc());
+    std::unique_ptr<NurbsSurf> circle(nurbs_test::makeCircle(2.0));
+    EXPECT_NEAR(totalTurningAngle(line.get(), 9), 0.0, 1e-9);
+    EXPECT_NEAR(totalTurningAngle(arc.get(), 9), 90.0, 1e-6);
+    EXPECT_EQ(totalTurningAngle(line.get(), 0), 0.0);
+
+    struct Case {
+        const char *name;
+        CParametricGeometry *a, *b;
+        int n;
+    };
+    // The closed circle is sampled without its repeated end: 324 degrees at 10 stations.
+    const std::vector<Case> cases = {
+        {"two straight sides", line.get(), line2.get(), 3},
+        {"two circles", circle.get(), circle.get(), 14},
+        {"a circle and a line", circle.get(), line.get(), 8},
+        {"an arc and a line", arc.get(), line.get(), 6},
+    };
+    for (const Case &c : cases) {
+        int n = 3;
+        NurbsSurf *a = nullptr, *b = nullptr;
+        testsupport::captureStdout([&] { EXPECT_TRUE(makeOppositeSidesCompatible(c.a, c.b, a, b, n, true)); });
+        EXPECT_EQ(n, c.n) << c.name;
+        delete a;
+        delete b;
+    }
+
+    // The count is lowered to what the curve asks for, never raised.
+    struct Lowering {
+        const char *name;
+        CParametricGeometry *curve;
+        int n, expect;
+    };
+    const std::vector<Lowering> lowering = {
+        {"circle keeps 5", circle.get(), 5, 5},
+        {"line lowered to 2", line.get(), 5, 2},
+        {"line keeps 1", line.get(), 1, 1},
+    };
+    for (const Lowering &c : lowering) {
+        int n = c.n;
+        testsupport::captureStdout([&] { delete approximateCurveByTurning(c.curve, n, false); });
+        EXPECT_EQ(n, c.expect) << c.name;
+    }
+}
+
+TEST(BoundaryApproximation, Inflections)
+{
+    std::unique_ptr<NurbsSurf> s(sCurve()), arc(quarterArc());
+    ZQ::List<double> found;
+    std::string out = testsupport::captureStdout([&] { EXPECT_TRUE(findInflectionParameters(s.get(), found)); });
+    ASSERT_EQ(found.count, 1) << out;
+    EXPECT_NEAR(found[0], 0.5, 0.06);  // the last facet parameter before the turn reverses
+    EXPECT_NE(out.find("#facets="), std::string::npos);
+    EXPECT_NE(out.find("inflection points 1"), std::string::npos);
+    ZQ::List<double> none;
+    testsupport::captureStdout([&] { EXPECT_FALSE(findInflectionParameters(arc.get(), none)); });
+    EXPECT_EQ(none.count, 0);
+}
+
+TEST(BoundaryApproximation, OrderingSidesIntoALoop)
+{
+    // The four sides of a square, shuffled and partly reversed.
+    std::unique_ptr<NurbsSurf> s0(segment(Vector(0, 0, 0), Vector(4, 0, 0)));
+    std::unique_ptr<NurbsSurf> s1(segment(Vector(4, 4, 0), Vector(4, 0, 0)));
+    std::unique_ptr<NurbsSurf> s2(segment(Vector(4, 4, 0), Vector(0, 4, 0)));
+    std::unique_ptr<NurbsSurf> s3(segment(Vector(0, 0, 0), Vector(0, 4, 0)));
+    ZQ::Array<CParametricGeometry *> loop;
+    loop.append(s0.get());
+    loop.append(s2.get());
+    loop.append(s1.get());
+    loop.append(s3.get());
+    ASSERT_TRUE(orderBoundaryCurves(loop));
+    ASSERT_EQ(loop.count, 4);
+    for (int i = 0; i < 4; ++i) {
+        const Vector end = loop.items[i]->endPoint();
+        const Vector next = loop.items[(i + 1) % 4]->startPoint();
+        EXPECT_LT(patchtest::distance(end, next), 1e-9) << i;
+    }
+
+    // Two sides that do not meet: unchanged.
+    std::unique_ptr<NurbsSurf> a(segment(Vector(0, 0, 0), Vector(1, 0, 0)));
+    std::unique_ptr<NurbsSurf> b(segment(Vector(5, 5, 0), Vector(6, 5, 0)));
+    ZQ::Array<CParametricGeometry *> apart;
+    apart.append(b.get());
+    apart.append(a.get());
+    EXPECT_FALSE(orderBoundaryCurves(apart));
+    ASSERT_EQ(apart.count, 2);
+    EXPECT_EQ(apart.items[0], b.get());
+    EXPECT_EQ(apart.items[1], a.get());
+    EXPECT_LT(patchtest::distance(b->startPoint(), Vector(5, 5, 0)), 1e-12);
+}
+
+TEST(BoundaryApproximation, PolylineAndVertexSet)
+{
+    std::unique_ptr<Tamsid::CGridPoint> p(gridtest::gridPoint(0, 0)), q(gridtest::gridPoint(1, 0)),
+        r(gridtest::gridPoint(1, 1));
+    ZQ::List<CVertex<float, 3> *> points;
+    points.append(p.get());
+    points.append(q.get());
+    points.append(r.get());
+    std::unique_ptr<NurbsSurf> poly(polylineThroughVertices(points, false));
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(poly->uKnots->p, 1);
+    EXPECT_LT(patchtest::distance(poly->endPoint(), Vector(1, 1, 0)), 1e-9);
+    ZQ::Set<CVertex<float, 3> *> set;
+    set.insert(static_cast<CVertex<float, 3> *>(p.get()));
+    set.insert(static_cast<CVertex<float, 3> *>(r.get()));
+    EXPECT_FALSE(containsAllVertices(set, points));
+    set.insert(static_cast<CVertex<float, 3> *>(q.get()));
+    EXPECT_TRUE(containsAllVertices(set, points));
+}
+
+TEST(TangentTurnFaceting, CircleLineAndSurface)
+{
+    // A full circle at 10 degrees: a parameter every 10 degrees of turn.
+    std::unique_ptr<NurbsSurf> circle(nurbs_test::makeCircle(3.0));
+    ZQ::List<double> t;
+    const int n = facetCurveByTangentTurn(circle.get(), t, 10.0, 1000);
+    EXPECT_EQ(n, t.count);
+    EXPECT_EQ(n, 37);
+    EXPECT_EQ(t[0], 0.0);
+    EXPECT_EQ(t[n - 1], 1.0);
+    for (int i = 1; i < n; ++i) {
+        const double turn = angleOf(circle->tangentAt(t[i - 1]), circle->tangentAt(t[i]));
+        EXPECT_NEAR(turn, 10.0 * pi / 180, 1e-4) << i;
+    }
+
+    // A straight line: maxPoints + 1 evenly spaced parameters.
+    std::unique_ptr<NurbsSurf> line(nurbs_test::makeCurve({2, 2, 4, 4}, 1, {Vector(0, 0, 0), Vector(3, 0, 0)}));
+    ZQ::List<double> s;
+    EXPECT_EQ(facetCurveByTangentTurn(line.get(), s, 10.0, 20), 21);
+    for (int i = 0; i < s.count; ++i)
+        EXPECT_NEAR(s[i], 2.0 + 0.1 * i, 1e-9) << i;
+
+    // A surface is not faceted; a curve of no length appends its ends to what is there.
+    std::unique_ptr<NurbsSurf> patch(patchtest::flatPatch(2, 2));
+    ZQ::List<double> kept;
+    kept.append(7.0);
+    EXPECT_EQ(facetCurveByTangentTurn(patch.get(), kept, 10.0, 20), 0);
+    EXPECT_EQ(kept.count, 1);
+    std::unique_ptr<NurbsSurf> dot(nurbs_test::makeCurve({0, 0, 1, 1}, 1, {Vector(1, 1, 1), Vector(1, 1, 1)}));
+    EXPECT_EQ(facetCurveByTangentTurn(dot.get(), kept, 10.0, 20), 3);
+    EXPECT_EQ(kept[0], 7.0);
+}
