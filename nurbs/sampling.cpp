@@ -1,5 +1,9 @@
 #include "nurbs/sampling.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
@@ -79,4 +83,174 @@ void sampleCurve(CMessPunktArray &points, int n, NurbsSurf *curve, bool walk, bo
         sampleByWalking(points, n, curve);
     else
         sampleByParameter(points, n, curve, breakpointsOnly);
+}
+
+// --- parameter grids ---------------------------------------------------------------------
+
+namespace {
+
+bool hasVDirection(const NurbsSurf *s) { return s->vKnots != nullptr && s->vKnots->n != 0; }
+
+// Fixes control point (i, j) and lists it as fixed.
+void fixAndList(NurbsSurf *surface, int i, int j) {
+    surface->fixControlPoint(i, j);
+    surface->markControlPointFixed(i, j);
+}
+
+// The index of the value of G nearest to x (the first on equal distances).
+int nearestIndex(const Vector &G, double x) {
+    int best = 0;
+    for (int i = 1; i < G.n; ++i)
+        if (std::fabs(G[i] - x) < std::fabs(G[best] - x)) best = i;
+    return best;
+}
+
+// x clamped into [G0, Glast]; the index of the nearer of its two neighbouring values
+// (the lower on ties).
+int nearestSortedIndex(const Vector &G, double &x) {
+    if (x < G[0]) x = G[0];
+    if (x > G[G.n - 1]) x = G[G.n - 1];
+    const int s = int(std::upper_bound(G.data, G.data + G.n, x) - G.data) - 1;
+    if (s + 1 >= G.n) return G.n - 1;
+    return x - G[s] <= G[s + 1] - x ? s : s + 1;
+}
+
+}  // namespace
+
+void fixControlPointsOutsideDataSpans(NurbsSurf *surface, CMessPunktSubset &data, int shrink) {
+    const knots *ku = surface->uKnots;
+    const bool surf = hasVDirection(surface);
+    const int pu = ku->p, nu = ku->n;
+    const int pv = surf ? surface->vKnots->p : 0, nv = surf ? surface->vKnots->n : 0;
+    std::vector<int> count((nu + 1) * (nv + 1), 0);
+    for (int k = 0; k < data.size(); ++k) {
+        MessPunkt &pt = data[k];
+        const int s = ku->findSpan(pt.uv[0]);
+        const int r = surf ? surface->vKnots->findSpan(pt.uv[1]) : 0;
+        ++count[s + r * (nu + 1)];
+    }
+    int g = pu + 1 - 2 * shrink;
+    if (g <= 0) g = 1;
+    std::vector<char> supported((nu + 1) * (nv + 1), 0);
+    for (int s = pu; s <= nu; ++s)
+        for (int r = pv; r <= nv; ++r) {
+            if (count[s + r * (nu + 1)] == 0) continue;
+            for (int k = -(g / 2); k <= g / 2; ++k)
+                for (int l = -(g / 2); l <= g / 2; ++l) {
+                    const int i = s + k - pu / 2, j = r + l - pv / 2;
+                    if (0 <= i && i <= nu && 0 <= j && j <= nv) supported[i + j * (nu + 1)] = 1;
+                }
+        }
+    // The supported control points are left free (and taken off the fixed list, also
+    // when an earlier fixing had put them there); all others are fixed.
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i) {
+            if (supported[i + j * (nu + 1)])
+                surface->fixedControlPoints.remove(surface->controlPointIndex(i, j));
+            else
+                fixAndList(surface, i, j);
+        }
+}
+
+void fixControlPointsWithoutNearbyData(NurbsSurf *surface, CMessPunktSubset &data, int radius) {
+    const bool surf = hasVDirection(surface);
+    const int Nu = surface->nuCtrlPts(), Nv = surf ? surface->nvCtrlPts() : 1;
+    Vector Gu, Gv;
+    surface->uKnots->greville(Gu);
+    if (surf) surface->vKnots->greville(Gv);
+    std::vector<int> count(Nu * Nv, 0);
+    for (int k = 0; k < data.size(); ++k) {
+        const MessPunkt &pt = data[k];
+        const int iu = nearestIndex(Gu, pt.uv[0]) % Nu;
+        const int iv = surf ? nearestIndex(Gv, pt.uv[1]) % Nv : 0;
+        ++count[iu + iv * Nu];
+    }
+    std::vector<char> keepFree(Nu * Nv, 0);
+    for (int i = 0; i < Nu; ++i)
+        for (int j = 0; j < Nv; ++j) {
+            if (count[i + j * Nu] == 0) continue;
+            for (int c = -radius; c <= radius; ++c)
+                for (int k = surf ? -radius : 0; k <= (surf ? radius : 0); ++k) {
+                    const int a = i + c, b = j + k;
+                    if (0 <= a && a < Nu && 0 <= b && b < Nv) keepFree[a + b * Nu] = 1;
+                }
+        }
+    for (int i = 0; i < Nu; ++i)
+        for (int j = 0; j < Nv; ++j)
+            if (!keepFree[i + j * Nu]) fixAndList(surface, i, j);
+}
+
+bool isInParameterCell(const MessPunkt *const corners[4], const MessPunkt &point) {
+    const double u = point.uv[0], v = point.uv.n > 1 ? point.uv[1] : 0.0;
+    const Vector &a = corners[0]->uv, &b = corners[2]->uv;
+    return a[0] <= u && u <= b[0] && a[1] <= v && v <= b[1];
+}
+
+void thinDataPointsPerCell(CMessPunktSubset &data, NurbsSurf *surface, int perControl) {
+    Vector Bu, Bv;
+    surface->uKnots->breakpoints(Bu, 0);
+    surface->vKnots->breakpoints(Bv, 0);
+    const Vector U(Bu, 2), V(Bv, 2);
+    // The sample grid: parameters, surface point and unit normal of every node.
+    std::vector<MessPunkt> grid(U.n * V.n);
+    for (int a = 0; a < U.n; ++a)
+        for (int b = 0; b < V.n; ++b) grid[a * V.n + b] = MessPunkt(Vector(3), Vector(U[a], V[b]));
+    const int pv = surface->vKnots->p;
+    const int target = (surface->uKnots->p + 1) * (pv + 1) * perControl;
+    IntArray kept;
+    std::vector<int> inCell;
+    for (int a = 0; a + 1 < U.n; ++a)
+        for (int b = 0; b + 1 < V.n; ++b) {
+            const MessPunkt *corners[4] = {&grid[a * V.n + b], &grid[(a + 1) * V.n + b],
+                                           &grid[(a + 1) * V.n + b + 1], &grid[a * V.n + b + 1]};
+            inCell.clear();
+            for (int k = 0; k < data.size(); ++k)
+                if (isInParameterCell(corners, data[k])) inCell.push_back(data.indices.items[k]);
+            int step = target > 0 ? (int(inCell.size()) + target - 1) / target : 1;
+            if (step < 1) step = 1;
+            for (size_t k = 0; k < inCell.size(); k += step) kept.append(inCell[k]);
+        }
+    data.indices.assign(kept);
+}
+
+void selectDataPointPerGrevilleNode(CMessPunktSubset &data, NurbsSurf *surface, int refinement) {
+    if (refinement < 0) return;
+    const bool surf = hasVDirection(surface);
+    Vector Gu, Gv;
+    surface->uKnots->greville(Gu);
+    if (surf) surface->vKnots->greville(Gv);
+    const Vector U(Gu, refinement);
+    const Vector V = surf ? Vector(Gv, refinement) : Vector(1);
+    data.clear();
+    CMessPunktArray &all = *data.base;
+    std::vector<int> best(U.n * V.n, -1);
+    std::vector<double> bestDistance(U.n * V.n, 0.0);
+    for (int k = 0; k < all.count; ++k) {
+        MessPunkt &pt = all.items[k];
+        const int iu = nearestSortedIndex(U, pt.uv[0]);
+        const int iv = surf ? nearestSortedIndex(V, pt.uv[1]) : 0;
+        const double du = pt.uv[0] - U[iu], dv = surf ? pt.uv[1] - V[iv] : 0.0;
+        const double d = du * du + dv * dv;
+        const int node = iu * V.n + iv;
+        if (best[node] < 0 || d < bestDistance[node]) {
+            best[node] = k;
+            bestDistance[node] = d;
+        }
+    }
+    for (int node = 0; node < U.n * V.n; ++node)
+        if (best[node] >= 0) data.append(best[node]);
+}
+
+void sampleSurfaceAtGreville(CMessPunktArray &points, NurbsSurf *surface) {
+    Vector Gu, Gv;
+    surface->uKnots->greville(Gu);
+    surface->vKnots->greville(Gv);
+    const int nodes = Gu.n * Gv.n;
+    const int x = nodes > 0 ? 5000 / nodes : 0;
+    const int l = int(std::floor(std::sqrt(double(x))));
+    const Vector U(Gu, l), V(Gv, l);
+    for (int a = 0; a < U.n; ++a)
+        for (int b = 0; b < V.n; ++b)
+            points.append(MessPunkt(surface->evalPoint(U[a], V[b]), Vector(U[a], V[b]),
+                                    surface->unitNormalAt(U[a], V[b])));
 }

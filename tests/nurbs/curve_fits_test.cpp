@@ -16,19 +16,12 @@
 #include "nurbs/point_approximation.h"
 #include "nurbs/point_inversion.h"
 #include "support/capture_output.h"
+#include "support/data_points.h"
 
 namespace {
 
-struct Points {
-    CMessPunktArray array;
-    CMessPunktSubset subset{array};
-
-    explicit Points(const std::vector<Vector> &positions) {
-        for (const Vector &p : positions)
-            array.append(MessPunkt(p, Vector(0.0, 0.0)));
-        subset.selectAll();
-    }
-};
+using Points = testsupport::DataPoints;
+using testsupport::largestMiss;
 
 std::vector<Vector> helix(int n, double turns = 1.0) {
     std::vector<Vector> v;
@@ -37,13 +30,6 @@ std::vector<Vector> helix(int n, double turns = 1.0) {
         v.push_back(Vector(std::cos(a), std::sin(a), 0.3 * a));
     }
     return v;
-}
-
-double largestMiss(NurbsSurf *curve, const CMessPunktSubset &points) {
-    double worst = 0.0;
-    for (int i = 0; i < points.size(); ++i)
-        worst = std::max(worst, norm(vectorDifference(curve->evalPoint(points[i].uv[0], 0), points[i].Point)));
-    return worst;
 }
 
 // The boundary constraints of a curve as (position, fix type) pairs in list order.
@@ -91,6 +77,15 @@ TEST(LeastSquaresCurve, InteriorNormalsGoAndEqualParametersFail) {
     testsupport::captureStdout([&] { EXPECT_EQ(leastSquaresCurve(same.subset, 3, 0), nullptr); });
     Points one({Vector(0, 0, 0)});
     EXPECT_EQ(leastSquaresCurve(one.subset, 3, 0), nullptr);
+    // A coordinate that is no number gives an objective that is no number: no curve.
+    Points broken(helix(6));
+    parametrizePoints(broken.subset, 1.0, 1, 3);
+    broken.array.items[3].Point[2] = std::nan("");
+    NurbsSurf *none = nullptr;
+    const std::string said = testsupport::captureStdout([&] { none = leastSquaresCurve(broken.subset, 3, 0); });
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(said.rfind("resz too large:", 0), 0u) << said;
+
 }
 
 TEST(EnforceInterpolationContract, MeetsPositionsAndTangentConditions) {

@@ -128,3 +128,115 @@ TEST(SampleCurve, WalkingStepsEqualArcLengthsAlongTheCurve) {
     ASSERT_EQ(single.count, 1);
     EXPECT_EQ(single.items[0].uv[0], 0.0);
 }
+
+// --- parameter grids ------------------------------------------------------------------------
+
+namespace {
+
+// A biquadratic 6 x 5 net over [0, 1]^2 (spans 2..5 in u, 2..4 in v).
+NurbsSurf *makeNet6x5() {
+    const knots u(5, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    const knots v(4, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *s = new NurbsSurf(&u, &v);
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 6; ++i) s->setControlPoint(i, j, Vector(i, j, 0.1 * i * j));
+    return s;
+}
+
+void addPoint(CMessPunktArray &a, double u, double v) { a.append(MessPunkt(Vector(u, v, 0.0), Vector(u, v))); }
+
+}  // namespace
+
+TEST(ParameterGrids, SpanFixingFreesTheControlPointsOfTheDataCorner) {
+    std::unique_ptr<NurbsSurf> s(makeNet6x5());
+    CMessPunktArray data;
+    addPoint(data, 0.05, 0.1);
+    addPoint(data, 0.1, 0.02);
+    addPoint(data, -0.5, 0.1);  // clamped into the domain
+    CMessPunktSubset subset(data);
+    subset.selectAll();
+    const int constraintsBefore = s->constraints.count;
+    fixControlPointsOutsideDataSpans(s.get(), subset, 0);
+    EXPECT_EQ(data.items[2].uv[0], 0.0);
+    // The corner span is carried by control points (0..2) x (0..2); all others are fixed.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int j = 0; j < 5; ++j)
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(s->isControlPointFixed(i, j), i > 2 || j > 2) << i << "," << j;
+        // The fixing constraints themselves say the same once the equations are collected.
+        CSparseEquationList equations;
+        s->collectConstraintEquations(equations);
+    }
+    EXPECT_EQ(s->constraints.count - constraintsBefore, 30 - 9);
+}
+
+TEST(ParameterGrids, GrevilleNodeFixingAndSelection) {
+    std::unique_ptr<NurbsSurf> s(makeNet6x5());
+    CMessPunktArray empty;
+    CMessPunktSubset none(empty);
+    fixControlPointsWithoutNearbyData(s.get(), none, 1);
+    EXPECT_EQ(s->fixedControlPoints.count, 30);  // no data: everything fixed
+
+    // A point at the Greville node (0, 0) frees only its neighbours inside the net.
+    std::unique_ptr<NurbsSurf> t(makeNet6x5());
+    CMessPunktArray data;
+    addPoint(data, 0.0, 0.01);
+    CMessPunktSubset one(data);
+    one.selectAll();
+    fixControlPointsWithoutNearbyData(t.get(), one, 1);
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(t->isControlPointFixed(i, j), i > 1 || j > 1);
+
+    // One point per Greville node: the nearest in parameters, nodes u-outer.
+    CMessPunktArray pts;
+    // Nodes: u 0, 1/8, 3/8, 5/8, 7/8, 1 and v 0, 1/6, 1/2, 5/6, 1.
+    addPoint(pts, 0.6, 0.5);     // node (5/8, 1/2)
+    addPoint(pts, 0.62, 0.501);  // the same node, nearer
+    addPoint(pts, 2.0, -1.0);   // clamped onto the corner node (1, 0)
+    CMessPunktSubset sel(pts);
+    sel.append(0);
+    selectDataPointPerGrevilleNode(sel, t.get(), -1);
+    EXPECT_EQ(sel.size(), 1);  // negative refinement: untouched
+    selectDataPointPerGrevilleNode(sel, t.get(), 0);
+    ASSERT_EQ(sel.size(), 2);
+    EXPECT_EQ(sel.indices.items[0], 1);
+    EXPECT_EQ(sel.indices.items[1], 2);
+    EXPECT_EQ(pts.items[2].uv[0], 1.0);
+    EXPECT_EQ(pts.items[2].uv[1], 0.0);
+}
+
+TEST(ParameterGrids, SamplingAndThinningCounts) {
+    struct Case {
+        int nu, nv, expected;
+    };
+    // 80 x 80 Greville nodes are not refined; 4 x 4 nodes get floor(sqrt(5000 / 16)) = 17 values
+    // between neighbours, 2 x 2 nodes 35.
+    const Case cases[] = {{80, 80, 6400}, {4, 4, 55 * 55}, {2, 2, 37 * 37}};
+    for (const Case &c : cases) {
+        const knots u(c.nu - 1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+        const knots v(c.nv - 1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+        NurbsSurf s(&u, &v);
+        for (int j = 0; j < c.nv; ++j)
+            for (int i = 0; i < c.nu; ++i) s.setControlPoint(i, j, Vector(i, j, 0));
+        CMessPunktArray points;
+        points.append(MessPunkt());  // never cleared
+        sampleSurfaceAtGreville(points, &s);
+        EXPECT_EQ(points.count, 1 + c.expected) << c.nu;
+        EXPECT_EQ(points.items[1].Normal.n, 3);
+    }
+
+    // Thinning: 20 points in one of the nine cells of a bilinear patch.
+    const knots lin(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf bil(&lin, &lin);
+    struct Thin {
+        int perControl, kept;
+    };
+    for (const Thin &c : {Thin{1, 4}, Thin{0, 20}, Thin{2, 7}}) {
+        CMessPunktArray data;
+        for (int k = 0; k < 20; ++k) addPoint(data, 0.4 + 0.01 * k, 0.5);
+        CMessPunktSubset subset(data);
+        subset.selectAll();
+        thinDataPointsPerCell(subset, &bil, c.perControl);
+        EXPECT_EQ(subset.size(), c.kept) << c.perControl;
+        EXPECT_EQ(subset.indices.items[0], 0);
+    }
+}
