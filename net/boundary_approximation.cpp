@@ -68,12 +68,7 @@ NurbsSurf *approximateCurveInNormalPlanes(CParametricGeometry *curve, int n, boo
         points.append(MessPunkt(curve->pointAt(lo + (hi - lo) * i / (5 * n), 0.0), Vector(2)));
     CMessPunktSubset data(points);
     data.selectAll();
-    prepareConstrainedCurveFit(result, data, n);
-    // The constrained Newton fit of the control net to the points is not part of this system yet.
-    std::cout << "approximateCurveInNormalPlanes: no constrained curve fit available" << std::endl;
-    result->freeConstraintElimination();
-    delete result;
-    return nullptr;
+    return fitCurveHeldInNormalPlanes(result, data, n);
 }
 
 NurbsSurf *approximateCurveByTurning(CParametricGeometry *curve, int &n, bool bezier)

@@ -9,6 +9,8 @@
 
 #include "grid_fixture.h"
 #include "net/boundary_approximation.h"
+#include "nurbs/arc_length_samplers.h"
+#include "nurbs/projection_problems.h"
 #include "nurbs/tangent_turn_faceting.h"
 #include "patch_fixture.h"
 #include "support/stdout_capture.h"
@@ -91,6 +93,49 @@ TEST(BoundaryApproximation, TurningAndControlPointCounts)
         int n = c.n;
         testsupport::captureStdout([&] { delete approximateCurveByTurning(c.curve, n, false); });
         EXPECT_EQ(n, c.expect) << c.name;
+    }
+}
+
+TEST(BoundaryApproximation, ApproximationInTheNormalPlanes)
+{
+    std::unique_ptr<NurbsSurf> s(sCurve()), arc(quarterArc());
+    struct Case {
+        const char *name;
+        NurbsSurf *curve;
+        int n;
+        bool bezier;
+        int degree;
+    };
+    const std::vector<Case> cases = {
+        {"S-curve, Bezier", s.get(), 4, true, 4},
+        {"S-curve, cubic", s.get(), 6, false, 3},
+        {"arc", arc.get(), 5, false, 3},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<NurbsSurf> a;
+        testsupport::captureStdout([&] { a.reset(approximateCurveInNormalPlanes(c.curve, c.n, c.bezier)); });
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->nuCtrlPts(), c.n + 1) << c.name;
+        EXPECT_EQ(a->uKnots->p, c.degree) << c.name;
+        EXPECT_EQ(a->eliminationMatrix, nullptr) << c.name;
+        // The ends are met exactly; every interior control point stayed in its normal plane.
+        EXPECT_LT(patchtest::distance(a->startPoint(), c.curve->startPoint()), 1e-12) << c.name;
+        EXPECT_LT(patchtest::distance(a->endPoint(), c.curve->endPoint()), 1e-12) << c.name;
+        ZQ::List<double> stations;
+        equalArcLengthParameters(c.curve, c.n, stations, 10000);
+        for (int i = 1; i < c.n; ++i) {
+            const Vector p = c.curve->pointAt(stations[i], 0);
+            const Vector t = normalizedVector(c.curve->tangentAt(stations[i]));
+            EXPECT_NEAR(dotProduct(vectorDifference(a->cartesianControlPointValue(i, 0), p), t), 0.0, 1e-9)
+                << c.name << " " << i;
+        }
+        // And it follows the curve.
+        for (double u : {0.25, 0.5, 0.75}) {
+            double t = 0.0;
+            const Vector q = a->pointAt(u, 0);
+            projectPointOnCurve(c.curve, q, t);
+            EXPECT_LT(patchtest::distance(q, c.curve->pointAt(t, 0)), 0.05) << c.name << " " << u;
+        }
     }
 }
 

@@ -343,3 +343,41 @@ TEST(EdgeCurves, ControlPointsHeldInTheGuidesNormalPlanes)
     EXPECT_EQ(fixed, 2);
     EXPECT_EQ(inPlane, 2);
 }
+
+TEST(EdgeCurves, FitInTheGuidesNormalPlanes)
+{
+    // Guide: a cubic of five spans (six breakpoints) along a wave; data: points of a nearby wave.
+    const std::vector<double> kv = {0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1};
+    std::vector<Vector> cps;
+    for (int i = 0; i < 8; ++i)
+        cps.push_back(Vector(i, std::sin(0.8 * i), 0));
+    std::unique_ptr<NurbsSurf> guide(nurbs_test::makeCurve(kv, 3, cps));
+    CMessPunktArray data;
+    for (int i = 0; i < 6; ++i) {
+        const Vector p = guide->pointAt(0.2 * i, 0);
+        data.append(MessPunkt(Vector(p[0], p[1] + (i == 0 || i == 5 ? 0 : 0.05), 0), Vector(2)));
+    }
+    CMessPunktSubset subset(data);
+    subset.selectAll();
+    std::unique_ptr<NurbsSurf> c;
+    testsupport::captureStdout([&] { c.reset(fitCurveInNormalPlanes(guide.get(), subset, 3)); });
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->nuCtrlPts(), 6);
+    EXPECT_EQ(c->uKnots->p, 3);
+    EXPECT_EQ(c->eliminationMatrix, nullptr);
+    ZQ::List<double> breakpoints;
+    guide->addBreakpointsU(breakpoints, true);
+    for (int i = 0; i < 6; ++i) {
+        const Vector p = guide->pointAt(breakpoints[i], 0);
+        const Vector q = c->cartesianControlPointValue(i, 0);
+        if (i == 0 || i == 5) {
+            EXPECT_LT(patchtest::distance(p, q), 1e-12) << i;
+        } else {
+            const Vector t = normalizedVector(guide->tangentAt(breakpoints[i]));
+            EXPECT_NEAR(dotProduct(vectorDifference(q, p), t), 0.0, 1e-9) << i;
+        }
+    }
+    // Too few breakpoints for the data: no curve.
+    std::unique_ptr<NurbsSurf> line(straightCurve(1.0));
+    EXPECT_EQ(fitCurveInNormalPlanes(line.get(), subset, 3), nullptr);
+}
