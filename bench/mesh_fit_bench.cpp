@@ -1,5 +1,6 @@
 // The patch fit of one face under load: a 12 x 12 bicubic over a generated height field of about
-// a million triangles, oriented and snapped onto it, and then measured against it.
+// a million triangles, oriented and snapped onto it (with the push), then fitted to it, and the
+// snapped patch measured against it with one value between neighbouring Greville abscissae.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -52,7 +53,8 @@ CFlatMesh &heightField()
     return *mesh;
 }
 
-// A flat 12 x 12 bicubic over [0, 1]^2 at z = -0.5, facing down (orientation has work to do).
+// A flat 12 x 12 bicubic over [0, 1]^2 at the mean height of the field, facing down (orientation
+// has work to do), as a face's first surface from its boundary curves lies on the mesh.
 NurbsSurf *startPatch()
 {
     const knots k(11, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
@@ -61,7 +63,21 @@ NurbsSurf *startPatch()
     k.greville(g);
     for (int j = 0; j < 12; ++j)
         for (int i = 0; i < 12; ++i)
-            s->setControlPoint(i, j, Vector(g[i], g[11 - j], -0.5));
+            s->setControlPoint(i, j, Vector(g[i], g[11 - j], 0.0));
+    return s;
+}
+
+// The start patch turned to face the mesh and snapped onto it with the push.
+NurbsSurf *orientedAndSnapped(CFlatMesh &mesh)
+{
+    NurbsSurf *s = startPatch();
+    orientSurfaceToMesh(s, &mesh);
+    CMeshFitOptions o;
+    o.surface = s;
+    o.mesh = &mesh;
+    o.snap = true;
+    o.pushAlongNormal = true;
+    fitSurfaceToMesh(o);
     return s;
 }
 
@@ -69,25 +85,39 @@ void BM_OrientAndSnapFace(benchmark::State &state)
 {
     CFlatMesh &mesh = heightField();
     for (auto _ : state) {
-        std::unique_ptr<NurbsSurf> s(startPatch());
-        orientSurfaceToMesh(s.get(), &mesh);
-        CMeshFitOptions o;
-        o.surface = s.get();
-        o.mesh = &mesh;
-        o.snap = true;
-        o.pushAlongNormal = true;
-        fitSurfaceToMesh(o);
+        std::unique_ptr<NurbsSurf> s(orientedAndSnapped(mesh));
         benchmark::DoNotOptimize(s->controlNet[13][2]);
     }
     state.counters["facets"] = mesh.getFacetCount();
 }
 BENCHMARK(BM_OrientAndSnapFace)->Unit(benchmark::kMillisecond);
 
+// The whole face: orient, snap, then the constrained fit to the refined samples.
+void BM_OrientSnapAndFitFace(benchmark::State &state)
+{
+    CFlatMesh &mesh = heightField();
+    ZQ::List<float> values;
+    for (auto _ : state) {
+        std::unique_ptr<NurbsSurf> s(orientedAndSnapped(mesh));
+        CMeshFitOptions o;
+        o.surface = s.get();
+        o.mesh = &mesh;
+        o.pushAlongNormal = true;
+        o.values = &values;
+        std::ostringstream quiet;
+        std::streambuf *old = std::cout.rdbuf(quiet.rdbuf());
+        fitSurfaceToMesh(o);
+        std::cout.rdbuf(old);
+        benchmark::DoNotOptimize(s->controlNet[13][2]);
+    }
+    state.counters["fit points"] = values.count / 6;
+}
+BENCHMARK(BM_OrientSnapAndFitFace)->Unit(benchmark::kMillisecond);
+
 void BM_MeasureFace(benchmark::State &state)
 {
     CFlatMesh &mesh = heightField();
-    std::unique_ptr<NurbsSurf> s(startPatch());
-    orientSurfaceToMesh(s.get(), &mesh);
+    std::unique_ptr<NurbsSurf> s(orientedAndSnapped(mesh));
     ZQ::List<float> values;
     for (auto _ : state) {
         measureSurfaceToMesh(s.get(), &mesh, values, 1, 1);

@@ -24,6 +24,7 @@
 #include "formats/stl.h"
 #include "formats/stl_parse.h"
 #include "mesh/flat_mesh.h"
+#include "mesh/mesh_hits.h"
 
 #ifdef VELMORA_BENCH_CGAL
 #include <CGAL/AABB_traits.h>
@@ -228,9 +229,19 @@ void BM_GetHashedHits(benchmark::State &state)
         }
     }
     hits.clear(true, false);
+    // The facets the hashed search tests per line (those of the cells within two cell sizes).
+    double candidates = 0.0;
+    ZQ::List<int> facets;
+    for (const BenchLine &line : lines) {
+        const CVertex<float, 3> origin(line.origin[0], line.origin[1], line.origin[2]);
+        const CVector<float, 3> direction(line.direction[0], line.direction[1], line.direction[2]);
+        facetsNearLine(mesh, origin, direction, facets, 2.0);
+        candidates += double(facets.count);
+    }
     state.SetItemsProcessed(state.iterations());
     state.counters["found"] = double(found) / double(state.iterations());
     state.counters["fallback"] = double(fallbacks) / double(state.iterations());
+    state.counters["facets/line"] = candidates / double(lines.size());
 }
 BENCHMARK(BM_GetHashedHits)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -12,6 +12,7 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/circular_arc.h"
+#include "toolbox/face_transformation.h"
 
 namespace IGES_VANTREL {
 
@@ -87,17 +88,18 @@ NurbsSurf *arcOfSweep(double x0, double y0, double z0, double radius, double a, 
 
 // ---------------------------------------------------------------------------------------------
 
-void IGESistream::parseParameters(CParameterEntry *entry, int entityType)
+void IGESistream::parseParameters(CParameterEntry *entry, int entityType, const C3DTransformation &T)
 {
     switch (entityType) {
-    case 100: parseCircularArc(static_cast<CIges100 *>(entry)); break;
+    case 100: parseCircularArc(static_cast<CIges100 *>(entry), T); break;
     case 102: parseCompositeCurve(static_cast<CIges102 *>(entry)); break;
     case 106: parseCopiousData(static_cast<CIges106 *>(entry)); break;
-    case 110: parseLine(static_cast<CIges110 *>(entry)); break;
+    case 110: parseLine(static_cast<CIges110 *>(entry), T); break;
     case 116: parsePoint(static_cast<CIges116 *>(entry)); break;
     case 122: parseTabulatedCylinder(); break;
-    case 126: parseNurbsCurve(static_cast<CIgesNurbs *>(entry)); break;
-    case 128: parseNurbsSurface(static_cast<CIgesNurbs *>(entry)); break;
+    case 124: parseTransformation(static_cast<CIges124 *>(entry)); break;
+    case 126: parseNurbsCurve(static_cast<CIgesNurbs *>(entry), T); break;
+    case 128: parseNurbsSurface(static_cast<CIgesNurbs *>(entry), T); break;
     // Curves on surfaces and trimmed surfaces keep their entries; their text is passed over.
     case 104:
     case 142:
@@ -113,7 +115,7 @@ void IGESistream::parseParameters(CParameterEntry *entry, int entityType)
     }
 }
 
-void IGESistream::parseNurbsCurve(CIgesNurbs *entry)
+void IGESistream::parseNurbsCurve(CIgesNurbs *entry, const C3DTransformation &T)
 {
     char comment[64];
     std::snprintf(comment, sizeof(comment), "# Iges Curve Entity=%1i", backPointer);
@@ -158,13 +160,14 @@ void IGESistream::parseNurbsCurve(CIgesNurbs *entry)
         readReal();
     }
     curve->commentLines.push_back(comment);
+    transformSurface(curve, T);
     entry->setGeometry(curve);
     if (!isCurveInXYPlane(curve) && debugCurves.is_open())
         debugCurves << comment << " " << static_cast<const void *>(curve) << "\n";
     delete u;
 }
 
-void IGESistream::parseNurbsSurface(CIgesNurbs *entry)
+void IGESistream::parseNurbsSurface(CIgesNurbs *entry, const C3DTransformation &T)
 {
     char comment[64];
     std::snprintf(comment, sizeof(comment), "# Iges Surface Entity=%1i", backPointer);
@@ -235,6 +238,7 @@ void IGESistream::parseNurbsSurface(CIgesNurbs *entry)
         surface->commentLines.push_back(comment);
         surface->setDomain(0, Interval(U0, U1));
         surface->setDomain(1, Interval(V0, V1));
+        transformSurface(surface, T);
         if (debugSurfaces.is_open())
             debugSurfaces << comment << " " << static_cast<const void *>(surface) << "\n";
         entry->setGeometry(surface);
@@ -245,7 +249,7 @@ void IGESistream::parseNurbsSurface(CIgesNurbs *entry)
     delete v;
 }
 
-void IGESistream::parseCircularArc(CIges100 *entry)
+void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
 {
     entry->ZT = readReal();
     entry->X1 = readReal();
@@ -283,6 +287,7 @@ void IGESistream::parseCircularArc(CIges100 *entry)
     }
     if (!arc)
         return;
+    transformSurface(arc, T);
     if (debugCurves.is_open())
         debugCurves << "arc " << static_cast<const void *>(arc) << "\n";
     delete entry->arc;
@@ -318,7 +323,7 @@ void IGESistream::parseCopiousData(CIges106 *entry)
         entry->values.append(readReal());
 }
 
-void IGESistream::parseLine(CIges110 *entry)
+void IGESistream::parseLine(CIges110 *entry, const C3DTransformation &T)
 {
     entry->X1 = readReal();
     entry->Y1 = readReal();
@@ -335,10 +340,20 @@ void IGESistream::parseLine(CIges110 *entry)
     NurbsSurf *line = new NurbsSurf(&k, nullptr);
     line->setControlPointWeighted(0, 0, Vector(entry->X1, entry->Y1, entry->Z1), 1.0);
     line->setControlPointWeighted(1, 0, Vector(entry->X2, entry->Y2, entry->Z2), 1.0);
+    transformSurface(line, T);
     if (debugCurves.is_open())
         debugCurves << "line " << static_cast<const void *>(line) << "\n";
     delete entry->line;
     entry->line = line;
+}
+
+void IGESistream::parseTransformation(CIges124 *entry)
+{
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            entry->transformation.matrix.at(i, j) = readReal();
+        entry->transformation.translation[i] = readReal();
+    }
 }
 
 void IGESistream::parsePoint(CIges116 *entry)

@@ -8,6 +8,7 @@
 #include "containers/list.h"
 #include "formats/iges_stream.h"
 #include "numerics/vector.h"
+#include "nurbs/transformation.h"
 
 class CParametricGeometry;
 
@@ -65,6 +66,14 @@ public:
     double X, Y, Z;
 
     CIges116() : X(0.0), Y(0.0), Z(0.0) {}
+};
+
+// 124 transformation matrix: its own transformation, and `composed`, the transformation with the
+// chain of 124 entities its directory entry references (set by IGESistream::transformationOf).
+class CIges124 : public CParameterEntry {
+public:
+    C3DTransformation transformation;
+    C3DTransformation composed;
 };
 
 // 126 and 128: the NURBS curve or surface.  The geometry stays with whoever takes it.

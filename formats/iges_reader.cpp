@@ -457,6 +457,7 @@ bool IGESistream::parseEntity(int &entityType)
     case 106: entry = new CIges106(); break;
     case 110: entry = new CIges110(); break;
     case 116: entry = new CIges116(); break;
+    case 124: entry = new CIges124(); break;
     case 126:
     case 128: entry = new CIgesNurbs(); break;
     case 142: entry = new CIges142(); break;
@@ -481,7 +482,11 @@ bool IGESistream::parseEntity(int &entityType)
     }
     entry->directory = directory;
     directory->parameters = entry;
-    parseParameters(entry, entityType);
+    const CIges124 *trafo = transformationOf(directory);
+    if (directory->transformation >= 1 && !trafo)
+        std::cout << "reference to trafo not found" << std::endl;
+    const C3DTransformation identity;
+    parseParameters(entry, entityType, trafo ? trafo->composed : identity);
     while (!recordHasTerminator() && readRecord()) {
     }
     return true;
@@ -612,6 +617,73 @@ ZQ::List<CIges106 *> IGESistream::getCopiousData() const { return entriesOfType<
 ZQ::List<CIges102 *> IGESistream::getCompositeCurves() const
 {
     return entriesOfType<CIges102>(directoryTable, 102);
+}
+
+namespace {
+
+void copyTransformation(C3DTransformation &to, const C3DTransformation &from)
+{
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            to.matrix.at(i, j) = from.matrix.at(i, j);
+        to.translation[i] = from.translation[i];
+        to.centre[i] = from.centre[i];
+    }
+}
+
+// T becomes `outer` applied after T: M = Mo M, t = Mo (t - co) + to, c stays.
+void applyAfter(C3DTransformation &T, const C3DTransformation &outer)
+{
+    double m[3][3];
+    double t[3];
+    for (int i = 0; i < 3; ++i) {
+        t[i] = outer.translation[i];
+        for (int k = 0; k < 3; ++k)
+            t[i] += outer.matrix.at(i, k) * (T.translation[k] - outer.centre[k]);
+        for (int j = 0; j < 3; ++j) {
+            m[i][j] = 0.0;
+            for (int k = 0; k < 3; ++k)
+                m[i][j] += outer.matrix.at(i, k) * T.matrix.at(k, j);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        T.translation[i] = t[i];
+        for (int j = 0; j < 3; ++j)
+            T.matrix.at(i, j) = m[i][j];
+    }
+}
+
+CIges124 *transformationNamed(const IGESistream &reader, int number, const CBasisIges *&entry)
+{
+    entry = number != 0 ? reader.findDirectoryEntry(number) : nullptr;
+    return entry ? dynamic_cast<CIges124 *>(entry->parameters) : nullptr;
+}
+
+}  // namespace
+
+CIges124 *IGESistream::transformationOf(const CBasisIges *entry)
+{
+    if (!entry)
+        return nullptr;
+    const CBasisIges *link = nullptr;
+    CIges124 *first = transformationNamed(*this, entry->transformation, link);
+    if (!first)
+        return nullptr;
+    copyTransformation(first->composed, first->transformation);
+    for (int k = 0; k < directoryTable.size(); ++k) {
+        const CBasisIges *next = nullptr;
+        const CIges124 *outer = transformationNamed(*this, link->transformation, next);
+        if (!outer)
+            break;
+        applyAfter(first->composed, outer->transformation);
+        link = next;
+    }
+    return first;
+}
+
+CIges124 *IGESistream::transformationOfEntry(const CParameterEntry *entry)
+{
+    return entry ? transformationOf(entry->directory) : nullptr;
 }
 
 CParametricGeometry *IGESistream::nurbsOf(const CBasisIges *entry) const

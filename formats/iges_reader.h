@@ -86,6 +86,11 @@ public:
     ZQ::List<CIges116 *> getPoints() const;
     ZQ::List<CIges106 *> getCopiousData() const;
     ZQ::List<CIges102 *> getCompositeCurves() const;
+    // The 124 entity the entry's transformation field names, or null (also when the field is 0);
+    // its `composed` becomes its transformation followed by those of the 124 entities its own
+    // directory entry chains to (at most as many links as directory entries, so a cycle ends).
+    CIges124 *transformationOf(const CBasisIges *entry);
+    CIges124 *transformationOfEntry(const CParameterEntry *entry);
     CParametricGeometry *nurbsOf(const CBasisIges *entry) const;
     NurbsSurf *nurbsSurfaceOf(const CParameterEntry *entry) const;
 
@@ -102,13 +107,14 @@ public:
 
 private:
     bool atEndOfData() const { return record[cursor] == 0; }
-    void parseParameters(CParameterEntry *entry, int entityType);
-    void parseNurbsCurve(CIgesNurbs *entry);
-    void parseNurbsSurface(CIgesNurbs *entry);
-    void parseCircularArc(CIges100 *entry);
+    void parseParameters(CParameterEntry *entry, int entityType, const C3DTransformation &T);
+    void parseNurbsCurve(CIgesNurbs *entry, const C3DTransformation &T);
+    void parseNurbsSurface(CIgesNurbs *entry, const C3DTransformation &T);
+    void parseCircularArc(CIges100 *entry, const C3DTransformation &T);
+    void parseTransformation(CIges124 *entry);
     void parseCompositeCurve(CIges102 *entry);
     void parseCopiousData(CIges106 *entry);
-    void parseLine(CIges110 *entry);
+    void parseLine(CIges110 *entry, const C3DTransformation &T);
     void parsePoint(CIges116 *entry);
     void parseTabulatedCylinder();
     void openDebugFiles();

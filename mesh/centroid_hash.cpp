@@ -225,16 +225,16 @@ bool narrowToSlab(double o, double d, long long index, double size, double reach
     return ta <= tb;
 }
 
-// The index range [lo, hi] of axis a the line comes within reach of for t in [ta, tb], one cell
-// of margin on each side, kept inside [first, last].
+// The index range [lo, hi] of axis a the line comes within reach of for t in [ta, tb], kept
+// inside [first, last].
 void indexRange(double o, double d, double ta, double tb, double reach, double inverse, long long first,
                 long long last, long long &lo, long long &hi)
 {
     double a = o + ta * d, b = o + tb * d;
     if (b < a)
         std::swap(a, b);
-    lo = std::max(first, indexOf(a - reach, inverse) - 1);
-    hi = std::min(last, indexOf(b + reach, inverse) + 1);
+    lo = std::max(first, indexOf(a - reach, inverse));
+    hi = std::min(last, indexOf(b + reach, inverse));
 }
 
 }  // namespace
@@ -260,9 +260,9 @@ void visitCellsNearLine(C3DHash<CFacetCentroid, float> &hash, const double origi
         return;
     const double size = 1.0 / inverse;
     const double reach = radius * (1.0 + 1e-9) + size * 1e-9;
-    // The parameter ranges below are taken half a cell wider than the reach, so that rounding
-    // in them cannot lose a cell.
-    const double slack = reach + 0.5 * size;
+    // The ranges of the walk are taken a little wider than the reach, so that rounding in them
+    // cannot lose a cell.
+    const double slack = reach + 1e-6 * size;
     const double ox = origin[0], dx = direction[0];
 
     if (columns && columns->describes(hash)) {

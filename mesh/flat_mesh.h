@@ -299,8 +299,6 @@ private:
     void setIndexAt(int position, int value) { *polygonIndices.at(position) = value; }
     // The polygon-edge build; repairOrientation allows one orientation repair with a rebuild.
     bool buildPolygonEdgeList(bool repairOrientation);
-    // Sorts the n records by lessPolygonEdge with the record quick sort (vertexCount: the mesh's).
-    static void sortPolygonEdges(CPolygonEdge *records, int n, int vertexCount);
     // The weld numbering of stitchVertices by one index sort of all n vertices; answers the
     // number of new indices.
     int numberVerticesBySorting(int n, int *renumber) const;

@@ -2,13 +2,10 @@
 // legs, polygon and vertex normals, vertex rings).
 #include <climits>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <new>
-#include <utility>
-#include <vector>
 
 #include "containers/sort.h"
 #include "mesh/flat_mesh.h"
@@ -20,95 +17,6 @@
 #include "toolbox/line_curve.h"
 
 // --- polygon edges -----------------------------------------------------------------------------
-
-namespace {
-
-// The unordered vertex pair of a record as one unsigned key: the order of the keys is the order
-// of lessPolygonEdge (signed low vertex, then signed high vertex).
-inline std::uint64_t pairKey(const Mesh::CBaseMesh::CPolygonEdge &e)
-{
-    const std::uint32_t low = std::uint32_t(e.lowVertex()) ^ 0x80000000u;
-    const std::uint32_t high = std::uint32_t(e.highVertex()) ^ 0x80000000u;
-    return (std::uint64_t(low) << 32) | high;
-}
-
-// Puts records[0..n-1] into the order given by sourceOf (sourceOf(k): the position of the record
-// that goes to place k), following the cycles of the permutation.
-template <class Source>
-void permuteRecords(Mesh::CBaseMesh::CPolygonEdge *records, int n, Source sourceOf, std::vector<unsigned char> &done)
-{
-    done.assign(std::size_t(n), 0);
-    for (int start = 0; start < n; ++start) {
-        if (done[std::size_t(start)] || sourceOf(start) == start) {
-            done[std::size_t(start)] = 1;
-            continue;
-        }
-        const Mesh::CBaseMesh::CPolygonEdge first = records[start];
-        int place = start;
-        for (;;) {
-            done[std::size_t(place)] = 1;
-            const int from = sourceOf(place);
-            if (from == start) {
-                records[place] = first;
-                break;
-            }
-            records[place] = records[from];
-            place = from;
-        }
-    }
-}
-
-}  // namespace
-
-// The quick sort of the records by lessPolygonEdge. Records that share a vertex pair end in the
-// order this quick sort leaves them in, which the pairing and the derived data depend on; so the
-// sort runs the very same steps (the comparisons give the same answers, the exchanges move the
-// same positions), but on compact keys that carry their record's position, and the records are
-// moved to their places once at the end.
-void CFlatMesh::sortPolygonEdges(CPolygonEdge *records, int n, int vertexCount)
-{
-    // Bits for a vertex index and for a position, so that both vertices and the position fit
-    // one 64-bit word when the vertex indices are those of the mesh.
-    int vertexBits = 1;
-    while (vertexBits < 31 && (std::int64_t(1) << vertexBits) < std::int64_t(vertexCount) + 1)
-        ++vertexBits;
-    int positionBits = 1;
-    while ((std::int64_t(1) << positionBits) < std::int64_t(n))
-        ++positionBits;
-    bool packed = 2 * vertexBits + positionBits <= 64;
-    for (int e = 0; e < n && packed; ++e)
-        packed = records[e].from >= 0 && records[e].to >= 0 && records[e].from < vertexCount &&
-                 records[e].to < vertexCount;
-    std::vector<unsigned char> done;
-    if (packed) {
-        std::vector<std::uint64_t> keys(static_cast<std::size_t>(n));
-        const int shift = positionBits;
-        for (int e = 0; e < n; ++e) {
-            const CPolygonEdge &r = records[e];
-            keys[std::size_t(e)] = (((std::uint64_t(r.lowVertex()) << vertexBits) | std::uint64_t(r.highVertex())) << shift) |
-                                   std::uint64_t(e);
-        }
-        std::uint64_t *k = keys.data();
-        auto less = [k, shift](int x, int y) { return (k[x] >> shift) < (k[y] >> shift); };
-        auto exchange = [k](int x, int y) { std::swap(k[x], k[y]); };
-        ZQ::detail::quickSortRange(0, n - 1, less, exchange, 0, nullptr);
-        const std::uint64_t positionMask = (std::uint64_t(1) << shift) - 1;
-        permuteRecords(records, n, [k, positionMask](int place) { return int(k[place] & positionMask); }, done);
-        return;
-    }
-    struct Keyed {
-        std::uint64_t key;
-        int position;
-    };
-    std::vector<Keyed> keys(static_cast<std::size_t>(n));
-    for (int e = 0; e < n; ++e)
-        keys[std::size_t(e)] = {pairKey(records[e]), e};
-    Keyed *k = keys.data();
-    auto less = [k](int x, int y) { return k[x].key < k[y].key; };
-    auto exchange = [k](int x, int y) { std::swap(k[x], k[y]); };
-    ZQ::detail::quickSortRange(0, n - 1, less, exchange, 0, nullptr);
-    permuteRecords(records, n, [k](int place) { return k[place].position; }, done);
-}
 
 bool CFlatMesh::buildPolygonEdges() { return buildPolygonEdgeList(true); }
 
@@ -171,8 +79,11 @@ bool CFlatMesh::buildPolygonEdgeList(bool repairOrientation)
         std::cout << " nedges and eCount do not match!." << std::endl;
 
     // One sort by the unordered vertex pair puts the two sides of an edge next to each other.
-    if (edgeCount > 1)
-        sortPolygonEdges(records, edgeCount, getVertexCount(1));
+    if (edgeCount > 1) {
+        auto less = [records](int x, int y) { return lessPolygonEdge(records[x], records[y]); };
+        auto exchange = [records](int x, int y) { ZQ::detail::exchangeValues(records[x], records[y]); };
+        ZQ::detail::quickSortRange(0, edgeCount - 1, less, exchange, 0, nullptr);
+    }
 
     std::ofstream trace;
     Platform::openDebugStream(trace, "c:/tmp/coedge-error.out");

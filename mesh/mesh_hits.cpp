@@ -1,6 +1,7 @@
 // The line hit tests of Mesh::CBaseMesh and the helpers they share.
 #include "mesh/mesh_hits.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <iostream>
@@ -262,7 +263,9 @@ bool CBaseMesh::getHashedHits(const CVertex<float, 3> &origin, const CVector<flo
         // Only the cells the line passes near are looked at; the farther ones cannot qualify.
         visitCellsNearLine(centroidHash, o, d, reach, consider, &centroidColumns);
     }
-    facets.sortUnique(nullptr);
+    // Ascending without duplicates (the order of ints does not depend on the sort).
+    std::sort(facets.items, facets.items + facets.count);
+    facets.count = int(std::unique(facets.items, facets.items + facets.count) - facets.items);
     hitFacetList(*this, facets, origin, direction, hits, true, false, 0.0);
     if (hits.count > 0) {
         sortHitsByDistance(hits);

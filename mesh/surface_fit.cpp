@@ -14,6 +14,7 @@
 #include "net/color_coding.h"
 #include "numerics/interval.h"
 #include "numerics/plane_fit.h"
+#include "numerics/statistics.h"
 #include "nurbs/constraint.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
@@ -24,6 +25,7 @@ namespace {
 const int inversionIterations = 10;
 const double outlierFactor = 5.0;
 const double stepLimitFactor = 5.0;
+const int newtonIterations = 3;
 const float pointSize = 4.0f;
 
 // The homogeneous control points of the four boundary rows copied from `saved`.
@@ -71,7 +73,10 @@ void report(const CMeshFitOptions &o, CMessPunktSubset &P, bool useSide)
     CColorRGBA colour;
     for (int k = 0; k < P.size(); ++k) {
         const MessPunkt &p = P[k];
-        const double d = (useSide ? p.side : 1) * std::sqrt(p.dist2);
+        // The inversion's side is +1 where the surface point lies beyond the data point along
+        // the normal (S - P along Su x Sv): d is positive where the mesh lies on the normal's side,
+        // as the measuring signs it.
+        const double d = (useSide ? -p.side : 1) * std::sqrt(p.dist2);
         if (o.values) {
             const float tuple[6] = {float(p.uv[0]), float(p.uv[1]), float(d),
                                     float(p.Point[0]), float(p.Point[1]), float(p.Point[2])};
@@ -167,9 +172,12 @@ bool fitSurfaceToMesh(CMeshFitOptions o)
     surface->limitFitStep = true;
     surface->fitStepLimitFactor = stepLimitFactor;
 
-    // The constrained Newton fit of the net to S comes here; it is not part of the system yet,
-    // so the net stays as it is and the call answers failure.
-    std::cout << "fitSurfaceToMesh: the constrained Newton fit is not available, the surface is not fitted"
-              << std::endl;
-    return false;
+    // Three Newton iterations, sparse rows, first-order parameter correction, normal weight 1
+    // (the fit points carry no normals), no quantile stop.
+    surface->fitSurfaceNewton(&S, &o.surface, newtonIterations, false, true, 1, nullptr, 1.0, 0.0, -1.0);
+    printStatistics(std::cout, distanceStatistics(S, nullptr, "", 0.0, 0)) << std::endl;
+    if (saved)
+        restoreBoundaryRows(surface, *saved);
+    report(o, S, true);
+    return true;
 }

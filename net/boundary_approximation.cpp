@@ -5,6 +5,9 @@
 
 #include "net/edge_curves.h"
 #include "nurbs/arc_length_samplers.h"
+#include "nurbs/boundary_curves.h"
+#include "nurbs/constraint.h"
+#include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/tangent_turn_faceting.h"
 #include "toolbox/curve_loops.h"
@@ -65,12 +68,7 @@ NurbsSurf *approximateCurveInNormalPlanes(CParametricGeometry *curve, int n, boo
         points.append(MessPunkt(curve->pointAt(lo + (hi - lo) * i / (5 * n), 0.0), Vector(2)));
     CMessPunktSubset data(points);
     data.selectAll();
-    prepareConstrainedCurveFit(result, data, n);
-    // The constrained Newton fit of the control net to the points is not part of this system yet.
-    std::cout << "approximateCurveInNormalPlanes: no constrained curve fit available" << std::endl;
-    result->freeConstraintElimination();
-    delete result;
-    return nullptr;
+    return fitCurveHeldInNormalPlanes(result, data, n);
 }
 
 NurbsSurf *approximateCurveByTurning(CParametricGeometry *curve, int &n, bool bezier)
@@ -119,10 +117,12 @@ bool findInflectionParameters(CParametricGeometry *geometry, ZQ::List<double> &p
 {
     if (!geometry)
         return false;
+    // A surface is read along its uvSouth side.
+    CCONS *side = geometry->isSurface() ? boundaryCons(geometry, uvSouth) : nullptr;
     if (geometry->isSurface()) {
-        // The surface's uvSouth side as a curve on it is not part of this system yet.
-        std::cout << "findInflectionParameters: no boundary curve of a surface available" << std::endl;
-        return false;
+        if (!side)
+            return false;
+        geometry = side;
     }
     ZQ::List<double> facets;
     facetCurveByTangentTurn(geometry, facets, 1.0, 1000);
@@ -145,6 +145,7 @@ bool findInflectionParameters(CParametricGeometry *geometry, ZQ::List<double> &p
     }
     if (parameters.count > 0)
         std::cout << "inflection points " << parameters.count << std::endl;
+    delete side;
     return parameters.count > 0;
 }
 

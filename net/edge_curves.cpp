@@ -15,6 +15,7 @@
 #include "nurbs/least_squares_curve.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
+#include "numerics/newton_fit.h"
 #include "nurbs/point_inversion.h"
 #include "nurbs/single_constraint.h"
 #include "toolbox/line_curve.h"
@@ -55,13 +56,6 @@ NurbsSurf *leastSquaresCubic(CMessPunktSubset &records) { return leastSquaresCur
 NurbsSurf *interpolatingCubic(CMessPunktSubset &records) { return interpolateCurve(records, 2, 3, false, false); }
 
 }  // namespace
-
-// Whether a NURBS can be evaluated: a complete record, healthy knot vectors and a net.
-bool isEvaluableNurbs(const NurbsSurf *s)
-{
-    return s && s->hasKnownStatus() && s->status == 1 && s->uKnots && s->vKnots && s->uKnots->isHealthy &&
-           s->vKnots->isHealthy && s->controlNet;
-}
 
 CParametricGeometry *COffset_PointList::getCurve()
 {
@@ -108,7 +102,7 @@ NurbsSurf *COffset_PointList::getSubCurve(int first, int last, bool simplify, in
     if (!geometry)
         getCurve();
     NurbsSurf *g = dynamic_cast<NurbsSurf *>(geometry);
-    if (!g || !isEvaluableNurbs(g))
+    if (!g || !g->hasKnownStatus() || g->isInvalid())
         return nullptr;
     NurbsSurf *piece = nullptr;
     const int larger = first > last ? first : last;
@@ -187,11 +181,15 @@ NurbsSurf *curveHeldInNormalPlanes(NurbsSurf *guide, const ZQ::List<double> &sta
     return curve;
 }
 
-void prepareConstrainedCurveFit(NurbsSurf *curve, CMessPunktSubset &data, int samples)
+NurbsSurf *fitCurveHeldInNormalPlanes(NurbsSurf *curve, CMessPunktSubset &data, int samples)
 {
     curve->gridStartParameters(data, samples, 1, 0);
     PointInversion(curve, &data, 10);
     curve->constraintElimination();
+    NurbsSurf *reference = curve;
+    curve->fitSurfaceNewton(&data, &reference, 5, false, true, 1, nullptr, 1.0, 0.0, -1.0);
+    curve->freeConstraintElimination();
+    return curve;
 }
 
 NurbsSurf *fitCurveInNormalPlanes(NurbsSurf *guide, CMessPunktSubset &data, int degreeBound)
@@ -205,13 +203,7 @@ NurbsSurf *fitCurveInNormalPlanes(NurbsSurf *guide, CMessPunktSubset &data, int 
     if (breakpoints.count < n)
         return nullptr;
     const knots k(n - 1, degree, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    NurbsSurf *curve = curveHeldInNormalPlanes(guide, breakpoints, k);
-    prepareConstrainedCurveFit(curve, data, degreeBound);
-    // The constrained Newton fit of the control net to the data is not part of this system yet.
-    std::cout << "fitCurveInNormalPlanes: no constrained curve fit available" << std::endl;
-    curve->freeConstraintElimination();
-    delete curve;
-    return nullptr;
+    return fitCurveHeldInNormalPlanes(curveHeldInNormalPlanes(guide, breakpoints, k), data, degreeBound);
 }
 
 NurbsSurf *normalBridgeCurve(const Mesh::CSTLVertex &a, const Mesh::CSTLVertex &b)

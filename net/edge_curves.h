@@ -29,13 +29,11 @@ NurbsSurf *fitCurveInNormalPlanes(NurbsSurf *guide, CMessPunktSubset &data, int 
 // chord projected into it) with inner control points a third of the chord away (d / 3.3).
 NurbsSurf *normalBridgeCurve(const Mesh::CSTLVertex &a, const Mesh::CSTLVertex &b);
 
-// A NURBS that can be evaluated: a complete record, healthy knot vectors and a control net.
-bool isEvaluableNurbs(const NurbsSurf *s);
-
 // Shared by the constrained curve fits: a curve on the given knot vector whose control
 // point i lies at guide(stations[i]), the two end ones fixed and every other held in the
 // plane through it normal to the guide's unit tangent there.
 NurbsSurf *curveHeldInNormalPlanes(NurbsSurf *guide, const ZQ::List<double> &stations, const class knots &k);
-// Start parameters of the data on the curve (sample grid of `samples` x 1, ten inversion
-// steps) and the constraint elimination, ready for the constrained Newton fit.
-void prepareConstrainedCurveFit(NurbsSurf *curve, CMessPunktSubset &data, int samples);
+// The curve fitted to the data under its constraints: start parameters from a sample grid of
+// `samples` x 1, ten inversion steps, the constraint elimination, five iterations of the
+// constrained Newton fit; the cached elimination is freed.  Answers the curve.
+NurbsSurf *fitCurveHeldInNormalPlanes(NurbsSurf *curve, CMessPunktSubset &data, int samples);

@@ -8,7 +8,6 @@
 #include <iostream>
 #include <string>
 
-#include "net/edge_curves.h"
 #include "net/grid_point.h"
 #include "nurbs/nurbs_surf.h"
 
@@ -365,7 +364,7 @@ Vector CPointOnSurfaceBoundary::getPoint() const
 {
     if (surface) {
         NurbsSurf *s = dynamic_cast<NurbsSurf *>(surface);
-        if (s && !isEvaluableNurbs(s)) {
+        if (s && s->isInvalid()) {
             std::cout << "failed to evaluate in CPointOnSurfaceBoundary::getPoint" << std::endl;
             return Vector(3);
         }

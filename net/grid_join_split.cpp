@@ -5,6 +5,7 @@
 #include "net/offset_grid.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
+#include "toolbox/circular_arc.h"
 
 bool COffset_Grid::isFirstPoint(const CVertex<float, 3> *point, const COffset_PointList *list) const
 {
@@ -115,14 +116,19 @@ bool COffset_Grid::joinPointLists(COffset_PointList *a, COffset_PointList *b, CV
 
 namespace {
 
-// The angle between two poly-line directions at a node, folded to 0..90 degrees (0 for
-// directions in line, either way round); -1 when it cannot be measured.
-double foldedAngle(const CVector<float, 3> &, const CVector<float, 3> &)
+// The angle between two poly-line directions at a node about the axis normal to both, in
+// degrees, folded to 0..90 (0 for directions in line, either way round).
+double foldedAngle(const CVector<float, 3> &a, const CVector<float, 3> &b)
 {
-    // The angle turning about an axis, which this measure is defined by, is not part of this
-    // system yet.
-    std::cout << "joining at a node of three poly-lines: no angle about an axis available" << std::endl;
-    return -1.0;
+    const Vector va(a.coords[0], a.coords[1], a.coords[2]);
+    const Vector vb(b.coords[0], b.coords[1], b.coords[2]);
+    const Vector axis = normalizedVector(crossProduct(va, vb));
+    // Directions exactly in line have no axis normal to both (the angle about a zero axis is
+    // undefined): they continue each other.
+    if (squaredNorm(axis) == 0.0)
+        return 0.0;
+    const double x = angleAroundAxis(va, vb, axis) * 57.29577951308232;
+    return x > 90 ? 180 - x : x;
 }
 
 }  // namespace
@@ -139,8 +145,6 @@ bool COffset_Grid::joinBestPair(COffset_PointList *a, COffset_PointList *b, COff
     const double ab = foldedAngle(ta, tb);
     const double ac = foldedAngle(ta, tc);
     const double bc = foldedAngle(tb, tc);
-    if (ab < 0 || ac < 0 || bc < 0)
-        return false;
     if (ab < ac && ab < bc)
         return joinPointLists(a, b, v);
     if (ac < ab && ac < bc)

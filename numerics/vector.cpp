@@ -13,6 +13,7 @@
 #include <string>
 
 #include "numerics/stopwatch.h"
+#include "platform/little_endian.h"
 
 // Process-wide objects.  They live here, with the Vector's core operations, so
 // that every program links them.  They are constructed in this order and
@@ -427,25 +428,11 @@ std::istream &readVector(std::istream &s, Vector &v) {
 // ---------------------------------------------------------------------------
 // Binary form
 
+using Platform::doubleFromBits;
+using Platform::getLittleEndian;
+using Platform::putLittleEndian;
+
 namespace {
-
-void putLittleEndian(char *out, std::uint64_t bits, int bytes) {
-    for (int b = 0; b < bytes; ++b)
-        out[b] = static_cast<char>((bits >> (8 * b)) & 0xFFu);
-}
-
-std::uint64_t getLittleEndian(const char *in, int bytes) {
-    std::uint64_t bits = 0;
-    for (int b = 0; b < bytes; ++b)
-        bits |= static_cast<std::uint64_t>(static_cast<unsigned char>(in[b])) << (8 * b);
-    return bits;
-}
-
-double doubleFromBits(std::uint64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // Reads up to `count` components into v starting at component `from`, which v
 // must already hold; answers how many were read completely.

@@ -1,5 +1,6 @@
 #include "nurbs/interpolate_knots.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "numerics/matrix.h"
@@ -60,10 +61,18 @@ void buildCollocationRows(knots *kv, const CMessPunktSubset &points, int columns
     }
 }
 
+double solveSparseChecked(const CSparseMatrix &A, const Vector &b, Vector &x, int maxIterations) {
+    const double objective = solveSparseLeastSquares(&A, &b, &x, maxIterations);
+    for (int i = 0; i < x.n; ++i)
+        if (!std::isfinite(x.data[i]))
+            return std::nan("");
+    return objective;
+}
+
 bool solveCoordinates(const CSparseMatrix &A, const Vector b[3], Vector u[3], int maxIterations) {
     static const char *const tooLarge[3] = {"resx too large:", "resy too large:", "resz too large:"};
     for (int c = 0; c < 3; ++c) {
-        const double residual = solveSparseLeastSquares(&A, &b[c], &u[c], maxIterations);
+        const double residual = solveSparseChecked(A, b[c], u[c], maxIterations);
         // A residual that is no number is as bad as a large one.
         if (!(residual <= 1.0)) {
             std::cout << tooLarge[c] << residual << std::endl;

@@ -22,6 +22,10 @@ struct CSparseMatrix;
 // `columns` columns.
 void buildCollocationRows(knots *kv, const CMessPunktSubset &points, int columns, CSparseMatrix &A, Vector b[3]);
 
+// solveSparseLeastSquares of A x = b from x, at most maxIterations; the objective (half
+// the squared residual), or NaN when the solution has a component that is no number.
+double solveSparseChecked(const CSparseMatrix &A, const Vector &b, Vector &x, int maxIterations);
+
 // Sparse least squares of each coordinate c from the start values u[c], at most
 // maxIterations each; a half squared residual above 1.0 (or one that is no number)
 // writes "resx too large:" (resy, resz) with the value and answers false.

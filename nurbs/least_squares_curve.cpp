@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "numerics/sparse_matrix.h"
-#include "numerics/sparse_solvers.h"
 #include "nurbs/interpolate_knots.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_edit.h"
@@ -26,14 +25,19 @@ int contractCount(const CMessPunktSubset &subset) {
     return r;
 }
 
-// Knots count + p - 2, p on [t_first, t_last] with knot p + i at the parameter of point i.
+// Knots count + p - 2, p on [t_first, t_last] with knot p + i at the parameter of point i,
+// after the health check; null when they are unhealthy (equal parameters).
 knots *knotsAtParameters(const CMessPunktSubset &subset, int p) {
     const int count = subset.size();
     knots *kv = new knots(count + p - 2, p, subset[0].uv.data[0], subset[count - 1].uv.data[0], knots::ClampedEnd,
                           knots::Uniform);
     for (int i = 0; i < count; ++i)
         kv->setKnotValue(p + i, subset[i].uv.data[0]);
-    return kv;
+    kv->checkHealth(true);
+    if (kv->isHealthy)
+        return kv;
+    delete kv;
+    return nullptr;
 }
 
 // Start values of m control points: the polyline through the points at m even steps.
@@ -118,7 +122,7 @@ void addNormalRow(CSparseMatrix &A, int row, NurbsSurf *curve, const MessPunkt &
 // Solves the interleaved system; false after "res too large:" when the objective is
 // above 1.0 or no number.
 bool solveInterleaved(const CSparseMatrix &A, const Vector &rhs, Vector &x, int maxIterations) {
-    const double objective = solveSparseLeastSquares(&A, &rhs, &x, maxIterations);
+    const double objective = solveSparseChecked(A, rhs, x, maxIterations);
     if (!(objective <= 1.0)) {
         std::cout << "res too large:" << objective << std::endl;
         return false;
@@ -144,12 +148,11 @@ bool contractHolds(const CStatistics &position, const CStatistics &angle) {
     return position.max < 0.001 && (angle.count == 0 || angle.max < 0.5);
 }
 
-// The Newton curve fit of the contract path (at most 5 iterations, flags 0, 1 and 1,
-// normal weight 10, no quantile stop) is the constrained surface fit's, which this build
-// does not have yet: the path stops here with a message.
-bool newtonCurveFit(NurbsSurf *, CMessPunktSubset &) {
-    std::cout << "interpolateWithContract: the Newton curve fit is not available" << std::endl;
-    return false;
+// The Newton curve fit of the contract path: at most 5 iterations of the sparse form
+// with first-order parameter correction, normal weight 10, no quantile stop.
+void newtonCurveFit(NurbsSurf *K, CMessPunktSubset &subset) {
+    NurbsSurf *self = K;
+    K->fitSurfaceNewton(&subset, &self, 5, false, true, 1, nullptr, 10.0, 0.0, -1.0);
 }
 
 }  // namespace
@@ -175,16 +178,11 @@ NurbsSurf *leastSquaresCurve(CMessPunktSubset &subset, int p, int) {
             subset[i].paramMode = 2;
         }
     }
-    knots *kv = knotsAtParameters(subset, p);
-    if (contractCount(subset) == 2) {
-        delete kv;
+    if (contractCount(subset) == 2)
         return interpolateWithContract(subset, p, 0);
-    }
-    kv->checkHealth(true);
-    if (!kv->isHealthy) {
-        delete kv;
+    knots *kv = knotsAtParameters(subset, p);
+    if (kv == nullptr)
         return nullptr;
-    }
     const int m = kv->numCtrlPts();
     Vector x[3];
     polylineStartValues(subset, m, x);
@@ -200,14 +198,11 @@ NurbsSurf *interpolateWithContract(CMessPunktSubset &subset, int p, int) {
     const int count = subset.size();
     if (count < 2)
         return nullptr;
-    knots *kv = knotsAtParameters(subset, p);
     for (int i = 0; i < count; ++i)
         subset[i].paramMode = isContractPoint(subset[i]) ? 2 : 1;
-    kv->checkHealth(true);
-    if (!kv->isHealthy) {
-        delete kv;
+    knots *kv = knotsAtParameters(subset, p);
+    if (kv == nullptr)
         return nullptr;
-    }
     const int m = kv->numCtrlPts();
     Vector x[3];
     polylineStartValues(subset, m, x);
@@ -223,10 +218,7 @@ NurbsSurf *interpolateWithContract(CMessPunktSubset &subset, int p, int) {
     K->setCartesianControlPoint(m - 2, 0, lerp(Qa, Qb, f));
 
     PointInversion(K, &subset, 10);
-    if (!newtonCurveFit(K, subset)) {
-        delete K;
-        return nullptr;
-    }
+    newtonCurveFit(K, subset);
 
     CStatistics position, angle;
     contractStatistics(K, subset, false, position, angle);
@@ -294,11 +286,8 @@ NurbsSurf *leastSquaresCurveWithNormals(CMessPunktSubset &subset, int p) {
         return nullptr;
     const int r = contractCount(subset);
     knots *kv = knotsAtParameters(subset, p);
-    kv->checkHealth(true);
-    if (!kv->isHealthy) {
-        delete kv;
+    if (kv == nullptr)
         return nullptr;
-    }
     if (r >= 2) {
         const int n = count + p - 2;
         const double first = 0.5 * kv->value(p) + 0.5 * kv->value(p + 1);

@@ -59,13 +59,16 @@ void spreadStartParameters(NurbsSurf *curve, CMessPunktArray &points, const std:
     }
 }
 
-// The refinement's two runs of the Newton curve fit (2 iterations with flags 0, 1 and 0,
-// then 3 with flags 0, 1 and 1 under step limiting by 3.0, normal weight 1, no quantile
-// stop) are the constrained surface fit's, which this build does not have yet: the
-// refinement stops here with a message.
-bool newtonCurveFitRuns(NurbsSurf *, CMessPunktSubset &) {
-    std::cout << "approximatePoints: the Newton curve fit is not available" << std::endl;
-    return false;
+// The refinement: the Newton curve fit in its sparse form, 2 iterations with the
+// parameters fixed, then 3 with first-order parameter correction under step limiting
+// by 3.0 (switched off again afterwards); normal weight 1, no quantile stop.
+void newtonCurveFitRuns(NurbsSurf *curve, CMessPunktSubset &all) {
+    NurbsSurf *self = curve;
+    curve->fitSurfaceNewton(&all, &self, 2, false, true, 0, nullptr, 1.0, 0.0, -1.0);
+    curve->limitFitStep = true;
+    curve->fitStepLimitFactor = 3.0;
+    curve->fitSurfaceNewton(&all, &self, 3, false, true, 1, nullptr, 1.0, 0.0, -1.0);
+    curve->limitFitStep = false;
 }
 
 }  // namespace
@@ -105,10 +108,7 @@ NurbsSurf *approximatePoints(CMessPunktArray &points, bool closed, double tol, i
 
     if (refine) {
         PointInversion(curve, &all, 20);
-        if (!newtonCurveFitRuns(curve, all)) {
-            delete curve;
-            return nullptr;
-        }
+        newtonCurveFitRuns(curve, all);
     }
     return curve;
 }

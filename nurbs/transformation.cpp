@@ -12,6 +12,7 @@
 #include "numerics/geometry_solvers.h"
 #include "numerics/rotation.h"
 #include "nurbs/nurbs_surf.h"
+#include "platform/little_endian.h"
 #include "toolbox/circular_arc.h"
 
 namespace {
@@ -27,14 +28,6 @@ void setFromHomogeneous(C3DTransformation &T, const double m[16]) {
         T.translation[i] = m[4 * i + 3];
         T.centre[i] = 0.0;
     }
-}
-
-double littleEndianDouble(const unsigned char *b) {
-    std::uint64_t bits = 0;
-    for (int k = 7; k >= 0; --k) bits = (bits << 8) | b[k];
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
 }
 
 bool beginsIgnoringCase(const std::string &line, const char *keyword) {
@@ -161,10 +154,10 @@ bool writeTransformationFile(const C3DTransformation &T, const std::string &path
 bool readTransformationFile(const std::string &path, C3DTransformation &T) {
     {
         std::ifstream binary(path, std::ios::in | std::ios::binary);
-        unsigned char bytes[128];
-        if (binary && binary.read(reinterpret_cast<char *>(bytes), sizeof bytes)) {
+        char bytes[128];
+        if (binary && binary.read(bytes, sizeof bytes)) {
             double m[16];
-            for (int k = 0; k < 16; ++k) m[k] = littleEndianDouble(bytes + 8 * k);
+            for (int k = 0; k < 16; ++k) m[k] = Platform::doubleFromBits(Platform::getLittleEndian(bytes + 8 * k, 8));
             setFromHomogeneous(T, m);
             if (T.isOrthonormal(1e-8)) return true;
         }

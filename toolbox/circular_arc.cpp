@@ -4,8 +4,15 @@
 #include <iostream>
 #include <sstream>
 
+#include <algorithm>
+
+#include "numerics/geometry_solvers.h"
+#include "numerics/interval.h"
 #include "numerics/vector.h"
+#include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/point_inversion.h"
+#include "nurbs/sampling.h"
 
 NurbsSurf *circularArc(double angle)
 {
@@ -70,9 +77,62 @@ NurbsSurf *arcFromCentre(const double *start, const double *end, const double *c
 {
     if (!start || !end || !centre)
         return nullptr;
-    (void)rational;
-    // The sweep is the angle between the two radii about the arc's normal (angleAroundAxis of
-    // the curve toolbox), which is not part of this build yet: no arc is made until it is.
-    std::cout << "arcFromCentre: the sweep about the normal (angleAroundAxis) is not available" << std::endl;
-    return nullptr;
+    const Vector S(start, 3);
+    const Vector E(end, 3);
+    const Vector Q(centre, 3);
+    const Vector a = vectorDifference(S, Q);
+    const Vector b = vectorDifference(E, Q);
+    CPlane plane;
+    const Vector cross = crossProduct(a, b);
+    plane.setNormal(cross.data);
+    const Vector &n = plane.normal;
+    // n comes from a and b, so the sweep lies in [0, pi]: the shorter way round.
+    const double theta = angleAroundAxis(a, b, n);
+    // The corner where the tangent lines at the ends meet (the chord's midpoint when they
+    // are parallel).
+    const CLine startLine(S, crossProduct(n, normalizedVector(a)));
+    const CLine endLine(E, crossProduct(n, normalizedVector(b)));
+    double s = 0.0, t = 0.0, gap = 0.0;
+    Vector corner(3);
+    closestPointsOfLines(startLine, endLine, &s, &t, corner, &gap);
+    knots k(2, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *arc = new NurbsSurf(&k, nullptr);
+    arc->setControlPointWeighted(0, 0, S, 1.0);
+    arc->setControlPointWeighted(1, 0, corner, std::cos(0.5 * theta));
+    arc->setControlPointWeighted(2, 0, E, 1.0);
+    if (rational)
+        return arc;
+
+    // A polynomial cubic fitted to the rational arc: degree 3, k more spans per quarter turn,
+    // the samples of the arc, weights 1, ends and end tangent directions kept.
+    elevateDegree(arc, 0);
+    Vector breaks;
+    arc->uKnots->breakpoints(breaks, 1);
+    const int extra = std::max(0, static_cast<int>(std::ceil(2.0 * theta / M_PI)));
+    ZQ::List<double> inserted;
+    for (int i = 0; i + 1 < breaks.n; ++i)
+        for (int j = 1; j <= extra; ++j)
+            inserted.append(breaks[i] + (breaks[i + 1] - breaks[i]) * j / (extra + 1));
+    for (int i = 0; i < inserted.size(); ++i)
+        arc->insertKnot(inserted[i], 1, 0);
+    CMessPunktArray samples;
+    sampleCurve(samples, std::max(20, static_cast<int>(std::ceil(100.0 * theta / M_PI))), arc, false, false);
+    CMessPunktSubset all(samples);
+    all.selectAll();
+    for (int i = 0; i < arc->nuCtrlPts(); ++i) {
+        double w = 1.0;
+        const Vector p = arc->pointAndWeight(i, 0, w);
+        arc->setControlPointWeighted(i, 0, p, 1.0);
+    }
+    PointInversion(arc, &all, 10);
+    const int count = arc->nuCtrlPts();
+    arc->fixBoundaryControlPoints();
+    arc->fixWeights(1, 1);
+    arc->fixControlPointInLine(1, 0, vectorDifference(arc->cartesianControlPointValue(1, 0),
+                                                      arc->cartesianControlPointValue(0, 0)));
+    arc->fixControlPointInLine(count - 2, 0, vectorDifference(arc->cartesianControlPointValue(count - 2, 0),
+                                                              arc->cartesianControlPointValue(count - 1, 0)));
+    NurbsSurf *fitted = arc;
+    arc->fitSurfaceNewton(&all, &fitted, 10, false, true, 1, nullptr, 1.0, 0.0, -1.0);
+    return arc;
 }

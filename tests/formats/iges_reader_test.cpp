@@ -530,3 +530,67 @@ TEST(IgesStatistic, CountsOrderedByTypeThenSignedForm)
     printEntityType(out, 144);
     EXPECT_EQ("(  7) unknown(144) TrimmedSurface", out.str());
 }
+
+TEST_F(IgesReaderTest, TransformationsMoveLinesCurvesAndSurfaces)
+{
+    const std::string quarterTurn = "124,0,-1,0,5,1,0,0,0,0,0,1,0;";
+    const std::string liftZ = "124,1,0,0,0,0,1,0,0,0,0,1,7;";
+    struct Case {
+        const char *name;
+        bool chained;  // the entities use the lift, whose own entry uses the quarter turn
+        double z;
+    };
+    for (const Case &c : {Case{"quarter turn", false, 0.0}, Case{"lift, then quarter turn", true, 7.0}}) {
+        Builder b;
+        const int turn = b.add({124, quarterTurn});
+        const int lift = b.add({124, liftZ, 0, turn});
+        const int used = c.chained ? lift : turn;
+        const int line = b.add({110, "110,1,0,0,2,0,0;", 0, used});
+        const int curve = b.add({126, "126,1,1,0,0,1,0,0,0,1,1,1,1,1,0,0,1,1,0,0,1,0,0,0;", 0, used});
+        const int surface =
+            b.add({128, "128,1,1,1,1,0,0,1,0,0,0,0,1,1,0,0,1,1,1,1,1,1,0,0,0,1,0,0,0,1,0,1,1,0,0,1,0,1;", 0, used});
+        IGESistream reader;
+        const std::string out = read(reader, b.text());
+        EXPECT_EQ(4, countOf(out, "has a trafo.")) << c.name;
+        EXPECT_EQ(0, countOf(out, "reference to trafo not found")) << c.name;
+        const CIges110 *l = dynamic_cast<CIges110 *>(reader.findDirectoryEntry(line)->parameters);
+        NurbsSurf *lc = dynamic_cast<NurbsSurf *>(l->line);
+        EXPECT_NEAR(0.0, norm(vectorDifference(lc->evalPoint(0, 0), Vector(5, 1, c.z))), 1e-14) << c.name;
+        EXPECT_NEAR(0.0, norm(vectorDifference(lc->evalPoint(1, 0), Vector(5, 2, c.z))), 1e-14) << c.name;
+        NurbsSurf *cc = takeNurbs(reader, curve);
+        EXPECT_NEAR(0.0, norm(vectorDifference(cc->evalPoint(0, 0), Vector(5, 1, c.z))), 1e-14) << c.name;
+        EXPECT_NEAR(0.0, norm(vectorDifference(cc->evalPoint(1, 0), Vector(4, 1, c.z))), 1e-14) << c.name;
+        NurbsSurf *s = takeNurbs(reader, surface);
+        EXPECT_NEAR(0.0, norm(vectorDifference(s->evalPoint(1, 0), Vector(5, 1, c.z))), 1e-14) << c.name;
+        EXPECT_NEAR(0.0, norm(vectorDifference(s->evalPoint(0, 1), Vector(4, 0, c.z))), 1e-14) << c.name;
+        delete cc;
+        delete s;
+    }
+}
+
+TEST_F(IgesReaderTest, QuarterArcAndMissingTransformation)
+{
+    Builder b;
+    b.add({100, "100,5,10,0,12,0,10,2;"});
+    b.add({110, "110,0,0,0,1,0,0;", 0, 9});
+    IGESistream reader;
+    const std::string out = read(reader, b.text());
+    const CIges100 *arc = dynamic_cast<CIges100 *>(reader.findDirectoryEntry(1)->parameters);
+    ASSERT_NE(nullptr, arc);
+    EXPECT_DOUBLE_EQ(2.0, arc->radius);
+    NurbsSurf *curve = dynamic_cast<NurbsSurf *>(arc->arc);
+    ASSERT_NE(nullptr, curve);
+    EXPECT_EQ(2, curve->uKnots->p);
+    EXPECT_NEAR(0.0, norm(vectorDifference(curve->evalPoint(0, 0), Vector(12, 0, 5))), 1e-14);
+    EXPECT_NEAR(0.0, norm(vectorDifference(curve->evalPoint(1, 0), Vector(10, 2, 5))), 1e-14);
+    for (int k = 0; k <= 20; ++k) {
+        const Vector p = curve->evalPoint(k / 20.0, 0);
+        EXPECT_NEAR(2.0, std::hypot(p[0] - 10.0, p[1]), 1e-13);
+        EXPECT_NEAR(5.0, p[2], 1e-15);
+    }
+    // The line names a transformation that does not exist: it stays where it is.
+    EXPECT_EQ(1, countOf(out, "reference to trafo not found\n"));
+    EXPECT_EQ(1, countOf(out, "Entity (110) Line has a trafo.\n"));
+    const CIges110 *line = dynamic_cast<CIges110 *>(reader.findDirectoryEntry(3)->parameters);
+    EXPECT_NEAR(0.0, norm(vectorDifference(dynamic_cast<NurbsSurf *>(line->line)->evalPoint(1, 0), Vector(1, 0, 0))), 1e-15);
+}

@@ -11,25 +11,11 @@
 #include <vector>
 
 #include "formats/point_set_frames.h"
+#include "support/data_points.h"
 
 namespace {
 
-struct Points {
-    CMessPunktArray array;
-    CMessPunktSubset subset{array};
-
-    explicit Points(const std::vector<Vector> &positions, const std::vector<double> &u = {}) {
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            array.append(MessPunkt(positions[i], i < u.size() ? Vector(u[i], 0.5) : Vector(0.0, 0.0)));
-        subset.selectAll();
-    }
-    std::vector<double> us() const {
-        std::vector<double> u;
-        for (int i = 0; i < subset.size(); ++i)
-            u.push_back(subset[i].uv[0]);
-        return u;
-    }
-};
+using Points = testsupport::DataPoints;
 
 void expectValues(const std::vector<double> &got, const std::vector<double> &expected, double tol, const char *what) {
     ASSERT_EQ(got.size(), expected.size()) << what;
@@ -84,7 +70,7 @@ TEST(ParametrizePoints, ShortParametersGrowAndOtherMethodsOnlyRescale) {
 
     Points none({});
     parametrizePoints(none.subset, 1.0, 1, 3);  // nothing to do
-    Points one({Vector(2, 2, 2)}, {0.7});
+    Points one({Vector(2, 2, 2)}, {0.7}, 0.5);
     parametrizePoints(one.subset, 1.0, 4, 3);
     expectValues(one.us(), {0}, 0, "one point");
 }
@@ -128,7 +114,7 @@ TEST(DistanceToLine, InfiniteLineAndDegenerateDirection) {
 
 TEST(ParameterQueries, NearestAndSampled) {
     Points p({Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), Vector(3, 0, 0), Vector(4, 0, 0)},
-             {0.0, 0.3, 0.3, 0.6, 1.0});
+             {0.0, 0.3, 0.3, 0.6, 1.0}, 0.5);
     p.array.items[4].uv[1] = 0.0;
     const struct {
         double u;

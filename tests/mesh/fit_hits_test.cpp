@@ -4,9 +4,11 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "mesh/fit_hits.h"
@@ -270,6 +272,34 @@ CMeshFitOptions snapOptions(NurbsSurf *s, Mesh::CBaseMesh *mesh)
     return o;
 }
 
+// Runs the fit into an off-screen context with depth test and lighting on, viewing
+// [lo, hi] x [lo, hi]; answers the points it drew.  Afterwards depth test and lighting are off
+// and the point size is 4.
+std::vector<gltest::CFeedbackPrimitive> drawnPoints(const CMeshFitOptions &o, double lo, double hi)
+{
+    std::vector<gltest::CFeedbackPrimitive> points;
+    gltest::COffscreenContext gl(64, 64);
+    EXPECT_TRUE(gl.valid());
+    if (!gl.valid())
+        return points;
+    gltest::setOrthoView(lo, hi, lo, hi, -10, 10);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    gltest::CFeedbackCapture feedback(100000);
+    feedback.begin();
+    EXPECT_TRUE(fit(o));
+    EXPECT_GT(feedback.end(), 0);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    GLfloat size = 0.0f;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_EQ(size, 4.0f);
+    for (const auto &p : feedback.primitives())
+        if (p.token == GL_POINT_TOKEN)
+            points.push_back(p);
+    return points;
+}
+
 }  // namespace
 
 TEST(SurfaceFit, SnapOntoAParaboloid)
@@ -411,25 +441,8 @@ TEST(SurfaceFit, ColouredReportOfTheSnap)
     o.colours = &coding;
     o.values = &values;
 
-    gltest::COffscreenContext gl(64, 64);
-    ASSERT_TRUE(gl.valid());
-    gltest::setOrthoView(-1, 2, -1, 2, -10, 10);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    gltest::CFeedbackCapture feedback(10000);
-    feedback.begin();
-    EXPECT_TRUE(fit(o));
-    ASSERT_GT(feedback.end(), 0);
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-    GLfloat size = 0.0f;
-    glGetFloatv(GL_POINT_SIZE, &size);
-    EXPECT_EQ(size, 4.0f);
+    const std::vector<gltest::CFeedbackPrimitive> points = drawnPoints(o, -1.0, 2.0);
     ASSERT_EQ(values.count, 6 * 16);
-    std::vector<gltest::CFeedbackPrimitive> points;
-    for (const auto &p : feedback.primitives())
-        if (p.token == GL_POINT_TOKEN)
-            points.push_back(p);
     ASSERT_EQ(points.size(), 16u);
     for (int k = 0; k < 16; ++k) {
         // Window x of the point (view -1 .. 2 over 64 pixels) and its colour by distance.
@@ -497,4 +510,151 @@ TEST(SurfaceFit, FitModeSetsUpTheSurface)
     EXPECT_TRUE(s->limitFitStep);
     EXPECT_EQ(s->fitStepLimitFactor, 5.0);
     EXPECT_EQ(s->constraints.count, 4);
+}
+
+namespace {
+
+// A known bicubic height field over the unit square (heights up to 0.2), its parameters equal
+// to x and y.
+NurbsSurf *heightPatch()
+{
+    NurbsSurf *truth = flatPatch(4, 3, 0.0);
+    const double heights[4][4] = {{0, 0.05, 0.1, 0}, {0.05, 0.2, 0.15, 0.05}, {0.1, 0.15, 0.2, 0.1}, {0, 0.1, 0.05, 0}};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            Vector P = truth->cartesianControlPointValue(i, j);
+            P[2] = heights[i][j];
+            truth->setControlPoint(i, j, P);
+        }
+    return truth;
+}
+
+// The 200 x 200-quad tessellation of the height patch (two triangles a quad).
+CFlatMesh &heightFieldMesh()
+{
+    static CFlatMesh *mesh = [] {
+        CFlatMesh *m = new CFlatMesh();
+        std::unique_ptr<NurbsSurf> truth(heightPatch());
+        buildHeightField(*m, 200, 0.005,
+                         [&](double x, double y) {
+                             return truth->evalPoint(std::min(std::max(x, 0.0), 1.0), std::min(std::max(y, 0.0), 1.0))[2];
+                         },
+                         DBL_MAX, 0.0, 0.0);
+        return m;
+    }();
+    return *mesh;
+}
+
+// A flat patch in the middle of the field's heights, facing away from the mesh, turned to face
+// it and snapped onto it.
+NurbsSurf *snappedStart(Mesh::CBaseMesh &mesh)
+{
+    NurbsSurf *s = flatPatch(4, 3, 0.1);
+    s->reverse(1);
+    EXPECT_TRUE(orientSurfaceToMesh(s, &mesh));
+    EXPECT_GT(s->normalAt(0.5, 0.5)[2], 0.99);
+    CMeshFitOptions o = snapOptions(s, &mesh);
+    o.pushAlongNormal = true;
+    EXPECT_TRUE(fit(o));
+    return s;
+}
+
+CMeshFitOptions fitOptions(NurbsSurf *s, Mesh::CBaseMesh *mesh, ZQ::List<float> *values)
+{
+    CMeshFitOptions o;
+    o.surface = s;
+    o.mesh = mesh;
+    o.values = values;
+    o.pushAlongNormal = true;
+    return o;
+}
+
+double rmsOfDistances(const ZQ::List<float> &values)
+{
+    double sum = 0.0;
+    for (int k = 2; k < values.count; k += 6)
+        sum += double(values.items[k]) * values.items[k];
+    return std::sqrt(sum / std::max(1, values.count / 6));
+}
+
+}  // namespace
+
+TEST(SurfaceFit, FitToABicubicHeightField)
+{
+    CFlatMesh &mesh = heightFieldMesh();
+    std::unique_ptr<NurbsSurf> s(snappedStart(mesh));
+    ZQ::List<float> values;
+    const std::string out = captureStdout([&] { EXPECT_TRUE(fitSurfaceToMesh(fitOptions(s.get(), &mesh, &values))); });
+    // One statistics line: "n=<count> in [min,max] mean=... rms=...".
+    EXPECT_EQ(out.rfind("n=", 0), 0u) << out;
+    EXPECT_EQ(countOf(out, "\n"), 1) << out;
+    EXPECT_EQ(countOf(out, " rms="), 1) << out;
+    ASSERT_EQ(values.count % 6, 0);
+    const int kept = values.count / 6;
+    EXPECT_GT(kept, 150);
+    EXPECT_LE(kept, 169);
+    EXPECT_NE(out.find("n=" + std::to_string(kept) + " in ["), std::string::npos);
+    EXPECT_LT(rmsOfDistances(values), 1e-3);
+    for (int k = 0; k < kept; ++k) {
+        // The fitted point (u, v) lies within the tolerance of the reported mesh point.
+        const Vector S = s->evalPoint(values.items[6 * k], values.items[6 * k + 1]);
+        const Vector M(values.items[6 * k + 3], values.items[6 * k + 4], values.items[6 * k + 5]);
+        const double d = std::sqrt(squaredNorm(vectorDifference(S, M)));
+        EXPECT_NEAR(std::fabs(values.items[6 * k + 2]), d, 1e-5) << k;
+        // d is signed by the side of the surface normal the mesh point lies on.
+        const double side = dotProduct(vectorDifference(M, S), s->normalAt(values.items[6 * k], values.items[6 * k + 1]));
+        if (std::fabs(side) > 1e-6) {
+            EXPECT_EQ(side > 0, values.items[6 * k + 2] > 0) << k;
+        }
+    }
+    // Measured on its own, the fitted patch lies on the mesh.
+    ZQ::List<float> measured;
+    measureSurfaceToMesh(s.get(), &mesh, measured, 2, 2);
+    EXPECT_GE(measured.count, 6 * 64);  // samples on the mesh border may miss it
+    EXPECT_LT(rmsOfDistances(measured), 1e-3);
+    ASSERT_EQ(s->constraints.count, 1);
+    EXPECT_NE(dynamic_cast<CFixWeightsConstraint *>(s->constraints.items[0]), nullptr);
+    EXPECT_TRUE(s->limitFitStep);
+}
+
+TEST(SurfaceFit, RepeatedFitKeepsOneConstraintSet)
+{
+    CFlatMesh &mesh = heightFieldMesh();
+    std::unique_ptr<NurbsSurf> s(snappedStart(mesh));
+    s->degenerateBoundaries.insert(uvSouth);
+    for (int round = 0; round < 2; ++round) {
+        ZQ::List<float> values;
+        captureStdout([&] { EXPECT_TRUE(fitSurfaceToMesh(fitOptions(s.get(), &mesh, &values))); });
+        ASSERT_EQ(s->constraints.count, 4) << round;
+        EXPECT_NE(dynamic_cast<CFixWeightsConstraint *>(s->constraints.items[0]), nullptr);
+        for (int i = 1; i < 4; ++i) {
+            const auto *tie = dynamic_cast<const CIJRelationConstraint *>(s->constraints.items[i]);
+            ASSERT_NE(tie, nullptr);
+            EXPECT_EQ((std::array<int, 4>{tie->i0, tie->j0, tie->i1, tie->j1}), (std::array<int, 4>{0, 0, i, 0}));
+        }
+        EXPECT_GT(values.count, 0);
+    }
+}
+
+TEST(SurfaceFit, ColouredFitReportAndKeptBoundary)
+{
+    CFlatMesh &mesh = heightFieldMesh();
+    std::unique_ptr<NurbsSurf> s(snappedStart(mesh));
+    const NurbsSurf before(*s);
+    CColorCoding coding;
+    coding.setRange(-0.001, 0.001);
+    ZQ::List<float> values;
+    CMeshFitOptions o = fitOptions(s.get(), &mesh, &values);
+    o.colours = &coding;
+    o.keepBoundary = true;
+
+    const int points = int(drawnPoints(o, -0.5, 1.5).size());
+    EXPECT_EQ(points, values.count / 6);
+    EXPECT_GT(points, 150);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            if (i == 0 || j == 0 || i == 3 || j == 3) {
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_EQ(s->controlPointAt(i, j)[c], before.homogeneousControlPoint(i, j)[c]) << i << "," << j;
+            }
 }

@@ -9,6 +9,8 @@
 
 #include "grid_fixture.h"
 #include "net/boundary_approximation.h"
+#include "nurbs/arc_length_samplers.h"
+#include "nurbs/projection_problems.h"
 #include "nurbs/tangent_turn_faceting.h"
 #include "patch_fixture.h"
 #include "support/stdout_capture.h"
@@ -94,6 +96,49 @@ TEST(BoundaryApproximation, TurningAndControlPointCounts)
     }
 }
 
+TEST(BoundaryApproximation, ApproximationInTheNormalPlanes)
+{
+    std::unique_ptr<NurbsSurf> s(sCurve()), arc(quarterArc());
+    struct Case {
+        const char *name;
+        NurbsSurf *curve;
+        int n;
+        bool bezier;
+        int degree;
+    };
+    const std::vector<Case> cases = {
+        {"S-curve, Bezier", s.get(), 4, true, 4},
+        {"S-curve, cubic", s.get(), 6, false, 3},
+        {"arc", arc.get(), 5, false, 3},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<NurbsSurf> a;
+        testsupport::captureStdout([&] { a.reset(approximateCurveInNormalPlanes(c.curve, c.n, c.bezier)); });
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->nuCtrlPts(), c.n + 1) << c.name;
+        EXPECT_EQ(a->uKnots->p, c.degree) << c.name;
+        EXPECT_EQ(a->eliminationMatrix, nullptr) << c.name;
+        // The ends are met exactly; every interior control point stayed in its normal plane.
+        EXPECT_LT(patchtest::distance(a->startPoint(), c.curve->startPoint()), 1e-12) << c.name;
+        EXPECT_LT(patchtest::distance(a->endPoint(), c.curve->endPoint()), 1e-12) << c.name;
+        ZQ::List<double> stations;
+        equalArcLengthParameters(c.curve, c.n, stations, 10000);
+        for (int i = 1; i < c.n; ++i) {
+            const Vector p = c.curve->pointAt(stations[i], 0);
+            const Vector t = normalizedVector(c.curve->tangentAt(stations[i]));
+            EXPECT_NEAR(dotProduct(vectorDifference(a->cartesianControlPointValue(i, 0), p), t), 0.0, 1e-9)
+                << c.name << " " << i;
+        }
+        // And it follows the curve.
+        for (double u : {0.25, 0.5, 0.75}) {
+            double t = 0.0;
+            const Vector q = a->pointAt(u, 0);
+            projectPointOnCurve(c.curve, q, t);
+            EXPECT_LT(patchtest::distance(q, c.curve->pointAt(t, 0)), 0.05) << c.name << " " << u;
+        }
+    }
+}
+
 TEST(BoundaryApproximation, Inflections)
 {
     std::unique_ptr<NurbsSurf> s(sCurve()), arc(quarterArc());
@@ -106,6 +151,19 @@ TEST(BoundaryApproximation, Inflections)
     ZQ::List<double> none;
     testsupport::captureStdout([&] { EXPECT_FALSE(findInflectionParameters(arc.get(), none)); });
     EXPECT_EQ(none.count, 0);
+
+    // A surface is read along its uvSouth side: here the S-curve, lifted by 1 along v.
+    const knots ku = nurbs_test::makeKnots({0, 0, 0, 0, 1, 1, 1, 1}, 3);
+    const knots kv = nurbs_test::makeKnots({0, 0, 1, 1}, 1);
+    std::unique_ptr<NurbsSurf> strip(new NurbsSurf(&ku, &kv));
+    const double xy[4][2] = {{0, 0}, {1, 1}, {2, -1}, {3, 0}};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 2; ++j)
+            strip->setControlPoint(i, j, Vector(xy[i][0], xy[i][1], j));
+    ZQ::List<double> onSide;
+    testsupport::captureStdout([&] { EXPECT_TRUE(findInflectionParameters(strip.get(), onSide)); });
+    ASSERT_EQ(onSide.count, 1);
+    EXPECT_NEAR(onSide[0], 0.5, 0.06);
 }
 
 TEST(BoundaryApproximation, OrderingSidesIntoALoop)

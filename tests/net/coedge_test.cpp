@@ -102,6 +102,12 @@ TEST(CoEdge, SidesOfFacesAndRibbons)
         EXPECT_TRUE(e.coversLeftSide());
         EXPECT_TRUE(e.coversRightSide());
         EXPECT_FALSE(e.isParquette());
+        // The left face decides whether the seam has a face in state Initial.
+        EXPECT_FALSE(e.hasInitialFace());
+        f.right.setState(TD::Initial);
+        EXPECT_FALSE(e.hasInitialFace());
+        f.left.setState(TD::Initial);
+        EXPECT_TRUE(e.hasInitialFace());
         e.gridPoint1 = f.a.get();
         e.gridPoint2 = f.b.get();
         EXPECT_TRUE(e.isStartOnLeftCorner());
@@ -165,6 +171,24 @@ TEST(CoEdge, RangeSnappingAndCoverage)
     CCoEdge e(f.a.get(), f.b.get(), &f.list);
     e.locateOnSurfaces(f.left.getSurface(), uvEast, Interval(0, 1), true, f.leftLoop);
     EXPECT_FALSE(e.coversLeftSide());
+}
+
+TEST(CoEdge, ParquetteSeam)
+{
+    // The seam covers only the lower half of both sides: a T-junction of the net.
+    TwoFaces f;
+    CCoEdge e(f.a.get(), f.b.get(), &f.list);
+    e.locateOnSurfaces(f.left.getSurface(), uvEast, Interval(0, 0.5), false, f.leftLoop);
+    testsupport::captureStdout(
+        [&] { e.locateOnSurfaces(f.right.getSurface(), uvWest, Interval(0, 0.5), false, f.rightLoop); });
+    bool parquette = false;
+    const std::string out = testsupport::captureStdout([&] { parquette = e.isParquette(); });
+    EXPECT_TRUE(parquette);
+    EXPECT_NE(out.find("Parquette: l [0,0.5] defrange=[0,1]"), std::string::npos) << out;
+    EXPECT_NE(out.find("Parquette: r [0,0.5] defrange=[0,1]"), std::string::npos) << out;
+    // Covering one side is enough to be no parquette seam.
+    e.leftRange = Interval(0, 1);
+    EXPECT_FALSE(e.isParquette());
 }
 
 TEST(CoEdge, ControlRowsAlongASide)

@@ -10,6 +10,7 @@
 #include "grid_fixture.h"
 #include "net/edge_curves.h"
 #include "net/point_list.h"
+#include "nurbs/single_constraint.h"
 #include "patch_fixture.h"
 #include "support/stdout_capture.h"
 
@@ -307,4 +308,76 @@ TEST(Ribbons, CurveRibbonsAndOrdinaryEdges)
     EXPECT_EQ(piece2.parameters[0], 0.1);
     EXPECT_EQ(piece2.parameters[2], 0.7);
     EXPECT_TRUE(piece2.hasRibbon());
+}
+
+TEST(EdgeCurves, ControlPointsHeldInTheGuidesNormalPlanes)
+{
+    // A quarter arc of radius 1 as guide; four stations along it.
+    const double h = std::sqrt(0.5);
+    std::unique_ptr<NurbsSurf> guide(
+        nurbs_test::makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)}, {1, h, 1}));
+    ZQ::List<double> stations;
+    for (double t : {0.0, 0.3, 0.7, 1.0})
+        stations.append(t);
+    const knots k(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> curve(curveHeldInNormalPlanes(guide.get(), stations, k));
+    ASSERT_EQ(curve->nuCtrlPts(), 4);
+    EXPECT_TRUE(curve->isCurve());
+    int fixed = 0, inPlane = 0;
+    for (int c = 0; c < curve->constraints.count; ++c) {
+        const CIJSingleConstraint *single = dynamic_cast<const CIJSingleConstraint *>(curve->constraints[c]);
+        if (!single)
+            continue;
+        const Vector p = guide->pointAt(stations[single->i], 0.0);
+        EXPECT_LT(patchtest::distance(curve->cartesianControlPointValue(single->i, 0), p), 1e-12) << single->i;
+        if (single->kind == SingleFixType::fixed) {
+            ++fixed;
+            EXPECT_TRUE(single->i == 0 || single->i == 3);
+        } else {
+            ++inPlane;
+            EXPECT_EQ(single->kind, SingleFixType::inPlane);
+            const Vector t = normalizedVector(guide->tangentAt(stations[single->i]));
+            EXPECT_NEAR(std::fabs(dotProduct(normalizedVector(single->direction), t)), 1.0, 1e-12);
+        }
+    }
+    EXPECT_EQ(fixed, 2);
+    EXPECT_EQ(inPlane, 2);
+}
+
+TEST(EdgeCurves, FitInTheGuidesNormalPlanes)
+{
+    // Guide: a cubic of five spans (six breakpoints) along a wave; data: points of a nearby wave.
+    const std::vector<double> kv = {0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1};
+    std::vector<Vector> cps;
+    for (int i = 0; i < 8; ++i)
+        cps.push_back(Vector(i, std::sin(0.8 * i), 0));
+    std::unique_ptr<NurbsSurf> guide(nurbs_test::makeCurve(kv, 3, cps));
+    CMessPunktArray data;
+    for (int i = 0; i < 6; ++i) {
+        const Vector p = guide->pointAt(0.2 * i, 0);
+        data.append(MessPunkt(Vector(p[0], p[1] + (i == 0 || i == 5 ? 0 : 0.05), 0), Vector(2)));
+    }
+    CMessPunktSubset subset(data);
+    subset.selectAll();
+    std::unique_ptr<NurbsSurf> c;
+    testsupport::captureStdout([&] { c.reset(fitCurveInNormalPlanes(guide.get(), subset, 3)); });
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->nuCtrlPts(), 6);
+    EXPECT_EQ(c->uKnots->p, 3);
+    EXPECT_EQ(c->eliminationMatrix, nullptr);
+    ZQ::List<double> breakpoints;
+    guide->addBreakpointsU(breakpoints, true);
+    for (int i = 0; i < 6; ++i) {
+        const Vector p = guide->pointAt(breakpoints[i], 0);
+        const Vector q = c->cartesianControlPointValue(i, 0);
+        if (i == 0 || i == 5) {
+            EXPECT_LT(patchtest::distance(p, q), 1e-12) << i;
+        } else {
+            const Vector t = normalizedVector(guide->tangentAt(breakpoints[i]));
+            EXPECT_NEAR(dotProduct(vectorDifference(q, p), t), 0.0, 1e-9) << i;
+        }
+    }
+    // Too few breakpoints for the data: no curve.
+    std::unique_ptr<NurbsSurf> line(straightCurve(1.0));
+    EXPECT_EQ(fitCurveInNormalPlanes(line.get(), subset, 3), nullptr);
 }

@@ -281,3 +281,30 @@ TEST(PointOnSurfaceBoundary, PointByPosition)
     CPointOnSurfaceBoundary nothing;
     EXPECT_NE(testsupport::captureStdout([&] { nothing.getPoint(); }).find("could not e valuated"), std::string::npos);
 }
+
+TEST(PointOnSurfaceBoundary, RecordSetsAndVertexOrder)
+{
+    // Records of one vertex: one per side of each patch; two at the same corner are one.
+    std::unique_ptr<NurbsSurf> s(patchtest::flatPatch(2, 2));
+    CVertexSurfaceInfo info;
+    info.records.insert(CPointOnSurfaceBoundary(s.get(), uvSouthWest, -1.0, false, nullptr));
+    info.records.insert(CPointOnSurfaceBoundary(s.get(), uvSouthWest, -1.0, true, nullptr));
+    info.records.insert(CPointOnSurfaceBoundary(s.get(), uvSouth, 0.25, false, nullptr));
+    info.records.insert(CPointOnSurfaceBoundary(s.get(), uvSouth, 0.5, false, nullptr));
+    EXPECT_EQ(info.records.count, 3);
+    EXPECT_EQ(info.records[0]->getPosition(), uvSouth);
+    EXPECT_EQ(info.records[2]->getPosition(), uvSouthWest);
+
+    // Vertex records are ordered by the grid points' serial numbers, a plain vertex first.
+    std::unique_ptr<Tamsid::CGridPoint> first(gridtest::gridPoint(5, 5)), second(gridtest::gridPoint(0, 0));
+    CVertex<float, 3> plain(1, 1, 1);
+    ZQ::Set<CVertexSurfaceInfo> infos;
+    infos.insert(CVertexSurfaceInfo(second.get()));
+    infos.insert(CVertexSurfaceInfo(&plain));
+    infos.insert(CVertexSurfaceInfo(first.get()));
+    ASSERT_EQ(infos.count, 3);
+    EXPECT_EQ(infos[0]->vertex, &plain);
+    EXPECT_EQ(infos[1]->vertex, first.get());
+    EXPECT_EQ(infos[2]->vertex, second.get());
+    EXPECT_EQ(vertexIdentity(nullptr), -1);
+}

@@ -83,6 +83,27 @@ TEST_F(JoinSplit, JoiningTwoPolylinesAtTheirCommonEnd)
     }
 }
 
+TEST_F(JoinSplit, OfThreePolylinesTheTwoInLineAreJoined)
+{
+    // Node (5, 5); a comes from the west, b leaves at the given angle, c leaves north.
+    const double deg = 3.14159265358979323846 / 180;
+    for (double angle : {10.0, 170.0, 0.0, 180.0, -10.0}) {
+        TestGrid g(&mesh);
+        g.pickRadius = 0.3;
+        Tamsid::CGridPoint *v = gridPoint(5, 5);
+        COffset_PointList *c = addList(g, {v, gridPoint(5, 6), gridPoint(5, 7)});
+        COffset_PointList *a = addList(g, {gridPoint(3, 5), gridPoint(4, 5), v});
+        const float bx = static_cast<float>(5 + 2 * std::cos(angle * deg)), by = static_cast<float>(5 + 2 * std::sin(angle * deg));
+        addList(g, {v, gridPoint(bx, by)});
+        EXPECT_TRUE(g.joinAtPoint(at(5, 5))) << angle;
+        ASSERT_EQ(g.getPointListCount(), 2) << angle;
+        EXPECT_EQ(g.getPointList(0), c) << angle;
+        EXPECT_EQ(g.getPointList(1)->getPointCount(), 4) << angle;
+        EXPECT_EQ(v->useCount, 2) << angle;
+        (void)a;
+    }
+}
+
 TEST_F(JoinSplit, JoinsThatChangeNothing)
 {
     Tamsid::CGridPoint *v = gridPoint(2, 2), *w = gridPoint(5, 5);

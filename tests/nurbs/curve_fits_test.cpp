@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,19 +17,12 @@
 #include "nurbs/point_approximation.h"
 #include "nurbs/point_inversion.h"
 #include "support/capture_output.h"
+#include "support/data_points.h"
 
 namespace {
 
-struct Points {
-    CMessPunktArray array;
-    CMessPunktSubset subset{array};
-
-    explicit Points(const std::vector<Vector> &positions) {
-        for (const Vector &p : positions)
-            array.append(MessPunkt(p, Vector(0.0, 0.0)));
-        subset.selectAll();
-    }
-};
+using Points = testsupport::DataPoints;
+using testsupport::largestMiss;
 
 std::vector<Vector> helix(int n, double turns = 1.0) {
     std::vector<Vector> v;
@@ -37,13 +31,6 @@ std::vector<Vector> helix(int n, double turns = 1.0) {
         v.push_back(Vector(std::cos(a), std::sin(a), 0.3 * a));
     }
     return v;
-}
-
-double largestMiss(NurbsSurf *curve, const CMessPunktSubset &points) {
-    double worst = 0.0;
-    for (int i = 0; i < points.size(); ++i)
-        worst = std::max(worst, norm(vectorDifference(curve->evalPoint(points[i].uv[0], 0), points[i].Point)));
-    return worst;
 }
 
 // The boundary constraints of a curve as (position, fix type) pairs in list order.
@@ -91,6 +78,15 @@ TEST(LeastSquaresCurve, InteriorNormalsGoAndEqualParametersFail) {
     testsupport::captureStdout([&] { EXPECT_EQ(leastSquaresCurve(same.subset, 3, 0), nullptr); });
     Points one({Vector(0, 0, 0)});
     EXPECT_EQ(leastSquaresCurve(one.subset, 3, 0), nullptr);
+    // A coordinate that is no number gives an objective that is no number: no curve.
+    Points broken(helix(6));
+    parametrizePoints(broken.subset, 1.0, 1, 3);
+    broken.array.items[3].Point[2] = std::nan("");
+    NurbsSurf *none = nullptr;
+    const std::string said = testsupport::captureStdout([&] { none = leastSquaresCurve(broken.subset, 3, 0); });
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(said.rfind("resz too large:", 0), 0u) << said;
+
 }
 
 TEST(EnforceInterpolationContract, MeetsPositionsAndTangentConditions) {
@@ -148,26 +144,30 @@ TEST(EnforceInterpolationContract, NoContractRefinementAndFailure) {
     EXPECT_EQ(said.rfind("res too large:", 0), 0u);
 }
 
-TEST(InterpolateWithContract, BothEndNormalsTakeTheContractPathUpToTheNewtonFit) {
-    // Both ends carry normals: the contract path marks the points, inverts them onto its
-    // start curve and stops before the Newton curve fit, which this build does not have.
+TEST(InterpolateWithContract, BothEndNormalsMeetTheContract) {
+    // Both ends carry the helix's own normals: the contract path marks the points, fits
+    // its start curve by the Newton curve fit and meets the contract.
     Points p(helix(8));
     parametrizePoints(p.subset, 1.0, 1, 3);
-    p.array.items[0].Normal = normalizedVector(Vector(1, 1, 0));
+    for (int i : {0, 7}) {
+        const double a = 2 * M_PI * i / 7;
+        p.array.items[i].Normal = Vector(std::cos(a), std::sin(a), 0);
+    }
     p.array.items[4].Normal = Vector(0, 0, 1);  // interior: cleared on the way
-    p.array.items[7].Normal = normalizedVector(Vector(1, -1, 0.5));
     NurbsSurf *c = nullptr;
     const std::string said = testsupport::captureStdout([&] { c = leastSquaresCurve(p.subset, 3, 0); });
-    EXPECT_EQ(c, nullptr);
-    EXPECT_EQ(said, "interpolateWithContract: the Newton curve fit is not available\n");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(said.find("not fulfilled"), std::string::npos) << said;
     EXPECT_EQ(p.array.items[4].Normal.n, 0);
     const int modes[8] = {2, 1, 1, 1, 1, 1, 1, 2};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(p.array.items[i].paramMode, modes[i]) << i;
-    // The point inversion left each point's distance from the start curve.
-    EXPECT_LT(p.array.items[0].dist2, 1e-20);
-    EXPECT_GT(p.array.items[3].dist2, 0.0);
-    EXPECT_LT(p.array.items[3].dist2, 1e9);
+    for (int i : {0, 7}) {
+        const MessPunkt &m = p.array.items[i];
+        EXPECT_LT(norm(vectorDifference(c->evalPoint(m.uv[0], 0), m.Point)), 0.001) << i;
+        EXPECT_LT(contractAngle(c, m), 0.5) << i;
+    }
+    delete c;
 
     Points one({Vector(0, 0, 0)});
     EXPECT_EQ(interpolateWithContract(one.subset, 3, 0), nullptr);
@@ -192,6 +192,37 @@ TEST(LeastSquaresCurveWithNormals, NormalRowsInTheSameSystem) {
     for (int i : {0, 4, 8})
         EXPECT_LT(contractAngle(c, p.array.items[i]), 1.0);
     delete c;
+}
+
+TEST(ApproximatePoints, RefinementLowersTheError) {
+    // Noisy samples of a helix: the refined curve lies closer to them than the unrefined.
+    std::mt19937 gen(5);
+    std::normal_distribution<double> noise(0.0, 0.002);
+    auto samples = [&] {
+        CMessPunktArray a;
+        for (const Vector &v : helix(200, 1.5)) {
+            Vector q(v);
+            for (int c = 0; c < 3; ++c) q[c] += noise(gen);
+            a.append(MessPunkt(q, Vector(0.0, 0.0)));
+        }
+        return a;
+    };
+    auto rms = [](NurbsSurf *curve, CMessPunktArray &a) {
+        CMessPunktSubset all(a);
+        all.selectAll();
+        PointInversion(curve, &all, 20);
+        double s = 0.0;
+        for (int i = 0; i < a.count; ++i) s += a.items[i].dist2;
+        return std::sqrt(s / a.count);
+    };
+    CMessPunktArray plain = samples(), refined = plain;
+    std::unique_ptr<NurbsSurf> c0(approximatePoints(plain, false, 0.01, 3, false));
+    std::unique_ptr<NurbsSurf> c1;
+    testsupport::captureStdout([&] { c1.reset(approximatePoints(refined, false, 0.01, 3, true)); });
+    ASSERT_TRUE(c0);
+    ASSERT_TRUE(c1);
+    EXPECT_LT(rms(c1.get(), refined), rms(c0.get(), plain));
+    EXPECT_FALSE(c1->limitFitStep);
 }
 
 TEST(ApproximatePoints, CollinearPointsGiveOneSegment) {
@@ -283,9 +314,9 @@ TEST(ApproximatePoints, ClosedFormIsCyclicWithoutEndConstraints) {
     }
 }
 
-TEST(ApproximateControlPoints, RefinementWaitsForTheNewtonFit) {
-    // The control polygon is approximated with refinement, which stops before its Newton
-    // curve fit in this build: null with the message, for open and closed curves alike.
+TEST(ApproximateControlPoints, RefinedForOpenAndClosedCurves) {
+    // The control polygon is approximated with refinement, open and closed curves alike;
+    // the step limiting of the refinement is switched off again.
     const knots cyclic(7, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
     NurbsSurf closed(&cyclic, nullptr);
     for (int i = 0; i < 8; ++i)
@@ -298,8 +329,10 @@ TEST(ApproximateControlPoints, RefinementWaitsForTheNewtonFit) {
         NurbsSurf *c = &arc;
         const std::string said =
             testsupport::captureStdout([&] { c = approximateControlPoints(curve, 0.001, 3, 0, 0, 1); });
-        EXPECT_EQ(c, nullptr);
-        EXPECT_EQ(said, "approximatePoints: the Newton curve fit is not available\n");
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(said, "");
+        EXPECT_FALSE(c->limitFitStep);
+        delete c;
     }
     EXPECT_EQ(approximateControlPoints(nullptr, 0.001, 3, 0, 0, 1), nullptr);
 }

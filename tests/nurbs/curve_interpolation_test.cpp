@@ -13,35 +13,19 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "support/capture_output.h"
+#include "support/data_points.h"
 #include "toolbox/line_curve.h"
 
 namespace {
 
-struct Points {
-    CMessPunktArray array;
-    CMessPunktSubset subset{array};
-
-    explicit Points(const std::vector<Vector> &positions, const std::vector<double> &u = {}) {
-        for (std::size_t i = 0; i < positions.size(); ++i)
-            array.append(MessPunkt(positions[i], Vector(i < u.size() ? u[i] : 0.0, 0.0)));
-        subset.selectAll();
-    }
-    double u(int i) const { return subset[i].uv[0]; }
-};
+using Points = testsupport::DataPoints;
+using testsupport::largestMiss;
 
 std::vector<double> knotList(knots &k) {
     std::vector<double> v;
     for (int i = 0; i <= k.n + k.p + 1; ++i)
         v.push_back(k.value(i));
     return v;
-}
-
-// Largest distance of the subset's points from the curve at their parameters.
-double largestMiss(NurbsSurf *curve, const CMessPunktSubset &points) {
-    double worst = 0.0;
-    for (int i = 0; i < points.size(); ++i)
-        worst = std::max(worst, norm(vectorDifference(curve->evalPoint(points[i].uv[0], 0), points[i].Point)));
-    return worst;
 }
 
 std::vector<Vector> circlePoints(int n) {
@@ -247,4 +231,25 @@ TEST(InterpolateWithPolygonKnots, UniformOrFromThePolygon) {
     EXPECT_EQ(interpolateWithPolygonKnots(tooFew.subset, 3, false), nullptr);
     Points single({Vector(0, 0, 0)});
     EXPECT_EQ(interpolateWithPolygonKnots(single.subset, 3, true), nullptr);
+}
+
+TEST(ParametrizeByControlPolygon, ParametersAreFootPointsOnThePolygonCurve) {
+    // The curve on the knots with the points as control points: every parameter ends at
+    // a foot point, where the chord to the point is orthogonal to the curve's tangent.
+    const std::vector<Vector> wave = {Vector(0, 0, 0), Vector(1, 0.8, 0), Vector(2, 0, 0.2), Vector(3, -0.6, 0),
+                                      Vector(4, 0.1, 0.3), Vector(5, 0, 0)};
+    Points p(wave);
+    knots kv(5, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    EXPECT_TRUE(parametrizeByControlPolygon(p.subset, &kv, 0));
+    NurbsSurf polygonCurve(&kv, nullptr);
+    for (int i = 0; i < 6; ++i)
+        polygonCurve.setControlPointWeighted(i, 0, wave[i], 1.0);
+    EXPECT_EQ(p.u(0), 0.0);
+    EXPECT_EQ(p.u(5), 1.0);
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_GT(p.u(i), p.u(i - 1));
+        Vector **d = polygonCurve.derivatives(1, p.u(i), 0.0);
+        const Vector chord = vectorDifference(wave[i], d[0][0]);
+        EXPECT_LT(std::fabs(dotProduct(chord, normalizedVector(d[1][0]))), 1e-9) << i;
+    }
 }

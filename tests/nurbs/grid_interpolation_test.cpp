@@ -172,6 +172,15 @@ TEST(ParamFromBase, FailuresGiveNull) {
     EXPECT_EQ(s, nullptr);
     EXPECT_EQ(said.rfind("resx too large:", 0), 0u) << said;
 
+    // A point that is no number makes a residual that is no number: it fails like a large one.
+    ZQ::Grid<MessPunkt> broken(2, 2);
+    for (int k = 0; k < 4; ++k)
+        broken.items[k].Point = Vector(points[k][0], points[k][1], points[k][2]);
+    broken.items[3].Point[1] = std::nan("");
+    said = testsupport::captureStdout([&] { s = paramFromBase(broken, nullptr, nullptr, true, false, 1, 1, nullptr, 1e-6); });
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(said.rfind("resy too large:", 0), 0u) << said;
+
     // An abort while the system is made, or before the solve: null, nothing printed.
     for (int at : {1, 5}) {
         ZQ::Grid<MessPunkt> g(2, 2);

@@ -123,16 +123,16 @@ TEST(ParCurveToNurbs, OtherCurvesAreInterpolatedAlongTheSurface) {
     }
 }
 
-TEST(ParCurveToCons, PolylineRoadWaitsForTheNewtonFit) {
-    // Without interpolation the samples take the polyline road, whose approximation stops
-    // before its Newton refinement in this build.
+TEST(ParCurveToCons, PolylineRoadRefinesItsApproximation) {
+    // Without interpolation the samples take the polyline road and its refined approximation.
     std::unique_ptr<NurbsSurf> surface(bicubic());
     std::unique_ptr<NurbsSurf> polyline(
         makeCurve({0, 0, 0.5, 1, 1}, 1, {Vector(0.1, 0.1, 0), Vector(0.5, 0.6, 0), Vector(0.9, 0.2, 0)}));
     NurbsSurf *result = nullptr;
     const std::string out =
         testsupport::captureStdout([&] { result = parCurveToCons(polyline.get(), surface.get(), false, 3, 0.01); });
-    EXPECT_EQ(result, nullptr);
+    ASSERT_NE(result, nullptr);
     EXPECT_EQ(out.find("fallback to polyline"), std::string::npos);
-    EXPECT_NE(out.find("approximatePoints: the Newton curve fit is not available"), std::string::npos) << out;
+    EXPECT_EQ(out.find("not available"), std::string::npos) << out;
+    delete result;
 }

@@ -6,7 +6,10 @@
 #include <sstream>
 
 #include "numerics/vector.h"
+#include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/transformation.h"
+#include "toolbox/face_transformation.h"
 #include "nurbs/nurbs_edit_support.h"
 
 using edit_test::distance;
@@ -106,10 +109,89 @@ TEST(AngleAroundAxis, CounterClockwiseSeenFromTheAxisTip)
     }
 }
 
+TEST(ArcFromCentre, RationalArcsOfTheShorterWay)
+{
+    const struct Case {
+        const char *name;
+        double start[3], end[3], centre[3];
+        double sweep;
+        double corner[3];
+    } cases[] = {
+        {"quarter", {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, M_PI / 2, {1, 1, 0}},
+        {"quarter listed the other way", {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, M_PI / 2, {1, 1, 0}},
+        {"150 degrees about (1, 2, 3)",
+         {3, 2, 3},
+         {1 + 2 * std::cos(150 * M_PI / 180), 2 + 2 * std::sin(150 * M_PI / 180), 3},
+         {1, 2, 3},
+         150 * M_PI / 180,
+         {3, 2 + 2 * std::tan(75 * M_PI / 180), 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NurbsSurf *arc = arcFromCentre(c.start, c.end, c.centre, true);
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(arc->uKnots->p, 2);
+        EXPECT_EQ(arc->uKnots->n, 2);
+        for (int i = 0; i <= 5; ++i)
+            EXPECT_DOUBLE_EQ(arc->uKnots->value(i), i < 3 ? 0.0 : 1.0);
+        double w = 0.0;
+        EXPECT_LT(distance(arc->pointAndWeight(0, 0, w), Vector(c.start, 3)), 1e-15);
+        EXPECT_EQ(w, 1.0);
+        EXPECT_LT(distance(arc->pointAndWeight(1, 0, w), Vector(c.corner, 3)), 1e-12);
+        EXPECT_NEAR(w, std::cos(c.sweep / 2), 1e-15);
+        EXPECT_LT(distance(arc->pointAndWeight(2, 0, w), Vector(c.end, 3)), 1e-15);
+        const double radius = distance(Vector(c.start, 3), Vector(c.centre, 3));
+        for (int k = 0; k <= 50; ++k)
+            EXPECT_NEAR(distance(arc->evalPoint(k / 50.0, 0), Vector(c.centre, 3)), radius, 1e-12);
+        delete arc;
+    }
+}
+
+TEST(ArcFromCentre, PolynomialCubicsFollowTheArc)
+{
+    const struct Case {
+        double degrees;
+        int spans;
+    } cases[] = {{30, 2}, {90, 2}, {150, 3}};
+    const double start[3] = {1, 0, 0}, centre[3] = {0, 0, 0};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const double a = c.degrees * M_PI / 180;
+        const double end[3] = {std::cos(a), std::sin(a), 0};
+        NurbsSurf *arc = arcFromCentre(start, end, centre, false);
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(arc->uKnots->p, 3);
+        EXPECT_EQ(arc->uKnots->n, 2 + c.spans);
+        EXPECT_FALSE(NurbsSurf::isRational(arc));
+        EXPECT_LT(distance(arc->evalPoint(0, 0), Vector(start, 3)), 1e-12);
+        EXPECT_LT(distance(arc->evalPoint(1, 0), Vector(end, 3)), 1e-12);
+        for (int k = 0; k <= 60; ++k)
+            EXPECT_NEAR(distance(arc->evalPoint(k / 60.0, 0), Vector(centre, 3)), 1.0, 1e-3);
+        delete arc;
+    }
+}
+
 TEST(ArcFromCentre, NullPointsGiveNoArc)
 {
     const double p[3] = {1, 0, 0};
     EXPECT_EQ(nullptr, arcFromCentre(nullptr, p, p, true));
     EXPECT_EQ(nullptr, arcFromCentre(p, nullptr, p, false));
     EXPECT_EQ(nullptr, arcFromCentre(p, p, nullptr, true));
+}
+
+TEST(TransformSurface, MovesControlPointsKeepsWeights)
+{
+    NurbsSurf *arc = circularArc(90.0);
+    C3DTransformation T;
+    T.translation[0] = 1;
+    T.translation[1] = 2;
+    T.translation[2] = 3;
+    ASSERT_TRUE(transformSurface(arc, T));
+    double w = 0.0;
+    EXPECT_LT(distance(arc->pointAndWeight(1, 0, w), Vector(2, 3, 3)), 1e-15);
+    EXPECT_NEAR(w, std::sqrt(0.5), 1e-15);
+    EXPECT_LT(distance(arc->evalPoint(1, 0), Vector(1, 3, 3)), 1e-14);
+    delete arc;
+    CCONS notNurbs(nullptr, nullptr);
+    EXPECT_FALSE(transformSurface(&notNurbs, T));
 }
