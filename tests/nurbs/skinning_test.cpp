@@ -109,6 +109,27 @@ TEST(FilterCurves, NothingRemovableKeepsTheRow) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(kept->items[i], row.curves.items[i]);
 }
 
+// Mid-points in pairs a hair apart with long jumps between them: the cubic through them
+// loops far beyond the polygon, so neither the skin nor the filter trusts it.
+TEST(SkinCurvesByMidCurve, OscillatingMidCurveIsRejected) {
+    const double mids[7][2] = {{0.001, 0.009}, {0.010, 0.013}, {-5.570, -3.787}, {-5.578, -3.777},
+                               {3.172, 0.103},  {3.178, 0.098}, {3.173, 0.106}};
+    Row row;
+    for (const auto &m : mids) row.line(Vector(m[0], m[1], -1), Vector(m[0], m[1], 1));
+    NurbsSurf *skin = nullptr;
+    const std::string skinOut =
+        testsupport::captureStdout([&] { skin = skinCurvesByMidCurve(row.curves, 3, false, nullptr, 0.5, true); });
+    EXPECT_EQ(skin, nullptr);
+    EXPECT_NE(skinOut.find(" interpolation is oscillatory. len="), std::string::npos) << skinOut;
+
+    ZQ::Array<NurbsSurf *> *kept = nullptr;
+    const std::string filterOut = testsupport::captureStdout([&] { kept = filterCurves(row.curves, 3, false, 0.01); });
+    std::unique_ptr<ZQ::Array<NurbsSurf *>> owner(kept);
+    EXPECT_NE(filterOut.find(" filterCurves is oscillatory. len="), std::string::npos) << filterOut;
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->count, 0);
+}
+
 TEST(OrientCurveChain, ReversesAgainstThePreviousChord) {
     Row row;
     row.line(Vector(0, 0, 0), Vector(1, 0, 0));
