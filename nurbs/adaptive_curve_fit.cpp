@@ -1,9 +1,13 @@
 #include "nurbs/adaptive_curve_fit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <vector>
 
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "numerics/newton_fit.h"
 #include "nurbs/point_inversion.h"
 #include "toolbox/curve_loops.h"
 
@@ -94,4 +98,121 @@ void orientCurveChain(ZQ::Array<NurbsSurf *> &curves) {
         const double product = dotProduct(chord(curves.items[i - 1]), chord(curves.items[i]));
         if (product < 0.0 || std::isnan(product)) curves.items[i]->reverse(0);
     }
+}
+
+namespace {
+
+// The plain fit of adaptCurve and its measure: err per span, dmax the largest distance.
+void fitAndMeasurePlain(NurbsSurf *&curve, CMessPunktSubset &points, int iterations, int correction, Vector &err,
+                        double &dmax) {
+    curve->constraintElimination();
+    curve->fitSurfaceNewton(&points, &curve, iterations, false, true, correction, nullptr, 1.0, 0.0, -1.0);
+    curve->freeConstraintElimination();
+    spanSquaredErrors(points, curve, err);
+    dmax = 0.0;
+    for (int k = 0; k < points.size(); ++k) {
+        const double d = std::sqrt(points[k].dist2);
+        if (d > dmax || std::isnan(d)) dmax = d;
+    }
+}
+
+}  // namespace
+
+void adaptCurve(NurbsSurf *&curve, double tol, CMessPunktSubset &points, int limit, bool orthogonal, double, double,
+                double) {
+    if (orthogonal) {
+        // The orthogonal-distance surface approximation is not part of this library yet.
+        std::cout << "adaptCurve: orthogonal distance approximation not available" << std::endl;
+        return;
+    }
+    Vector err;
+    double dmax = 0.0;
+    fitAndMeasurePlain(curve, points, 2, 0, err, dmax);
+    int insertCount = 0, passes = 0;
+    while (dmax > tol) {
+        const bool stop = passes >= limit;
+        ++passes;
+        if (stop) break;
+        int *order = nullptr;
+        err.sortIndices(&order, 0, true);
+        knots *kv = curve->uKnots;
+        const int p = kv->p;
+        const int take = std::min(3, kv->n - p + 1);
+        std::vector<double> values;
+        for (int r = 0; r < take; ++r) {
+            const int k = order[r];
+            values.push_back(0.5 * kv->value(k + p) + 0.5 * kv->value(k + p + 1));
+        }
+        delete[] order;
+        for (double u : values) {
+            curve->insertKnot(u, 1, 0);
+            std::cout << "inserting" << u << std::endl;
+            ++insertCount;
+        }
+        fitAndMeasurePlain(curve, points, 4, 1, err, dmax);
+    }
+    if (passes >= limit) std::cout << "maxiter reached in adaptcurve" << std::endl;
+    std::cout << "insertCount in adaptCurve=" << insertCount << std::endl;
+}
+
+NurbsSurf *fitCurveToPointRun(CMessPunktArray &points, int first, int last, int p, int n, double tol,
+                              bool orthogonal, double r1, double r2, double r3) {
+    const int N = points.count;
+    const int w = n - p + 1;
+    const knots kv(n, p, 0.0, double(w), knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *S = new NurbsSurf(&kv, nullptr);
+    if (last < first) last += N;
+    CMessPunktSubset subset(points);
+    for (int q = first; q <= last; ++q) {
+        MessPunkt &r = points.items[q % N];
+        subset.append(q % N);
+        r.uv.resize(2);
+        r.uv[0] = double(q - first) * w / (last - first);
+        r.uv[1] = 0.0;
+    }
+    const int m = subset.size();
+    for (int j = 0; j <= n; ++j) S->setControlPointWeighted(j, 0, subset[j * (m - 1) / n].Point, 1.0);
+    // Start polygon through the worst points; its inner vertices become the inner
+    // control points (the uniform ones stay where the polygon has too few vertices).
+    const knots segment(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *L = new NurbsSurf(&segment, nullptr);
+    L->setControlPointWeighted(0, 0, subset[0].Point, 1.0);
+    L->setControlPointWeighted(1, 0, subset[m - 1].Point, 1.0);
+    // The polyline works on its own selection and its projections rewrite the points'
+    // parameters: the fit below keeps every point of the run and its even parameters.
+    CMessPunktSubset polylinePoints(points);
+    polylinePoints.indices.assign(subset.indices);
+    double half = 0.0;
+    refinePolylineToPoints(L, polylinePoints, n + 1, &half, 0.0);
+    for (int q = first; q <= last; ++q) points.items[q % N].uv[0] = double(q - first) * w / (last - first);
+    for (int j = 1; j < n && j < L->nuCtrlPts(); ++j) {
+        double weight;
+        S->setControlPointWeighted(j, 0, L->pointAndWeight(j, 0, weight), 1.0);
+    }
+    delete L;
+    PointInversion(S, &subset, 10);
+    S->fixControlPoint(0, 0);
+    S->fixControlPoint(n, 0);
+    S->fixWeights(1, 1);
+    adaptCurve(S, tol, subset, m / 10, orthogonal, r1, r2, r3);
+    return S;
+}
+
+NurbsSurf *approximateCubicUniform(CMessPunktArray &points, int perSpan) {
+    const int N = points.count;
+    const int n = std::max(perSpan != 0 ? N / perSpan : 0, 3);
+    const knots kv(n, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *S = new NurbsSurf(&kv, nullptr);
+    for (int i = 0; i <= n; ++i) S->setControlPointWeighted(i, 0, points.items[(N - 1) * i / std::max(n, 1)].Point, 1.0);
+    for (int r = 0; r < N; ++r) {
+        points.items[r].uv.resize(2);
+        points.items[r].uv[0] = N > 1 ? double(r) / (N - 1) : double(r);
+        points.items[r].uv[1] = 0.0;
+    }
+    CMessPunktSubset subset(points);
+    subset.selectAll();
+    PointInversion(S, &subset, 8);
+    S->fixWeights(1, 1);
+    S->fitSurfaceNewton(&subset, &S, 5, false, true, 0, nullptr, 1.0, 0.0, -1.0);
+    return S;
 }

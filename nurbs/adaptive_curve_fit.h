@@ -34,3 +34,27 @@ void refinePolylineToPoints(NurbsSurf *&L, CMessPunktSubset &points, int limit, 
 // previous one: a curve whose chord has a negative (or no-number) product with its
 // predecessor's is reversed.  Zero chords (at most 1e-9 long) reverse nothing.
 void orientCurveChain(ZQ::Array<NurbsSurf *> &curves);
+
+// The refinement loop on a curve: fit and measure, then, while the largest deviation
+// exceeds tol and fewer than `limit` passes ran, one knot into the middle of each of the
+// (up to) three spans of largest error and fit and measure again.  Plain mode: the
+// constrained Newton fit (2 iterations at first, 4 in the passes), deviations by
+// dist2.  Orthogonal mode (deviation along each point's Normal, weighted r2 along and
+// r3 across) needs the orthogonal-distance approximation.  Prints "inserting" u per
+// knot, "maxiter reached in adaptcurve" when the pass count reached the limit, and
+// "insertCount in adaptCurve=" with the number of knots.
+void adaptCurve(NurbsSurf *&curve, double tol, CMessPunktSubset &points, int limit, bool orthogonal, double r1,
+                double r2, double r3);
+
+// A curve of degree p with last control-point index n fitted to the run of points
+// first .. last of the array (wrapping past its end when last < first): uniform clamped
+// knots on [0, n - p + 1], the run's parameters spread evenly over it, the inner control
+// points taken from a polyline refined through the worst points, the end control points
+// on the run's ends and held there with every weight, then adaptCurve with a limit of
+// a tenth of the run's points.  Needs a run of at least two points and 1 <= p <= n.
+NurbsSurf *fitCurveToPointRun(CMessPunktArray &points, int first, int last, int p, int n, double tol,
+                              bool orthogonal, double r1, double r2, double r3);
+
+// A uniform clamped cubic on [0, 1] with max(N / perSpan, 3) + 1 control points fitted to
+// all N points (parameters by index, weights held).
+NurbsSurf *approximateCubicUniform(CMessPunktArray &points, int perSpan);

@@ -328,6 +328,10 @@ public:
     // Length of a curve; `pieces` receives the legs (degree 1) or the span lengths.
     double curveLength(Vector *pieces);
     static double spanArcLength(NurbsSurf *curve, double a, double b, int n);
+    // The least-squares plane of the surface points at the Greville abscissae (a curve:
+    // at its u abscissae): point = their centroid, normal = the unit normal of the plane
+    // (the eigenvector of the smallest eigenvalue of their covariance).  Answers normal.
+    Vector &fitPlane(Vector &normal, Vector &point);
 
     // --- swap and reversal ----------------------------------------------------------
     void swapUV();

@@ -6,6 +6,7 @@
 
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "numerics/newton_fit.h"
 #include "nurbs/point_inversion.h"
 
 namespace {
@@ -253,4 +254,28 @@ void sampleSurfaceAtGreville(CMessPunktArray &points, NurbsSurf *surface) {
         for (int b = 0; b < V.n; ++b)
             points.append(MessPunkt(surface->evalPoint(U[a], V[b]), Vector(U[a], V[b]),
                                     surface->unitNormalAt(U[a], V[b])));
+}
+
+void joinCurvesByFit(NurbsSurf *A, NurbsSurf *B, NurbsSurf *&result) {
+    const int a = A->uKnots->n, c = A->uKnots->p, b = B->uKnots->n;
+    const int n = a + b + c - 1;
+    const knots kv(n, c, 0.0, double(n), knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *J = new NurbsSurf(&kv, nullptr);
+    for (int i = 0; i <= a; ++i) J->setControlPointWeighted(i, 0, A->cartesianControlPointValue(i, 0), 1.0);
+    for (int i = a + 1; i <= a + c - 2; ++i) J->setControlPointWeighted(i, 0, A->cartesianControlPointValue(a, 0), 1.0);
+    for (int i = a + c - 1; i <= n; ++i)
+        J->setControlPointWeighted(i, 0, B->cartesianControlPointValue(i - (a + c - 1), 0), 1.0);
+    J->rational = false;
+    CMessPunktArray samples;
+    sampleCurve(samples, 200, A, false, true);
+    sampleCurve(samples, 200, B, false, true);
+    CMessPunktSubset subset(samples);
+    subset.selectAll();
+    J->fixControlPoint(0, 0);
+    J->fixControlPoint(n, 0);
+    for (int i = a; i <= a + c - 1; ++i) J->fixControlPoint(i, 0);
+    J->gridStartParameters(subset, 2, 2, 0);
+    PointInversion(J, &subset, 5);
+    J->fitSurfaceNewton(&subset, &J, 10, false, false, 1, nullptr, 1.0, 0.0, -1.0);
+    result = J;
 }

@@ -65,3 +65,10 @@ void selectDataPointPerGrevilleNode(CMessPunktSubset &data, NurbsSurf *surface, 
 // refined evenly so that it holds about 5000 nodes (u outer, v inner); a grid of more
 // than 5000 nodes is not refined.
 void sampleSurfaceAtGreville(CMessPunktArray &points, NurbsSurf *surface);
+
+// One curve through two: degree c of A, last index a + b + c - 1 on uniform clamped knots
+// [0, n]; A's control points, c - 2 copies of A's last one and B's control points start
+// it (as cartesian points, weights 1); 200 samples of each curve are fitted by the
+// constrained Newton fit with the two ends, A's end, the copies and B's start held.
+// The new curve goes to result (owned by the caller).
+void joinCurvesByFit(NurbsSurf *A, NurbsSurf *B, NurbsSurf *&result);

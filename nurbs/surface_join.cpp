@@ -5,6 +5,7 @@
 
 #include "containers/array.h"
 #include "nurbs/boundary_curves.h"
+#include "nurbs/collocation.h"
 #include "nurbs/curve_subset.h"
 #include "nurbs/knot_merge.h"
 #include "nurbs/nurbs_edit.h"
@@ -269,9 +270,12 @@ NurbsSurf *mergedKnotGreville(NurbsSurf *surface, double uValue, int count) {
     Vector g;
     thinned.greville(g);
     std::cout << "greville=" << g << std::endl;
-    ZQ::List<NurbsSurf *> isoCurves;
+    ZQ::Array<NurbsSurf *> isoCurves;
     for (int k = 0; k < g.n; ++k) isoCurves.append(isoCurve(surface, g[k], 2));
-    std::cout << "mergedKnotGreville: interpolation at given parameters is not available" << std::endl;
-    for (int k = 0; k < isoCurves.count; ++k) delete isoCurves.items[k];
-    return nullptr;
+    relocateInterpolationParameters(g, &thinned);
+    std::cout << "uVal=" << uValue << " parameters=" << g << std::endl;
+    NurbsSurf *result = interpolateWithParameters(isoCurves, 0, g, &thinned);
+    isoCurves.deleteAll();
+    if (result) result->swapUV();
+    return result;
 }

@@ -89,7 +89,7 @@ private:
 };
 
 // A new surface without count copies of the u knot uValue, made by re-interpolating
-// iso-curves at the Greville parameters of the thinned knot vector.  The interpolation
-// at given parameters is not available here yet: after "greville=" and the parameters
-// the call says so and answers null.
+// iso-curves at the Greville parameters of the thinned knot vector (moved onto nearby
+// breakpoints first); prints "greville=" with the parameters and "uVal=" uValue
+// " parameters=" with the relocated ones.  Null when the interpolation fails.
 NurbsSurf *mergedKnotGreville(NurbsSurf *surface, double uValue, int count);

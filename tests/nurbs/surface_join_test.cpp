@@ -243,10 +243,22 @@ TEST(SurfaceJoin, RelocationReachesItsStopValue) {
     }
 }
 
-TEST(SurfaceJoin, GrevilleMergeStopsBeforeTheInterpolation) {
+TEST(SurfaceJoin, GrevilleMergeReinterpolatesWithoutTheKnot) {
+    // A second copy of the knot u = 1 goes in without changing the shape; merging it away
+    // again by re-interpolation gives the original net back.
     std::unique_ptr<NurbsSurf> orig(original());
-    NurbsSurf *result = reinterpret_cast<NurbsSurf *>(1);
-    const std::string said = testsupport::captureStdout([&] { result = mergedKnotGreville(orig.get(), 1.0, 1); });
-    EXPECT_EQ(result, nullptr);
+    std::unique_ptr<NurbsSurf> doubled(new NurbsSurf(*orig));
+    ASSERT_EQ(doubled->insertKnot(1.0, 1, 0), 1);
+    NurbsSurf *result = nullptr;
+    const std::string said = testsupport::captureStdout([&] { result = mergedKnotGreville(doubled.get(), 1.0, 1); });
+    std::unique_ptr<NurbsSurf> merged(result);
     EXPECT_EQ(said.rfind("greville=[", 0), 0u);
+    EXPECT_NE(said.find("uVal=1 parameters=["), std::string::npos) << said;
+    ASSERT_TRUE(merged);
+    ASSERT_EQ(merged->nuCtrlPts(), orig->nuCtrlPts());
+    ASSERT_EQ(merged->nvCtrlPts(), orig->nvCtrlPts());
+    for (int j = 0; j < orig->nvCtrlPts(); ++j)
+        for (int i = 0; i < orig->nuCtrlPts(); ++i)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(merged->controlPointRef(i, j)[k], orig->controlPointRef(i, j)[k], 1e-8) << i << "," << j;
 }

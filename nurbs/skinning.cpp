@@ -1,0 +1,122 @@
+#include "nurbs/skinning.h"
+
+#include <iostream>
+
+#include "numerics/messpunkt.h"
+#include "nurbs/adaptive_curve_fit.h"
+#include "nurbs/collocation.h"
+#include "nurbs/curve_interpolation.h"
+#include "nurbs/knot_merge.h"
+#include "nurbs/nurbs_edit.h"
+#include "nurbs/nurbs_surf.h"
+#include "toolbox/point_on_curve.h"
+
+namespace {
+
+// Sum of the distances between consecutive points (and from the last to the first
+// when closed).
+double polygonLength(const CMessPunktArray &points, bool closed) {
+    double len = 0.0;
+    for (int i = 1; i < points.count; ++i)
+        len += norm(vectorDifference(points.items[i].Point, points.items[i - 1].Point));
+    if (closed && points.count > 1)
+        len += norm(vectorDifference(points.items[0].Point, points.items[points.count - 1].Point));
+    return len;
+}
+
+}  // namespace
+
+NurbsSurf *skinCurvesByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool closed, Vector *parameters,
+                                double x, bool orient) {
+    ZQ::Array<NurbsSurf *> copies;
+    for (int i = 0; i < curves.count; ++i)
+        if (curves.items[i] != nullptr) copies.append(new NurbsSurf(*curves.items[i]));
+    if (copies.count < 2) {
+        copies.deleteAll();
+        return nullptr;
+    }
+    if (!closed && orient) orientCurveChain(copies);
+    ZQ::Array<CParametricGeometry *> geometry;
+    for (int i = 0; i < copies.count; ++i) geometry.append(copies.items[i]);
+    if (mergeKnotVectors(geometry, 1) == 0) {
+        std::cout << "merge all knots failed." << std::endl;
+        copies.deleteAll();
+        return nullptr;
+    }
+    CMessPunktArray samples(copies.count);
+    for (int i = 0; i < copies.count; ++i) {
+        NurbsSurf *c = copies.items[i];
+        const double t = x * c->endU() + (1.0 - x) * c->startU();
+        samples.append(MessPunkt(c->evalPoint(t, 0.0), Vector(t, 0.0)));
+    }
+    const double len = polygonLength(samples, closed);
+    CMessPunktSubset subset(samples);
+    subset.selectAll();
+    NurbsSurf *M = interpolateCurve(subset, 1, degree, true, closed);
+    if (M == nullptr) {
+        std::cout << "interpolation to mid-curve failed " << copies.count << " curves" << std::endl;
+        copies.deleteAll();
+        return nullptr;
+    }
+    const double L = M->curveLength(nullptr);
+    if (L > 2.0 * len) {
+        std::cout << " interpolation is oscillatory. len=" << L << " target=" << len << std::endl;
+        delete M;
+        copies.deleteAll();
+        return nullptr;
+    }
+    Vector params(copies.count);
+    for (int i = 0; i < copies.count; ++i) params[i] = samples.items[i].uv[0];
+    NurbsSurf *S = interpolateWithParameters(copies, 0, params, M->uKnots);
+    if (S == nullptr) std::cout << "final curve interpolation failed." << std::endl;
+    if (parameters != nullptr) *parameters = params;
+    delete M;
+    copies.deleteAll();
+    if (S != nullptr) S->rational = NurbsSurf::isRational(S);
+    return S;
+}
+
+ZQ::Array<NurbsSurf *> *filterCurves(ZQ::Array<NurbsSurf *> &curves, int degree, bool closed, double dTol) {
+    ZQ::Array<NurbsSurf *> *result = new ZQ::Array<NurbsSurf *>();
+    Mesh::C3DHash<CPointOnCurve_1, double> hash;
+    hash.setCellSize(10.0 * dTol);
+    CMessPunktArray midpoints(curves.count);
+    for (int i = 0; i < curves.count; ++i) {
+        NurbsSurf *c = curves.items[i];
+        const double t = 0.5 * c->endU() + 0.5 * c->startU();
+        midpoints.append(MessPunkt(c->evalPoint(t, 0.0), Vector(t, 0.0)));
+        CPointOnCurve_1 sample(c, t);
+        hash.insert(&sample, false, false);
+    }
+    for (int c = 0; c < hash.m_cells.count; ++c) hash.m_cells[c]->updateBox();
+    const double len = polygonLength(midpoints, closed);
+    CMessPunktSubset subset(midpoints);
+    subset.selectAll();
+    NurbsSurf *M = interpolateCurve(subset, 1, degree, true, closed);
+    if (M == nullptr) return result;
+    const double L = M->curveLength(nullptr);
+    if (L > 2.0 * len) {
+        std::cout << " filterCurves is oscillatory. len=" << L << " target=" << len << std::endl;
+        delete M;
+        return result;
+    }
+    const int D = removeRemovableKnots(M, dTol, nullptr);
+    if (D > 0) {
+        Vector G;
+        M->uKnots->greville(G);
+        CPointOnCurve_1 query(nullptr, -1.0);
+        for (int k = 0; k < G.n; ++k) {
+            const Vector P = M->evalPoint(G[k], 0.0);
+            for (int c = 0; c < 3; ++c) query.position[c] = P[c];
+            CPointOnCurve_1 *nearest = hash.findNearest(query.position, false, false);
+            if (nearest == nullptr) continue;
+            NurbsSurf *curve = static_cast<NurbsSurf *>(nearest->curve);
+            if (!result->contains(curve)) result->append(curve);
+        }
+    } else {
+        for (int i = 0; i < curves.count; ++i) result->append(curves.items[i]);
+    }
+    std::cout << "filterCurves dTol=" << dTol << " removed " << D << " curves " << std::endl;
+    delete M;
+    return result;
+}
