@@ -1,12 +1,11 @@
 #include "nurbs/knot_vector_curves.h"
 
-#include <iostream>
-
 #include "numerics/interval.h"
 #include "numerics/vector.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
+#include "nurbs/tolerance_fit.h"
 
 NurbsSurf *convertWithKnotVector(CParametricGeometry *curve, const knots *k, double tolerance, bool &ok,
                                  bool option)
@@ -31,11 +30,6 @@ NurbsSurf *convertWithKnotVector(CParametricGeometry *curve, const knots *k, dou
         result->fixControlPoint(0, 0);
         result->fixControlPoint(m - 1, 0);
     }
-    // Next: the refinement onto the curve (tierToCurve with the tolerance, no parameter list,
-    // the least-squares form, the option, uniform knots, ends not fixed by it, no length check,
-    // at most 2500 control points); ok becomes its answer.
-    (void)tolerance;
-    (void)option;
-    std::cout << "convertWithKnotVector: no refinement onto the curve yet, start curve returned" << std::endl;
+    ok = tierToCurve(&result, curve, tolerance, nullptr, true, option, true, false, false, 2500);
     return result;
 }
