@@ -79,7 +79,9 @@ double CArcLengthParametrisation::parameterAtFraction(double f) {
     return parameterAtLength(f * total);
 }
 
-double CArcLengthParametrisation::parameterAtLength(double s) {
+double CArcLengthParametrisation::parameterAtLength(double s) { return parameterAtMeasure(pairs, s); }
+
+double parameterAtMeasure(const ZQ::Set<CLengthParameterPair> &pairs, double s) {
     const int count = pairs.count;
     if (count == 0) return 0.0;
     int lo = 0, hi = count - 1, r = -2;

@@ -33,6 +33,11 @@ struct DefaultLess<CLengthParameterPair> {
 };
 }  // namespace ZQ
 
+// The parameter at the measure s of a table sorted by measure: linear between the
+// neighbouring entries, the first or last entry's parameter before or beyond the
+// table, 0 for an empty table.
+double parameterAtMeasure(const ZQ::Set<CLengthParameterPair> &pairs, double s);
+
 // The arc-length table of a curve.  The pairs start at (first facet parameter, 0),
 // their lengths rise strictly (a length met twice is kept once) and their
 // parameters rise with them.  A table without a curve, or of a curve that could

@@ -125,6 +125,10 @@ public:
                    bool ignoreBreaks, double maxChord);
     // n - 1 arc-length intervals (equalArcLengthParameters), appended to parameters.
     bool arcLengthSamples(ZQ::List<double> &parameters, int n, int maxCount);
+    // n parameters at equal fractions of the accumulated tangent change (the start
+    // not repeated at the end of a closed curve), appended; true when the list then
+    // holds exactly n parameters, false for n < 1.
+    bool tangentChangeParameters(ZQ::List<double> &parameters, int n);
     // Parameters about `spacing` apart in arc length (spacedArcLengthParameters).
     bool arcLengthSamplesBySpacing(ZQ::List<double> &parameters, double spacing, int maxCount);
     Vector &pointAtInto(Vector &result, double u, double v);

@@ -8,6 +8,7 @@
 #include "numerics/vector.h"
 #include "nurbs/curve_utilities.h"
 #include "nurbs/knot_merge.h"
+#include "nurbs/knot_vector_curves.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
@@ -226,15 +227,25 @@ NurbsSurf *surfaceFromCurveLoopRefitted(ZQ::Array<CParametricGeometry *> &curves
     if (ordered.count != 4)
         return nullptr;
     turnSidesTwoAndThree(ordered);
-    unifyDegreesOfPair(side(ordered, 0), side(ordered, 2), 0);
-    unifyDegreesOfPair(side(ordered, 1), side(ordered, 3), 0);
-    // Next: of each opposite pair, the side with fewer control points re-approximated on the
-    // other's knot vector within the tolerance; the replacement takes the replaced curve's
-    // place in the caller's list (the caller owns and deletes it), then
-    // surfaceFromCurveLoop (curves, 1, 1, null).
-    (void)tolerance;
-    std::cout << "surfaceFromCurveLoopRefitted: no conversion onto a knot vector yet, no surface" << std::endl;
-    return nullptr;
+    for (int s = 0; s < 2; ++s) {
+        unifyDegreesOfPair(side(ordered, s), side(ordered, s + 2), 0);
+        // The side with fewer control points is rebuilt on its opposite's knot vector.
+        const bool replaceOpposite = side(ordered, s)->nuCtrlPts() > side(ordered, s + 2)->nuCtrlPts();
+        const int replaced = replaceOpposite ? s + 2 : s;
+        NurbsSurf *model = side(ordered, replaceOpposite ? s : s + 2);
+        NurbsSurf *old = side(ordered, replaced);
+        bool ok = false;
+        NurbsSurf *rebuilt = convertWithKnotVector(old, model->uKnots, tolerance, ok);
+        if (!rebuilt)
+            return nullptr;
+        ordered.items[replaced] = rebuilt;
+        for (int i = 0; i < curves.count; ++i) {
+            if (curves.items[i] == old)
+                curves.items[i] = rebuilt;
+        }
+        delete old;
+    }
+    return surfaceFromCurveLoop(curves, 1, 1, nullptr);
 }
 
 void coonsFillBlock(NurbsSurf *surface, int i0, int i1, int j0, int j1)

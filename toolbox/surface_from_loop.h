@@ -29,9 +29,9 @@ NurbsSurf *surfaceFromCurveLoop(ZQ::Array<CParametricGeometry *> &curves, int a,
 NurbsSurf *surfaceFromCurveLoopReduced(ZQ::Array<CParametricGeometry *> &curves, double tolerance, int a, int b);
 
 // Opposite sides brought to one knot vector by re-approximating the one with fewer control
-// points on the other's knots within the tolerance, then surfaceFromCurveLoop (1, 1).  The
-// re-approximation comes with the curves-on-surfaces conversion: until then the call stops
-// after raising opposite sides to a common degree, with a message, and answers null.
+// points on the other's knots within the tolerance, then surfaceFromCurveLoop (1, 1).  Each
+// rebuilt side takes the place of the replaced curve in the caller's list and the replaced
+// curve is deleted (the caller owns and deletes the rebuilt one).
 NurbsSurf *surfaceFromCurveLoopRefitted(ZQ::Array<CParametricGeometry *> &curves, double tolerance);
 
 // Recomputes the interior control points of the block [i0, i1] x [j0, j1] of the net from the

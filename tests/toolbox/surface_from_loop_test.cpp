@@ -205,9 +205,6 @@ TEST(SurfaceFromCurveLoopVariants, StopAtTheMissingSteps)
     EXPECT_EQ(surfaceFromCurveLoopReduced(loop.list, 1e-6, 1, 1), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("surfaceFromCurveLoopReduced"), std::string::npos);
 
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(surfaceFromCurveLoopRefitted(loop.list, 1e-6), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("surfaceFromCurveLoopRefitted"), std::string::npos);
 
     // Three curves: the refitted builder needs four.
     Loop triangle;
@@ -217,6 +214,53 @@ TEST(SurfaceFromCurveLoopVariants, StopAtTheMissingSteps)
     testing::internal::CaptureStdout();
     EXPECT_EQ(surfaceFromCurveLoopRefitted(triangle.list, 1e-6), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Opposite sides with 4 and 5 control points: the sparser sides are rebuilt on the knot
+// vectors of their opposites and take their places in the caller's list (the replaced
+// curves are deleted); the patch spans the square.
+TEST(SurfaceFromCurveLoopVariants, RefittedRebuildsTheSparserSides)
+{
+    const std::vector<double> fine = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+    auto dense = [&](const Vector &a, const Vector &b) {
+        std::vector<Vector> points;
+        for (int i = 0; i < 5; ++i)
+            points.push_back(lerp(a, b, i / 4.0));
+        return makeCurve(fine, 3, points);
+    };
+    ZQ::Array<CParametricGeometry *> list;
+    list.append(straight(Vector(0, 0, 0), Vector(1, 0, 0), 3));
+    list.append(dense(Vector(0, 1, 0), Vector(1, 1, 0)));
+    list.append(straight(Vector(0, 1, 0), Vector(0, 0, 0), 3));
+    list.append(dense(Vector(1, 1, 0), Vector(1, 0, 0)));
+    const std::vector<CParametricGeometry *> before(list.items, list.items + 4);
+    testing::internal::CaptureStdout();
+    NurbsSurf *s = surfaceFromCurveLoopRefitted(list, 1e-6);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(list.items[0], before[0]);
+    EXPECT_EQ(list.items[1], before[1]);
+    EXPECT_NE(list.items[2], before[2]);
+    EXPECT_EQ(list.items[3], before[3]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(static_cast<NurbsSurf *>(list.items[i])->nuCtrlPts(), 5) << i;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->nuCtrlPts(), 5);
+    EXPECT_EQ(s->nvCtrlPts(), 5);
+    int cornersMet = 0;
+    for (double u : {0.0, 1.0})
+        for (double v : {0.0, 1.0}) {
+            const Vector p = s->pointAt(u, v);
+            for (double x : {0.0, 1.0})
+                for (double y : {0.0, 1.0})
+                    cornersMet += distance(p, Vector(x, y, 0)) < 1e-12;
+        }
+    EXPECT_EQ(cornersMet, 4);
+    for (double u : {0.2, 0.7})
+        for (double v : {0.3, 0.9})
+            EXPECT_NEAR(s->pointAt(u, v)[2], 0.0, 1e-12);
+    delete s;
+    for (int i = 0; i < 4; ++i)
+        delete list.items[i];
 }
 
 TEST(CoonsFillBlock, BoundsAreClampedAndOrdered)

@@ -1,0 +1,35 @@
+#include "nurbs/knot_vector_curves.h"
+
+#include "numerics/interval.h"
+#include "numerics/vector.h"
+#include "nurbs/knots.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs/parametric_geometry.h"
+#include "nurbs/tolerance_fit.h"
+
+NurbsSurf *convertWithKnotVector(CParametricGeometry *curve, const knots *k, double tolerance, bool &ok,
+                                 bool option)
+{
+    ok = false;
+    if (!curve || !k)
+        return nullptr;
+    NurbsSurf *result = new NurbsSurf(k, nullptr);
+    const int m = result->nuCtrlPts();
+    const Interval *d = curve->domain(0);
+    const double t0 = d ? d->lo : 0.0, t1 = d ? d->hi : 1.0;
+    for (int i = 0; i < m; ++i) {
+        const double x = m > 1 ? double(i) / (m - 1) : 0.0;
+        const Vector P = curve->pointAt(x * t1 + (1.0 - x) * t0, 0.0);
+        Vector h(4);
+        for (int c = 0; c < 3; ++c)
+            h[c] = P[c];
+        h[3] = 1.0;
+        result->setControlPoint(i, 0, h);
+    }
+    if (k->endCondition != knots::CyclicEnd) {
+        result->fixControlPoint(0, 0);
+        result->fixControlPoint(m - 1, 0);
+    }
+    ok = tierToCurve(&result, curve, tolerance, nullptr, true, option, true, false, false, 2500);
+    return result;
+}
