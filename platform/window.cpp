@@ -5,7 +5,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
+
+#include <pthread.h>
 
 namespace Platform {
 
@@ -40,6 +43,9 @@ public:
     NotifyQueue() : stopping(false), queued(0), delivered(0) {
         registryMutex();
         registry();
+        instance = this;
+        ::pthread_atfork(&NotifyQueue::beforeFork, &NotifyQueue::afterForkInParent,
+                         &NotifyQueue::afterForkInChild);
     }
 
     ~NotifyQueue() {
@@ -70,6 +76,29 @@ public:
     }
 
 private:
+    // A fork copies the locks as they are and no thread but the forking one.  The locks
+    // are held across the fork so that the child never inherits one held by the
+    // delivery thread; the child then starts from fresh locks and without a delivery
+    // thread (the next message starts its own), so that it neither hangs on a lock nor
+    // at exit joining a thread that is not in its process.
+    static void beforeFork() {
+        registryMutex().lock();
+        instance->mutex.lock();
+    }
+    static void afterForkInParent() {
+        instance->mutex.unlock();
+        registryMutex().unlock();
+    }
+    static void afterForkInChild() {
+        new (&registryMutex()) std::mutex();
+        new (&instance->mutex) std::mutex();
+        new (&instance->wake) std::condition_variable();
+        new (&instance->done) std::condition_variable();
+        new (&instance->worker) std::thread();  // the parent's handle: nothing to join here
+    }
+
+    static NotifyQueue *instance;
+
     void run() {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
@@ -93,6 +122,8 @@ private:
     bool stopping;
     unsigned long long queued, delivered;
 };
+
+NotifyQueue *NotifyQueue::instance = nullptr;
 
 NotifyQueue &notifyQueue() {
     static NotifyQueue q;

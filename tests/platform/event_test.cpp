@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/event.h"
 #include "platform/window.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -64,4 +70,38 @@ TEST(NotifyMessage, DoesNotWaitAndKeepsTheOrder) {
     flushNotifyMessages();
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(got.size(), 3u);
+}
+
+// A forked child inherits the delivery thread's handle but not the thread: it must still
+// deliver its own messages and end without waiting for a thread that is not there.
+TEST(NotifyMessage, ForkedChildDeliversAndEnds) {
+    std::atomic<int> seen(0);
+    HWND window = registerWindow([&](HWND, UINT, WPARAM, LPARAM) {
+        ++seen;
+        return LRESULT(0);
+    });
+    sendNotifyMessage(window, WM_USER, 0, 0);  // the parent's delivery thread runs now
+    flushNotifyMessages();
+    std::cout.flush();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sendNotifyMessage(window, WM_USER, 0, 0);
+        flushNotifyMessages();
+        std::exit(seen == 2 ? 0 : 3);  // static objects are destroyed, as in any program
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {  // a hang guard of a minute, not a timing
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0) ::usleep(100000);
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the forked child did not end";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    unregisterWindow(window);
 }
