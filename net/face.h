@@ -27,8 +27,12 @@
 #include "nurbs/geo_object.h"
 
 class CCoEdge;
+class COffset_PointList;
 class CParametricGeometry;
 class NurbsSurf;
+namespace Tamsid {
+class CGridPoint;
+}
 
 namespace TD {
 
@@ -95,6 +99,29 @@ public:
     bool isMarked() const { return mark; }
     // Replaces the loop's vertex copies by copies of the given cycle's _CVertex, in order.
     void setCycle(const ZQ::SubSet<GraphAlgorithm::Vertex> &c);
+
+    // ---- sides: maximal runs of consecutive seams (cyclically) on one poly-line ----
+    int countSides();
+    // One index range per distinct poly-line of the seams, in the poly-lines' address
+    // order (not the order along the loop); `lists` receives the poly-line of each range.
+    ZQ::List<Interval> getPointListIntervals(ZQ::List<COffset_PointList *> &lists);
+    // The poly-line of every seam in seam order, repetitions kept, missing ones left out.
+    ZQ::List<COffset_PointList *> getPointLists();
+    // The loop's nodes in order (the repeated last cycle entry left out).
+    ZQ::List<CVertex<float, 3> *> getGridVertices();
+    // Every grid point along the loop, node to node over the poly-lines, each node once.
+    ZQ::List<CVertex<float, 3> *> getBoundaryPoints();
+    // The face has no patch yet, or a boundary point or poly-line changed since its fit.
+    bool needsRefit();
+    // The curve (new, the caller's) of the index-th poly-line range, or null.
+    NurbsSurf *getSideCurve(int index, bool simplify, int maxSpans);
+    // As getSideCurve (or the poly-line through the points), with the grid points of the
+    // range.  Without simplify, a curve whose control polygon turns sharply is refused
+    // (null) and its control points are handed back in `rejected`.
+    NurbsSurf *getSideCurveAndPoints(int index, ZQ::List<Tamsid::CGridPoint *> &points,
+                                     ZQ::List<CVector<float, 3>> &rejected, bool simplify, int maxSpans,
+                                     bool polyline);
+    void reportUnsupported();
 
 private:
     void deleteCycleCopies();
