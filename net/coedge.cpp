@@ -124,6 +124,8 @@ void CCoEdge::initMembers()
     initialized = true;
     rightReversed = false;
     rightNormalFlipped = false;
+    for (int k = 0; k < 4; ++k)
+        leftTableRows[k] = leftTableCopy[k];
 }
 
 CCoEdge::CCoEdge(CVertex<float, 3> *a, CVertex<float, 3> *b, COffset_PointList *list) : samples(0, 10)

@@ -20,6 +20,7 @@
 #include "containers/pair.h"
 #include "containers/vertex.h"
 #include "numerics/interval.h"
+#include "numerics/statistics.h"
 #include "numerics/vector.h"
 #include "nurbs/constraint.h"
 
@@ -107,7 +108,32 @@ public:
     knots *leftSideKnots();
     knots *rightSideKnots();
 
+    // ---- sample pairs and the seam measures ----
+    // The side's boundary point (order 0) or its k-th u derivative at the parameter;
+    // false without surface on that side.
+    bool leftPointAt(float t, Vector &out, int k);
+    bool rightPointAt(float t, Vector &out, int k);
+    // The two points of pair i; false for i outside the samples or a side without surface.
+    bool getSamplePoints(int i, Vector &left, Vector &right, int k);
+    // The two derivative tables of pair i up to order m.  The right u derivatives of odd
+    // order are negated when the right normal is flipped.  Where both sides are one
+    // surface the left table is a copy held by the seam, so the right evaluation cannot
+    // overwrite it; otherwise both are the surfaces' own caches.
+    bool evaluateSamplePair(int i, Vector **&left, Vector **&right, int m);
+    // The unit normals at relative position t in [0, 1] along both ranges.
+    bool normalsAt(double t, Vector &leftNormal, Vector &rightNormal);
+    // Makes the sample pairs anew; answers their number (0 when none could be made).
+    int computeSamples();
+    CStatistics getPositionalStatistics();
+    CStatistics getTangentStatistics();
+    // |nL - nR| x 180 / pi at pair i.
+    double sampleAngle(int i);
+    // Moves every pair onto facing feet of the two present boundary curves.
+    bool rePairSamples();
+
 private:
+    Vector leftTableCopy[4][4];
+    Vector *leftTableRows[4];
     void initMembers();
     bool onCorner(CVertex<float, 3> *point, NurbsSurf *surface) const;
 };

@@ -43,6 +43,17 @@ CNLS::CNLS(int variables, int residualCount)
 
 CNLS::~CNLS() {}
 
+void CNLS::setVariableCount(int n) {
+    nVariables = n < 0 ? 0 : n;
+    x.resize(nVariables);
+    dx.resize(nVariables);
+}
+
+void CNLS::setResidualCount(int m) {
+    nResiduals = m < 0 ? 0 : m;
+    r.resize(nResiduals);
+}
+
 bool CNLS::step(Vector &xs, double a, const Vector &d) {
     const int n = xs.n < d.n ? xs.n : d.n;
     for (int i = 0; i < n; ++i)

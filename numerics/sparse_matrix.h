@@ -57,6 +57,12 @@ public:
     CNLS(int nVariables, int nResiduals);
     virtual ~CNLS();
 
+    // The number of unknowns (x and dx follow) and of residuals (r follows), for a problem
+    // whose size is known only after its set-up.  Growing keeps the values held so far;
+    // shrinking only lowers the count.
+    void setVariableCount(int n);
+    void setResidualCount(int m);
+
     // x_i += a * d_i over the shorter of the two; true.  Overridden to watch accepted steps.
     virtual bool step(Vector &x, double a, const Vector &d);
     // Fills r at x and, with withJacobian, the entries of J; false when r cannot be evaluated.

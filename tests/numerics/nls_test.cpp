@@ -173,3 +173,30 @@ TEST(NlsTest, StepAddsTheScaledDirectionOverTheShorterVector) {
     EXPECT_EQ(0.0, x[1]);
     EXPECT_EQ(3.0, x[2]);
 }
+
+TEST(NlsTest, SizesSetAfterConstructionGrowKeepAndShrink) {
+    // A problem sized after its set-up: grown from nothing, then solved.
+    RNLS problem(0, 0);
+    problem.setVariableCount(2);
+    problem.x[0] = -1.0;
+    problem.x[1] = 1.2;
+    problem.setVariableCount(4);  // growing keeps the first two values
+    EXPECT_EQ(problem.nVariables, 4);
+    EXPECT_EQ(problem.x.n, 4);
+    EXPECT_EQ(problem.dx.n, 4);
+    EXPECT_EQ(problem.x[0], -1.0);
+    EXPECT_EQ(problem.x[1], 1.2);
+    problem.x[2] = -1.0;
+    problem.x[3] = 1.2;
+    problem.setResidualCount(4);
+    EXPECT_EQ(problem.nResiduals, 4);
+    EXPECT_EQ(problem.r.n, 4);
+    EXPECT_TRUE(problem.solve(100));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(1.0, problem.x[i], 1e-10) << i;
+    problem.setVariableCount(1);
+    problem.setResidualCount(0);
+    EXPECT_EQ(problem.x.n, 1);
+    EXPECT_NEAR(problem.x[0], 1.0, 1e-10);
+    EXPECT_EQ(problem.r.n, 0);
+}
