@@ -1,7 +1,10 @@
 #include "nurbs/knot_vector_curves.h"
 
+#include <vector>
+
 #include "numerics/interval.h"
 #include "numerics/vector.h"
+#include "nurbs/arc_length.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
@@ -31,5 +34,26 @@ NurbsSurf *convertWithKnotVector(CParametricGeometry *curve, const knots *k, dou
         result->fixControlPoint(m - 1, 0);
     }
     ok = tierToCurve(&result, curve, tolerance, nullptr, true, option, true, false, false, 2500);
+    return result;
+}
+
+NurbsSurf *curveWithPolygonSpacing(NurbsSurf *model, CParametricGeometry *curve)
+{
+    if (!model || !curve || !model->uKnots)
+        return nullptr;
+    NurbsSurf *result = new NurbsSurf(model->uKnots, nullptr);
+    CArcLengthParametrisation table(curve);
+    const int m = result->nuCtrlPts();
+    std::vector<double> L(m, 0.0);
+    for (int i = 1; i < m; ++i)
+        L[i] = L[i - 1] + norm(vectorDifference(model->cartesianControlPointValue(i, 0),
+                                                model->cartesianControlPointValue(i - 1, 0)));
+    const double total = L[m - 1];
+    for (int i = 0; i < m; ++i) {
+        const double f = total > 0.0 ? L[i] / total : (m > 1 ? double(i) / (m - 1) : 0.0);
+        const Vector P = curve->pointAt(table.parameterAtFraction(f), 0.0);
+        result->setControlPoint(i, 0, P);
+    }
+    tierToCurve(&result, curve, 0.001, nullptr, true, false, true, false, false, 2500);
     return result;
 }

@@ -16,3 +16,10 @@ class knots;
 // returned either way.  Null when either argument is null.
 NurbsSurf *convertWithKnotVector(CParametricGeometry *curve, const knots *k, double tolerance, bool &ok,
                                  bool option = false);
+
+// A new NurbsSurf curve on the model's u knot vector following `curve`, its control
+// points spaced along `curve` (by arc length) like the model's control polygon, then
+// refined onto `curve` within 0.001; returned whatever the refinement answers.  A model
+// polygon of length 0 spaces the control points at i / (m - 1) of the length.  Null
+// when either argument is null.
+NurbsSurf *curveWithPolygonSpacing(NurbsSurf *model, CParametricGeometry *curve);

@@ -117,3 +117,35 @@ TEST(ConvertWithKnotVector, NullArgumentsGiveNull)
     EXPECT_EQ(convertWithKnotVector(target.get(), nullptr, 0.01, ok), nullptr);
     EXPECT_FALSE(ok);
 }
+
+// On a straight target the spaced start curve already lies on the target: its control
+// points stay at the model polygon's length fractions of the target.
+TEST(CurveWithPolygonSpacing, ControlPointsFollowTheModelPolygon)
+{
+    std::unique_ptr<NurbsSurf> target(nurbs_test::makeCurve(
+        {0, 0, 1, 1}, 1, {Vector(0, 0, 0), Vector(10, 0, 0)}));
+    struct Case {
+        const char *name;
+        std::vector<Vector> model;
+        std::vector<double> expectedX;
+    };
+    const std::vector<Case> cases = {
+        {"bunched polygon", {Vector(0, 0, 0), Vector(0.1, 0, 0), Vector(0.2, 0, 0), Vector(1, 0, 0)}, {0, 1, 2, 10}},
+        {"polygon of length 0", {Vector(1, 1, 1), Vector(1, 1, 1), Vector(1, 1, 1), Vector(1, 1, 1)},
+         {0, 10 / 3.0, 20 / 3.0, 10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<NurbsSurf> model(nurbs_test::makeCurve({0, 0, 0, 0, 1, 1, 1, 1}, 3, c.model));
+        testing::internal::CaptureStdout();
+        std::unique_ptr<NurbsSurf> r(curveWithPolygonSpacing(model.get(), target.get()));
+        testing::internal::GetCapturedStdout();
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->nuCtrlPts(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LT(nurbs_test::dist(r->cartesianControlPointValue(i, 0), Vector(c.expectedX[i], 0, 0)), 1e-6) << i;
+    }
+    std::unique_ptr<NurbsSurf> model(nurbs_test::makeCurve({0, 0, 1, 1}, 1, {Vector(0, 0, 0), Vector(1, 0, 0)}));
+    EXPECT_EQ(curveWithPolygonSpacing(nullptr, target.get()), nullptr);
+    EXPECT_EQ(curveWithPolygonSpacing(model.get(), nullptr), nullptr);
+}
