@@ -135,6 +135,10 @@ public:
     ZQ::Set<Cell> m_cells;  // owning, in cell order
     double m_cellSize;
     double m_invCellSize;  // 1 / max(m_cellSize, 1e-8); every cell index is computed with it
+    // Counts the changes of the cell set (a cell made, all cells deleted, a new cell size), so that
+    // an index built over the cells can tell whether it still describes them.  Code that changes
+    // m_cells directly counts here too.
+    std::uint64_t m_cellSetChanges;
     Cell m_probe;          // scratch: the cell index of the query point
     Cell m_neighbour;      // scratch: the neighbour cell being looked up
     ZQ::List<T*> m_hits;   // result of the last radius query
@@ -147,7 +151,8 @@ public:
           m_skippedCells(0),
           m_cells(false),
           m_cellSize(5.0),
-          m_invCellSize(1.0 / 5.0)
+          m_invCellSize(1.0 / 5.0),
+          m_cellSetChanges(0)
     {
     }
 
@@ -162,6 +167,7 @@ public:
     {
         m_cellSize = size;
         m_invCellSize = size > 1e-8 ? 1.0 / size : 1.0 / 1e-8;
+        ++m_cellSetChanges;
     }
 
     // floor(coordinate * m_invCellSize) per axis, in double. Values beyond the int range are
@@ -196,6 +202,7 @@ public:
         int cellPos = 0;
         if (m_cells.find(probe, cellPos, &cellLess<T, S>))
             return fileIn(*m_cells.items[cellPos], p, updateBox, adopt);
+        ++m_cellSetChanges;
         return fileIn(*m_cells.insertAt(new Cell(probe), cellPos), p, updateBox, adopt);
     }
 
@@ -211,6 +218,7 @@ public:
             return insert(p, updateBox, adopt);
         if (last && !(*last < probe))
             return fileIn(*last, p, updateBox, adopt);
+        ++m_cellSetChanges;
         return fileIn(*m_cells.insertAt(new Cell(probe), m_cells.count - 1), p, updateBox, adopt);
     }
 
@@ -233,6 +241,7 @@ public:
         int pos = 0;
         if (m_cells.find(probe, pos, &cellLess<T, S>))
             return m_cells.items[pos];
+        ++m_cellSetChanges;
         return m_cells.insertAt(new Cell(probe), pos);
     }
 
@@ -278,6 +287,7 @@ public:
         for (int c = 0; c < m_cells.count; ++c)
             m_cells.items[c]->m_elements.clear(false, false);
         m_cells.clear(true, false);
+        ++m_cellSetChanges;
     }
 
     // The same, for holders whose elements belong to someone else.

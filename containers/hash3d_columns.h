@@ -5,10 +5,9 @@
 // column of that box, where its run starts; a query that walks along a line then finds the cells
 // near the line without searching or touching empty columns.
 //
-// The index describes the cell set it was built from. It remembers that set by its array, its
-// cell count and its first and last cell, and describes() answers whether the hash still has that
-// set (cells are only ever added to a hash, or all deleted together, so a changed set shows in
-// these). Elements added to existing cells do not change the index.
+// The index describes the cell set it was built from: it keeps the hash's count of cell-set
+// changes at that time, and describes() answers whether the hash has changed its cells since.
+// Elements added to existing cells do not change the index.
 #pragma once
 
 #include <climits>
@@ -30,15 +29,14 @@ public:
     int hi[3];                  // largest occupied cell index per axis
     std::vector<int> first;     // first[c] .. first[c + 1]: the run of column c, c = (i - lo) * nj + (j - lo)
 
-    C3DHashColumns() : valid(false), hasColumns(false), lo{0, 0, 0}, hi{0, 0, 0}, tagCells(nullptr), tagCount(0), tagFirst{0, 0, 0}, tagLast{0, 0, 0}, tagSize(0.0) {}
+    C3DHashColumns() : valid(false), hasColumns(false), lo{0, 0, 0}, hi{0, 0, 0}, tagChanges(0) {}
 
     void clear()
     {
         valid = false;
         hasColumns = false;
         std::vector<int>().swap(first);
-        tagCells = nullptr;
-        tagCount = 0;
+        tagChanges = 0;
     }
 
     // Takes the index box of the hash's cells and, when the box has at most maxColumns columns,
@@ -66,15 +64,7 @@ public:
                 hi[2] = cell->m_k;
         }
         valid = true;
-        tagCells = cells;
-        tagCount = n;
-        tagSize = hash.m_cellSize;
-        tagFirst[0] = cells[0]->m_i;
-        tagFirst[1] = cells[0]->m_j;
-        tagFirst[2] = cells[0]->m_k;
-        tagLast[0] = cells[n - 1]->m_i;
-        tagLast[1] = cells[n - 1]->m_j;
-        tagLast[2] = cells[n - 1]->m_k;
+        tagChanges = hash.m_cellSetChanges;
 
         const std::int64_t ni = std::int64_t(hi[0]) - lo[0] + 1;
         const std::int64_t nj = std::int64_t(hi[1]) - lo[1] + 1;
@@ -92,13 +82,7 @@ public:
     // Whether the hash still holds the cell set this index was built from.
     bool describes(const C3DHash<T, S> &hash) const
     {
-        const int n = hash.m_cells.count;
-        if (!valid || n != tagCount || n == 0 || hash.m_cells.items != tagCells || hash.m_cellSize != tagSize)
-            return false;
-        const Cell *a = hash.m_cells.items[0];
-        const Cell *b = hash.m_cells.items[n - 1];
-        return a->m_i == tagFirst[0] && a->m_j == tagFirst[1] && a->m_k == tagFirst[2] && b->m_i == tagLast[0] &&
-               b->m_j == tagLast[1] && b->m_k == tagLast[2];
+        return valid && hash.m_cells.count > 0 && hash.m_cellSetChanges == tagChanges;
     }
 
     // Column number of (i, j) inside the index box.
@@ -108,11 +92,7 @@ public:
     }
 
 private:
-    Cell *const *tagCells;
-    int tagCount;
-    int tagFirst[3];
-    int tagLast[3];
-    double tagSize;
+    std::uint64_t tagChanges;  // the hash's count of cell-set changes when the index was built
 };
 
 }  // namespace Mesh

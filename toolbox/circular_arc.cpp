@@ -57,9 +57,8 @@ int revolveCurve(NurbsSurf &profile)
 double angleAroundAxis(const Vector &a, const Vector &b, const Vector &axis)
 {
     const double axisSquare = dotProduct(axis, axis);
-    const double scale = axisSquare > 0.0 ? axisSquare : 0.0;
     Vector pa(a), pb(b);
-    const double fa = dotProduct(a, axis) / scale, fb = dotProduct(b, axis) / scale;
+    const double fa = dotProduct(a, axis) / axisSquare, fb = dotProduct(b, axis) / axisSquare;
     for (int k = 0; k < 3; ++k) {
         pa[k] -= fa * axis[k];
         pb[k] -= fb * axis[k];

@@ -11,32 +11,15 @@
 #include "net/face.h"
 #include "net/point_list.h"
 #include "patch_fixture.h"
+#include "seam_faces.h"
 #include "support/stdout_capture.h"
 
 namespace {
 
-// The flat patch over [x0, x0 + 10] x [0, 10]; with reversedV its v runs from y = 10 to 0.
-NurbsSurf *patchAt(double x0, int nu, int nv, bool reversedV = false)
-{
-    NurbsSurf *s = patchtest::flatPatch(nu, nv);
-    for (int i = 0; i < nu; ++i)
-        for (int j = 0; j < nv; ++j) {
-            const double y = 10.0 * j / (nv - 1);
-            s->setControlPoint(i, j, Vector(x0 + 10.0 * i / (nu - 1), reversedV ? 10.0 - y : y, 0.0));
-        }
-    return s;
-}
+using patchtest::patchAt;
 
 // Two faces meeting along x = 10 (left patch's uvEast, right patch's uvWest).
-struct TwoFaces {
-    std::unique_ptr<Tamsid::CGridPoint> a{gridtest::gridPoint(10, 0)};
-    std::unique_ptr<Tamsid::CGridPoint> b{gridtest::gridPoint(10, 10)};
-    TD::Loop *leftLoop = new TD::Loop();
-    TD::Loop *rightLoop = new TD::Loop();
-    TD::Face left{leftLoop};
-    TD::Face right{rightLoop};
-    COffset_PointList list{nullptr};
-
+struct TwoFaces : patchtest::SeamFaces {
     explicit TwoFaces(double rightOffset = 10.0, bool rightReversed = false, int rightNu = 4)
     {
         left.setSurface(patchAt(0.0, 6, 4));

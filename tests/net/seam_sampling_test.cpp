@@ -11,34 +11,15 @@
 #include "net/face.h"
 #include "net/point_list.h"
 #include "patch_fixture.h"
+#include "seam_faces.h"
 #include "support/stdout_capture.h"
 
 namespace {
 
-// A flat patch over [x0, x0 + 10] x [0, 10] at z = 0 (or, standing, in the plane x = x0 with
-// u going up in z); with reversedV its v runs from y = 10 to 0.
-NurbsSurf *patch(double x0, int nu, int nv, bool reversedV = false, bool standing = false)
-{
-    NurbsSurf *s = patchtest::flatPatch(nu, nv);
-    for (int i = 0; i < nu; ++i)
-        for (int j = 0; j < nv; ++j) {
-            const double a = 10.0 * i / (nu - 1);
-            const double y = 10.0 * j / (nv - 1);
-            const double yy = reversedV ? 10.0 - y : y;
-            s->setControlPoint(i, j, standing ? Vector(x0, yy, a) : Vector(x0 + a, yy, 0.0));
-        }
-    return s;
-}
+using patchtest::patchAt;
 
 // Two faces meeting along x = 10: the left patch's uvEast, the right patch's uvWest.
-struct Seam {
-    std::unique_ptr<Tamsid::CGridPoint> a{gridtest::gridPoint(10, 0)};
-    std::unique_ptr<Tamsid::CGridPoint> b{gridtest::gridPoint(10, 10)};
-    TD::Loop *leftLoop = new TD::Loop();
-    TD::Loop *rightLoop = new TD::Loop();
-    TD::Face left{leftLoop};
-    TD::Face right{rightLoop};
-    COffset_PointList list{nullptr};
+struct Seam : patchtest::SeamFaces {
     std::unique_ptr<CCoEdge> edge;
 
     Seam() { edge.reset(new CCoEdge(a.get(), b.get(), &list)); }
@@ -46,7 +27,7 @@ struct Seam {
     // Both faces present; the right patch given.
     Seam(NurbsSurf *rightPatch) : Seam()
     {
-        left.setSurface(patch(0.0, 6, 4));
+        left.setSurface(patchAt(0.0, 6, 4));
         right.setSurface(rightPatch);
         edge->locateOnSurfaces(left.getSurface(), uvEast, Interval(0, 1), false, leftLoop);
         edge->locateOnSurfaces(right.getSurface(), uvWest, Interval(0, 1), false, rightLoop);
@@ -88,7 +69,7 @@ TEST(SeamSampling, FacingPairsAndMeasuresOfTwoFaces)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Seam s(patch(10.0, 4, 3, c.reversed, c.standing));
+        Seam s(patchAt(10.0, 4, 3, c.reversed, c.standing));
         ASSERT_EQ(s.edge->computeSamples(), 17);
         for (int i = 0; i < 17; ++i) {
             Vector l, r;
@@ -112,7 +93,7 @@ TEST(SeamSampling, FacingPairsAndMeasuresOfTwoFaces)
 
 TEST(SeamSampling, NormalsAtARelativePosition)
 {
-    Seam s(patch(10.0, 4, 3, false, true));
+    Seam s(patchAt(10.0, 4, 3, false, true));
     Vector nl, nr;
     ASSERT_TRUE(s.edge->normalsAt(0.25, nl, nr));
     EXPECT_LT(patchtest::distance(nl, Vector(0, 0, 1)), 1e-12);
@@ -130,7 +111,7 @@ TEST(SeamSampling, RibbonSides)
     // flipped and the flat joint reads G1 = 0.
     {
         Seam s;
-        s.left.setSurface(patch(0.0, 6, 4));
+        s.left.setSurface(patchAt(0.0, 6, 4));
         NurbsSurf *strip = patchtest::flatPatch(2, 2);
         strip->setControlPoint(0, 0, Vector(10, 0, 0));
         strip->setControlPoint(1, 0, Vector(10, 10, 0));
@@ -150,7 +131,7 @@ TEST(SeamSampling, RibbonSides)
     // A ribbon curve 0.5 off the face's side: no tangent statistics, G0 is the distance.
     {
         Seam s;
-        s.right.setSurface(patch(10.0, 4, 3));
+        s.right.setSurface(patchAt(10.0, 4, 3));
         s.ribbon(nurbs_test::makeCurve({0, 0, 1, 1}, 1, {Vector(9.5, 0, 0), Vector(9.5, 10, 0)}));
         s.edge->locateOnSurfaces(s.right.getSurface(), uvWest, Interval(0, 1), false, s.rightLoop);
         const std::string out = testsupport::captureStdout([&] { EXPECT_GT(s.edge->computeSamples(), 0); });
@@ -164,7 +145,7 @@ TEST(SeamSampling, RibbonSides)
     // A ribbon whose grid points are not on the poly-line: reported, no samples.
     {
         Seam s;
-        s.left.setSurface(patch(0.0, 6, 4));
+        s.left.setSurface(patchAt(0.0, 6, 4));
         s.ribbon(nurbs_test::makeCurve({0, 0, 1, 1}, 1, {Vector(10, 0, 0), Vector(10, 10, 0)}));
         std::unique_ptr<Tamsid::CGridPoint> stranger{gridtest::gridPoint(3, 3)};
         s.edge->gridPoint2 = stranger.get();
@@ -181,7 +162,7 @@ TEST(SeamSampling, RibbonSides)
 TEST(SeamSampling, OneCurveOnlyGivesNoPairs)
 {
     Seam s;
-    s.left.setSurface(patch(0.0, 6, 4));
+    s.left.setSurface(patchAt(0.0, 6, 4));
     s.edge->locateOnSurfaces(s.left.getSurface(), uvEast, Interval(0, 1), false, s.leftLoop);
     EXPECT_EQ(s.edge->computeSamples(), 0);
     EXPECT_EQ(s.edge->getPositionalStatistics().count, 0);
@@ -230,7 +211,7 @@ TEST(SeamSampling, BothSidesOnOneClosedPatch)
 
 TEST(SeamSampling, RePairingMovesPairsOntoFacingFeet)
 {
-    Seam s(patch(10.0, 4, 3));
+    Seam s(patchAt(10.0, 4, 3));
     ASSERT_EQ(s.edge->computeSamples(), 17);
     s.edge->samples.at(3)->second += 0.05f;
     ASSERT_TRUE(s.edge->rePairSamples());
