@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "formats/token_class.h"
+#include "net/face.h"
 #include "net/grid_point.h"
 #include "net/offset_grid.h"
 #include "net/point_list.h"
@@ -264,4 +266,68 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
             file.nodes.items[i] = nullptr;
         }
     }
+}
+
+// ---- Topology section ----------------------------------------------------------------------------
+
+bool writeGridTopology(std::ostream &out, const COffset_Grid &grid, TD::Face *first)
+{
+    out << "Topology" << '\n';
+    out << grid.mode << " " << grid.bezDeg << " " << grid.nPercent << '\n';
+    out << grid.gapTolerance << '\n' << grid.simplifyTolerance << '\n' << grid.angleTolerance << '\n';
+    int count = 0;
+    for (TD::Face *f = first; f; f = f->getNext())
+        if (f->getState() != TD::Ribbon)
+            ++count;
+    out << count << '\n';
+    for (TD::Face *f = first; f; f = f->getNext())
+        if (f->getState() != TD::Ribbon)
+            f->write(out);
+    return !out.fail();
+}
+
+bool readGridTopologySettings(std::istream &in, CGridTopologySettings &settings)
+{
+    CGridTopologySettings read = settings;
+    if (!(in >> read.mode))
+        return false;
+    std::string line;
+    readBoundedLine(in, line, gridFileMaxWord);
+    std::istringstream rest(line);
+    int b = 0, p = 0;
+    read.hasBezier = static_cast<bool>(rest >> b >> p);
+    if (read.hasBezier) {
+        read.bezDeg = b;
+        read.nPercent = p;
+    }
+    if (!(in >> read.gapTolerance >> read.simplifyTolerance >> read.angleTolerance))
+        return false;
+    skipWhiteSpace(in);
+    settings = read;
+    return true;
+}
+
+bool resolveLoopNodes(const TD::Loop &loop, const CGridFileNodes &file, ZQ::List<CVertex<float, 3> *> &nodes)
+{
+    nodes.clear();
+    for (int i = 0; i < loop.nodeList.count; ++i) {
+        Tamsid::CGridPoint *g = file.node(loop.nodeList.items[i]);
+        if (!g)
+            return false;
+        nodes.append(g);
+    }
+    return true;
+}
+
+bool cycleMatchesNodes(TD::Loop &loop, const ZQ::List<CVertex<float, 3> *> &nodes)
+{
+    if (nodes.count == 0 || loop.getCycle().count != nodes.count + 1)
+        return false;
+    const ZQ::List<CVertex<float, 3> *> cycle = loop.getGridVertices();
+    if (cycle.count != nodes.count)
+        return false;
+    for (int i = 0; i < nodes.count; ++i)
+        if (cycle.items[i] != nodes.items[i])
+            return false;
+    return true;
 }

@@ -80,3 +80,44 @@ struct CGridFileNodes {
 // ribbon list takes its stored surface and exactly its stored points.  Node records of no list
 // are deleted before the answer.  May throw std::bad_alloc (the net's reader reports it).
 void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file);
+
+// ---- Topology section ----------------------------------------------------------------------------
+
+namespace TD {
+class Face;
+class Loop;
+}  // namespace TD
+
+// The net's settings as the Topology section keeps them.
+struct CGridTopologySettings {
+    int mode;
+    bool hasBezier;  // the mode line held the Bezier degree and the point percentage
+    int bezDeg;
+    int nPercent;
+    double gapTolerance;
+    double simplifyTolerance;  // kept in the file, not applied on reading
+    double angleTolerance;
+
+    CGridTopologySettings()
+        : mode(0), hasBezier(false), bezDeg(5), nPercent(100), gapTolerance(0.0), simplifyTolerance(0.0),
+          angleTolerance(0.0)
+    {
+    }
+};
+
+// "Topology", the mode line, the three tolerances, the count of the faces not in state Ribbon
+// and their records (the face list from first on, linked by next).  False when the stream failed.
+bool writeGridTopology(std::ostream &out, const COffset_Grid &grid, TD::Face *first);
+
+// The mode line (bounded to gridFileMaxWord characters after the mode) and the three tolerance
+// lines, white space after them skipped.  False when a number could not be read (the end of the
+// file): the caller then applies nothing.
+bool readGridTopologySettings(std::istream &in, CGridTopologySettings &settings);
+
+// The stored loop's node numbers as nodes of the file; false when a number lies outside the
+// node list (or names a node no poly-line took): such a loop matches no face.
+bool resolveLoopNodes(const TD::Loop &loop, const CGridFileNodes &file, ZQ::List<CVertex<float, 3> *> &nodes);
+
+// Whether the loop's cycle runs through exactly these nodes, from the same first node in the
+// same direction (no rotation, no reversal).
+bool cycleMatchesNodes(TD::Loop &loop, const ZQ::List<CVertex<float, 3> *> &nodes);

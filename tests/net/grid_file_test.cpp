@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "grid_fixture.h"
 #include "net/grid_file.h"
+#include "net/face.h"
 #include "net/grid_point.h"
 #include "nurbs/nurbs_surf.h"
 #include "patch_fixture.h"
@@ -330,4 +332,115 @@ TEST(GridFile, MalformedInputIsReadSafely)
         TestGrid grid;
         captured([&] { readText(grid, bytes); });
     }
+}
+
+namespace {
+
+TD::Loop *loopThrough(const std::vector<CVertex<float, 3> *> &points)
+{
+    GraphAlgorithm::Cycle c;
+    std::vector<std::unique_ptr<GraphAlgorithm::_CVertex>> wrappers;
+    for (CVertex<float, 3> *p : points)
+        wrappers.emplace_back(new GraphAlgorithm::_CVertex(p));
+    for (auto &w : wrappers)
+        c.append(w.get());
+    c.append(wrappers.front().get());
+    TD::Loop *l = new TD::Loop();
+    l->setCycle(c);
+    return l;
+}
+
+}  // namespace
+
+TEST(GridFileTopology, SettingsLines)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        bool read;
+        bool bezier;
+        int bezDeg;
+        double gap;
+    };
+    const Case cases[] = {
+        {"full", "2 7 80\n0.02\n0.05\n0.75\n3\n", true, true, 7, 0.02},
+        {"mode only", "1\n0.02\n0.05\n0.75\n", true, false, 5, 0.02},
+        {"long mode line", "0 " + std::string(400, '9') + "\n0.03\n0.05\n0.5\n", true, false, 5, 0.03},
+        {"end of file", "", false, false, 5, 0.0},
+        {"end after the mode line", "0 4 50\n0.01\n", false, false, 5, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        CGridTopologySettings s;
+        EXPECT_EQ(readGridTopologySettings(in, s), c.read);
+        EXPECT_EQ(s.hasBezier, c.bezier);
+        EXPECT_EQ(s.bezDeg, c.bezDeg);
+        EXPECT_EQ(s.gapTolerance, c.gap);
+        if (c.read) {
+            int next = -1;
+            in >> next;
+            EXPECT_TRUE(next == 3 || in.eof());
+        }
+    }
+}
+
+TEST(GridFileTopology, StoredLoopMatchesOnlyTheSameCycleFromTheSameNode)
+{
+    Tamsid::CGridPoint a, b, c, d;
+    std::unique_ptr<TD::Loop> loop(loopThrough({&a, &b, &c, &d}));
+    struct Case {
+        const char *name;
+        std::vector<CVertex<float, 3> *> nodes;
+        bool match;
+    };
+    const Case cases[] = {
+        {"same", {&a, &b, &c, &d}, true},
+        {"rotated", {&b, &c, &d, &a}, false},
+        {"reversed", {&a, &d, &c, &b}, false},
+        {"shorter", {&a, &b, &c}, false},
+        {"empty", {}, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        ZQ::List<CVertex<float, 3> *> nodes;
+        for (CVertex<float, 3> *p : k.nodes)
+            nodes.append(p);
+        EXPECT_EQ(cycleMatchesNodes(*loop, nodes), k.match);
+    }
+}
+
+TEST(GridFileTopology, NodeNumbersOutsideTheFileMatchNothing)
+{
+    CGridFileNodes file;
+    Tamsid::CGridPoint a, b;
+    file.nodes.append(&a);
+    file.nodes.append(&b);
+    file.nodes.append(nullptr);  // a node record no poly-line took
+    TD::Loop loop;
+    ZQ::List<CVertex<float, 3> *> nodes;
+    for (std::vector<int> numbers : {std::vector<int>{0, 1}, {0, 5}, {-1, 0}, {1, 2}}) {
+        loop.nodeList.clear();
+        for (int n : numbers)
+            loop.nodeList.append(n);
+        const bool inside = numbers[1] < 2 && numbers[0] >= 0;
+        EXPECT_EQ(resolveLoopNodes(loop, file, nodes), inside);
+    }
+    file.nodes.clear();
+}
+
+TEST(GridFileTopology, SectionLeavesRibbonFacesOut)
+{
+    TestGrid grid;
+    grid.mode = 1;
+    TD::Face *kept = new TD::Face();
+    TD::Face *ribbon = new TD::Face();
+    ribbon->setState(TD::Ribbon);
+    kept->setNext(ribbon);
+    std::ostringstream out;
+    out.precision(9);
+    EXPECT_TRUE(writeGridTopology(out, grid, kept));
+    EXPECT_EQ(out.str().substr(0, 36), "Topology\n1 5 100\n0.01\n0.05\n0.5\n1\nGeo");
+    delete ribbon;
+    delete kept;
 }
