@@ -17,6 +17,7 @@
 #include "net/grid_point.h"
 #include "nurbs/nurbs_surf.h"
 #include "patch_fixture.h"
+#include "saddle_fixture.h"
 
 using namespace gridtest;
 
@@ -443,4 +444,30 @@ TEST(GridFileTopology, SectionLeavesRibbonFacesOut)
     EXPECT_EQ(out.str().substr(0, 36), "Topology\n1 5 100\n0.01\n0.05\n0.5\n1\nGeo");
     delete ribbon;
     delete kept;
+}
+
+// A grid on a mesh through a file on disk: nodes, lists and their sharing come back.
+TEST(GridFile, SaddleGridThroughAFile)
+{
+    saddletest::SaddleMesh mesh;
+    TestGrid grid(&mesh);
+    saddletest::addSaddleGrid(grid, 3);
+    const std::string path = tempPath("saddle.grid");
+    ASSERT_TRUE(writeFileReplacing(path.c_str(), [&](std::ostream &out) { return writeGridNetwork(out, grid, 2); }));
+    TestGrid back(&mesh);
+    {
+        std::ifstream in(path.c_str());
+        CGridFileNodes file;
+        readGridNetwork(in, back, file);
+    }
+    std::remove(path.c_str());
+    back.countVertexUses();
+    EXPECT_EQ(listCoordinates(back), listCoordinates(grid));
+    ZQ::SubSet<CVertex<float, 3>> a, b;
+    EXPECT_EQ(numberGridNodes(back, b), numberGridNodes(grid, a));
+    EXPECT_EQ(a.count, 6 * 19 - 9);
+    int nodes = 0;
+    for (int i = 0; i < b.count; ++i)
+        nodes += Tamsid::asGridPoint(b.items[i])->useCount == 2;
+    EXPECT_EQ(nodes, 9);
 }
