@@ -108,6 +108,16 @@ public:
     knots *leftSideKnots();
     knots *rightSideKnots();
 
+    // ---- joining the two patches across the seam (net/seam_join.cpp) ----
+    // Both sides are covered, the seam is no ribbon seam, the knot vectors along the two
+    // sides have one degree and count and matching C0 segments, and the boundary rows meet
+    // within 0.1 at both ends.
+    bool canJoinByRows();
+    // byRows: where canJoinByRows holds, both boundary rows become their average (facing
+    // points paired), else nothing.  Otherwise, when both sides are covered, the knot-removal
+    // join of the two patches; a partial seam is reported "can not join,".  Always true.
+    bool joinSurfaces(bool byRows);
+
     // ---- sample pairs and the seam measures ----
     // The side's boundary point (order 0) or its k-th u derivative at the parameter;
     // false without surface on that side.
