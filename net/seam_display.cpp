@@ -53,19 +53,16 @@ bool CCoEdge::draw()
     else
         glColor3d(0.0, 0.98039, 0.604);
     const bool sampled = samples.size() > 0;
-    if (left) {
+    NurbsSurf *surface[2] = {left, right};
+    const int position[2] = {leftPosition, rightPosition};
+    const Interval range[2] = {leftRange, rightRange};
+    for (int side = 0; side < 2; ++side) {
+        if (!surface[side])
+            continue;
         glBegin(GL_LINE_STRIP);
         if (sampled) {
-            vertex(strokePoint(left, leftPosition, leftRange, 0.0));
-            vertex(strokePoint(left, leftPosition, leftRange, 0.25));
-        }
-        glEnd();
-    }
-    if (right) {
-        glBegin(GL_LINE_STRIP);
-        if (sampled) {
-            vertex(strokePoint(right, rightPosition, rightRange, 0.0));
-            vertex(strokePoint(right, rightPosition, rightRange, 0.25));
+            vertex(strokePoint(surface[side], position[side], range[side], 0.0));
+            vertex(strokePoint(surface[side], position[side], range[side], 0.25));
         }
         glEnd();
     }
