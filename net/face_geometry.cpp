@@ -174,26 +174,6 @@ CStatistics sampleDeviationStatistics(const ZQ::List<float> &samples)
 
 namespace {
 
-// Holds the net matcher's lock, when one is installed, for the lifetime of the guard.
-class MatcherLockGuard {
-public:
-    explicit MatcherLockGuard(Platform::CCriticalSection *lock) : lock(lock)
-    {
-        if (lock)
-            lock->enter();
-    }
-    ~MatcherLockGuard()
-    {
-        if (lock)
-            lock->leave();
-    }
-    MatcherLockGuard(const MatcherLockGuard &) = delete;
-    MatcherLockGuard &operator=(const MatcherLockGuard &) = delete;
-
-private:
-    Platform::CCriticalSection *lock;
-};
-
 COpenGLSasSurf *faceEntityOf(COpenGLContainer &container, const TD::Face *face)
 {
     char name[32];
@@ -282,7 +262,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
     if (selected.count == 0)
         return false;
     {
-        MatcherLockGuard guard(getMatcherLock());
+        Platform::CSectionGuard guard(getMatcherLock());
         container.deleteByName(CHollerithString("d_i errors"));
         container.deleteByName(CHollerithString("geometry-errors"));
     }
@@ -324,7 +304,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
                     const CVector<float, 3> &p = rejected.items[i];
                     errors->vertices.append(CVertex<float, 3>(p[0], p[1], p[2]));
                 }
-                MatcherLockGuard guard(getMatcherLock());
+                Platform::CSectionGuard guard(getMatcherLock());
                 container.addEntity(errors, false);
             }
             if (!c) {
@@ -333,7 +313,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
                 glLineWidth(3.0f);
                 glColor3f(1.0f, 0.0f, 0.0f);
                 std::cout << " curve creation failed " << std::endl;
-                MatcherLockGuard guard(getMatcherLock());
+                Platform::CSectionGuard guard(getMatcherLock());
                 clearFaceSurface(f);
                 continue;
             }
@@ -448,7 +428,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
                     }
                     if (progress && progress->isAborted()) {
                         {
-                            MatcherLockGuard guard(getMatcherLock());
+                            Platform::CSectionGuard guard(getMatcherLock());
                             clearFaceSurface(f);
                             f->setSurface(X);
                         }
@@ -464,7 +444,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
             if (!skin)
                 orientSurfaceToMesh(X, mesh);
             {
-                MatcherLockGuard guard(getMatcherLock());
+                Platform::CSectionGuard guard(getMatcherLock());
                 clearFaceSurface(f);
                 f->setSurface(X);
             }
@@ -490,13 +470,13 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
             const int state = f->getState();
             if (state == Draft || (draft && state != Initial) || state == Planar) {
                 if (!modeSwitch2 && !skin && !loading) {
-                    MatcherLockGuard guard(getMatcherLock());
+                    Platform::CSectionGuard guard(getMatcherLock());
                     fitSurfaceToMesh(faceFitOptions(draftFit, X, *this, f, exact));
                     fitted = true;
                 }
                 f->setSecondState(state == Planar ? Planar : Draft);
             } else if (!skin && (state == ComplexApprox || state == Imprint) && !loading) {
-                MatcherLockGuard guard(getMatcherLock());
+                Platform::CSectionGuard guard(getMatcherLock());
                 if (!modeSwitch2)
                     fitSurfaceToMesh(faceFitOptions(firstComplexFit, X, *this, f, exact));
                 fitted = true;
@@ -505,7 +485,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
             }
             errors->endCompileAndCall();
             {
-                MatcherLockGuard guard(getMatcherLock());
+                Platform::CSectionGuard guard(getMatcherLock());
                 if (fitted)
                     container.addEntity(errors, true);
                 else
@@ -537,7 +517,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
     const bool aborted = progress ? progress->isAborted() : false;
     int removed = 0;
     {
-        MatcherLockGuard guard(getMatcherLock());
+        Platform::CSectionGuard guard(getMatcherLock());
         for (int i = 0; i < coEdges.count;) {
             CCoEdge *c = coEdges.items[i];
             if (c->leftLoop || c->rightLoop) {
@@ -560,7 +540,7 @@ bool CSurfaceNet::showFaceSurface(Loop *loop, NurbsSurf *surface)
     Face *f = loop->getOwner();
     char name[32];
     f->getName(name);
-    MatcherLockGuard guard(getMatcherLock());
+    Platform::CSectionGuard guard(getMatcherLock());
     COpenGLSasSurf *entity = faceEntityOf(container, f);
     if (entity) {
         entity->setSurface(surface);
@@ -588,7 +568,7 @@ bool CSurfaceNet::replaceFaceSurface(Face *face, NurbsSurf *surface)
 {
     if (!face)
         return false;
-    MatcherLockGuard guard(getMatcherLock());
+    Platform::CSectionGuard guard(getMatcherLock());
     if (NurbsSurf *old = face->getSurface()) {
         removeVertexInfoFor(old);
         face->setSurface(nullptr);
