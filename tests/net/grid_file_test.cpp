@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "grid_fixture.h"
-#include "net/grid_file.h"
+#include "net/grid_text.h"
 #include "net/face.h"
 #include "net/grid_point.h"
 #include "nurbs/nurbs_surf.h"
