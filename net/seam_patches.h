@@ -202,8 +202,11 @@ private:
     // The chord part of t.
     void measureChord(PairTerms &t);
     // The variables among the (pu + 1)(pv + 1) control points with non-zero basis at the
-    // parameter t of the side, filtered by the boundary depth; into `visits`.
-    void collectVisits(NurbsSurf *surface, int position, float t, bool flippedNormal);
+    // parameter t of the side, filtered by the boundary depth; into `visits`.  With `cached`
+    // the spans and basis rows are those the pair's evaluation left in the surface.
+    void collectVisits(NurbsSurf *surface, int position, float t, bool flippedNormal, bool cached);
+    // Whether the pair's evaluation of this side is still in the surface's cache.
+    static bool evaluationCached(CCoEdge *seam, NurbsSurf *surface);
     // d(unit normal of this side) / d(coordinate c of a control point with weights wu, wv).
     static void unitNormalDerivative(const Vector **table, const double *n, double len, double wu, double wv, int c,
                                      double *out);
