@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "net/seam_patches.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
 #include "platform/key_state.h"
@@ -53,7 +54,7 @@ CSurfaceNet::CSurfaceNet()
       g0Statistics(false),
       g1Statistics(false),
       halfEdgeNet(),
-      matcher(nullptr),
+      matcher(new CSeamPatches()),
       sweepCount(0),
       sweepLimit(20)
 {
@@ -66,7 +67,7 @@ CSurfaceNet::~CSurfaceNet()
         deleteFace(faces);
     container.deleteByName(CHollerithString("geometry-errors"));
     container.removeEntity(this);
-    // The matcher's class comes with the seam matching; until then the net holds none.
+    delete matcher;
     matcher = nullptr;
 }
 
@@ -237,7 +238,7 @@ bool CSurfaceNet::removePointList(COffset_PointList *list, bool redraw)
                 continue;
             }
             std::cout << "******** unexpected: Silent coedge found !" << std::endl;
-            coEdges.removeAt(i, true);
+            deleteCoEdge(c);
         }
         removeVertexInfoFor(list->getGeometry());
     }
@@ -440,8 +441,7 @@ bool CSurfaceNet::pickSurface(const ZQ::List<NurbsSurf *> &, double, double, int
 
 Platform::CCriticalSection *CSurfaceNet::getMatcherLock() const
 {
-    // The tool window installs its lock on the matcher; without a matcher there is none.
-    return nullptr;
+    return matcher ? matcher->lock : nullptr;
 }
 
 }  // namespace TD
