@@ -67,6 +67,10 @@ void reverseCandidate(NurbsSurf *candidate, CCoEdge *seam, ZQ::Set<CCoEdge> &sea
     if (seam->getRightSurface() == candidate && seam->rightLoop && seam->rightLoop->getOwner())
         seam->rightLoop->getOwner()->mirrorSampleU();
     candidate->reverse(0);
+    // The reversal keeps the patch's u domain, so that mirrored parameters (p -> s + e - p)
+    // stay inside it.
+    if (candidate->uKnots && (candidate->startU() != s || candidate->endU() != e))
+        candidate->uKnots->setRange(s, e);
     for (int i = 0; i < seams.count; ++i) {
         CCoEdge *c = seams.items[i];
         const bool left = c->getLeftSurface() == candidate, right = c->getRightSurface() == candidate;

@@ -288,12 +288,22 @@ int CSurfaceNet::draw()
                 f->getSurface()->drawGL(1, 1, 1, 8, 0.9f, 0.9f, 0.0f, 0.5f);
         }
     }
-    // The seams' own drawing (sample pairs, midpoint lines, the seam lines) comes with the
-    // seam display; while the grid is busy a running matcher owns the samples, so none are
-    // drawn then.
+    // While the grid is busy a running matcher rewrites the samples: no sample pairs then.
+    if (activeList && !busy) {
+        glColor3d(0.3, 0.7, 0.8);
+        for (int i = 0; i < coEdges.count; ++i) {
+            CCoEdge *c = coEdges.items[i];
+            if (c->pointList != activeList)
+                continue;
+            c->renderPointPairs();
+            c->drawIndexedPairs(0.0);
+        }
+    }
     glColor3d(0.1, 0.2, 0.8);
     glDisable(GL_DEPTH_TEST);
     glLineWidth(4.0f);
+    for (int i = 0; i < coEdges.count; ++i)
+        coEdges.items[i]->draw();
     return 0;
 }
 
@@ -338,7 +348,8 @@ int CSurfaceNet::drawParquetteCoEdges()
         if (!coEdges.items[i]->isParquette())
             continue;
         std::cout << "drawing parquette." << std::endl;
-        // The sample pairs are drawn by the seam display.
+        if (!busy)
+            coEdges.items[i]->renderPointPairs();
         ++n;
     }
     return n;
