@@ -355,26 +355,30 @@ int CSurfaceNet::drawParquetteCoEdges()
     return n;
 }
 
+namespace {
+
+// Resets the record and merges into it one statistics of every seam with a patch on both sides.
+CStatistics &mergeSeamStatistics(CStatistics &record, ZQ::Set<CCoEdge> &seams, CStatistics (CCoEdge::*measure)())
+{
+    record.reset();
+    for (int i = 0; i < seams.count; ++i) {
+        CCoEdge *c = seams.items[i];
+        if (c->getLeftSurface() && c->getRightSurface())
+            record.merge((c->*measure)());
+    }
+    return record;
+}
+
+}  // namespace
+
 CStatistics &CSurfaceNet::getPositionalStatistics()
 {
-    g0Statistics.reset();
-    for (int i = 0; i < coEdges.count; ++i) {
-        CCoEdge *c = coEdges.items[i];
-        if (c->getLeftSurface() && c->getRightSurface())
-            g0Statistics.merge(c->getPositionalStatistics());
-    }
-    return g0Statistics;
+    return mergeSeamStatistics(g0Statistics, coEdges, &CCoEdge::getPositionalStatistics);
 }
 
 CStatistics &CSurfaceNet::getTangentStatistics()
 {
-    g1Statistics.reset();
-    for (int i = 0; i < coEdges.count; ++i) {
-        CCoEdge *c = coEdges.items[i];
-        if (c->getLeftSurface() && c->getRightSurface())
-            g1Statistics.merge(c->getTangentStatistics());
-    }
-    return g1Statistics;
+    return mergeSeamStatistics(g1Statistics, coEdges, &CCoEdge::getTangentStatistics);
 }
 
 bool CSurfaceNet::checkSeamOrientation(ZQ::List<int> *misaligned)
