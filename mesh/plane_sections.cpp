@@ -16,8 +16,8 @@ namespace {
 inline float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Joins one plane's pieces into `curves`: one piece is kept as it is, two or more are chained and
-// concatenated. When they do not join, the pieces themselves go to `curves`, so that the section
-// is not lost.
+// concatenated. When they cannot all be chained or do not join, the pieces themselves go to
+// `curves`, so that no part of the section is lost.
 void joinPieces(ZQ::List<NurbsSurf *> &pieces, ZQ::List<NurbsSurf *> &curves)
 {
     if (pieces.count == 0)
@@ -30,10 +30,11 @@ void joinPieces(ZQ::List<NurbsSurf *> &pieces, ZQ::List<NurbsSurf *> &curves)
     ZQ::Array<int> orientation;
     for (int i = 0; i < pieces.count; ++i)
         input.append(pieces.items[i]);
-    orderCurveLoops(input, ordered, orientation, 1000.0, nullptr);
+    const bool chained = orderCurveLoops(input, ordered, orientation, 1000.0, nullptr) == 0 &&
+                         ordered.count == input.count;
     CCurveSubset view(ordered);
     view.selectAll();
-    NurbsSurf *joined = ordered.count > 0 ? concatCurves(view, orientation, 1000.0, false, false) : nullptr;
+    NurbsSurf *joined = chained ? concatCurves(view, orientation, 1000.0, false, false) : nullptr;
     if (!joined) {
         for (int i = 0; i < pieces.count; ++i)
             curves.append(pieces.items[i]);
