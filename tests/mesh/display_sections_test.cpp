@@ -16,6 +16,7 @@ bool isCyclic(NurbsSurf *c) { return c->uKnots->endCondition == knots::CyclicEnd
 
 TEST(GetMeshSections, EllipticPatchGivesTenSectionsPerDirectionAndItsBoundary)
 {
+    sectionfixture::MergeToleranceGuard guard;
     CFlatMesh mesh;
     sectionfixture::addEllipticPatch(mesh, 2.0, 1.0, 12, 48,
                                      [](double x, double y) { return 0.2 * (1.0 - x * x / 4.0 - y * y); });
@@ -49,6 +50,7 @@ TEST(GetMeshSections, EllipticPatchGivesTenSectionsPerDirectionAndItsBoundary)
 
 TEST(GetMeshSections, ClosedMeshTakesItsFrameFromAllVerticesAndHasNoBoundaryCurve)
 {
+    sectionfixture::MergeToleranceGuard guard;
     // An icosphere stretched to an ellipsoid, so that its principal directions are defined.
     CFlatMesh mesh;
     meshfixture::buildIcosphere(mesh, 2);
@@ -75,6 +77,7 @@ TEST(GetMeshSections, ClosedMeshTakesItsFrameFromAllVerticesAndHasNoBoundaryCurv
 
 TEST(GetMeshSections, EmptyAndTinyMeshes)
 {
+    sectionfixture::MergeToleranceGuard guard;
     CFlatMesh empty;
     CLocalVertex3f origin;
     CLocalVector3f x, y, z;

@@ -38,6 +38,7 @@ void expectOnCylinder(const ZQ::List<NurbsSurf *> &curves, double R, int segment
 
 TEST(SectionMesh, CylinderCutAcrossItsAxisGivesOneRingPerPlane)
 {
+    sectionfixture::MergeToleranceGuard guard;
     CFlatMesh mesh;
     sectionfixture::addCylinder(mesh, 1.0, 64, 3);
     CLocalVertex3f origin;
@@ -63,6 +64,7 @@ TEST(SectionMesh, CylinderCutAcrossItsAxisGivesOneRingPerPlane)
 
 TEST(SectionMesh, PlaneCuttingTwoTubesKeepsBothRings)
 {
+    sectionfixture::MergeToleranceGuard guard;
     // Near tubes are joined into one curve; tubes too far apart to be chained keep their rings.
     for (double apart : {5.0, 2000.0}) {
     SCOPED_TRACE(apart);
@@ -96,6 +98,7 @@ TEST(SectionMesh, PlaneCuttingTwoTubesKeepsBothRings)
 
 TEST(CollectPlaneCrossings, CountOnePlaneSitsAtLowTimesNormalDotDirection)
 {
+    sectionfixture::MergeToleranceGuard guard;
     CFlatMesh mesh;
     sectionfixture::addCylinder(mesh, 1.0, 16, 3);
     CLocalVertex3f origin;
@@ -119,6 +122,7 @@ TEST(CollectPlaneCrossings, CountOnePlaneSitsAtLowTimesNormalDotDirection)
 
 TEST(CollectPlaneCrossings, ClippingAndDistanceFilter)
 {
+    sectionfixture::MergeToleranceGuard guard;
     // One triangle cut by the plane y = 0.25, crossing from x = 0 to x = 0.75.
     CFlatMesh mesh;
     meshfixture::addPoint(mesh, 0, 0, 0);
@@ -166,6 +170,7 @@ TEST(CollectPlaneCrossings, ClippingAndDistanceFilter)
 
 TEST(SectionFacets, EmptyListVertexCrossingAndMysteryLine)
 {
+    sectionfixture::MergeToleranceGuard guard;
     CFlatMesh mesh;
     meshfixture::addPoint(mesh, 0, 0, 0);
     meshfixture::addPoint(mesh, 1, 0, 0);
@@ -195,6 +200,7 @@ TEST(SectionFacets, EmptyListVertexCrossingAndMysteryLine)
 
 TEST(SectionFacets, ListedFacetsOfACylinderGiveARing)
 {
+    sectionfixture::MergeToleranceGuard guard;
     CFlatMesh mesh;
     sectionfixture::addCylinder(mesh, 1.0, 64, 2);
     ZQ::List<int> facets;
@@ -214,6 +220,7 @@ TEST(SectionFacets, ListedFacetsOfACylinderGiveARing)
 
 TEST(OrientCurves, LaterCurvesFollowTheFirst)
 {
+    sectionfixture::MergeToleranceGuard guard;
     ZQ::List<NurbsSurf *> curves;
     for (int c = 0; c < 3; ++c) {
         const knots k(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);

@@ -4,9 +4,18 @@
 #include <cmath>
 #include <functional>
 
+#include "mesh/edge_vertex.h"
 #include "support/mesh_fixtures.h"
 
 namespace sectionfixture {
+
+// Sections leave their merge radius in the process-wide edge-vertex tolerance; a test puts the
+// value back so that other tests see the one they expect.
+struct MergeToleranceGuard {
+    float saved;
+    MergeToleranceGuard() : saved(edgeMergeTolerance2) {}
+    ~MergeToleranceGuard() { edgeMergeTolerance2 = saved; }
+};
 
 // An open cylinder about the axis parallel to z through (cx, cy): `segments` vertices per ring,
 // rings at z = 0, 1, ..., rings - 1, every quad split into two triangles.

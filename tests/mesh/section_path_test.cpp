@@ -8,6 +8,7 @@
 
 #include "nurbs/nurbs_surf.h"
 #include "support/capture_output.h"
+#include "tests/mesh/section_fixtures.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ std::vector<Segment> operator+(std::vector<Segment> a, const std::vector<Segment
 
 TEST(ContinuePath, ChainsRingsAndBranches)
 {
+    sectionfixture::MergeToleranceGuard guard;
     const P3 A{0, 0, 0}, C{1, 0, 0}, B{2, 1, 0}, M{1, 2, 0}, D{0, 2, 0};
     const std::vector<PathCase> cases = {
         {"empty", {}, 0, 0, true},
@@ -130,6 +132,7 @@ TEST(ContinuePath, ChainsRingsAndBranches)
 
 TEST(ContinuePath, NearDuplicateLastPointIsDropped)
 {
+    sectionfixture::MergeToleranceGuard guard;
     // With a merge radius below 0.0005 the last point stays a point of its own, but lies closer
     // than 0.001 to the one before.
     const std::vector<Segment> segments = chain({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2.0005f, 0, 0}});
@@ -143,6 +146,7 @@ TEST(ContinuePath, NearDuplicateLastPointIsDropped)
 
 TEST(ContinuePath, DeadEndContinuesIntoANearbyChain)
 {
+    sectionfixture::MergeToleranceGuard guard;
     // Two chains whose facing ends lie 0.05 apart, merged with a finer radius than the walk uses.
     const float saved = edgeMergeTolerance2;
     edgeMergeTolerance2 = 1e-8f;
