@@ -22,22 +22,6 @@ using curve_fixtures::segment;
 
 namespace {
 
-// A rational quarter cylinder of radius 1 about the z axis: u along the arc from
-// (1, 0, z) to (0, 1, z), v along z from 0 to 1.
-std::unique_ptr<NurbsSurf> quarterCylinder()
-{
-    const knots q = nurbs_test::makeKnots({0, 0, 0, 1, 1, 1}, 2);
-    const knots lin = nurbs_test::makeKnots({0, 0, 1, 1}, 1);
-    auto s = std::make_unique<NurbsSurf>(&q, &lin);
-    const double h = std::sqrt(0.5);
-    const double x[3] = {1, 1, 0}, y[3] = {0, 1, 1}, w[3] = {1, h, 1};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 2; ++j)
-            s->setControlPointWeighted(i, j, Vector(x[i], y[i], double(j)), w[i]);
-    s->rational = NurbsSurf::isRational(s.get());
-    return s;
-}
-
 // Largest distance of `samples` evenly spaced points of the curve on the surface from c
 // (each projection warm-started at the previous foot).
 double largestDeviation(CParametricGeometry *source, NurbsSurf *c, int samples)
@@ -58,7 +42,7 @@ double largestDeviation(CParametricGeometry *source, NurbsSurf *c, int samples)
 // meets the tolerance everywhere along the curve, quietly.
 TEST(ConsToNurbs, DiagonalOnRationalSurfacesStaysWithinTolerance)
 {
-    std::unique_ptr<NurbsSurf> cylinder = quarterCylinder();
+    std::unique_ptr<NurbsSurf> cylinder(curve_fixtures::quarterCylinder());
     std::unique_ptr<NurbsSurf> sphere(curve_fixtures::sphereOctant());
     std::unique_ptr<NurbsSurf> diagonal(segment(Vector(0.05, 0.05, 0), Vector(0.95, 0.9, 0)));
     for (NurbsSurf *surface : {cylinder.get(), sphere.get()}) {
@@ -149,7 +133,7 @@ TEST(ConsToNurbs, ToleranceNotMetReportsAndReturnsTheKeptCurve)
 // positional and tangent errors.
 TEST(ConsToNurbs, ApproximationRoadReports)
 {
-    std::unique_ptr<NurbsSurf> cylinder = quarterCylinder();
+    std::unique_ptr<NurbsSurf> cylinder(curve_fixtures::quarterCylinder());
     std::unique_ptr<NurbsSurf> diagonal(segment(Vector(0.05, 0.05, 0), Vector(0.95, 0.9, 0)));
     CCONS cons(diagonal.get(), cylinder.get());
     NurbsSurf *raw = nullptr;
