@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "net/coedge.h"
+#include "numerics/statistics.h"
+
 namespace {
 
 std::string format(const char *pattern, double a, double b)
@@ -13,6 +16,23 @@ std::string format(const char *pattern, double a, double b)
 }
 
 }  // namespace
+
+void addSeamFigures(const std::vector<CCoEdge *> &seams, CRunReport &report)
+{
+    CStatistics g0, g1;
+    for (CCoEdge *seam : seams) {
+        if (seam == nullptr || seam->getLeftSurface() == nullptr || seam->getRightSurface() == nullptr)
+            continue;
+        ++report.seams;
+        report.seamSamples += seam->computeSamples();
+        g0.merge(seam->getPositionalStatistics());
+        g1.merge(seam->getTangentStatistics());
+    }
+    report.g0Max = g0.count > 0 ? g0.max : 0.0;
+    report.g0Mean = g0.count > 0 ? g0.mean() : 0.0;
+    report.g1Max = g1.count > 0 ? g1.max : 0.0;
+    report.g1Mean = g1.count > 0 ? g1.mean() : 0.0;
+}
 
 void distanceFigures(const std::vector<double> &distances, double &maxAbs, double &rms)
 {

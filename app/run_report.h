@@ -36,6 +36,12 @@ struct CRunReport {
     int igesSurfaces = 0;
 };
 
+class CCoEdge;
+
+// Samples every seam with a surface on both sides anew and adds its positional (G0) and
+// tangential (G1, degrees) figures to the report: seams, sample pairs, max and mean.
+void addSeamFigures(const std::vector<CCoEdge *> &seams, CRunReport &report);
+
 // Max |d| and rms of the distances d (0 and 0 for none).
 void distanceFigures(const std::vector<double> &distances, double &maxAbs, double &rms);
 
