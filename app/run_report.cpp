@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "mesh/measure_surface.h"
 #include "net/coedge.h"
 #include "numerics/statistics.h"
 
@@ -16,6 +17,25 @@ std::string format(const char *pattern, double a, double b)
 }
 
 }  // namespace
+
+CFaceReport measureFace(const std::string &name, const std::string &state, NurbsSurf *surface,
+                        Mesh::CBaseMesh *mesh)
+{
+    CFaceReport face;
+    face.name = name;
+    face.state = state;
+    face.hasSurface = surface != nullptr;
+    if (surface == nullptr)
+        return face;
+    ZQ::List<float> values;
+    measureSurfaceToMesh(surface, mesh, values, 2, 2);
+    std::vector<double> distances;
+    for (int k = 2; k < values.size(); k += 6)
+        distances.push_back(values[k]);
+    face.measured = !distances.empty();
+    distanceFigures(distances, face.maxDistance, face.rmsDistance);
+    return face;
+}
 
 void addSeamFigures(const std::vector<CCoEdge *> &seams, CRunReport &report)
 {

@@ -37,6 +37,15 @@ struct CRunReport {
 };
 
 class CCoEdge;
+class NurbsSurf;
+namespace Mesh {
+class CBaseMesh;
+}
+
+// The report line of one face: its surface (null for none) measured to the mesh along the
+// surface normals.
+CFaceReport measureFace(const std::string &name, const std::string &state, NurbsSurf *surface,
+                        Mesh::CBaseMesh *mesh);
 
 // Samples every seam with a surface on both sides anew and adds its positional (G0) and
 // tangential (G1, degrees) figures to the report: seams, sample pairs, max and mean.
