@@ -8,6 +8,7 @@
 
 #include "app/iges_output.h"
 #include "app_fixture.h"
+#include "iges_check.h"
 #include "nurbs/nurbs_surf.h"
 
 using apptest::exists;
@@ -34,9 +35,11 @@ TEST(IgesOutput, WritesThroughTheTemporaryFileAndKeepsTheTargetName)
     const apptest::TempFolder folder("iges_output_ok");
     const std::string target = folder.file("patches.igs");
     apptest::writeFile(target, "an older file\n");
-    std::unique_ptr<NurbsSurf> patch = bicubicPatch();
+    std::unique_ptr<NurbsSurf> patch = bicubicPatch(), second = bicubicPatch();
+    second->setCartesianControlPoint(1, 2, Vector(0.3, 0.7, 0.5));
     ZQ::List<CParametricGeometry *> surfaces;
     surfaces.append(patch.get());
+    surfaces.append(second.get());
     std::string cause;
     ASSERT_TRUE(writeIgesFile(target, surfaces, cause)) << cause;
     EXPECT_FALSE(exists(target + ".part"));
@@ -45,7 +48,24 @@ TEST(IgesOutput, WritesThroughTheTemporaryFileAndKeepsTheTargetName)
     // The global section names the target, not the temporary file.
     EXPECT_NE(text.find(std::to_string(target.size()) + "H" + target.substr(0, 20)), std::string::npos);
     EXPECT_EQ(text.find(".part"), std::string::npos);
-    EXPECT_NE(text.find("128,"), std::string::npos);
+    EXPECT_EQ(apptest::igesStructureProblem(text, 2), "");
+
+    // Read back: two surfaces with the written control points.
+    const apptest::IgesReadBack back = apptest::readIges(target);
+    EXPECT_TRUE(back.answer);
+    EXPECT_EQ(back.types, (std::vector<int>{128, 128}));
+    ASSERT_EQ(back.surfaces.size(), 2u);
+    EXPECT_NEAR(back.surfaces[1]->cartesianControlPointValue(1, 2)[2], 0.5, 1e-7);
+    EXPECT_NEAR(back.surfaces[0]->cartesianControlPointValue(1, 2)[2], 0.1 * (1 - 1.5) * (2 - 1.5), 1e-7);
+    EXPECT_EQ(apptest::parameterTexts(text).size(), 2u);
+    EXPECT_EQ(apptest::parameterTexts(text)[0].rfind("128,3,3,3,3,0,0,1,0,0,", 0), 0u) << apptest::parameterTexts(text)[0];
+
+    // The structure check sees a damaged file.
+    EXPECT_NE(apptest::igesStructureProblem(text.substr(0, text.size() - 81), 2), "");
+    EXPECT_NE(apptest::igesStructureProblem(text, 3), "");
+    std::string shortRecord = text;
+    shortRecord.erase(100, 1);
+    EXPECT_NE(apptest::igesStructureProblem(shortRecord, 2), "");
 }
 
 // Nothing is written and nothing is touched when the target cannot be written.
