@@ -33,15 +33,29 @@ bool readGap(const char *text, double &value)
 
 }  // namespace
 
+namespace {
+
+// The position of the dot that starts the extension of the last path component; npos for none.
+std::size_t extensionDot(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find_last_of('.');
+    return dot == std::string::npos || dot <= nameStart ? std::string::npos : dot;
+}
+
+}  // namespace
+
+std::string pathExtension(const std::string &path)
+{
+    const std::size_t dot = extensionDot(path);
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
 std::string defaultOutputPath(const std::string &gridPath)
 {
-    const std::size_t slash = gridPath.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = gridPath.find_last_of('.');
-    // A leading dot names a hidden file, not an extension.
-    if (dot == std::string::npos || dot <= nameStart)
-        return gridPath + ".igs";
-    return gridPath.substr(0, dot) + ".igs";
+    const std::size_t dot = extensionDot(gridPath);
+    return (dot == std::string::npos ? gridPath : gridPath.substr(0, dot)) + ".igs";
 }
 
 std::string temporaryOutputPath(const std::string &outputPath) { return outputPath + ".part"; }

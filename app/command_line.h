@@ -29,6 +29,10 @@ CCommandLine parseCommandLine(int argc, const char *const *argv);
 // appended when it has none.
 std::string defaultOutputPath(const std::string &gridPath);
 
+// The extension of the path's last component without its dot; empty when it has none (a leading
+// dot names a hidden file, not an extension).
+std::string pathExtension(const std::string &path);
+
 // The temporary file that the output is written to before it is renamed over the target.
 std::string temporaryOutputPath(const std::string &outputPath);
 

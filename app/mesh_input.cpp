@@ -4,18 +4,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "app/command_line.h"
 #include "mesh/flat_mesh.h"
 #include "plugin/file_types.h"
-
-std::string pathExtension(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < nameStart)
-        return std::string();
-    return path.substr(dot + 1);
-}
 
 CFlatMesh *loadMesh(const std::string &path, std::string &cause)
 {

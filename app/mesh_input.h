@@ -14,6 +14,3 @@ const int exitInput = 3;
 // cause in one line (the file is named by the caller): the file is missing or a folder, its
 // extension names no mesh type, the reader cannot read it, or "No facets have been imported".
 CFlatMesh *loadMesh(const std::string &path, std::string &cause);
-
-// The extension of the path's last component without its dot; empty when it has none.
-std::string pathExtension(const std::string &path);

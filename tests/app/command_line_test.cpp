@@ -95,7 +95,7 @@ TEST(CommandLine, OutputThatIsAnInputUnderAnotherName)
 
 TEST(CommandLine, PathExtension)
 {
-    const char *cases[][2] = {{"a/b.stl", "stl"}, {"a.b/c", ""}, {"x.STLB", "STLB"}, {"a/.hidden", "hidden"},
+    const char *cases[][2] = {{"a/b.stl", "stl"}, {"a.b/c", ""}, {"x.STLB", "STLB"}, {"a/.hidden", ""},
                               {"noext", ""},      {"t.", ""},    {"/p/q.tar.wrl", "wrl"}};
     for (const auto &c : cases)
         EXPECT_EQ(pathExtension(c[0]), c[1]) << c[0];
