@@ -77,6 +77,22 @@ bool basisRow(knots *k, double u, bool reflected, int spanOffset, BasisRow &row)
     return true;
 }
 
+// The same rows as the surface's last evaluation left them in the knot vector.
+bool cachedBasisRow(knots *k, int span, bool reflected, BasisRow &row)
+{
+    if (!k)
+        return false;
+    row.p = k->p;
+    row.span = span;
+    for (int r = 0; r <= row.p; ++r) {
+        row.N[r] = k->dersTable[0][r];
+        row.dN[r] = row.p > 0 ? k->dersTable[1][r] : 0.0;
+        if (reflected)
+            row.dN[r] = -row.dN[r];
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- the two element types and their orders ------------------------------------------------------
@@ -366,15 +382,22 @@ void CSeamPatches::measureChord(PairTerms &t)
         t.chord = 0.0;
 }
 
-void CSeamPatches::collectVisits(NurbsSurf *surface, int position, float t, bool flippedNormal)
+void CSeamPatches::collectVisits(NurbsSurf *surface, int position, float t, bool flippedNormal, bool cached)
 {
     visits.clear();
-    double u = 0.0, v = 0.0;
-    sideParameters(surface, position, t, u, v);
     BasisRow bu, bv;
-    if (!basisRow(surface->uKnots, u, surface->isReversedU(), surface->spanOffsetU, bu) ||
-        !basisRow(surface->vKnots, v, surface->isReversedV() && surface->isSurface(), surface->spanOffsetV, bv))
-        return;
+    const bool reflectU = surface->isReversedU(), reflectV = surface->isReversedV() && surface->isSurface();
+    if (cached) {
+        if (!cachedBasisRow(surface->uKnots, surface->lastSpanU, reflectU, bu) ||
+            !cachedBasisRow(surface->vKnots, surface->lastSpanV, reflectV, bv))
+            return;
+    } else {
+        double u = 0.0, v = 0.0;
+        sideParameters(surface, position, t, u, v);
+        if (!basisRow(surface->uKnots, u, reflectU, surface->spanOffsetU, bu) ||
+            !basisRow(surface->vKnots, v, reflectV, surface->spanOffsetV, bv))
+            return;
+    }
     // A flipped right normal comes from negated u derivatives; their weights follow.
     if (flippedNormal)
         for (int r = 0; r <= bu.p; ++r)
@@ -400,6 +423,13 @@ void CSeamPatches::collectVisits(NurbsSurf *surface, int position, float t, bool
                 continue;
             visits.push_back(Visit{refs.items[pos]->gIndex, w, bu.dN[a] * bv.N[b], bu.N[a] * bv.dN[b]});
         }
+}
+
+bool CSeamPatches::evaluationCached(CCoEdge *seam, NurbsSurf *surface)
+{
+    // A closed patch on both sides was evaluated twice, and a collapsed boundary makes the
+    // evaluation look at a neighbouring side: then the basis rows are computed anew.
+    return seam->getLeftSurface() != seam->getRightSurface() && surface->degenerateBoundaries.count == 0;
 }
 
 void CSeamPatches::unitNormalDerivative(const Vector **table, const double *n, double len, double wu, double wv,
@@ -484,7 +514,8 @@ double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alph
                 const double sign = left ? 1.0 : -1.0;
                 NurbsSurf *surface = left ? seam->getLeftSurface() : seam->getRightSurface();
                 collectVisits(surface, left ? seam->leftPosition : seam->rightPosition,
-                              left ? pair.first : pair.second, !left && seam->rightNormalFlipped);
+                              left ? pair.first : pair.second, !left && seam->rightNormalFlipped,
+                              evaluationCached(seam, surface));
                 const Vector **table = const_cast<const Vector **>(left ? t.left : t.right);
                 const double *n = left ? t.nL : t.nR;
                 const double len = left ? t.lenL : t.lenR;

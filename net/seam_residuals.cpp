@@ -141,7 +141,8 @@ bool CSeamPatches::residuals(bool withJacobian, const Vector &xs, Vector &rs, CS
                 const double sign = left ? 1.0 : -1.0;
                 NurbsSurf *surface = left ? seam->getLeftSurface() : seam->getRightSurface();
                 collectVisits(surface, left ? seam->leftPosition : seam->rightPosition,
-                              left ? pair.first : pair.second, !left && seam->rightNormalFlipped);
+                              left ? pair.first : pair.second, !left && seam->rightNormalFlipped,
+                              evaluationCached(seam, surface));
                 const Vector **table = const_cast<const Vector **>(left ? t.left : t.right);
                 const double *n = left ? t.nL : t.nR;
                 const double len = left ? t.lenL : t.lenR;
