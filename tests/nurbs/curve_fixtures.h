@@ -1,7 +1,7 @@
 #pragma once
 // Small curves and surfaces for the tests of curves on surfaces and of chains:
 // straight segments on a given domain, planes, a rational octant of the unit
-// sphere with a pole, and distances.
+// sphere with a pole, a rational quarter cylinder, and distances.
 
 #include <cmath>
 #include <vector>
@@ -42,6 +42,21 @@ inline NurbsSurf *sphereOctant() {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             s->setControlPointWeighted(i, j, Vector(px[i] * cx[j], px[i] * cy[j], pz[i]), pw[i] * cw[j]);
+    s->rational = NurbsSurf::isRational(s);
+    return s;
+}
+
+// A rational quarter cylinder of radius 1 about the z axis: u along the arc from
+// (1, 0, z) to (0, 1, z), v along z from 0 to 1.
+inline NurbsSurf *quarterCylinder() {
+    const knots q = nurbs_test::makeKnots({0, 0, 0, 1, 1, 1}, 2);
+    const knots lin = nurbs_test::makeKnots({0, 0, 1, 1}, 1);
+    NurbsSurf *s = new NurbsSurf(&q, &lin);
+    const double h = std::sqrt(0.5);
+    const double x[3] = {1, 1, 0}, y[3] = {0, 1, 1}, w[3] = {1, h, 1};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+            s->setControlPointWeighted(i, j, Vector(x[i], y[i], double(j)), w[i]);
     s->rational = NurbsSurf::isRational(s);
     return s;
 }
