@@ -45,9 +45,10 @@ void deleteCurves(ZQ::Array<CParametricGeometry *> &curves)
 // Default knot vectors of the surface's counts and degrees over [0, 12] in both directions.
 void setDefaultKnots(NurbsSurf *s)
 {
-    const knots *u = s->uKnots, *v = s->vKnots;
-    s->setUKnots(new knots(u->n, u->p, 0.0, 12.0, knots::ClampedEnd, knots::Uniform));
-    s->setVKnots(new knots(v->n, v->p, 0.0, 12.0, knots::ClampedEnd, knots::Uniform));
+    knots *u = new knots(s->uKnots->n, s->uKnots->p, 0.0, 12.0, knots::ClampedEnd, knots::Uniform);
+    knots *v = new knots(s->vKnots->n, s->vKnots->p, 0.0, 12.0, knots::ClampedEnd, knots::Uniform);
+    s->setUKnots(u);
+    s->setVKnots(v);
 }
 
 // The seams of the loop that run along ribbons meet them again after a fit: their corners are

@@ -97,14 +97,14 @@ bool setIndexKnots(NurbsSurf *surface)
 {
     if (!surface || surface->isInvalid())
         return false;
-    const knots *u = surface->uKnots;
-    const int nu = surface->nuCtrlPts();
-    surface->setUKnots(new knots(u->n, u->p, 0.0, nu - 1.0, u->endCondition, knots::Uniform));
-    if (surface->isSurface()) {
-        const knots *v = surface->vKnots;
-        const int nv = surface->nvCtrlPts();
-        surface->setVKnots(new knots(v->n, v->p, 0.0, nv - 1.0, v->endCondition, knots::Uniform));
-    }
+    const knots *u = surface->uKnots, *v = surface->vKnots;
+    knots *newU = new knots(u->n, u->p, 0.0, surface->nuCtrlPts() - 1.0, u->endCondition, knots::Uniform);
+    knots *newV = surface->isSurface()
+                      ? new knots(v->n, v->p, 0.0, surface->nvCtrlPts() - 1.0, v->endCondition, knots::Uniform)
+                      : nullptr;
+    surface->setUKnots(newU);
+    if (newV)
+        surface->setVKnots(newV);
     return true;
 }
 

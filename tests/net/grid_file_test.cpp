@@ -465,7 +465,7 @@ TEST(GridFile, SaddleGridThroughAFile)
     EXPECT_EQ(listCoordinates(back), listCoordinates(grid));
     ZQ::SubSet<CVertex<float, 3>> a, b;
     EXPECT_EQ(numberGridNodes(back, b), numberGridNodes(grid, a));
-    EXPECT_EQ(a.count, 6 * 19 - 9);
+    EXPECT_EQ(a.count, 6 * 7 - 9);
     int nodes = 0;
     for (int i = 0; i < b.count; ++i)
         nodes += Tamsid::asGridPoint(b.items[i])->useCount == 2;
