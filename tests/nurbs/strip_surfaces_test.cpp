@@ -62,8 +62,9 @@ TEST(ConsStripSurface, FlatStripOnTheRightOfTheCurve)
             ASSERT_NE(strip, nullptr);
             EXPECT_EQ(strip->nvCtrlPts(), 2);
             EXPECT_FALSE(strip->rational);
-            if (!lengthChecked)
+            if (!lengthChecked) {
                 EXPECT_EQ(out.find(" !Gegenlauf!\n") != std::string::npos, c.against) << out;
+            }
             for (const Vector &r : rungs(strip.get()))
                 EXPECT_LT(distance(r, Vector(0, c.side, 0)), 1e-9);
             for (int i = 0; i < strip->nuCtrlPts(); ++i)
