@@ -77,6 +77,22 @@ bool basisRow(knots *k, double u, bool reflected, int spanOffset, BasisRow &row)
     return true;
 }
 
+// The same rows as the surface's last evaluation left them in the knot vector.
+bool cachedBasisRow(knots *k, int span, bool reflected, BasisRow &row)
+{
+    if (!k)
+        return false;
+    row.p = k->p;
+    row.span = span;
+    for (int r = 0; r <= row.p; ++r) {
+        row.N[r] = k->dersTable[0][r];
+        row.dN[r] = row.p > 0 ? k->dersTable[1][r] : 0.0;
+        if (reflected)
+            row.dN[r] = -row.dN[r];
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- the two element types and their orders ------------------------------------------------------
@@ -350,6 +366,9 @@ bool CSeamPatches::measurePair(CCoEdge *seam, int i, PairTerms &t)
     for (int c = 0; c < 3; ++c)
         t.dv[c] = pl[c] - pr[c];
     t.dist = std::sqrt(std::max(0.0, dot3(t.dv, t.dv)));
+    positionalStats.add(t.dist);
+    if (t.dist * 0.7 < positionTolerance)
+        ++positionalOk;
     return true;
 }
 
@@ -364,17 +383,27 @@ void CSeamPatches::measureChord(PairTerms &t)
     t.chord = std::sqrt(dot3(t.nDiff, t.nDiff));
     if (!std::isfinite(t.chord))
         t.chord = 0.0;
+    tangentialStats.add(t.chord);
+    if (t.chord * 0.5 < chordTolerance)
+        ++tangentialOk;
 }
 
-void CSeamPatches::collectVisits(NurbsSurf *surface, int position, float t, bool flippedNormal)
+void CSeamPatches::collectVisits(NurbsSurf *surface, int position, float t, bool flippedNormal, bool cached)
 {
     visits.clear();
-    double u = 0.0, v = 0.0;
-    sideParameters(surface, position, t, u, v);
     BasisRow bu, bv;
-    if (!basisRow(surface->uKnots, u, surface->isReversedU(), surface->spanOffsetU, bu) ||
-        !basisRow(surface->vKnots, v, surface->isReversedV() && surface->isSurface(), surface->spanOffsetV, bv))
-        return;
+    const bool reflectU = surface->isReversedU(), reflectV = surface->isReversedV() && surface->isSurface();
+    if (cached) {
+        if (!cachedBasisRow(surface->uKnots, surface->lastSpanU, reflectU, bu) ||
+            !cachedBasisRow(surface->vKnots, surface->lastSpanV, reflectV, bv))
+            return;
+    } else {
+        double u = 0.0, v = 0.0;
+        sideParameters(surface, position, t, u, v);
+        if (!basisRow(surface->uKnots, u, reflectU, surface->spanOffsetU, bu) ||
+            !basisRow(surface->vKnots, v, reflectV, surface->spanOffsetV, bv))
+            return;
+    }
     // A flipped right normal comes from negated u derivatives; their weights follow.
     if (flippedNormal)
         for (int r = 0; r <= bu.p; ++r)
@@ -402,17 +431,36 @@ void CSeamPatches::collectVisits(NurbsSurf *surface, int position, float t, bool
         }
 }
 
-void CSeamPatches::unitNormalDerivative(const Vector **table, const double *n, double len, double wu, double wv,
-                                        int c, double *out)
+bool CSeamPatches::evaluationCached(CCoEdge *seam, NurbsSurf *surface)
 {
+    // A closed patch on both sides was evaluated twice, and a collapsed boundary makes the
+    // evaluation look at a neighbouring side: then the basis rows are computed anew.
+    return seam->getLeftSurface() != seam->getRightSurface() && surface->degenerateBoundaries.count == 0;
+}
+
+void CSeamPatches::visitSide(CCoEdge *seam, int i, bool left)
+{
+    NurbsSurf *surface = left ? seam->getLeftSurface() : seam->getRightSurface();
+    const parameter_pair pair = *seam->samples.at(i);
+    collectVisits(surface, left ? seam->leftPosition : seam->rightPosition, left ? pair.first : pair.second,
+                  !left && seam->rightNormalFlipped, evaluationCached(seam, surface));
+}
+
+double CSeamPatches::chordTerm(const PairTerms &t, bool left, const Visit &vis, int c)
+{
+    Vector **table = left ? t.left : t.right;
+    const double *n = left ? t.nL : t.nR;
+    const double len = left ? t.lenL : t.lenR;
     double a[3] = {0.0, 0.0, 0.0}, b[3] = {0.0, 0.0, 0.0};
-    axisCross(wu, c, table[0][1].data, a);   // wu (e_c x dS/dv)
-    axisCross(-wv, c, table[1][0].data, b);  // wv (dS/du x e_c)
+    axisCross(vis.wu, c, table[0][1].data, a);   // wu (e_c x dS/dv)
+    axisCross(-vis.wv, c, table[1][0].data, b);  // wv (dS/du x e_c)
     const double dn[3] = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
     const double nd = dot3(n, dn);
     const double len3 = len * len * len;
+    double q = 0.0;
     for (int k = 0; k < 3; ++k)
-        out[k] = dn[k] / len - n[k] * nd / len3;
+        q += t.nDiff[k] * (dn[k] / len - n[k] * nd / len3);
+    return q;
 }
 
 double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alpha, Vector &d)
@@ -440,9 +488,6 @@ double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alph
         for (int i = 0; i < seam->samples.size(); ++i) {
             if (!measurePair(seam, i, t))
                 continue;
-            positionalStats.add(t.dist);
-            if (t.dist * 0.7 < positionTolerance)
-                ++positionalOk;
             double e = t.dist - positionTolerance;
             if (e > 0.0 && matchPositions)
                 sum += e * e;
@@ -457,9 +502,6 @@ double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alph
             const bool tangential = matchTangents && !ribbonCurve;
             if (tangential) {
                 measureChord(t);
-                tangentialStats.add(t.chord);
-                if (t.chord * 0.5 < chordTolerance)
-                    ++tangentialOk;
                 a = t.chord - chordTolerance;
                 if (a > 0.0)
                     sum += tangentWeight * a * a;
@@ -476,18 +518,12 @@ double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alph
 
             const double ep = e / distDivisor;
             const double ap = a / chordDivisor;
-            const parameter_pair pair = *seam->samples.at(i);
             for (int side = 0; side < 2; ++side) {
                 if (side == 1 && seam->rightFixed)
                     break;
                 const bool left = side == 0;
                 const double sign = left ? 1.0 : -1.0;
-                NurbsSurf *surface = left ? seam->getLeftSurface() : seam->getRightSurface();
-                collectVisits(surface, left ? seam->leftPosition : seam->rightPosition,
-                              left ? pair.first : pair.second, !left && seam->rightNormalFlipped);
-                const Vector **table = const_cast<const Vector **>(left ? t.left : t.right);
-                const double *n = left ? t.nL : t.nR;
-                const double len = left ? t.lenL : t.lenR;
+                visitSide(seam, i, left);
                 for (const Visit &vis : visits) {
                     const int g = vis.g;
                     if (matchPositions && ep > 0.0)
@@ -498,9 +534,7 @@ double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alph
                         }
                     if (tangential && ap > 0.0)
                         for (int c = 0; c < 3; ++c) {
-                            double dnHat[3];
-                            unitNormalDerivative(table, n, len, vis.wu, vis.wv, c, dnHat);
-                            const double q = dot3(t.nDiff, dnHat);
+                            const double q = chordTerm(t, left, vis, c);
                             if (!std::isfinite(q))
                                 continue;
                             const int index = 3 * g + c;

@@ -162,6 +162,14 @@ public:
     double getMaxDistance() const;
     bool checkCoEdges();
 
+    // Refinement (net/seam_refine.cpp): the boundary of one patch is made to follow the
+    // other's along every seam still out of tolerance (working at distanceTolerance / 1.25,
+    // first non-strict, then strict).  Answers the number of seams still out of tolerance,
+    // or -1 on an abort.  The second argument is not read.
+    int makeHires(double distanceTolerance, bool unused, bool draw, CProgress *progress);
+    bool drawTangentDeviations(double angleTolerance, bool draw);
+    bool drawPositionDeviations(double distanceTolerance);
+
 private:
     // A control point with its basis weights at one side of a sample, found as variable g.
     struct Visit {
@@ -188,17 +196,32 @@ private:
     Vector finishPoint;                 // the variables of the evaluation that met the tolerances
 
     void addVariable(NurbsSurf *surface, int i, int j);
-    // Evaluates pair i of the seam and fills the distance part of t; false (reported) when the
-    // pair cannot be evaluated.
+    // Evaluates pair i of the seam and fills the distance part of t, counted in the positional
+    // statistics; false (reported) when the pair cannot be evaluated.
     bool measurePair(CCoEdge *seam, int i, PairTerms &t);
-    // The chord part of t.
+    // The chord part of t, counted in the tangential statistics.
     void measureChord(PairTerms &t);
     // The variables among the (pu + 1)(pv + 1) control points with non-zero basis at the
-    // parameter t of the side, filtered by the boundary depth; into `visits`.
-    void collectVisits(NurbsSurf *surface, int position, float t, bool flippedNormal);
-    // d(unit normal of this side) / d(coordinate c of a control point with weights wu, wv).
-    static void unitNormalDerivative(const Vector **table, const double *n, double len, double wu, double wv, int c,
-                                     double *out);
+    // parameter t of the side, filtered by the boundary depth; into `visits`.  With `cached`
+    // the spans and basis rows are those the pair's evaluation left in the surface.
+    void collectVisits(NurbsSurf *surface, int position, float t, bool flippedNormal, bool cached);
+    // Whether the pair's evaluation of this side is still in the surface's cache.
+    static bool evaluationCached(CCoEdge *seam, NurbsSurf *surface);
+    // `visits` for one side of pair i of the seam.
+    void visitSide(CCoEdge *seam, int i, bool left);
+    // (nL / |nL| - nR / |nR|) . the derivative of the side's unit normal with respect to
+    // coordinate c of the visited control point.
+    static double chordTerm(const PairTerms &t, bool left, const Visit &vis, int c);
     // One progress step and the text with the two percentages.
     void advanceProgress();
+    // Makes the boundary of one side of the seam follow the other side's boundary curve
+    // (fromLeft: the left boundary follows the right one); `ok` unchanged without that curve.
+    void fitSideToOther(CCoEdge *seam, bool fromLeft, bool strict, double tolerance, bool &ok);
+    void rePair(CCoEdge *seam);
 };
+
+// x rounded to a + k decimals while |k| < limit, otherwise x shifted k decimal places to the
+// left and rounded to a decimals.
+double roundToDigits(double x, int a, int k, int limit);
+// The seam's two end-vertex keys as integers: "<vertex1>-<vertex2>".
+std::ostream &writeSeamKey(std::ostream &out, const CCoEdge &seam);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "net/seam_patches.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
 #include "platform/key_state.h"
@@ -53,7 +54,7 @@ CSurfaceNet::CSurfaceNet()
       g0Statistics(false),
       g1Statistics(false),
       halfEdgeNet(),
-      matcher(nullptr),
+      matcher(new CSeamPatches()),
       sweepCount(0),
       sweepLimit(20)
 {
@@ -66,7 +67,7 @@ CSurfaceNet::~CSurfaceNet()
         deleteFace(faces);
     container.deleteByName(CHollerithString("geometry-errors"));
     container.removeEntity(this);
-    // The matcher's class comes with the seam matching; until then the net holds none.
+    delete matcher;
     matcher = nullptr;
 }
 
@@ -237,7 +238,7 @@ bool CSurfaceNet::removePointList(COffset_PointList *list, bool redraw)
                 continue;
             }
             std::cout << "******** unexpected: Silent coedge found !" << std::endl;
-            coEdges.removeAt(i, true);
+            deleteCoEdge(c);
         }
         removeVertexInfoFor(list->getGeometry());
     }
@@ -287,12 +288,22 @@ int CSurfaceNet::draw()
                 f->getSurface()->drawGL(1, 1, 1, 8, 0.9f, 0.9f, 0.0f, 0.5f);
         }
     }
-    // The seams' own drawing (sample pairs, midpoint lines, the seam lines) comes with the
-    // seam display; while the grid is busy a running matcher owns the samples, so none are
-    // drawn then.
+    // While the grid is busy a running matcher rewrites the samples: no sample pairs then.
+    if (activeList && !busy) {
+        glColor3d(0.3, 0.7, 0.8);
+        for (int i = 0; i < coEdges.count; ++i) {
+            CCoEdge *c = coEdges.items[i];
+            if (c->pointList != activeList)
+                continue;
+            c->renderPointPairs();
+            c->drawIndexedPairs(0.0);
+        }
+    }
     glColor3d(0.1, 0.2, 0.8);
     glDisable(GL_DEPTH_TEST);
     glLineWidth(4.0f);
+    for (int i = 0; i < coEdges.count; ++i)
+        coEdges.items[i]->draw();
     return 0;
 }
 
@@ -337,32 +348,37 @@ int CSurfaceNet::drawParquetteCoEdges()
         if (!coEdges.items[i]->isParquette())
             continue;
         std::cout << "drawing parquette." << std::endl;
-        // The sample pairs are drawn by the seam display.
+        if (!busy)
+            coEdges.items[i]->renderPointPairs();
         ++n;
     }
     return n;
 }
 
+namespace {
+
+// Resets the record and merges into it one statistics of every seam with a patch on both sides.
+CStatistics &mergeSeamStatistics(CStatistics &record, ZQ::Set<CCoEdge> &seams, CStatistics (CCoEdge::*measure)())
+{
+    record.reset();
+    for (int i = 0; i < seams.count; ++i) {
+        CCoEdge *c = seams.items[i];
+        if (c->getLeftSurface() && c->getRightSurface())
+            record.merge((c->*measure)());
+    }
+    return record;
+}
+
+}  // namespace
+
 CStatistics &CSurfaceNet::getPositionalStatistics()
 {
-    g0Statistics.reset();
-    for (int i = 0; i < coEdges.count; ++i) {
-        CCoEdge *c = coEdges.items[i];
-        if (c->getLeftSurface() && c->getRightSurface())
-            g0Statistics.merge(c->getPositionalStatistics());
-    }
-    return g0Statistics;
+    return mergeSeamStatistics(g0Statistics, coEdges, &CCoEdge::getPositionalStatistics);
 }
 
 CStatistics &CSurfaceNet::getTangentStatistics()
 {
-    g1Statistics.reset();
-    for (int i = 0; i < coEdges.count; ++i) {
-        CCoEdge *c = coEdges.items[i];
-        if (c->getLeftSurface() && c->getRightSurface())
-            g1Statistics.merge(c->getTangentStatistics());
-    }
-    return g1Statistics;
+    return mergeSeamStatistics(g1Statistics, coEdges, &CCoEdge::getTangentStatistics);
 }
 
 bool CSurfaceNet::checkSeamOrientation(ZQ::List<int> *misaligned)
@@ -440,8 +456,7 @@ bool CSurfaceNet::pickSurface(const ZQ::List<NurbsSurf *> &, double, double, int
 
 Platform::CCriticalSection *CSurfaceNet::getMatcherLock() const
 {
-    // The tool window installs its lock on the matcher; without a matcher there is none.
-    return nullptr;
+    return matcher ? matcher->lock : nullptr;
 }
 
 }  // namespace TD

@@ -168,6 +168,8 @@ public:
     void removeVertexInfoFor(CParametricGeometry *surface);
     void markLoopsStale();
     void drawLoopOutlines();
+    // Takes the seam out of the seam set, the matcher and every loop's seam list, and deletes it.
+    void deleteCoEdge(CCoEdge *coEdge);
 
     // --- boundary registration (net/boundary_registration.cpp) --------------------------------------
     // Ties the loop's boundary to its face's patch: corner and side records of the nodes, and

@@ -440,6 +440,28 @@ TEST(SeamPatches, GradientAgreesWithCentralDifferences)
         expectGradientMatchesDifferences(m);
     }
     {
+        // One patch bent round in u, its two u-ends meeting with a gap: both sides of the seam
+        // are one surface, evaluated one after the other.
+        SCOPED_TRACE("one patch on both sides");
+        GapSeam s(0.0, 0.0);
+        delete s.left.getSurface();
+        s.left.setSurface(seamtest::bicubic(6, 5, [](double x, double y, int i, int j) {
+            const double a = 1.9 * M_PI * x / 10.0;
+            return Vector(3.0 * std::sin(a), y, 3.0 - 3.0 * std::cos(a) + 0.1 * std::sin(1.0 + i + j));
+        }));
+        CCoEdge &e = *s.edge;
+        e.leftLoop = e.rightLoop = s.leftLoop;
+        e.leftPosition = uvWest;
+        e.rightPosition = uvEast;
+        e.leftRange = e.rightRange = Interval(0, 1);
+        CSeamPatches m;
+        m.addCoEdge(&e);
+        testsupport::captureStdout([&] { m.prepareMatch(1e-4, true, 0.01, false); });
+        ASSERT_GT(m.pointPairs, 0);
+        EXPECT_EQ(refsOn(m, s.left.getSurface()), 4 * 5);
+        expectGradientMatchesDifferences(m);
+    }
+    {
         SCOPED_TRACE("cyclic u direction");
         TubeSeam s;
         CSeamPatches m;
