@@ -2,6 +2,8 @@
 // faces kept across rebuilds, and the face bookkeeping.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "net_fixture.h"
 #include "patch_fixture.h"
 
@@ -239,4 +241,40 @@ TEST(TopologyBuild, PieceAfterAVertexMovedGetsItsData)
     for (Tamsid::CGridPoint *q : p)
         delete q;
     list.points.clear();
+}
+
+// Seams that no face side claims are removed by the geometry pass; the loops that listed them
+// (a triangle is never computed) must not keep them, or the next pass reads freed seams.
+TEST(TopologyBuild, GeometryPassLeavesNoRemovedSeamInALoop)
+{
+    gridtest::FlatMesh mesh;
+    Net net;
+    net.setMesh(&mesh);
+    net.gapTolerance = 1e-6;  // exact mode: the boundary curves keep their own knots
+    using gridtest::gridPoint;
+    // A square and, apart from it, a triangle.
+    Tamsid::CGridPoint *a = gridPoint(1, 1), *b = gridPoint(5, 1), *c = gridPoint(5, 5), *d = gridPoint(1, 5);
+    Tamsid::CGridPoint *x = gridPoint(7, 1), *y = gridPoint(9, 1), *z = gridPoint(8, 4);
+    nettest::addLine(net, {a, b});
+    nettest::addLine(net, {b, c});
+    nettest::addLine(net, {c, d});
+    nettest::addLine(net, {d, a});
+    nettest::addLine(net, {x, y});
+    nettest::addLine(net, {y, z});
+    nettest::addLine(net, {z, x});
+    ASSERT_TRUE(quietBuild(net));
+    TD::Face *triangle = faceWithCorners(net, {x, y, z});
+    ASSERT_NE(triangle, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        testing::internal::CaptureStdout();
+        net.recomputeGeometry(true, false, false, nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (round == 0) {
+            EXPECT_NE(out.find(" removing "), std::string::npos) << out;
+        }
+        for (TD::LoopIterator it(net.faces); TD::Loop *l = it.next();)
+            for (int i = 0; i < l->getCoEdgeCount(); ++i)
+                EXPECT_NE(net.coEdges.findElement(*l->getCoEdges().items[i]), nullptr);
+    }
+    EXPECT_EQ(triangle->getFirstLoop()->getCoEdgeCount(), 0);
 }
