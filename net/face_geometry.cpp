@@ -524,7 +524,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
                 ++i;
                 continue;
             }
-            coEdges.removeAt(i, true);
+            deleteCoEdge(c);
             ++removed;
         }
     }
