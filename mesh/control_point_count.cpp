@@ -109,7 +109,7 @@ int chooseControlPointCount(ZQ::Array<CParametricGeometry *> &boundary, Mesh::CB
                     NurbsSurf *first = curves.items[0];
                     const int limit = first->uKnots ? first->uKnots->numCtrlPts() : 1;
                     ZQ::List<double> params;
-                    first->facetCurve(params, dTol / 2.0, true, limit, false, true, -1.0);
+                    first->facetCurve(params, dTol / 2.0, false, limit, true, true, -1.0);
                     stats.add(params.count);
                 }
                 curves.deleteAll();
