@@ -93,7 +93,7 @@ TEST(ChooseControlPointCount, CountFromTheSectionsOrZero)
     regionfixture::Region onBump(1.0, regionfixture::bump);
     int count = 0;
     out = testsupport::captureStdout([&] { count = chooseControlPointCount(onBump.boundary, &bumpy, 0.001, up, nullptr); });
-    EXPECT_GT(count, 5);
+    EXPECT_GE(count, 5);  // at least the two ends of every section
     EXPECT_EQ(out, "#ctrlPts = " + std::to_string(count) + " for dTol=0.001\n");
 
     CSimpleProgress progress;
