@@ -366,6 +366,9 @@ bool CSeamPatches::measurePair(CCoEdge *seam, int i, PairTerms &t)
     for (int c = 0; c < 3; ++c)
         t.dv[c] = pl[c] - pr[c];
     t.dist = std::sqrt(std::max(0.0, dot3(t.dv, t.dv)));
+    positionalStats.add(t.dist);
+    if (t.dist * 0.7 < positionTolerance)
+        ++positionalOk;
     return true;
 }
 
@@ -380,6 +383,9 @@ void CSeamPatches::measureChord(PairTerms &t)
     t.chord = std::sqrt(dot3(t.nDiff, t.nDiff));
     if (!std::isfinite(t.chord))
         t.chord = 0.0;
+    tangentialStats.add(t.chord);
+    if (t.chord * 0.5 < chordTolerance)
+        ++tangentialOk;
 }
 
 void CSeamPatches::collectVisits(NurbsSurf *surface, int position, float t, bool flippedNormal, bool cached)
@@ -432,17 +438,29 @@ bool CSeamPatches::evaluationCached(CCoEdge *seam, NurbsSurf *surface)
     return seam->getLeftSurface() != seam->getRightSurface() && surface->degenerateBoundaries.count == 0;
 }
 
-void CSeamPatches::unitNormalDerivative(const Vector **table, const double *n, double len, double wu, double wv,
-                                        int c, double *out)
+void CSeamPatches::visitSide(CCoEdge *seam, int i, bool left)
 {
+    NurbsSurf *surface = left ? seam->getLeftSurface() : seam->getRightSurface();
+    const parameter_pair pair = *seam->samples.at(i);
+    collectVisits(surface, left ? seam->leftPosition : seam->rightPosition, left ? pair.first : pair.second,
+                  !left && seam->rightNormalFlipped, evaluationCached(seam, surface));
+}
+
+double CSeamPatches::chordTerm(const PairTerms &t, bool left, const Visit &vis, int c)
+{
+    Vector **table = left ? t.left : t.right;
+    const double *n = left ? t.nL : t.nR;
+    const double len = left ? t.lenL : t.lenR;
     double a[3] = {0.0, 0.0, 0.0}, b[3] = {0.0, 0.0, 0.0};
-    axisCross(wu, c, table[0][1].data, a);   // wu (e_c x dS/dv)
-    axisCross(-wv, c, table[1][0].data, b);  // wv (dS/du x e_c)
+    axisCross(vis.wu, c, table[0][1].data, a);   // wu (e_c x dS/dv)
+    axisCross(-vis.wv, c, table[1][0].data, b);  // wv (dS/du x e_c)
     const double dn[3] = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
     const double nd = dot3(n, dn);
     const double len3 = len * len * len;
+    double q = 0.0;
     for (int k = 0; k < 3; ++k)
-        out[k] = dn[k] / len - n[k] * nd / len3;
+        q += t.nDiff[k] * (dn[k] / len - n[k] * nd / len3);
+    return q;
 }
 
 double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alpha, Vector &d)
@@ -470,9 +488,6 @@ double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alph
         for (int i = 0; i < seam->samples.size(); ++i) {
             if (!measurePair(seam, i, t))
                 continue;
-            positionalStats.add(t.dist);
-            if (t.dist * 0.7 < positionTolerance)
-                ++positionalOk;
             double e = t.dist - positionTolerance;
             if (e > 0.0 && matchPositions)
                 sum += e * e;
@@ -487,9 +502,6 @@ double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alph
             const bool tangential = matchTangents && !ribbonCurve;
             if (tangential) {
                 measureChord(t);
-                tangentialStats.add(t.chord);
-                if (t.chord * 0.5 < chordTolerance)
-                    ++tangentialOk;
                 a = t.chord - chordTolerance;
                 if (a > 0.0)
                     sum += tangentWeight * a * a;
@@ -506,19 +518,12 @@ double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alph
 
             const double ep = e / distDivisor;
             const double ap = a / chordDivisor;
-            const parameter_pair pair = *seam->samples.at(i);
             for (int side = 0; side < 2; ++side) {
                 if (side == 1 && seam->rightFixed)
                     break;
                 const bool left = side == 0;
                 const double sign = left ? 1.0 : -1.0;
-                NurbsSurf *surface = left ? seam->getLeftSurface() : seam->getRightSurface();
-                collectVisits(surface, left ? seam->leftPosition : seam->rightPosition,
-                              left ? pair.first : pair.second, !left && seam->rightNormalFlipped,
-                              evaluationCached(seam, surface));
-                const Vector **table = const_cast<const Vector **>(left ? t.left : t.right);
-                const double *n = left ? t.nL : t.nR;
-                const double len = left ? t.lenL : t.lenR;
+                visitSide(seam, i, left);
                 for (const Visit &vis : visits) {
                     const int g = vis.g;
                     if (matchPositions && ep > 0.0)
@@ -529,9 +534,7 @@ double CSeamPatches::evaluate(int mode, Vector &gradient, Vector &x, double alph
                         }
                     if (tangential && ap > 0.0)
                         for (int c = 0; c < 3; ++c) {
-                            double dnHat[3];
-                            unitNormalDerivative(table, n, len, vis.wu, vis.wv, c, dnHat);
-                            const double q = dot3(t.nDiff, dnHat);
+                            const double q = chordTerm(t, left, vis, c);
                             if (!std::isfinite(q))
                                 continue;
                             const int index = 3 * g + c;

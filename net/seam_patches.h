@@ -196,10 +196,10 @@ private:
     Vector finishPoint;                 // the variables of the evaluation that met the tolerances
 
     void addVariable(NurbsSurf *surface, int i, int j);
-    // Evaluates pair i of the seam and fills the distance part of t; false (reported) when the
-    // pair cannot be evaluated.
+    // Evaluates pair i of the seam and fills the distance part of t, counted in the positional
+    // statistics; false (reported) when the pair cannot be evaluated.
     bool measurePair(CCoEdge *seam, int i, PairTerms &t);
-    // The chord part of t.
+    // The chord part of t, counted in the tangential statistics.
     void measureChord(PairTerms &t);
     // The variables among the (pu + 1)(pv + 1) control points with non-zero basis at the
     // parameter t of the side, filtered by the boundary depth; into `visits`.  With `cached`
@@ -207,9 +207,11 @@ private:
     void collectVisits(NurbsSurf *surface, int position, float t, bool flippedNormal, bool cached);
     // Whether the pair's evaluation of this side is still in the surface's cache.
     static bool evaluationCached(CCoEdge *seam, NurbsSurf *surface);
-    // d(unit normal of this side) / d(coordinate c of a control point with weights wu, wv).
-    static void unitNormalDerivative(const Vector **table, const double *n, double len, double wu, double wv, int c,
-                                     double *out);
+    // `visits` for one side of pair i of the seam.
+    void visitSide(CCoEdge *seam, int i, bool left);
+    // (nL / |nL| - nR / |nR|) . the derivative of the side's unit normal with respect to
+    // coordinate c of the visited control point.
+    static double chordTerm(const PairTerms &t, bool left, const Visit &vis, int c);
     // One progress step and the text with the two percentages.
     void advanceProgress();
     // Makes the boundary of one side of the seam follow the other side's boundary curve

@@ -95,9 +95,6 @@ bool CSeamPatches::residuals(bool withJacobian, const Vector &xs, Vector &rs, CS
             if (!measurePair(seam, i, t))
                 continue;
             const double inv = 1.0 / std::max(t.dist, 1e-16);
-            positionalStats.add(t.dist);
-            if (t.dist * 0.7 < positionTolerance)
-                ++positionalOk;
             double e = t.dist - positionTolerance;
             if (e > 0.0 && matchPositions && k < rs.n) {
                 rs[k] = e;
@@ -114,9 +111,6 @@ bool CSeamPatches::residuals(bool withJacobian, const Vector &xs, Vector &rs, CS
                 measureChord(t);
                 if (t.chord > 1e-16)
                     invc = 1.0 / t.chord;
-                tangentialStats.add(t.chord);
-                if (t.chord * 0.5 < chordTolerance)
-                    ++tangentialOk;
                 a = t.chord - chordTolerance;
                 if (a > 0.0) {
                     sum += tangentWeight * a * a;
@@ -135,27 +129,17 @@ bool CSeamPatches::residuals(bool withJacobian, const Vector &xs, Vector &rs, CS
             ++stamp;
             columnsP.count = 0;
             columnsT.count = 0;
-            const parameter_pair pair = *seam->samples.at(i);
             for (int side = 0; side < 2; ++side) {
                 const bool left = side == 0;
                 const double sign = left ? 1.0 : -1.0;
-                NurbsSurf *surface = left ? seam->getLeftSurface() : seam->getRightSurface();
-                collectVisits(surface, left ? seam->leftPosition : seam->rightPosition,
-                              left ? pair.first : pair.second, !left && seam->rightNormalFlipped,
-                              evaluationCached(seam, surface));
-                const Vector **table = const_cast<const Vector **>(left ? t.left : t.right);
-                const double *n = left ? t.nL : t.nR;
-                const double len = left ? t.lenL : t.lenR;
+                visitSide(seam, i, left);
                 for (const Visit &vis : visits) {
                     if (vis.w != 0.0)
                         for (int c = 0; c < 3; ++c)
                             addToRow(rowP, markP, columnsP, stamp, 3 * vis.g + c, sign * vis.w * t.dv[c] * inv);
                     if (tangential && a > 0.0)
                         for (int c = 0; c < 3; ++c) {
-                            double dnHat[3];
-                            unitNormalDerivative(table, n, len, vis.wu, vis.wv, c, dnHat);
-                            const double q =
-                                t.nDiff[0] * dnHat[0] + t.nDiff[1] * dnHat[1] + t.nDiff[2] * dnHat[2];
+                            const double q = chordTerm(t, left, vis, c);
                             if (std::isfinite(q))
                                 addToRow(rowT, markT, columnsT, stamp, 3 * vis.g + c, sign * rootWeight * invc * q);
                         }
