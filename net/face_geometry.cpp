@@ -45,10 +45,10 @@ void deleteCurves(ZQ::Array<CParametricGeometry *> &curves)
 // Default knot vectors of the surface's counts and degrees over [0, 12] in both directions.
 void setDefaultKnots(NurbsSurf *s)
 {
-    knots *u = new knots(s->uKnots->n, s->uKnots->p, 0.0, 12.0, knots::ClampedEnd, knots::Uniform);
-    knots *v = new knots(s->vKnots->n, s->vKnots->p, 0.0, 12.0, knots::ClampedEnd, knots::Uniform);
-    s->setUKnots(u);
-    s->setVKnots(v);
+    // Setting one vector replaces both objects: read the counts first.
+    const int un = s->uKnots->n, up = s->uKnots->p, vn = s->vKnots->n, vp = s->vKnots->p;
+    s->setUKnots(new knots(un, up, 0.0, 12.0, knots::ClampedEnd, knots::Uniform));
+    s->setVKnots(new knots(vn, vp, 0.0, 12.0, knots::ClampedEnd, knots::Uniform));
 }
 
 // The seams of the loop that run along ribbons meet them again after a fit: their corners are
@@ -380,7 +380,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
                 ++i;
                 continue;
             }
-            coEdges.removeAt(i, true);
+            deleteCoEdge(c);
             ++removed;
         }
     }

@@ -112,6 +112,8 @@ int CSurfaceNet::deleteAllPointLists(bool ask)
         if (Platform::messageBox(text, nullptr, Platform::MB_YESNO | Platform::MB_ICONQUESTION) != Platform::IDYES)
             return 0;
     }
+    if (matcher)
+        matcher->coEdges.clear();
     coEdges.clear(true, false);
     vertexInfos.clear(true, false);
     while (faces)
