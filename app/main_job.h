@@ -16,7 +16,6 @@ struct CJobTimes {
 // Exit codes of a run.
 const int exitWritten = 0;
 const int exitUsage = 2;
-const int exitNoNet = 1;  // this build cannot run the surface net
 
 // Runs the job of a command line whose action is Run; answers the exit code.  Failures are one
 // line on standard error naming the file and the cause.  times, when given, receives the phases.

@@ -23,14 +23,6 @@ struct QuietOutput {
     ~QuietOutput() { std::cout.rdbuf(saved); }
 };
 
-std::unique_ptr<NurbsSurf> uvSpline() {
-    const knots k(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    std::unique_ptr<NurbsSurf> c(new NurbsSurf(&k, nullptr));
-    const double uv[4][2] = {{0.05, 0.1}, {0.3, 0.9}, {0.7, 0.05}, {0.95, 0.8}};
-    for (int i = 0; i < 4; ++i) c->setControlPoint(i, 0, Vector(uv[i][0], uv[i][1], 0.0));
-    return c;
-}
-
 // A wavy planar cubic with 203 control points (200 spans) about 0.5 apart.
 std::unique_ptr<NurbsSurf> longCurve() {
     const int m = 203;
@@ -42,7 +34,7 @@ std::unique_ptr<NurbsSurf> longCurve() {
 
 void BM_ConsToNurbsOnBicubic12(benchmark::State &state) {
     std::unique_ptr<NurbsSurf> surface = makeWavyBicubic(12);
-    std::unique_ptr<NurbsSurf> uv = uvSpline();
+    std::unique_ptr<NurbsSurf> uv = makeUvSpline();
     CCONS cons(uv.get(), surface.get());
     QuietOutput quiet;
     int controlPoints = 0;

@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "net/grid_file.h"
+#include "net/grid_text.h"
 #include "net/grid_point.h"
 #include "net/offset_grid.h"
 #include "net/point_list.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/coedge.h"
+#include "net/parameter_pair.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace {
@@ -118,12 +119,10 @@ bool CCoEdge::drawIndexedPairs(double threshold)
     if (!leftLoop && !rightLoop)
         return false;
     const CStatistics g0 = getPositionalStatistics();
-    std::vector<c_pair<float, float>> pairs;
+    std::vector<parameter_pair> pairs;
     for (int i = 0; i < samples.size(); ++i)
         pairs.push_back(*samples.at(i));
-    std::sort(pairs.begin(), pairs.end(), [](const c_pair<float, float> &a, const c_pair<float, float> &b) {
-        return a.first < b.first || (a.first == b.first && a.second < b.second);
-    });
+    std::sort(pairs.begin(), pairs.end(), parameterPairLess);
     if (pairs.size() < 2)
         return false;
     glBegin(GL_LINE_STRIP);

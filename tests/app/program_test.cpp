@@ -52,6 +52,20 @@ TEST(Program, RefusedInputs)
     apptest::writeFile(folder.file("cut.stl"), meshBytes.substr(0, 84 + 50 * 100 + 17));
     apptest::writeFile(folder.file("cylinder.ply"), meshBytes);
     mkdir(folder.file("meshes.stl").c_str(), 0755);
+    std::string noise;
+    unsigned state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise += char(state >> 24);
+    }
+    apptest::writeFile(folder.file("noise.grid"), noise);
+    // Two poly-lines crossing once: a node, but no face.
+    std::string cross = "Version 2\nNodes 5\n";
+    const char *nodes[5] = {"0 0 10 9 0 1 0", "1 0 10 10 0 1 0", "2 0 10 11 0 1 0", "3 -1 9.95 10 0 1 0",
+                            "4 1 9.95 10 0 1 0"};
+    for (const char *node : nodes)
+        cross += std::string(node) + "\n0\t0\t0 0 0\n0\t0\t0 0 0\n";
+    apptest::writeFile(folder.file("cross.grid"), cross + "Polylines 2\n3 1\n0 1 2\n3 1\n3 1 4\n");
     mkdir(folder.file("outdir.igs").c_str(), 0755);
 
     struct Case {
@@ -68,6 +82,8 @@ TEST(Program, RefusedInputs)
         {{folder.file("cylinder.ply"), grid, previous}, 3, folder.file("cylinder.ply"), "unknown mesh type \"ply\""},
         {{folder.file("cut.stl"), grid, previous}, 3, folder.file("cut.stl"), "No facets have been imported"},
         {{mesh, folder.file("missing.grid"), previous}, 3, folder.file("missing.grid"), "cannot open"},
+        {{mesh, folder.file("noise.grid"), previous}, 3, folder.file("noise.grid"), "failed to read the grid."},
+        {{mesh, folder.file("cross.grid"), previous}, 3, folder.file("cross.grid"), "no face with a surface"},
         {{mesh, grid, folder.file("nowhere/out.igs")}, 4, folder.file("nowhere/out.igs"), "does not exist"},
         {{mesh, grid, folder.file("outdir.igs")}, 4, folder.file("outdir.igs"), "folder"},
         {{mesh, grid, mesh}, 2, mesh, "would overwrite the input"},

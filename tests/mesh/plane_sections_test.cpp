@@ -20,6 +20,15 @@ const CLocalVector3f &unitZ()
     return z;
 }
 
+// The triangle (0, 0, 0), (1, 0, 0), (0, 1, 0).
+void addUnitTriangle(CFlatMesh &mesh)
+{
+    meshfixture::addPoint(mesh, 0, 0, 0);
+    meshfixture::addPoint(mesh, 1, 0, 0);
+    meshfixture::addPoint(mesh, 0, 1, 0);
+    meshfixture::addFace(mesh, {0, 1, 2});
+}
+
 double axisDistance(const Vector &p, double cx, double cy) { return std::hypot(p[0] - cx, p[1] - cy); }
 
 // Every control point of every curve lies between R - sagitta and R from the axis through (cx, cy).
@@ -125,10 +134,7 @@ TEST(CollectPlaneCrossings, ClippingAndDistanceFilter)
     sectionfixture::MergeToleranceGuard guard;
     // One triangle cut by the plane y = 0.25, crossing from x = 0 to x = 0.75.
     CFlatMesh mesh;
-    meshfixture::addPoint(mesh, 0, 0, 0);
-    meshfixture::addPoint(mesh, 1, 0, 0);
-    meshfixture::addPoint(mesh, 0, 1, 0);
-    meshfixture::addFace(mesh, {0, 1, 2});
+    addUnitTriangle(mesh);
     CLocalVertex3f origin;
     CLocalVector3f ny;
     ny[1] = 1.0f;
@@ -172,10 +178,7 @@ TEST(SectionFacets, EmptyListVertexCrossingAndMysteryLine)
 {
     sectionfixture::MergeToleranceGuard guard;
     CFlatMesh mesh;
-    meshfixture::addPoint(mesh, 0, 0, 0);
-    meshfixture::addPoint(mesh, 1, 0, 0);
-    meshfixture::addPoint(mesh, 0, 1, 0);
-    meshfixture::addFace(mesh, {0, 1, 2});
+    addUnitTriangle(mesh);
     CLocalVertex3f origin;
     CLocalVector3f n;
     n[0] = float(M_SQRT1_2);

@@ -6,7 +6,7 @@
 
 #include "grid_fixture.h"
 #include "net/face.h"
-#include "net/face_geometry.h"
+#include "net/face_steps.h"
 #include "nurbs/constraint.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "grid_fixture.h"
-#include "net/grid_file.h"
+#include "net/grid_text.h"
 #include "net/face.h"
 #include "net/grid_point.h"
 #include "nurbs/nurbs_surf.h"
@@ -465,7 +465,7 @@ TEST(GridFile, SaddleGridThroughAFile)
     EXPECT_EQ(listCoordinates(back), listCoordinates(grid));
     ZQ::SubSet<CVertex<float, 3>> a, b;
     EXPECT_EQ(numberGridNodes(back, b), numberGridNodes(grid, a));
-    EXPECT_EQ(a.count, 6 * 19 - 9);
+    EXPECT_EQ(a.count, 6 * 7 - 9);
     int nodes = 0;
     for (int i = 0; i < b.count; ++i)
         nodes += Tamsid::asGridPoint(b.items[i])->useCount == 2;

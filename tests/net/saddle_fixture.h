@@ -1,9 +1,10 @@
 #pragma once
 // The saddle z = (x^2 - y^2) / 20 over [-10, 10]^2 as a triangle mesh (3200 facets, centroid
 // hash built), and a grid of poly-lines on it: `lines` lines in each direction through the
-// mesh hits below them, a point every unit between the nodes.
+// mesh hits below them.
 
 #include <memory>
+#include <vector>
 
 #include "mesh/flat_mesh.h"
 #include "net/grid_point.h"
@@ -53,35 +54,41 @@ inline Tamsid::CGridPoint *saddlePoint(Mesh::CBaseMesh &mesh, double x, double y
     return new Tamsid::CGridPoint(hit);
 }
 
-// `lines` poly-lines in each direction at equal spacing over [-span, span]; the nodes are shared.
-inline void addSaddleGrid(COffset_Grid &grid, int lines, double span = 9.0)
+// Poly-lines through the mesh hits below them: one along x at every y of ys and one along y at
+// every x of xs, each from the first to the last value of the other list with `between` points
+// between neighbouring nodes; the nodes are shared.
+inline void addLineGrid(COffset_Grid &grid, const std::vector<double> &xs, const std::vector<double> &ys,
+                        int between)
 {
-    const int steps = 18;  // points per line minus one
-    std::vector<Tamsid::CGridPoint *> nodes(lines * lines, nullptr);
-    auto coordinate = [&](int k) { return -span + 2.0 * span * k / (lines - 1); };
-    for (int a = 0; a < lines; ++a)
-        for (int b = 0; b < lines; ++b)
-            nodes[a * lines + b] = saddlePoint(*grid.mesh, coordinate(b), coordinate(a));
-    for (int dir = 0; dir < 2; ++dir)
-        for (int a = 0; a < lines; ++a) {
+    std::vector<Tamsid::CGridPoint *> nodes(xs.size() * ys.size(), nullptr);
+    for (size_t a = 0; a < ys.size(); ++a)
+        for (size_t b = 0; b < xs.size(); ++b)
+            nodes[a * xs.size() + b] = saddlePoint(*grid.mesh, xs[b], ys[a]);
+    for (int dir = 0; dir < 2; ++dir) {
+        const std::vector<double> &fixed = dir == 0 ? ys : xs, &along = dir == 0 ? xs : ys;
+        for (size_t a = 0; a < fixed.size(); ++a) {
             COffset_PointList *list = new COffset_PointList(&grid);
             list->id = grid.getMaxListId() + 1;
-            for (int s = 0; s <= steps; ++s) {
-                const double t = -span + 2.0 * span * s / steps;
-                // A node where t meets a line of the other direction.
-                int node = -1;
-                for (int b = 0; b < lines; ++b)
-                    if (std::abs(t - coordinate(b)) < 1e-9)
-                        node = b;
-                if (node >= 0)
-                    list->appendPoint(dir == 0 ? nodes[a * lines + node] : nodes[node * lines + a]);
-                else
-                    list->appendPoint(dir == 0 ? saddlePoint(*grid.mesh, t, coordinate(a))
-                                               : saddlePoint(*grid.mesh, coordinate(a), t));
+            for (size_t b = 0; b < along.size(); ++b) {
+                list->appendPoint(dir == 0 ? nodes[a * xs.size() + b] : nodes[b * xs.size() + a]);
+                for (int s = 1; b + 1 < along.size() && s <= between; ++s) {
+                    const double t = along[b] + (along[b + 1] - along[b]) * s / (between + 1);
+                    list->appendPoint(dir == 0 ? saddlePoint(*grid.mesh, t, fixed[a]) : saddlePoint(*grid.mesh, fixed[a], t));
+                }
             }
             grid.pointLists.append(list);
         }
+    }
     grid.countVertexUses();
+}
+
+// `lines` poly-lines in each direction at equal spacing over [-span, span].
+inline void addSaddleGrid(COffset_Grid &grid, int lines, double span = 9.0, int between = 2)
+{
+    std::vector<double> at;
+    for (int k = 0; k < lines; ++k)
+        at.push_back(-span + 2.0 * span * k / (lines - 1));
+    addLineGrid(grid, at, at, between);
 }
 
 }  // namespace saddletest

@@ -18,23 +18,11 @@
 #include "support/capture_output.h"
 
 using curve_fixtures::distance;
+using curve_fixtures::largestDeviation;
 using curve_fixtures::segment;
 
 namespace {
 
-// Largest distance of `samples` evenly spaced points of the curve on the surface from c
-// (each projection warm-started at the previous foot).
-double largestDeviation(CParametricGeometry *source, NurbsSurf *c, int samples)
-{
-    double s = c->startU(), worst = 0.0;
-    const double a = source->startU(), b = source->endU();
-    for (int k = 0; k <= samples; ++k) {
-        const Vector P = source->pointAt(a + (b - a) * k / samples, 0.0);
-        projectPointOnCurve(c, P, s);
-        worst = std::max(worst, distance(P, c->pointAt(s, 0.0)));
-    }
-    return worst;
-}
 
 }  // namespace
 

@@ -10,28 +10,18 @@
 
 #include "numerics/vector.h"
 #include "nurbs/analytic_geometry.h"
+#include "nurbs/curve_fixtures.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 #include "nurbs/projection_problems.h"
 #include "support/capture_output.h"
 
+using curve_fixtures::largestDeviation;
 using nurbs_test::dist;
 
 namespace {
 
-// Largest distance of evenly spaced points of the source from c.
-double largestDeviation(CParametricGeometry *source, NurbsSurf *c, int samples)
-{
-    double s = c->startU(), worst = 0.0;
-    const double a = source->startU(), b = source->endU();
-    for (int k = 0; k <= samples; ++k) {
-        const Vector P = source->pointAt(a + (b - a) * k / samples, 0.0);
-        projectPointOnCurve(c, P, s);
-        worst = std::max(worst, dist(P, c->pointAt(s, 0.0)));
-    }
-    return worst;
-}
 
 // A zig-zag polyline along x over [0, length] with teeth of height 2 a every h: 20 %
 // longer than its straight core.

@@ -8,11 +8,27 @@
 
 #include "numerics/vector.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/projection_problems.h"
 #include "nurbs_test_support.h"
+
+#include <algorithm>
 
 namespace curve_fixtures {
 
 inline double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
+
+// Largest distance of `samples` + 1 evenly spaced points of the source from c, each
+// projection warm-started at the previous foot.
+inline double largestDeviation(CParametricGeometry *source, NurbsSurf *c, int samples) {
+    double s = c->startU(), worst = 0.0;
+    const double a = source->startU(), b = source->endU();
+    for (int k = 0; k <= samples; ++k) {
+        const Vector P = source->pointAt(a + (b - a) * k / samples, 0.0);
+        projectPointOnCurve(c, P, s);
+        worst = std::max(worst, distance(P, c->pointAt(s, 0.0)));
+    }
+    return worst;
+}
 
 // The straight segment from a to b as a degree-1 curve on [t0, t1].
 inline NurbsSurf *segment(const Vector &a, const Vector &b, double t0 = 0.0, double t1 = 1.0) {

@@ -62,8 +62,9 @@ TEST(ConsStripSurface, FlatStripOnTheRightOfTheCurve)
             ASSERT_NE(strip, nullptr);
             EXPECT_EQ(strip->nvCtrlPts(), 2);
             EXPECT_FALSE(strip->rational);
-            if (!lengthChecked)
+            if (!lengthChecked) {
                 EXPECT_EQ(out.find(" !Gegenlauf!\n") != std::string::npos, c.against) << out;
+            }
             for (const Vector &r : rungs(strip.get()))
                 EXPECT_LT(distance(r, Vector(0, c.side, 0)), 1e-9);
             for (int i = 0; i < strip->nuCtrlPts(); ++i)
@@ -120,4 +121,21 @@ TEST(ConsNormalRibbon, RationalConversionKeepsItsShape)
         const Vector top = ribbon->evalPoint(u, 1.0);
         EXPECT_NEAR(std::hypot(top[0], top[1]), 1.1, 0.02) << u;  // lifted outwards along the normals
     }
+}
+
+// A uv line along v = 0.5 that runs out to u = 0.9 and back past its start to u = 0.2:
+// its exact conversion is the iso-curve piece from 0.5 down to 0.2, which starts against
+// the curve on the surface.  The strip says so and is still made.
+TEST(ConsStripSurface, ConversionAgainstTheCurveIsReported)
+{
+    std::unique_ptr<NurbsSurf> plane(curve_fixtures::plane());
+    std::unique_ptr<NurbsSurf> uv(nurbs_test::makeCurve({0, 0, 0.5, 1, 1}, 1,
+                                                        {Vector(0.5, 0.5, 0), Vector(0.9, 0.5, 0), Vector(0.2, 0.5, 0)}));
+    CCONS cons(uv.get(), plane.get());
+    NurbsSurf *raw = nullptr;
+    const std::string out = testsupport::captureStdout([&] { raw = consStripSurface(&cons, 3, 0.01, false); });
+    std::unique_ptr<NurbsSurf> strip(raw);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(out, " !Gegenlauf!\n");
+    EXPECT_EQ(strip->nvCtrlPts(), 2);
 }

@@ -3,7 +3,7 @@
 // alone: the option sets of the four mesh fits, the equispaced resampling of imprint faces,
 // the index knot vectors of the plain builds, the exact sides along ribbons and the fit
 // statistics of the skin path.  The pass itself is a member of the surface net
-// (net/surface_net_geometry.cpp).
+// (net/face_geometry.cpp).
 
 #include "containers/list.h"
 #include "mesh/surface_fit.h"

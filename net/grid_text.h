@@ -13,9 +13,10 @@
 //   Topology                       (version 4) the net's settings and face records
 //
 // Numbers are written with precision 9 in the general format, booleans as 0 or 1.  The
-// functions here handle the network part for any grid; the surface net adds the Topology
-// section (net/grid_file.cpp holds both).  Nothing throws; the readers bound every word and
-// line and never trust a count from the file to size anything.
+// functions here (net/grid_text.cpp) handle the network part for any grid and the pieces of the
+// Topology section; the surface net's writeGrid and readGrid (net/grid_file.cpp) put them
+// together.  Nothing throws; the readers bound every word and line and never trust a count
+// from the file to size anything.
 
 #include <functional>
 #include <iosfwd>
