@@ -1,5 +1,6 @@
-// Writing and reading the network of a 20 x 20 poly-line grid (40 poly-lines crossing at 400
-// nodes, three points between neighbouring nodes: 2920 grid points) as ".grid" text.
+// Writing and reading a 20 x 20 poly-line grid (40 poly-lines crossing at 400 nodes, three points
+// between neighbouring nodes: 2920 grid points) as ".grid" text: the network part alone, and the
+// surface net's files with their Topology section (361 face records; reading rebuilds them).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "net/grid_point.h"
 #include "net/offset_grid.h"
 #include "net/point_list.h"
+#include "net/surface_net.h"
 
 namespace {
 
@@ -110,3 +112,42 @@ static void BM_ReadGrid20x20(benchmark::State &state)
     state.counters["lists"] = lists;
 }
 BENCHMARK(BM_ReadGrid20x20)->Unit(benchmark::kMillisecond);
+
+// The net's file with online topology: the network, then the Topology section with every face.
+static void BM_NetWriteGrid20x20(benchmark::State &state)
+{
+    TD::CSurfaceNet net;
+    buildGrid(net, 20);
+    net.buildTopology();
+    const std::string path = "/tmp/velmora_netgrid_bench_" + std::to_string(static_cast<long>(getpid())) + ".grid";
+    for (auto _ : state) {
+        const bool ok = net.writeGrid(path.c_str());
+        benchmark::DoNotOptimize(ok);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_NetWriteGrid20x20)->Unit(benchmark::kMillisecond);
+
+// Reading that file into an empty net: the grid, the topology build and the stored faces.
+static void BM_NetReadGrid20x20(benchmark::State &state)
+{
+    const std::string path = "/tmp/velmora_netgrid_bench_r" + std::to_string(static_cast<long>(getpid())) + ".grid";
+    {
+        TD::CSurfaceNet net;
+        buildGrid(net, 20);
+        net.buildTopology();
+        net.writeGrid(path.c_str());
+    }
+    int faces = 0;
+    for (auto _ : state) {
+        TD::CSurfaceNet net;
+        net.readGrid(path.c_str());
+        faces = 0;
+        for (TD::Face *f = net.faces; f; f = f->getNext())
+            ++faces;
+        benchmark::DoNotOptimize(faces);
+    }
+    state.counters["faces"] = faces;
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_NetReadGrid20x20)->Unit(benchmark::kMillisecond);

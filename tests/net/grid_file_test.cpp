@@ -335,23 +335,7 @@ TEST(GridFile, MalformedInputIsReadSafely)
     }
 }
 
-namespace {
-
-TD::Loop *loopThrough(const std::vector<CVertex<float, 3> *> &points)
-{
-    GraphAlgorithm::Cycle c;
-    std::vector<std::unique_ptr<GraphAlgorithm::_CVertex>> wrappers;
-    for (CVertex<float, 3> *p : points)
-        wrappers.emplace_back(new GraphAlgorithm::_CVertex(p));
-    for (auto &w : wrappers)
-        c.append(w.get());
-    c.append(wrappers.front().get());
-    TD::Loop *l = new TD::Loop();
-    l->setCycle(c);
-    return l;
-}
-
-}  // namespace
+using patchtest::loopThrough;
 
 TEST(GridFileTopology, SettingsLines)
 {

@@ -314,3 +314,21 @@ TEST(SurfaceNetGlobalMatch, MasterSlaveSeams)
         }
     }
 }
+
+// The skin pass keeps the deviations it measured as the face's fit statistics (one value per
+// measured sample), not a single placeholder value.
+TEST(SurfaceNetGeometry, SkinPassRecordsMeasuredDeviations)
+{
+    Plate p;
+    p.net.mode = 3;
+    p.compute();
+    int measured = 0;
+    for (TD::Face *f = p.net.faces; f; f = f->getNext()) {
+        ASSERT_NE(f->getSurface(), nullptr);
+        EXPECT_EQ(f->getSecondState(), TD::Imprint);
+        EXPECT_GT(f->fitStatistics.count, 1);
+        EXPECT_LE(f->fitStatistics.max, 0.01);  // the plate is flat
+        measured += f->fitStatistics.count;
+    }
+    EXPECT_GT(measured, 3);
+}
