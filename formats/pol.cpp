@@ -174,6 +174,7 @@ bool CFlatMesh::readPol(const char *path)
         ++polygonsRead;
     }
     setHeaderInt(headerPolygonCount, basePolygon + polygonsRead);
+    geometryChanged();
 
     if (invalid.count > 0) {
         invalid.sortUnique(nullptr);

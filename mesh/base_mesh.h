@@ -252,6 +252,19 @@ public:
         const CPolygonEdge *edges = nullptr;  // the list they were taken from, and its length
         int count = 0;
     } openSides;
+    // A sphere holding every corner of one facet, which lets hitFacet pass over a facet far from
+    // the line without fetching its corners. Current while its stamp equals facetBounds.revision.
+    struct CFacetBound {
+        float centre[3];
+        float radius;    // NaN when the facet has a corner that cannot be fetched: never passed over
+        unsigned stamp;  // 0: never taken
+    };
+    // The facet bounds of a mesh that keeps them (keepsFacetBounds), by facet, each taken when the
+    // hit test first needs it; geometryChanged puts all of them out of date at once.
+    struct CFacetBounds {
+        std::vector<CFacetBound> records;
+        unsigned revision = 1;
+    } facetBounds;
     CVertex<float, 3> workCorner[3];  // scratch of triangles, facet measures and boundary geometry
     CVector<float, 3> workVector[3];  // scratch vectors of the facet measures
     ZQ::List<CMeshUndoItem *> undoItems;  // oldest first; owned
@@ -452,6 +465,20 @@ public:
                                        ZQ::Set<CBaseHitInfo> &hits, int cell, double tolerance);
     // Tests one facet (its CPolyTriangulator triangles) against the stored line; fills hit.
     bool hitFacet(int facet, CBaseHitInfo &hit, bool bothSides, double tolerance);
+    // True when the mesh calls geometryChanged on every change of a vertex position or of the
+    // facets' corners, so that hitFacet may keep facet bounds; the base does not.
+    virtual bool keepsFacetBounds() const { return false; }
+    // The centre and radius of a sphere holding every corner of the facet as getCorner delivers it;
+    // false when a corner cannot be fetched or the mesh keeps no bounds (the base).
+    virtual bool computeFacetBound(int facet, float centre[3], float &radius) const;
+    // Puts every facet bound out of date; to be called after any change of a vertex position or
+    // of the corners of a facet.
+    void geometryChanged();
+    // The facet's bound, taken again when out of date; null for a facet out of range.
+    const CFacetBound *currentFacetBound(int facet);
+    // True when the mesh keeps facet bounds and the stored hit line passes too far from the
+    // facet's bound for hitFacet to find a hit with this tolerance.
+    bool facetOutsideHitLine(int facet, double tolerance);
     // Records the open sides of polygonEdges as the list's openSides (done by buildPolygonEdges).
     void takeOpenSides();
     // The positions of the open sides of polygonEdges, in list order: the recorded ones while

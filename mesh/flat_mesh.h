@@ -209,9 +209,17 @@ public:
     bool triangulatePolygons();
 
     // --- direct storage access ----------------------------------------------------------------
-    // The three floats of vertex i, null when i is not a vertex.
+    // The three floats of vertex i, null when i is not a vertex. A caller that moves the vertex
+    // through the pointer calls geometryChanged() afterwards.
     const float *vertexCoordinates(int i) const;
     float *vertexCoordinates(int i);
+
+    // --- facet bounds of the hit test ---------------------------------------------------------
+    // Every operation of this mesh that moves a vertex or changes a polygon's corners calls
+    // geometryChanged.
+    bool keepsFacetBounds() const override { return true; }
+    // From the polygon's record and the vertex array, without messages.
+    bool computeFacetBound(int polygon, float centre[3], float &radius) const override;
 
     // =========================================================================================
     // The .pol reader (formats/pol.cpp) and the boundary queries over the derived data

@@ -318,6 +318,7 @@ bool CFlatMesh::smoothLaplacian(int passes, double dMax)
             for (int i = 0; i < 3; ++i)
                 mv[i] = float(double(mv[i]) + factor * L[i]);
         }
+        geometryChanged();
         std::cout << "mStat=" << statistics.rms() << " zcount=" << frozen << std::endl;
         if (frozen == vertices) {
             std::cout << "Laplacian Smooth Terminated." << std::endl;

@@ -33,7 +33,42 @@ bool CFlatMesh::setVertex(int i, const CVertex<float, 3> &v)
     c[0] = v[0];
     c[1] = v[1];
     c[2] = v[2];
+    geometryChanged();
     return true;
+}
+
+bool CFlatMesh::computeFacetBound(int polygon, float centre[3], float &radius) const
+{
+    const int n = getCornerCount(polygon);
+    if (n < 1)
+        return false;
+    const int start = *polygonOffsets.at(polygon) + 2;
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < n; ++k) {
+        const float *c = vertexCoordinates(indexAt(start + k));
+        if (!c)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            sum[i] += double(c[i]);
+    }
+    for (int i = 0; i < 3; ++i)
+        centre[i] = float(sum[i] / double(n));
+    double r2 = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const float *c = vertexCoordinates(indexAt(start + k));
+        double d2 = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            const double d = double(c[i]) - double(centre[i]);
+            d2 += d * d;
+        }
+        r2 = std::max(r2, d2);
+    }
+    // Rounded up, so that the float radius still holds every corner.
+    const double r = std::sqrt(r2) * (1.0 + 1e-12);
+    radius = float(r);
+    if (double(radius) < r)
+        radius = std::nextafter(radius, HUGE_VALF);
+    return std::isfinite(radius) && std::isfinite(centre[0]) && std::isfinite(centre[1]) && std::isfinite(centre[2]);
 }
 
 int CFlatMesh::getCornerCount(int polygon) const
@@ -90,6 +125,8 @@ int CFlatMesh::addVertex(const CVertex<float, 3> &v)
     vertexArray.append(v[2]);
     const int index = headerInt(headerVertexCount);
     setHeaderInt(headerVertexCount, index + 1);
+    // A polygon may already name the new vertex.
+    geometryChanged();
     return index;
 }
 
@@ -123,6 +160,7 @@ int CFlatMesh::addPolygon(const int *indices, int n)
     for (int k = 0; k < n; ++k)
         polygonIndices.append(indices[k]);
     setHeaderInt(headerPolygonCount, polygonOffsets.count);
+    geometryChanged();
     return polygonOffsets.count - 1;
 }
 
@@ -315,6 +353,7 @@ bool CFlatMesh::stitchVertices(double tolerance)
     vertexArray.count = floats;
     setHeaderInt(headerVertexCount, m);
     delete[] packed;
+    geometryChanged();
     computeBoundingBox();
     return true;
 }
@@ -330,6 +369,7 @@ void CFlatMesh::reverseRecord(int start, int n)
         setIndexAt(a, indexAt(b));
         setIndexAt(b, t);
     }
+    geometryChanged();
 }
 
 bool CFlatMesh::flipPolygons(const int *polygons, int count)
@@ -384,6 +424,7 @@ bool CFlatMesh::deleteFacets(const int *polygons, int count, bool withUndo)
             *polygonOffsets.at(kept++) = s;
     }
     polygonOffsets.count = kept;
+    geometryChanged();
     clearDerivedData();
     clearCentroidHash();
     return true;
@@ -419,5 +460,6 @@ bool CFlatMesh::restorePolygons(const int *offsets, int count)
         return true;
     for (int i = 0; i < count; ++i)
         polygonOffsets.append(offsets[i]);
+    geometryChanged();
     return true;
 }

@@ -422,6 +422,7 @@ bool CFlatMesh::expandBoundary(double gate)
         for (int i = 0; i < 3; ++i)
             position[i] = float(double(position[i]) + move * double(outward[i]));
     }
+    geometryChanged();
     clearDerivedData();
     modified = true;
     return true;

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <vector>
 
 #include "containers/sort.h"
@@ -21,6 +22,39 @@ double dot3(const float *a, const float *b)
 }
 
 double length3(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// True when the line of the hit test cannot come near enough to any corner inside the bound for
+// lineHitsTriangle to find a hit with this tolerance: every corner lies, across the line, beyond
+// the tolerance on one side along axisU, or beyond both the tolerance and the near-corner distance
+// 0.0001 on one side along axisV. With g the origin's offset from the bound's centre, a corner's u
+// (or v) as lineHitsTriangle computes it lies within the radius of axisU . g, enlarged for an axis
+// that is not quite of unit length and for the rounding of the corner's offset to float; whatever
+// is not finite rejects nothing.
+bool outsideFacetBound(const Mesh::CBaseMesh::CFacetBound &bound, const Mesh::CBaseMesh::CHitLine &line,
+                       double tolerance)
+{
+    const double r = bound.radius;
+    double g[3], spread = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        g[i] = double(line.origin[i]) - double(bound.centre[i]);
+        spread += std::fabs(g[i]);
+    }
+    const float *a = line.axisU.coords;
+    const float *b = line.axisV.coords;
+    const double gu = double(a[0]) * g[0] + double(a[1]) * g[1] + double(a[2]) * g[2];
+    const double gv = double(b[0]) * g[0] + double(b[1]) * g[1] + double(b[2]) * g[2];
+    const double aa = dot3(a, a), bb = dot3(b, b);
+    if (!(std::isfinite(gu) && std::isfinite(gv) && spread + r < 1e30 && aa + bb < 1e30))
+        return false;
+    // |axis . (centre - corner)| <= |axis| r <= (1 + axis . axis) r / 2, and the rounding of a
+    // corner's offset to float moves u or v by less than 2^-24 |axis| (spread + 3 r).
+    const double offset = spread + 3.0 * r;
+    const double withinU = 0.5 * (1.0 + aa) * r * (1.0 + 1e-9) + 1e-7 * (1.0 + aa) * offset + 1e-12;
+    const double withinV = 0.5 * (1.0 + bb) * r * (1.0 + 1e-9) + 1e-7 * (1.0 + bb) * offset + 1e-12;
+    const double t = std::fabs(tolerance);
+    const double slack = 1e-9 + 1e-12 * (std::fabs(gu) + std::fabs(gv) + withinU + withinV + t);
+    return std::fabs(gu) - withinU > t + 1e-8 + slack || std::fabs(gv) - withinV > t + 1e-4 + 1e-8 + slack;
+}
 
 }  // namespace
 
@@ -145,8 +179,51 @@ void CBaseMesh::setHitLine(const CVertex<float, 3> &origin, const CVector<float,
     hitLine.axisV.normalize();
 }
 
+void CBaseMesh::geometryChanged()
+{
+    if (++facetBounds.revision == 0) {
+        // The stamps start over, and none of the old ones may match again.
+        for (CFacetBound &bound : facetBounds.records)
+            bound.stamp = 0;
+        facetBounds.revision = 1;
+    }
+}
+
+bool CBaseMesh::computeFacetBound(int, float *, float &) const { return false; }
+
+const CBaseMesh::CFacetBound *CBaseMesh::currentFacetBound(int facet)
+{
+    if (facet < 0)
+        return nullptr;
+    std::vector<CFacetBound> &records = facetBounds.records;
+    if (static_cast<std::size_t>(facet) >= records.size()) {
+        const int count = getFacetCount();
+        if (facet >= count)
+            return nullptr;
+        records.resize(static_cast<std::size_t>(count), CFacetBound{{0.0f, 0.0f, 0.0f}, 0.0f, 0u});
+    }
+    CFacetBound &bound = records[static_cast<std::size_t>(facet)];
+    if (bound.stamp != facetBounds.revision) {
+        if (!computeFacetBound(facet, bound.centre, bound.radius))
+            bound.radius = std::numeric_limits<float>::quiet_NaN();
+        bound.stamp = facetBounds.revision;
+    }
+    return &bound;
+}
+
+bool CBaseMesh::facetOutsideHitLine(int facet, double tolerance)
+{
+    if (!keepsFacetBounds())
+        return false;
+    const CFacetBound *bound = currentFacetBound(facet);
+    return bound && outsideFacetBound(*bound, hitLine, tolerance);
+}
+
 bool CBaseMesh::hitFacet(int facet, CBaseHitInfo &hit, bool bothSides, double tolerance)
 {
+    // A facet whose bound the line passes far from cannot be hit: its corners are not fetched.
+    if (facetOutsideHitLine(facet, tolerance))
+        return false;
     if (getCornerCount(facet) < 3)
         return false;
     CPolyTriangulator triangles(this, facet);

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -226,9 +227,10 @@ std::vector<Edge> plainEdges(const CFlatMesh &mesh)
     return records;
 }
 
-struct Prepared {
-    std::string name;
-    CFlatMesh mesh;
+// The mesh with the plain facet test: no facet bounds, every facet's corners fetched.
+class PlainFlatMesh : public CFlatMesh {
+public:
+    bool keepsFacetBounds() const override { return false; }
 };
 
 // Reads the soup into the mesh the way the readers do, checking the weld and the edge list
@@ -434,9 +436,13 @@ class ImportEquivalence : public ::testing::TestWithParam<int> {};
 TEST_P(ImportEquivalence, FastPathsGiveThePlainResults)
 {
     CFlatMesh mesh;
+    PlainFlatMesh plainMesh;
     const int which = GetParam();
     const Soup soup = which == 0 ? sheet(60) : (which == 1 ? sphere(40, 70) : messy());
     prepare(mesh, soup, which == 1 ? 120.0 : 200.0);
+    if (HasFatalFailure())
+        return;
+    prepare(plainMesh, soup, which == 1 ? 120.0 : 200.0);
     if (HasFatalFailure())
         return;
 
@@ -452,7 +458,7 @@ TEST_P(ImportEquivalence, FastPathsGiveThePlainResults)
         fast.clear(true, false);
         plain.clear(true, false);
         mesh.getHashedHits(line.origin, line.direction, fast, true, false, false, nullptr, 0.0);
-        mesh.getHashedHits(line.origin, line.direction, plain, true, false, false, &allCells, 0.0);
+        plainMesh.getHashedHits(line.origin, line.direction, plain, true, false, false, &allCells, 0.0);
         expectSameHits(fast, plain, where);
         if (HasFatalFailure())
             return;
@@ -520,6 +526,164 @@ TEST_P(ImportEquivalence, FastPathsGiveThePlainResults)
 }
 
 INSTANTIATE_TEST_SUITE_P(SheetSphereAndMessyMesh, ImportEquivalence, ::testing::Values(0, 1, 2));
+
+// Lines through random points of the listed facets in random directions and along the axes.
+std::vector<Line> linesThroughFacets(CFlatMesh &mesh, const std::vector<int> &facets, unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> g(0.0, 1.0);
+    std::vector<Line> lines;
+    CLocalVertex3f c0, c1, c2;
+    for (int n = 0; n < count; ++n) {
+        const int f = facets[std::size_t(n) % facets.size()];
+        mesh.getCorner(f, 0, c0);
+        mesh.getCorner(f, 1, c1);
+        mesh.getCorner(f, 2, c2);
+        double a = u(rng), b = u(rng);
+        if (a + b > 1.0) {
+            a = 1.0 - a;
+            b = 1.0 - b;
+        }
+        double d[3] = {g(rng), g(rng), g(rng)};
+        if (n % 4 == 3) {
+            d[0] = d[1] = d[2] = 0.0;
+            d[(n / 4) % 3] = 1.0;
+        }
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        Line line;
+        for (int k = 0; k < 3; ++k) {
+            const double p = c0[k] + a * (c1[k] - c0[k]) + b * (c2[k] - c0[k]);
+            line.direction[k] = float(d[k] / length);
+            line.origin[k] = float(p - 3.0 * d[k] / length);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The hits of every facet (each facet tested, as with a margin) and of getHits, on the mesh with
+// facet bounds and on the plain one, for the lines.
+void expectSameFacetHits(CFlatMesh &mesh, CFlatMesh &plainMesh, const std::vector<Line> &lines,
+                         const std::string &where)
+{
+    ZQ::List<int> all;
+    for (int f = 0; f < mesh.getFacetCount(); ++f)
+        all.append(f);
+    ASSERT_EQ(plainMesh.getFacetCount(), mesh.getFacetCount()) << where;
+    ZQ::Set<Hit> fast, plain;
+    int hitLines = 0;
+    for (std::size_t n = 0; n < lines.size() && !::testing::Test::HasFatalFailure(); ++n) {
+        const Line &line = lines[n];
+        for (const double margin : {0.0, 0.01, -0.01}) {
+            const std::string at = where + ", line " + std::to_string(n) + ", margin " + std::to_string(margin);
+            fast.clear(true, false);
+            plain.clear(true, false);
+            hitFacetList(mesh, all, line.origin, line.direction, fast, true, false, margin);
+            hitFacetList(plainMesh, all, line.origin, line.direction, plain, true, false, margin);
+            expectSameHits(fast, plain, at);
+            hitLines += fast.count > 0 ? 1 : 0;
+        }
+        fast.clear(true, false);
+        plain.clear(true, false);
+        mesh.getHits(line.origin, line.direction, fast, true, false, false, nullptr, 0.0);
+        plainMesh.getHits(line.origin, line.direction, plain, true, false, false, nullptr, 0.0);
+        expectSameHits(fast, plain, where + ", getHits, line " + std::to_string(n));
+    }
+    fast.clear(true, false);
+    plain.clear(true, false);
+    EXPECT_GT(hitLines, int(lines.size())) << where;
+}
+
+// The facet bounds follow every change of the geometry: after the bounds of all facets were
+// taken, a vertex moves, polygons go and come back, a polygon is added; the hits of the lines
+// through the changed facets stay those of the plain facet test.
+TEST(ImportEquivalence, FacetBoundsFollowChangesOfTheMesh)
+{
+    CFlatMesh mesh;
+    PlainFlatMesh plainMesh;
+    const Soup soup = sheet(24);
+    prepare(mesh, soup, 60.0);
+    ASSERT_FALSE(HasFatalFailure());
+    prepare(plainMesh, soup, 60.0);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The vertex nearest to (5, 5) and the facets around it.
+    auto facetsAround = [](CFlatMesh &m, int vertex) {
+        std::vector<int> facets;
+        for (int f = 0; f < m.getFacetCount(); ++f)
+            for (int k = 0; k < m.getCornerCount(f); ++k)
+                if (m.getCornerIndex(f, k) == vertex)
+                    facets.push_back(f);
+        return facets;
+    };
+    int centre = 0;
+    {
+        double best = DBL_MAX;
+        CLocalVertex3f p;
+        for (int v = 0; v < mesh.getVertexCount(1); ++v) {
+            mesh.getVertex(v, p);
+            const double d = (p[0] - 5.0) * (p[0] - 5.0) + (p[1] - 5.0) * (p[1] - 5.0);
+            if (d < best) {
+                best = d;
+                centre = v;
+            }
+        }
+    }
+    // Every facet's bound taken.
+    expectSameFacetHits(mesh, plainMesh, linesFor(mesh, 7u, 20), "before");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(mesh.facetBounds.records.size(), std::size_t(mesh.getFacetCount()));
+
+    struct Change {
+        const char *name;
+        std::function<std::vector<int>(CFlatMesh &)> apply;  // answers the changed facets
+    };
+    const std::vector<Change> changes = {
+        {"vertex moved",
+         [&](CFlatMesh &m) {
+             CLocalVertex3f p;
+             m.getVertex(centre, p);
+             p[2] += 1.5f;
+             p[0] += 0.3f;
+             m.setVertex(centre, p);
+             return facetsAround(m, centre);
+         }},
+        {"first rows deleted",
+         [&](CFlatMesh &m) {
+             std::vector<int> rows;
+             for (int f = 0; f < 96; ++f)
+                 rows.push_back(f);
+             m.deleteFacets(rows.data(), int(rows.size()), true);
+             return facetsAround(m, centre);
+         }},
+        {"deletion undone",
+         [&](CFlatMesh &m) {
+             m.undo();
+             std::vector<int> restored;
+             for (int f = m.getFacetCount() - 96; f < m.getFacetCount(); ++f)
+                 restored.push_back(f);
+             return restored;
+         }},
+        {"polygon added",
+         [&](CFlatMesh &m) {
+             const int corners[4] = {centre, centre + 1, 0, 3};
+             m.addPolygon(corners, 4);
+             return std::vector<int>{m.getFacetCount() - 1};
+         }},
+    };
+    unsigned seed = 20;
+    for (const Change &change : changes) {
+        const std::vector<int> facets = change.apply(mesh);
+        ASSERT_EQ(change.apply(plainMesh), facets) << change.name;
+        ASSERT_FALSE(facets.empty()) << change.name;
+        std::vector<Line> lines = linesThroughFacets(mesh, facets, seed++, 60);
+        const std::vector<Line> more = linesFor(mesh, seed++, 20);
+        lines.insert(lines.end(), more.begin(), more.end());
+        expectSameFacetHits(mesh, plainMesh, lines, change.name);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
 
 // Vertices with a NaN coordinate are never welded and keep the numbering of the one sort of all
 // vertices; the other vertices of the mesh are welded as usual.
