@@ -28,6 +28,7 @@ public:
     int lo[3];                  // smallest occupied cell index per axis
     int hi[3];                  // largest occupied cell index per axis
     std::vector<int> first;     // first[c] .. first[c + 1]: the run of column c, c = (i - lo) * nj + (j - lo)
+    std::vector<int> k;         // with the column table: the k index of every cell, in cell order
 
     C3DHashColumns() : valid(false), hasColumns(false), lo{0, 0, 0}, hi{0, 0, 0}, tagChanges(0) {}
 
@@ -36,6 +37,7 @@ public:
         valid = false;
         hasColumns = false;
         std::vector<int>().swap(first);
+        std::vector<int>().swap(k);
         tagChanges = 0;
     }
 
@@ -76,6 +78,9 @@ public:
             ++first[std::size_t(columnOf(cells[c]->m_i, cells[c]->m_j)) + 1];
         for (std::size_t c = 1; c < first.size(); ++c)
             first[c] += first[c - 1];
+        k.resize(std::size_t(n));
+        for (int c = 0; c < n; ++c)
+            k[std::size_t(c)] = cells[c]->m_k;
         hasColumns = true;
     }
 

@@ -274,6 +274,7 @@ void visitCellsNearLine(C3DHash<CFacetCentroid, float> &hash, const double origi
         if (columns->hasColumns) {
             // Slabs of i, rows of j inside them, the run of each column (i, j) by k.
             const int *first = columns->first.data();
+            const int *kOf = columns->k.data();
             for (long long i = iLo; i <= iHi; ++i) {
                 double ta = t0, tb = t1;
                 if (!narrowToSlab(ox, dx, i, size, slack, ta, tb))
@@ -293,9 +294,9 @@ void visitCellsNearLine(C3DHash<CFacetCentroid, float> &hash, const double origi
                     long long kLo, kHi;
                     indexRange(origin[2], direction[2], ua, ub, slack, inverse, columns->lo[2], columns->hi[2], kLo,
                                kHi);
-                    for (; c < end && cells[c]->m_k < kLo; ++c) {
+                    for (; c < end && kOf[c] < kLo; ++c) {
                     }
-                    for (; c < end && cells[c]->m_k <= kHi; ++c)
+                    for (; c < end && kOf[c] <= kHi; ++c)
                         visit(c);
                 }
             }

@@ -208,6 +208,14 @@ inline bool positionKeyLess(const PositionKey &a, const PositionKey &b)
     return a.z < b.z;
 }
 
+inline std::size_t positionHash(const PositionKey &key)
+{
+    std::uint64_t h = (std::uint64_t(key.x) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(key.y) * 0xC2B2AE3D27D4EB4Full) ^
+                      (std::uint64_t(key.z) * 0x165667B19E3779F9ull);
+    h ^= h >> 29;
+    return std::size_t(h);
+}
+
 // The numbering of the weld when no coordinate is a NaN: the distinct positions are found by
 // hashing and only they are sorted. Distinct positions differ in the lexicographic order, so their
 // sorted order is the one the sort of all vertices gives, and the vertices of one position share
@@ -216,10 +224,10 @@ inline bool positionKeyLess(const PositionKey &a, const PositionKey &b)
 template <class Coordinates>
 int numberDistinctPositions(int n, Coordinates coordinates, int *renumber)
 {
+    // The table grows with the number of distinct positions (kept at most half full), which is
+    // far below the number of vertices when facets share corners, so that it stays small.
     std::size_t tableSize = 1024;
-    while (tableSize < std::size_t(n) + std::size_t(n) / 2)
-        tableSize *= 2;
-    const std::size_t mask = tableSize - 1;
+    std::size_t mask = tableSize - 1;
     std::vector<int> table(tableSize, -1);
     std::vector<PositionKey> distinct;
     for (int i = 0; i < n; ++i) {
@@ -227,10 +235,18 @@ int numberDistinctPositions(int n, Coordinates coordinates, int *renumber)
         if (std::isnan(c[0]) || std::isnan(c[1]) || std::isnan(c[2]))
             return -1;
         const PositionKey key = {coordinateKey(c[0]), coordinateKey(c[1]), coordinateKey(c[2]), 0};
-        std::uint64_t h = (std::uint64_t(key.x) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(key.y) * 0xC2B2AE3D27D4EB4Full) ^
-                          (std::uint64_t(key.z) * 0x165667B19E3779F9ull);
-        h ^= h >> 29;
-        std::size_t slot = std::size_t(h) & mask;
+        if (2 * (distinct.size() + 1) > tableSize) {
+            tableSize *= 2;
+            mask = tableSize - 1;
+            table.assign(tableSize, -1);
+            for (const PositionKey &d : distinct) {
+                std::size_t slot = positionHash(d) & mask;
+                while (table[slot] >= 0)
+                    slot = (slot + 1) & mask;
+                table[slot] = d.group;
+            }
+        }
+        std::size_t slot = positionHash(key) & mask;
         for (;;) {
             const int g = table[slot];
             if (g < 0) {

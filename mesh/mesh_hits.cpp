@@ -313,6 +313,13 @@ bool CBaseMesh::getHashedHits(const CVertex<float, 3> &origin, const CVector<flo
     ZQ::List<int> facets;
     double nearest2 = FLT_MAX;
     int nearestCell = -1;
+    // The facets whose bounds the line passes far from are left out at once: the facet test
+    // below (of tolerance 0) would not find a hit on them.
+    setHitLine(origin, direction);
+    auto take = [&](int facet) {
+        if (!facetOutsideHitLine(facet, 0.0))
+            facets.append(facet);
+    };
     auto consider = [&](int ci) {
         const C3DCell<CFacetCentroid, float> *cell = centroidHash.m_cells.items[ci];
         const double d2 = cellCentreDistance2(*cell, o, d);
@@ -320,10 +327,10 @@ bool CBaseMesh::getHashedHits(const CVertex<float, 3> &origin, const CVector<flo
             const ZQ::List<int> *userFacets = static_cast<const ZQ::List<int> *>(cell->m_pUserData);
             if (userFacets) {
                 for (int i = 0; i < userFacets->count; ++i)
-                    facets.append(userFacets->items[i]);
+                    take(userFacets->items[i]);
             } else {
                 for (int e = 0; e < cell->m_elements.count; ++e)
-                    facets.append(cell->m_elements.items[e]->facet);
+                    take(cell->m_elements.items[e]->facet);
             }
         } else if (d2 < nearest2) {
             nearest2 = d2;

@@ -142,9 +142,14 @@ TEST(SurfaceNet, RibbonRemovalTakesItsFace)
     face->setNext(net.faces);
     net.faces = face;
     ASSERT_EQ(faceCount(net), 2);
+    // A seam along the ribbon list: reported and deleted with it (none is left to leak).
+    const int seams = net.coEdges.count;
+    net.coEdges.insert(new CCoEdge(ribbon->points.items[0], ribbon->points.items[2], ribbon));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(net.removePointList(ribbon, false));
-    testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("******** unexpected: Silent coedge found !"), std::string::npos);
+    EXPECT_EQ(net.coEdges.count, seams);
     EXPECT_EQ(faceCount(net), 1);
     EXPECT_NE(net.faces, face);
 }
