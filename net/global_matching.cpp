@@ -177,9 +177,7 @@ bool CSurfaceNet::globalMatch(int, bool tangents)
         bool stop = sweepCount >= sweepLimit || aborted(progress);
         if (getPositionalStatistics().max > gap) {
             updateVertexSurfaceInfos(vertexInfos, coEdges);
-            // The refinement of the seams (makeHires) comes with the seam refinement; until it
-            // is there the sweeps go on without it.
-            std::cout << "seam refinement not available" << std::endl;
+            matcher->makeHires(gap, true, true, progress);
         }
         const CStatistics &g0 = getPositionalStatistics();
         std::cout << "global G0=";
