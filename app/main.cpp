@@ -1,38 +1,33 @@
-// velmora: the command-line driver of the reverse-engineering pipeline.
+// velmora: the main job without host or display.  Reads a mesh and a ".grid" poly-line network,
+// builds the faces, fits a patch per face, matches the seams to G0/G1, prints the matcher's
+// iterations and a deviation report, and writes the patches as IGES.
+//
+// Exit codes: 0 written (also when the error level was not reached: the report says so),
+// 2 usage, 3 input that cannot be used, 4 output not written.  Every failure is one line on
+// standard error naming the file and the cause.
 #include <cstdio>
-#include <cstring>
 
-#ifndef VELMORA_VERSION
-#define VELMORA_VERSION "0.0.0"
-#endif
+#include "app/command_line.h"
+#include "app/main_job.h"
 
-namespace {
-
-void printUsage(std::FILE *out) {
-    std::fprintf(out,
-                 "Velmora %s\n"
-                 "Usage: velmora <mesh file> <grid file> [output.igs]\n"
-                 "  Reads a mesh (STL, POL, NASTRAN, VRML) and a \".grid\" poly-line network,\n"
-                 "  fits a NURBS patch to every face, matches the seams and writes IGES.\n"
-                 "  --help     show this text\n"
-                 "  --version  show the version\n"
-                 "The mesh road is not assembled yet: this build prints its usage and version.\n",
-                 VELMORA_VERSION);
-}
-
-}  // namespace
-
-int main(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("velmora %s\n", VELMORA_VERSION);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            printUsage(stdout);
-            return 0;
-        }
+int main(int argc, char **argv)
+{
+    const CCommandLine line = parseCommandLine(argc, argv);
+    switch (line.action) {
+    case CCommandLine::Version:
+        printVersion(stdout);
+        return 0;
+    case CCommandLine::Help:
+        printUsage(stdout);
+        return 0;
+    case CCommandLine::UsageError:
+        if (line.error.empty())
+            printUsage(stderr);
+        else
+            std::fprintf(stderr, "velmora: %s (velmora --help shows the usage)\n", line.error.c_str());
+        return exitUsage;
+    case CCommandLine::Run:
+        break;
     }
-    printUsage(stdout);
-    return argc > 1 ? 2 : 0;
+    return runMainJob(line);
 }

@@ -21,3 +21,12 @@ inline std::unique_ptr<NurbsSurf> makeWavyBicubic(int n, double a = 0.5, double 
             s->setControlPoint(i, j, Vector(i + jitter(gen), j + jitter(gen), std::sin(a * i) * std::cos(b * j)));
     return s;
 }
+
+// A cubic uv curve across the parameter square of a surface on [0, 1]^2.
+inline std::unique_ptr<NurbsSurf> makeUvSpline() {
+    const knots k(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> c(new NurbsSurf(&k, nullptr));
+    const double uv[4][2] = {{0.05, 0.1}, {0.3, 0.9}, {0.7, 0.05}, {0.95, 0.8}};
+    for (int i = 0; i < 4; ++i) c->setControlPoint(i, 0, Vector(uv[i][0], uv[i][1], 0.0));
+    return c;
+}

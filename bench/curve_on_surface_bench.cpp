@@ -11,18 +11,9 @@
 
 namespace {
 
-// A cubic uv curve across the parameter square of a surface on [0, 1]^2.
-std::unique_ptr<NurbsSurf> uvCurve() {
-    const knots k(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    std::unique_ptr<NurbsSurf> c(new NurbsSurf(&k, nullptr));
-    const double uv[4][2] = {{0.05, 0.1}, {0.3, 0.9}, {0.7, 0.05}, {0.95, 0.8}};
-    for (int i = 0; i < 4; ++i) c->setControlPoint(i, 0, Vector(uv[i][0], uv[i][1], 0.0));
-    return c;
-}
-
 void BM_ConsDerivativesOrder2(benchmark::State &state) {
     std::unique_ptr<NurbsSurf> surface = makeWavyBicubic(12);
-    std::unique_ptr<NurbsSurf> curve = uvCurve();
+    std::unique_ptr<NurbsSurf> curve = makeUvSpline();
     CCONS cons(curve.get(), surface.get());
     int k = 0;
     for (auto _ : state) {

@@ -347,7 +347,7 @@ bool IGESostream::acceptEntity(CBasisIges *) { return true; }
 
 // ---------------------------------------------------------------------------------------------
 
-bool writeIges(const char *fileName, const ZQ::List<CParametricGeometry *> &geometry)
+bool writeIges(const char *fileName, const ZQ::List<CParametricGeometry *> &geometry, const char *recordedName)
 {
     if (geometry.size() == 0)
         return true;
@@ -365,6 +365,8 @@ bool writeIges(const char *fileName, const ZQ::List<CParametricGeometry *> &geom
         entries.insert(entry);
     }
     IGESostream out(fileName);
+    if (recordedName)
+        out.fileName = recordedName;
     bool ok = out.good();
     ok = out.writeStartSection() && ok;
     ok = out.writeGlobalSection() && ok;

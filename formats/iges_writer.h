@@ -64,7 +64,9 @@ private:
 
 // Writes the NURBS curves and surfaces of the list (other geometry is passed over) in list
 // order.  True without writing anything for an empty list; false when the file cannot be
-// written or any write or seek fails.
-bool writeIges(const char *fileName, const ZQ::List<CParametricGeometry *> &geometry);
+// written or any write or seek fails.  The global section names the file recordedName when one
+// is given (a file written under a temporary name keeps the name it will have), else fileName.
+bool writeIges(const char *fileName, const ZQ::List<CParametricGeometry *> &geometry,
+               const char *recordedName = nullptr);
 
 }  // namespace IGES_VANTREL

@@ -145,7 +145,7 @@ void fitSampleGrid(const NurbsSurf *surface, int refineU, int refineV, Vector &U
 }
 
 bool surfaceNormalHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double u, double v, Vector &P, Vector &N,
-                       ZQ::Set<HitInfo> &hits)
+                       ZQ::Set<HitInfo> &hits, bool nearestIfNone)
 {
     surface->pointAtInto(P, u, v);
     N = surface->normalAt(u, v);
@@ -157,7 +157,7 @@ bool surfaceNormalHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double u, doub
     toFloat(N, direction);
     getHitsAlongLine(mesh, origin, direction, hits);
     if (hits.count == 0)
-        mesh->getHits(origin, direction, hits, true, false, false, nullptr, 0.0);
+        mesh->getHits(origin, direction, hits, true, nearestIfNone, false, nullptr, 0.0);
     return hits.count > 0;
 }
 

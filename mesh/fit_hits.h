@@ -23,11 +23,11 @@ class Vector;
 void fitSampleGrid(const NurbsSurf *surface, int refineU, int refineV, Vector &U, Vector &V);
 
 // The hits of the line from the surface point P at (u, v) along the unit normal N there: those of
-// the facets near P (under the mesh lock), else those all along the line (no substitute).  False
-// with nothing queried where the normal is shorter than 0.9 (a collapsed side); otherwise whether
-// the line met the mesh.
+// the facets near P (under the mesh lock), else those all along the line (with nearestIfNone and
+// no hit, the substitute on the nearest boundary edge).  False with nothing queried where the
+// normal is shorter than 0.9 (a collapsed side); otherwise whether the line met the mesh.
 bool surfaceNormalHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double u, double v, Vector &P, Vector &N,
-                       ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> &hits);
+                       ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> &hits, bool nearestIfNone = false);
 
 // Samples the surface and appends one record per sample whose line meets the mesh (points is
 // appended to, never emptied).  Without snap the samples are the Greville grid refined by 3 and

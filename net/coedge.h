@@ -108,6 +108,26 @@ public:
     knots *leftSideKnots();
     knots *rightSideKnots();
 
+    // ---- joining the two patches and drawing the seam (net/seam_join.cpp, net/seam_display.cpp) ----
+    // Both sides are covered, the seam is no ribbon seam, the knot vectors along the two
+    // sides have one degree and count and matching C0 segments, and the boundary rows meet
+    // within 0.1 at both ends.
+    bool canJoinByRows();
+    // byRows: where canJoinByRows holds, both boundary rows become their average (facing
+    // points paired), else nothing.  Otherwise, when both sides are covered, the knot-removal
+    // join of the two patches; a partial seam is reported "can not join,".  Always true.
+    bool joinSurfaces(bool byRows);
+    // Into the current OpenGL context or display list: a stroke from the middle of the seam a
+    // quarter of the way towards the middle of each patch, blue with both patches and green
+    // otherwise.  Computes the samples when there are none.  True.
+    bool draw();
+    // Recomputes the samples and draws the left points of the pairs, a wedge from the seam's
+    // ends into each patch and the segment of every pair.
+    void renderPointPairs();
+    // A line strip through the midpoints of every third pair (ordered along the seam) when the
+    // largest distance exceeds the threshold; false without loops or with fewer than two pairs.
+    bool drawIndexedPairs(double threshold);
+
     // ---- sample pairs and the seam measures ----
     // The side's boundary point (order 0) or its k-th u derivative at the parameter;
     // false without surface on that side.

@@ -253,6 +253,23 @@ public:
 
     explicit CVertexSurfaceInfo(CVertex<float, 3> *vertex = nullptr) : vertex(vertex) {}
     bool operator<(const CVertexSurfaceInfo &other) const;
+
+    // --- boundary registration (net/boundary_registration.cpp) ---
+    // Merges the record: a record of the same surface and position takes its position and
+    // parameter; otherwise it is added (fixed as given).  A record of the same surface at
+    // another position is reported as a possible incompatibility.  True.
+    bool addBoundaryRecord(const CPointOnSurfaceBoundary &record, bool fixed);
+    // Inserts a new record (surface, position, parameter, fixed).
+    void add(CParametricGeometry *surface, int position, float parameter, bool fixed);
+
+    // --- shared corners (net/shared_corners.cpp) ---
+    // One common point for every patch corner at the node (the fixed records' mean, else the
+    // corners' mean), snapped onto the side of a T-join when there is one, with the seam
+    // intervals meeting there; every corner control point moves onto it.  True.
+    bool updateCorners(ZQ::Set<CCoEdge> &coEdges);
+    // True when some record is no corner; the index of the last such record (-1 when none).
+    // Two or more are reported, with a dump to "c:/tmp/Tjoins.out".
+    bool countTJoins(int &index);
 };
 
 // The identity of a net vertex: a grid point's serial number, -1 for any other vertex

@@ -33,6 +33,7 @@
 #include "nurbs/parametric_geometry.h"
 
 class CGeoRef;
+class NurbsSurf;
 
 class CCONS : public CParametricGeometry {
 public:
@@ -110,6 +111,15 @@ public:
     // The same frame as the uv point (two components), the surface point and the
     // unit normal, all at the (possibly moved) parameter.
     void surfaceCurveFrame(double t, Vector &uv, Vector &point, Vector &normal);
+    // A ruled strip standing on the curve along the surface normal: row 0 on the
+    // curve's degree-`degree` conversion within `tolerance` (consToNurbs), row 1 at
+    // `width` along the unit normal at the curve point nearest each Greville point;
+    // twoSided puts row 0 at -width (v over [-1, 1], else [0, 1]).  A given direction
+    // replaces the normals.  The conversion's weights are kept.  Null when the
+    // conversion fails.  Defined with the strip surfaces.
+    NurbsSurf *consNormalRibbon(int degree, double tolerance, double width, bool twoSided,
+                                const Vector *direction = nullptr);
+
     // Whether the curve runs along an iso-parameter line of its surface, judged at
     // 21 evenly spaced uv points: kind 2 with u constant (value = that u), kind 3
     // with v constant (tested last, it wins when both are constant, as for a

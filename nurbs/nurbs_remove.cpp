@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "numerics/progress.h"
+#include "nurbs/boundary_fits.h"
+#include "nurbs/constraint.h"
+#include "nurbs/curve_conversion.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 
@@ -220,11 +223,14 @@ int simplify(NurbsSurf *surface, double tol, CProgress *progress) {
 }
 
 bool reapproximateCurve(NurbsSurf *curve, double tol, bool flag) {
-    (void)tol;
     (void)flag;
     if (!curve || !curve->uKnots || curve->uKnots->endCondition == knots::CyclicEnd) return false;
-    // The conversion of the curve into a length-checked NURBS within tol and the
-    // placement of the control points on it come with the curves-on-surfaces and
-    // curve-fitting code; until then the curve stays as it is.
-    return false;
+    bool ok = false;
+    NurbsSurf *converted =
+        toNurbsLengthChecked(curve, tol, curve->uKnots->p, true, true, !curve->isClosed(), false, &ok);
+    if (!converted) return false;
+    // The control points move onto the conversion; knots and count stay.
+    fitBoundaryToCurve(curve, uvSouth, converted);
+    delete converted;
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "containers/array.h"
+#include "net/two_surface_match.h"
 #include "nurbs/boundary_curves.h"
 #include "nurbs/collocation.h"
 #include "nurbs/curve_subset.h"
@@ -156,12 +157,7 @@ bool forceRemove(NurbsSurf *A, NurbsSurf *B, int sideA, int sideB, int removals)
         (clampedAcos(cosAngle(a1, b1)) + clampedAcos(cosAngle(a2, b2))) * 0.5 / 3.141592653589793 * 180.0;
     const bool ok = jointKnotRemovable(ratio, angle, constrained);
 
-    if (removals > 0 && !ok) {
-        std::cout << "forceRemove: the halves cannot be matched along the seam here; nothing changed" << std::endl;
-        delete merged;
-        return false;
-    }
-    if (removals > 0) {
+    if (removals > 0 && ok) {
         removeJointKnot(merged, joint, removals);
         NurbsSurf *oldJoint = getBoundaryCurveWithConstraints(&a, 4);
         if (oldJoint) {
@@ -179,6 +175,9 @@ bool forceRemove(NurbsSurf *A, NurbsSurf *B, int sideA, int sideB, int removals)
         delete pieceB;
         return false;
     }
+    // The knot may not go: the halves are matched to tangent continuity along the joint instead.
+    if (removals > 0 && !ok)
+        matchSurfacesAlongSides(pieceA, pieceB, uvEast, uvWest, 0.001, 0.001);
     NurbsSurf *piece = pieceA;
     for (int k = 0; k < steps.count; ++k) {
         if (steps.items[k] == etSecondSurface)

@@ -42,11 +42,11 @@ bool jointKnotRemovable(double ratio, double angleDegrees, bool constrained);
 // across their seam: they are merged into one surface, up to `removals` copies of the
 // joint knot are removed when that is allowed (jointKnotRemovable), the merged
 // surface's joint line is pulled back onto A's old boundary, and the result is cut at
-// the joint again.  On true A and B hold the two halves, each in its own orientation
-// and parameter domains.  The merge works on copies, so on false A and B are left as
-// they were.  False when the merge fails, and when the knot may not be removed but
-// removals were asked for (the halves would have to be matched along the seam, which
-// is not available here yet).
+// the joint again.  When removals were asked for but the knot may not be removed, the
+// two halves are matched to tangent continuity along the joint instead (tolerances 0.001
+// and 0.001 degrees).  On true A and B hold the two halves, each in its own orientation
+// and parameter domains.  The merge works on copies, so on false (the merge failed) A
+// and B are left as they were.
 bool forceRemove(NurbsSurf *A, NurbsSurf *B, int sideA, int sideB, int removals);
 
 // Pulls the iso-parametric line u = joint of a merged surface onto a curve (running

@@ -46,6 +46,17 @@ double projectGuarded(CParametricGeometry *target, NurbsSurf *curve, double u, c
     return d;
 }
 
+// A uniform knot vector for the same control points over [start, end].  The cyclic
+// constructor counts the control points without the p wrapped ones and spreads
+// n - p + 1 of its n + 1 periodic spans over the range it is given.
+knots *uniformKnotsLike(const knots &kv, double start, double end) {
+    if (kv.endCondition != knots::CyclicEnd)
+        return new knots(kv.n, kv.p, start, end, kv.endCondition, knots::Uniform);
+    const int n = kv.n - kv.p;
+    return new knots(n, kv.p, start, start + (end - start) * (n - kv.p + 1) / (n + 1), knots::CyclicEnd,
+                     knots::Uniform);
+}
+
 // The distinct knot values of the active range, each interval refined by k.
 Vector sampleParameters(NurbsSurf *curve, int k) {
     Vector B;
@@ -120,7 +131,7 @@ bool tierToCurveApproximating(NurbsSurf **curveRef, CParametricGeometry *target,
         current.reset();
         knots *kv = curve->uKnots;
         if (uniformKnots && kv->n > kv->p)
-            curve->setUKnots(new knots(kv->n, kv->p, curve->startU(), curve->endU(), kv->endCondition, knots::Uniform));
+            curve->setUKnots(uniformKnotsLike(*kv, curve->startU(), curve->endU()));
         const Vector samples = sampleParameters(curve, 4 * curve->uKnots->p);
         double t = t0;
         records.count = 0;

@@ -25,4 +25,24 @@ private:
     std::recursive_mutex mutex;
 };
 
+// Holds a section, when one is given, for the guard's lifetime; null guards nothing.
+class CSectionGuard {
+public:
+    explicit CSectionGuard(CCriticalSection *section) : section(section)
+    {
+        if (section)
+            section->enter();
+    }
+    ~CSectionGuard()
+    {
+        if (section)
+            section->leave();
+    }
+    CSectionGuard(const CSectionGuard &) = delete;
+    CSectionGuard &operator=(const CSectionGuard &) = delete;
+
+private:
+    CCriticalSection *section;
+};
+
 }  // namespace Platform

@@ -12,6 +12,8 @@
 #include "patch_fixture.h"
 #include "support/stdout_capture.h"
 
+using patchtest::loopThrough;
+
 namespace {
 
 // Grid points owned by the test, with node numbers in their facet fields.
@@ -27,21 +29,6 @@ public:
 private:
     std::vector<std::unique_ptr<Tamsid::CGridPoint>> pool;
 };
-
-// A loop whose cycle runs through the points and back to the first.
-TD::Loop *loopThrough(const std::vector<CVertex<float, 3> *> &points)
-{
-    GraphAlgorithm::Cycle c;
-    std::vector<std::unique_ptr<GraphAlgorithm::_CVertex>> wrappers;
-    for (CVertex<float, 3> *p : points)
-        wrappers.emplace_back(new GraphAlgorithm::_CVertex(p));
-    for (auto &w : wrappers)
-        c.append(w.get());
-    c.append(wrappers.front().get());
-    TD::Loop *l = new TD::Loop();
-    l->setCycle(c);
-    return l;
-}
 
 std::vector<int> nodesOf(const TD::Loop *l)
 {

@@ -2,8 +2,11 @@
 // Patches and curves the tests of faces, seams and edge curves share.
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "net/face.h"
+#include "net/graph_algorithm.h"
 #include "numerics/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
@@ -44,6 +47,21 @@ inline double distance(const Vector &a, const Vector &b)
     for (int k = 0; k < 3; ++k)
         s += (a[k] - b[k]) * (a[k] - b[k]);
     return std::sqrt(s);
+}
+
+// A loop whose cycle runs through the points and back to the first (the caller's).
+inline TD::Loop *loopThrough(const std::vector<CVertex<float, 3> *> &points)
+{
+    GraphAlgorithm::Cycle c;
+    std::vector<std::unique_ptr<GraphAlgorithm::_CVertex>> wrappers;
+    for (CVertex<float, 3> *p : points)
+        wrappers.emplace_back(new GraphAlgorithm::_CVertex(p));
+    for (auto &w : wrappers)
+        c.append(w.get());
+    c.append(wrappers.front().get());
+    TD::Loop *l = new TD::Loop();
+    l->setCycle(c);
+    return l;
 }
 
 }  // namespace patchtest

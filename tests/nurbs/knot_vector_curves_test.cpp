@@ -97,9 +97,11 @@ TEST(ConvertWithKnotVector, EndsFixedUnlessCyclic)
         EXPECT_EQ(r->uKnots->endCondition, c.k.endCondition);
         const int m = r->nuCtrlPts();
         EXPECT_EQ(fixedIndices(*r), c.endsFixed ? std::vector<int>({0, m - 1}) : std::vector<int>());
+        // The cyclic start curve keeps its control points in step with its knots
+        // through the fit and is refined onto the circle like any other.
+        EXPECT_TRUE(ok);
+        EXPECT_LT(largestDeviation(r.get(), c.target), 0.012);
         if (c.endsFixed) {
-            EXPECT_TRUE(ok);
-            EXPECT_LT(largestDeviation(r.get(), c.target), 0.012);
             EXPECT_LT(nurbs_test::dist(r->cartesianControlPointValue(0, 0), c.target->pointAt(0.0, 0.0)), 1e-12);
             EXPECT_LT(nurbs_test::dist(r->cartesianControlPointValue(m - 1, 0), c.target->pointAt(1.0, 0.0)), 1e-12);
         }

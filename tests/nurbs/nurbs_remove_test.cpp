@@ -219,3 +219,28 @@ TEST(ReapproximateCurve, CyclicCurveIsRefused) {
     EXPECT_FALSE(reapproximateCurve(c.get(), 1e-3, false));
     EXPECT_EQ(textOf(*c), before);
 }
+
+// An open curve: its control points move onto a conversion of itself, on the curve's own
+// shape, with the knots, the count and the end points kept.
+TEST(ReapproximateCurve, ControlPointsMoveOntoTheCurve) {
+    std::unique_ptr<NurbsSurf> c(randomCubicCurve(5));
+    const std::unique_ptr<NurbsSurf> before = copyOf(*c);
+    std::string out;
+    bool ok = false;
+    testing::internal::CaptureStdout();
+    ok = reapproximateCurve(c.get(), 0.01, false);
+    out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << out;
+    ASSERT_EQ(c->nuCtrlPts(), before->nuCtrlPts());
+    for (int i = 0; i <= c->uKnots->n + c->uKnots->p + 1; ++i) EXPECT_EQ(c->uKnots->value(i), before->uKnots->value(i));
+    const int m = c->nuCtrlPts();
+    EXPECT_LT(norm(vectorDifference(c->cartesianControlPointValue(0, 0), before->startPoint())), 0.012);
+    EXPECT_LT(norm(vectorDifference(c->cartesianControlPointValue(m - 1, 0), before->endPoint())), 0.012);
+    for (int i = 0; i < m; ++i) {
+        const Vector P = c->cartesianControlPointValue(i, 0);
+        double best = 1e300;
+        for (int k = 0; k <= 4000; ++k)
+            best = std::min(best, norm(vectorDifference(P, before->evalPoint(k / 4000.0, 0.0))));
+        EXPECT_LT(best, 0.012) << i;
+    }
+}

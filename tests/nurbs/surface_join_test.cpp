@@ -186,19 +186,37 @@ TEST(SurfaceJoin, ForceRemoveSmoothsAndKeepsTheShape) {
     EXPECT_EQ(B->endU(), beforeB->endU());
 }
 
-TEST(SurfaceJoin, RefusedOrFailedMergeLeavesBothSurfacesUntouched) {
+TEST(SurfaceJoin, RefusedRemovalMatchesTheHalvesInstead) {
     Halves h;
-    std::unique_ptr<NurbsSurf> &A = h.A, &B = h.B;
-    // B runs twice as fast in u: the ratio 0.5 refuses the removal.
+    std::unique_ptr<NurbsSurf> &A = h.A, &B = h.B, &orig = h.orig;
+    // B runs twice as fast in u: the ratio 0.5 refuses the removal, and the halves of the
+    // merged surface go to the seam matcher, which finds them meeting already.
     B->uKnots->setRange(1.0, 1.5);
     applyEtrafo(etReverseU, A.get(), nullptr);
-    const std::string recordA = record(A.get()), recordB = record(B.get());
-    bool answer = true;
+    bool answer = false;
     const std::string said = testsupport::captureStdout([&] { answer = forceRemove(A.get(), B.get(), 3, 3, 1); });
-    EXPECT_FALSE(answer);
-    EXPECT_NE(said.find("forceRemove:"), std::string::npos);
-    EXPECT_EQ(record(A.get()), recordA);
-    EXPECT_EQ(record(B.get()), recordB);
+    EXPECT_TRUE(answer);
+    EXPECT_NE(said.find("premature finsh"), std::string::npos) << said;
+    EXPECT_EQ(said.find("failed to remove"), std::string::npos);
+    // A is turned back (its joint at u = start again) and keeps its domain, B keeps [1, 1.5].
+    EXPECT_EQ(A->startU(), 0.0);
+    EXPECT_EQ(A->endU(), 1.0);
+    EXPECT_EQ(B->startU(), 1.0);
+    EXPECT_EQ(B->endU(), 1.5);
+    for (int j = 0; j <= 10; ++j) {
+        const double v = j / 10.0;
+        EXPECT_LT(distance(A->evalPoint(A->startU(), v), B->evalPoint(B->startU(), v)), 1e-9);
+        EXPECT_LT(distance(B->evalPoint(B->startU(), v), orig->evalPoint(1.0, v)), 1e-6);
+        EXPECT_LT(distance(B->evalPoint(B->endU(), v), orig->evalPoint(2.0, v)), 1e-6);
+    }
+}
+
+TEST(SurfaceJoin, FailedMergeLeavesBothSurfacesUntouched) {
+    Halves h;
+    std::unique_ptr<NurbsSurf> &A = h.A;
+    applyEtrafo(etReverseU, A.get(), nullptr);
+    const std::string recordA = record(A.get());
+    bool answer = true;
 
     // A curve cannot be joined to a surface: the merge turns A's copy, then fails on
     // the v knots.

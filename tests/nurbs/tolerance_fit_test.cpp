@@ -182,3 +182,26 @@ TEST(TierToCurve, DumpsOnlyIntoTheDebugFolder) {
     EXPECT_GE(std::count(mp.begin(), mp.end(), '\n'), 13);  // the samples: 1 + 4 p breakpoint steps
     EXPECT_NE(debugdir::fileText(dir.path + "/solutionsnu.out").find("GeoObject"), std::string::npos);
 }
+
+// A closed start curve on a cyclic knot vector with uniform knots requested: the
+// uniform vector is rebuilt for the same control points over the same domain, so the
+// curve keeps its shape and is refined onto the full rational circle.
+TEST(TierToCurve, CyclicCurveWithUniformKnotsKeepsItsNet) {
+    std::unique_ptr<NurbsSurf> circle(nurbs_test::makeCircle(10.0));
+    const int m = 9;
+    const knots k(m - 1, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
+    NurbsSurf *curve = new NurbsSurf(&k, nullptr);
+    for (int i = 0; i < m; ++i) {
+        const double a = 2.0 * M_PI * i / m;
+        curve->setControlPoint(i, 0, Vector(10.5 * std::cos(a), 10.5 * std::sin(a), 0.0));
+    }
+    const double u0 = curve->startU(), u1 = curve->endU();
+    bool ok = false;
+    testsupport::captureStdout([&] { ok = tierToCurve(&curve, circle.get(), 0.01, nullptr, true, true, true, false, false, 2500); });
+    std::unique_ptr<NurbsSurf> owner(curve);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(curve->uKnots->endCondition, knots::CyclicEnd);
+    EXPECT_DOUBLE_EQ(curve->startU(), u0);
+    EXPECT_DOUBLE_EQ(curve->endU(), u1);
+    EXPECT_LE(circleDeviation(curve, 1000), 0.012);
+}

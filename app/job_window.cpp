@@ -1,0 +1,26 @@
+#include "app/job_window.h"
+
+#include <cstdio>
+
+std::string iterationLine(const CIterationFigures &f)
+{
+    char buffer[256];
+    std::snprintf(buffer, sizeof(buffer), "Iter ((%02i/%02i),%02i) Position %2.2f%%, Tangency %2.2f%%, Max = %2.2f degree\n",
+                  f.sweep, f.sweepLimit, f.iterations, f.positionalPercent, f.tangentialPercent, f.maxAngleDegrees);
+    return buffer;
+}
+
+CJobWindow::CJobWindow(std::function<CIterationFigures()> figuresOf) : figures(std::move(figuresOf)), window(nullptr)
+{
+    window = Platform::registerWindow([this](Platform::HWND, Platform::UINT message, Platform::WPARAM,
+                                             Platform::LPARAM) -> Platform::LRESULT {
+        if (message == seamIterationMessage && figures) {
+            std::fputs(iterationLine(figures()).c_str(), stdout);
+            std::fflush(stdout);
+            ++linesPrinted;
+        }
+        return 1;
+    });
+}
+
+CJobWindow::~CJobWindow() { Platform::unregisterWindow(window); }

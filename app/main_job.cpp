@@ -1,0 +1,237 @@
+#include "app/main_job.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "app/iges_output.h"
+#include "app/job_window.h"
+#include "app/mesh_input.h"
+#include "app/run_report.h"
+#include "containers/subset.h"
+#include "mesh/flat_mesh.h"
+#include "net/face.h"
+#include "net/point_list.h"
+#include "net/seam_patches.h"
+#include "net/surface_net.h"
+#include "numerics/progress.h"
+#include "nurbs/nurbs_surf.h"
+
+namespace {
+
+int fail(int code, const std::string &file, const std::string &cause)
+{
+    std::fflush(stdout);
+    std::cout.flush();
+    std::fprintf(stderr, "velmora: %s: %s\n", file.c_str(), cause.c_str());
+    return code;
+}
+
+// The grid file must exist and be a readable file; what it holds is the net's to judge.
+std::string gridFileProblem(const std::string &path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return std::string("cannot open the grid file: ") + std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "is a folder, not a grid file";
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return std::string("cannot open the grid file: ") + std::strerror(errno);
+    std::fclose(f);
+    return std::string();
+}
+
+class PhaseClock {
+public:
+    PhaseClock() : start(std::chrono::steady_clock::now()) {}
+    // Seconds since the last lap (or the start).
+    double lap()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - start).count();
+        start = now;
+        return seconds;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start;
+};
+
+// The tool window's topology command on the main thread: a progress object in the grid, the
+// draft flag saved and cleared, online topology on, the topology built and every face
+// recomputed in the grid's mode with refitting; then progress out and the flag restored.
+void buildTopologyAndFit(TD::CSurfaceNet &net)
+{
+    CSimpleProgress *progress = new CSimpleProgress();
+    progress->setText("faces");
+    const bool draft = net.draftApproximation;
+    net.draftApproximation = false;
+    net.progress = progress;
+    net.onlineTopology = true;
+    net.buildTopology();
+    net.recomputeAll(net.mode, true);
+    net.progress = nullptr;
+    net.draftApproximation = draft;
+    delete progress;
+}
+
+// What the multi-patch worker does, on the main thread: progress in, draft flag cleared for the
+// geometry pass, the global seam matching, busy cleared, progress deleted.  Nothing draws, so
+// the matcher needs no lock.
+void multiPatchRun(TD::CSurfaceNet &net)
+{
+    CSimpleProgress *progress = new CSimpleProgress();
+    progress->setText("matching");
+    net.progress = progress;
+    const bool draft = net.draftApproximation;
+    net.draftApproximation = false;
+    net.recomputeGeometry(false, false, false, nullptr);
+    net.draftApproximation = draft;
+    if (net.matcher)
+        net.matcher->useGaussNewton = false;
+    net.globalMatch(0, net.tangentMatching);
+    net.busy = false;
+    net.progress = nullptr;
+    delete progress;
+}
+
+// Poly-lines of at least two points: what the grid file gave the net to build faces from.
+int polylinesRead(const TD::CSurfaceNet &net)
+{
+    int n = 0;
+    for (int i = 0; i < net.getPointListCount(); ++i)
+        if (net.pointLists[i] && net.pointLists[i]->getPointCount() >= 2)
+            ++n;
+    return n;
+}
+
+int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &clock, CRunReport &report);
+
+}  // namespace
+
+int runMainJob(const CCommandLine &line, CJobTimes *times)
+{
+    CJobTimes own;
+    CJobTimes &t = times ? *times : own;
+    PhaseClock clock;
+
+    std::string cause;
+    std::unique_ptr<CFlatMesh> mesh(loadMesh(line.meshPath, cause));
+    if (!mesh)
+        return fail(exitInput, line.meshPath, cause);
+    cause = gridFileProblem(line.gridPath);
+    if (!cause.empty())
+        return fail(exitInput, line.gridPath, cause);
+    cause = outputLocationProblem(line.outputPath);
+    if (!cause.empty())
+        return fail(exitOutput, line.outputPath, cause);
+
+    CRunReport report;
+    const int code = runNet(line, mesh.get(), t, clock, report);
+    if (code != exitWritten)
+        return code;
+    // The report comes last, after everything the net prints while it is taken down.
+    std::fflush(stdout);
+    printReport(std::cout, report);
+    return exitWritten;
+}
+
+namespace {
+
+// The net part of the job on the loaded mesh: grid, faces and fits, matching, the report's
+// figures and the IGES file; the exit code.
+int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &clock, CRunReport &report)
+{
+    std::string cause;
+    // The net as the tool window holds it: the grid gets the mesh and the point size 2; Open
+    // Grid clears it and reads the file.
+    TD::CSurfaceNet net;
+    net.setMesh(mesh);
+    net.setPointSize(2);
+    net.deleteAllPointLists(false);
+    if (!net.readGrid(line.gridPath.c_str()) || polylinesRead(net) == 0)
+        return fail(exitInput, line.gridPath, "failed to read the grid.");
+    t.read = clock.lap();
+
+    // Finish in Multi-Patch mode: the gap into the net, the topology command, then the run.
+    if (line.hasGap)
+        net.gapTolerance = line.gap;
+    buildTopologyAndFit(net);
+    if (!net.hasSurfaces())
+        return fail(exitInput, line.gridPath, "no face with a surface: the poly-lines enclose no four-sided face");
+    t.topologyAndFit = clock.lap();
+
+    if (line.hasGap)
+        net.gapTolerance = line.gap;
+    net.angleTolerance = 0.1;
+    CJobWindow window([&net] {
+        CIterationFigures f;
+        f.sweep = net.sweepCount;
+        f.sweepLimit = net.sweepLimit;
+        if (net.matcher) {
+            f.iterations = net.matcher->m_iter;
+            f.positionalPercent = net.matcher->getPositionalPercent();
+            f.tangentialPercent = net.matcher->getTangentialPercent();
+            f.maxAngleDegrees = net.matcher->getMaxAngleDegrees();
+        }
+        return f;
+    });
+    if (net.matcher) {
+        net.matcher->lock = nullptr;
+        net.matcher->window = window.handle();
+        net.matcher->message = CJobWindow::seamIterationMessage;
+    }
+    net.ownerWindow = window.handle();
+    net.ownerMessage = CJobWindow::redrawMessage;
+    multiPatchRun(net);
+    net.ownerWindow = nullptr;
+    if (net.matcher)
+        net.matcher->window = nullptr;
+    t.matching = clock.lap();
+
+    // The report's figures from the final surfaces.
+    report.meshPath = line.meshPath;
+    report.facets = mesh->getFacetCount();
+    report.gridPath = line.gridPath;
+    report.polylines = net.getPointListCount();
+    ZQ::SubSet<CVertex<float, 3>> nodes;
+    report.nodes = net.collectGridPoints(nodes, true).size();
+    for (TD::Face *face = net.faces; face != nullptr; face = face->getNext()) {
+        ++report.faces;
+        if (face->getSurface())
+            ++report.facesWithSurface;
+        char name[32];
+        report.faceLines.push_back(
+            measureFace(face->getName(name), TD::faceStateWord(face->getState()), face->getSurface(), mesh));
+    }
+    std::vector<CCoEdge *> seams;
+    for (int i = 0; i < net.coEdges.size(); ++i)
+        seams.push_back(net.coEdges[i]);
+    addSeamFigures(seams, report);
+    report.gapTolerance = net.gapTolerance;
+    report.angleTolerance = net.angleTolerance;
+    report.levelReached = report.seams > 0 && report.g0Max <= net.gapTolerance &&
+                          (!net.tangentMatching || report.g1Max <= net.angleTolerance);
+    report.sweeps = net.sweepCount;
+
+    // The surfaces out as IGES.
+    std::unique_ptr<ZQ::List<NurbsSurf *>> surfaces(net.getFaceSurfaces());
+    ZQ::List<CParametricGeometry *> geometry;
+    for (int i = 0; surfaces && i < surfaces->size(); ++i)
+        geometry.append((*surfaces)[i]);
+    if (!writeIgesFile(line.outputPath, geometry, cause))
+        return fail(exitOutput, line.outputPath, cause);
+    t.write = clock.lap();
+    report.igesPath = line.outputPath;
+    report.igesSurfaces = geometry.size();
+    return exitWritten;
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "mesh/section_path.h"
+
+#include <cfloat>
+#include <cmath>
+#include <iostream>
+
+#include "numerics/statistics.h"
+#include "numerics/vector.h"
+#include "nurbs/nurbs_surf.h"
+
+namespace {
+
+typedef Mesh::C3DHash<CEdgeVertex_, float> EdgeHash;
+
+// The stored point within r of p (the first the search reports), or a new stored copy of p.
+CEdgeVertex_ *mergePoint(EdgeHash &hash, const CVertex<float, 3> &p, float r)
+{
+    CEdgeVertex_ probe(p);
+    if (hash.findWithin(probe, r, true))
+        return hash.m_hits.items[0];
+    return hash.insert(&probe, true, false);
+}
+
+// The first point of the hash (cell order, then element order) whose degree is g, or null.
+CEdgeVertex_ *firstOfDegree(EdgeHash &hash, int g)
+{
+    for (EdgeHash::CIterator it(hash); it.current(); it.next())
+        if (it.current()->neighbours.count == g)
+            return it.current();
+    return nullptr;
+}
+
+// A start point for the next walk: chain ends first, then loops, then branch points.
+CEdgeVertex_ *nextStart(EdgeHash &hash)
+{
+    for (int g = 1; g <= 3; ++g)
+        if (CEdgeVertex_ *s = firstOfDegree(hash, g))
+            return s;
+    return nullptr;
+}
+
+// Walks from s, unlinking every segment it follows; closed tells whether it came back to its
+// start.
+void walk(EdgeHash &hash, CEdgeVertex_ *s, float r, ZQ::List<CEdgeVertex_ *> &path, bool &closed)
+{
+    path.clear();
+    closed = false;
+    CEdgeVertex_ *cur = s;
+    while (cur->neighbours.count > 0) {
+        path.append(cur);
+        CEdgeVertex_ *prev = cur;
+        cur = prev->neighbours.items[0];
+        prev->neighbours.removeAll(cur);
+        cur->neighbours.removeAll(prev);
+        if (cur->neighbours.count == 0) {
+            // Dead end: continue with the nearest point within r that still has links.
+            CEdgeVertex_ *best = nullptr;
+            float fMin = FLT_MAX;
+            if (hash.findWithin(*cur, r, true)) {
+                for (int h = 0; h < hash.m_hits.count; ++h) {
+                    CEdgeVertex_ *c = hash.m_hits.items[h];
+                    if (c->neighbours.count > 0 && hash.m_distances.items[h] < fMin) {
+                        fMin = hash.m_distances.items[h];
+                        best = c;
+                    }
+                }
+            }
+            if (best) {
+                cur = best;
+                std::cout << "new Path continuation found, fMin=" << fMin << std::endl;
+            }
+        }
+        if (cur->neighbours.count == 0) {
+            if (path.count > 1 && distance2(static_cast<const CVertex<float, 3> &>(*path.items[0]), static_cast<const CVertex<float, 3> &>(*cur)) < 0.1f)
+                closed = true;
+            if (path.count > 0 && path.last() != cur)
+                path.append(cur);
+        }
+    }
+}
+
+// The degree-1 curve through the walk, or null when it has too few points or is shorter than
+// minLength.
+NurbsSurf *pathCurve(ZQ::List<CEdgeVertex_ *> &path, bool closed, double minLength)
+{
+    if (path.count <= 2)
+        return nullptr;
+    if (distance2(static_cast<const CVertex<float, 3> &>(*path.last()),
+                  static_cast<const CVertex<float, 3> &>(*path.last(-1))) < 1e-6f)
+        path.truncate(path.count - 1);
+    const int n = path.count;
+    NurbsSurf *curve = nullptr;
+    {
+        const knots k(n - 1, 1, 0.0, 1.0, closed ? knots::CyclicEnd : knots::ClampedEnd, knots::Uniform);
+        curve = new NurbsSurf(&k, nullptr);
+    }
+    Vector h(4);
+    for (int i = 0; i < n; ++i) {
+        const CEdgeVertex_ &p = *path.items[i];
+        h[0] = p[0];
+        h[1] = p[1];
+        h[2] = p[2];
+        h[3] = 1.0;
+        curve->setControlPoint(i, 0, h);
+    }
+    if (curve->curveLength(nullptr) >= minLength)
+        return curve;
+    delete curve;
+    return nullptr;
+}
+
+}  // namespace
+
+bool continuePath(const ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossings, ZQ::List<NurbsSurf *> &curves,
+                  double tolerance)
+{
+    if (crossings.count == 0)
+        return true;
+    CStatistics lengths;
+    for (int c = 0; c < crossings.count; ++c)
+        lengths.add(distance2(crossings.items[c].p1, crossings.items[c].p2));
+    const float t = float(std::max(tolerance * tolerance, lengths.min / 5.0));
+    edgeMergeTolerance2 = t;
+    const float r = std::sqrt(t);
+
+    EdgeHash hash;
+    hash.setCellSize(2.0 * double(r));
+    for (int c = 0; c < crossings.count; ++c) {
+        CEdgeVertex_ *a = mergePoint(hash, crossings.items[c].p1, r);
+        CEdgeVertex_ *b = mergePoint(hash, crossings.items[c].p2, r);
+        a->neighbours.append(b);
+        b->neighbours.append(a);
+    }
+
+    chainSectionGraph(hash, r, 2.0 * double(t), curves);
+    return true;
+}
+
+void chainSectionGraph(Mesh::C3DHash<CEdgeVertex_, float> &hash, float r, double minLength,
+                       ZQ::List<NurbsSurf *> &curves)
+{
+    ZQ::List<CEdgeVertex_ *> path;
+    bool closed = false;
+    while (CEdgeVertex_ *s = nextStart(hash)) {
+        walk(hash, s, r, path, closed);
+        if (NurbsSurf *curve = pathCurve(path, closed, minLength))
+            curves.append(curve);
+    }
+}

@@ -1,0 +1,446 @@
+// The surface net's geometry pass: a patch for every four-sided face that asks for one.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "mesh/fit_hits.h"
+#include "mesh/fit_points.h"
+#include "mesh/measure_surface.h"
+#include "mesh/surface_fit.h"
+#include "net/boundary_approximation.h"
+#include "net/face.h"
+#include "net/face_steps.h"
+#include "net/grid_loop_patch.h"
+#include "net/seam_patches.h"
+#include "net/surface_net.h"
+#include "numerics/messpunkt.h"
+#include "numerics/stopwatch.h"
+#include "numerics/surface_imprint.h"
+#include "nurbs/constraint.h"
+#include "nurbs/knots.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs/point_inversion.h"
+#include "platform/critical_section.h"
+#include "plugin/gl_entities.h"
+#include "toolbox/curve_loops.h"
+#include "toolbox/surface_from_loop.h"
+
+namespace {
+
+COpenGLSasSurf *faceEntityOf(COpenGLContainer &container, const TD::Face *face)
+{
+    char name[32];
+    return dynamic_cast<COpenGLSasSurf *>(container.findByName(CHollerithString(face->getName(name))));
+}
+
+void deleteCurves(ZQ::Array<CParametricGeometry *> &curves)
+{
+    for (int i = 0; i < curves.count; ++i)
+        delete curves.items[i];
+    curves.clear(false);
+}
+
+// Default knot vectors of the surface's counts and degrees over [0, 12] in both directions.
+void setDefaultKnots(NurbsSurf *s)
+{
+    // Setting one vector replaces both objects: read the counts first.
+    const int un = s->uKnots->n, up = s->uKnots->p, vn = s->vKnots->n, vp = s->vKnots->p;
+    s->setUKnots(new knots(un, up, 0.0, 12.0, knots::ClampedEnd, knots::Uniform));
+    s->setVKnots(new knots(vn, vp, 0.0, 12.0, knots::ClampedEnd, knots::Uniform));
+}
+
+// The seams of the loop that run along ribbons meet them again after a fit: their corners are
+// brought together and a short least-squares match runs over them alone.
+void refreshRibbonSeams(TD::CSurfaceNet &net, TD::Loop *loop)
+{
+    CSeamPatches local;
+    local.lock = net.getMatcherLock();
+    ZQ::SubSet<CVertexSurfaceInfo> infos;
+    ZQ::List<CCoEdge *> &seams = loop->getCoEdges();
+    for (int i = 0; i < seams.count; ++i) {
+        CCoEdge *c = seams.items[i];
+        if (!c || !c->pointList || !c->pointList->isRibbon)
+            continue;
+        local.addCoEdge(c);
+        for (CVertex<float, 3> *end : {c->gridPoint1, c->gridPoint2}) {
+            if (!end)
+                continue;
+            const CVertexSurfaceInfo key(end);
+            if (CVertexSurfaceInfo *info = net.vertexInfos.findElement(key))
+                infos.insert(info);
+        }
+    }
+    for (int i = 0; i < infos.count; ++i)
+        infos.items[i]->updateCorners(net.coEdges);
+    if (local.coEdges.count > 0) {
+        std::cout << "refreshing #seams=" << local.coEdges.count << std::endl;
+        local.matchSeams(0.001, 10, false, 0.5, false);
+    }
+}
+
+}  // namespace
+
+namespace TD {
+
+bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnly, Face *face)
+{
+    StopUhr watch(true, "recompute Geometry");
+    if (busy)
+        return false;
+    if (!mesh) {
+        std::cout << "recompute Geometry: no mesh" << std::endl;
+        return false;
+    }
+    const double gap = gapTolerance;
+
+    // Selection: the four-sided loops whose faces ask for a patch.
+    ZQ::List<Loop *> selected;
+    for (Face *f = faces; f; f = f->getNext()) {
+        for (Loop *l = f->getFirstLoop(); l; l = l->getNext()) {
+            if (l->countSides() != 4)
+                continue;
+            if (face) {
+                if (f == face)
+                    selected.append(l);
+                continue;
+            }
+            const bool refit = l->needsRefit();
+            if (changedOnly && !refit)
+                continue;
+            if (!refit && (f->getState() == f->getSecondState() ||
+                           (keepDrafts && draft && f->getSecondState() == Draft)))
+                continue;
+            selected.append(l);
+        }
+    }
+    if (selected.count == 0)
+        return false;
+    {
+        Platform::CSectionGuard guard(getMatcherLock());
+        container.deleteByName(CHollerithString("d_i errors"));
+        container.deleteByName(CHollerithString("geometry-errors"));
+    }
+    if (!mesh->centroids)
+        mesh->buildCentroidHash(500.0, -1.0);
+    linkFixedBoundaries(0);
+    if (!loading && progress && (!draft || selected.count > 2)) {
+        progress->start(0, selected.count);
+        progress->resetCount(0);
+    }
+    const bool skin = mode == 3;
+
+    for (int k = 0; k < selected.count; ++k) {
+        Loop *loop = selected.items[k];
+        Face *f = loop->getOwner();
+        f->setSecondState(Naked);
+        if (progress && progress->isAborted())
+            break;
+
+        // Side curves.
+        const int sides = loop->countSides();
+        ZQ::Array<CParametricGeometry *> curves;
+        ZQ::Array<CParametricGeometry *> extras;
+        GridSideLists sidePoints;
+        const int spanLimit = modeSwitch2 ? bezDeg : 3;
+        const int spanBound = std::min(spanLimit, std::max(1, bezDeg));
+        for (int s = 0; s < sides; ++s) {
+            ZQ::List<Tamsid::CGridPoint *> points;
+            ZQ::List<CVector<float, 3>> rejected;
+            NurbsSurf *c = loop->getSideCurveAndPoints(s, points, rejected, modeSwitch2, spanBound, modeSwitch1);
+            if (c && modeSwitch1) {
+                if (NurbsSurf *extra = loop->getSideCurve(s, modeSwitch2, std::min(43, std::max(1, bezDeg))))
+                    extras.append(extra);
+            }
+            if (rejected.count >= 2) {
+                COpenGLVertexList_0 *errors = new COpenGLVertexList_0();
+                errors->setName(CHollerithString("geometry-errors"));
+                for (int i = 0; i < rejected.count; ++i) {
+                    const CVector<float, 3> &p = rejected.items[i];
+                    errors->vertices.append(CVertex<float, 3>(p[0], p[1], p[2]));
+                }
+                Platform::CSectionGuard guard(getMatcherLock());
+                container.addEntity(errors, false);
+            }
+            if (!c) {
+                glDisable(GL_LIGHTING);
+                glDisable(GL_DEPTH_TEST);
+                glLineWidth(3.0f);
+                glColor3f(1.0f, 0.0f, 0.0f);
+                std::cout << " curve creation failed " << std::endl;
+                Platform::CSectionGuard guard(getMatcherLock());
+                clearFaceSurface(f);
+                continue;
+            }
+            curves.append(c);
+            sidePoints.append(points);
+        }
+        if (curves.count != 4) {
+            deleteCurves(curves);
+            deleteCurves(extras);
+            continue;
+        }
+        if (mode == 0 && !loading) {
+            orderBoundaryCurves(curves);
+            for (int pair = 0; pair < 2; ++pair) {
+                NurbsSurf *a = nullptr, *b = nullptr;
+                int n = 9;
+                if (makeOppositeSidesCompatible(curves.items[pair], curves.items[pair + 2], a, b, n, false) && a && b) {
+                    delete curves.items[pair];
+                    delete curves.items[pair + 2];
+                    curves.items[pair] = a;
+                    curves.items[pair + 2] = b;
+                } else {
+                    delete a;
+                    delete b;
+                }
+            }
+        }
+        const bool exact = gap < 0.00001 && !modeSwitch1;
+
+        // The four-sided surface X.
+        NurbsSurf *X = nullptr;
+        if (mode >= 0 && mode <= 2 && f->getState() != Imprint) {
+            if (modeSwitch2) {
+                X = surfaceFromCurveLoop(curves, 1, 1, nullptr);
+            } else if (modeSwitch1) {
+                X = surfaceFromGridLoop(curves, sidePoints, std::min(4, std::max(1, bezDeg)),
+                                        extras.count == 4 ? &extras : nullptr);
+                deleteCurves(extras);
+                if (X && !exact)
+                    setIndexKnots(X);
+                surfaceNetLog() << "Normal operation, a new surface has been built" << std::endl;
+            } else {
+                if (!exact)
+                    for (int i = 0; i < 4; ++i)
+                        setIndexKnots(dynamic_cast<NurbsSurf *>(curves.items[i]));
+                X = surfaceFromCurveLoop(curves, 1, 1, nullptr);
+                if (!exact) {
+                    if (X)
+                        setDefaultKnots(X);
+                    else
+                        std::cout << "approx Coons failed." << std::endl;
+                }
+                surfaceNetLog() << "Normal operation, a new surface has been built" << std::endl;
+            }
+        } else {
+            f->setSecondState(Imprint);
+            StopUhr equispaced(true, "Generate Equispaced nuxnv");
+            ZQ::Array<CParametricGeometry *> ordered;
+            ZQ::Array<int> orientation;
+            if (orderCurveLoops(curves, ordered, orientation, 100.0, nullptr) != 0 || ordered.count != 4) {
+                std::cout << "order Curve Loops failed" << std::endl;
+                deleteCurves(curves);
+                deleteCurves(extras);
+                return false;
+            }
+            auto lengthOf = [](CParametricGeometry *c) {
+                NurbsSurf *s = dynamic_cast<NurbsSurf *>(c);
+                return s ? s->curveLength(nullptr) : 0.0;
+            };
+            const double lu = std::max(lengthOf(ordered.items[0]), lengthOf(ordered.items[2]));
+            const double lv = std::max(lengthOf(ordered.items[1]), lengthOf(ordered.items[3]));
+            int nu = 0, nv = 0;
+            equispacedCounts(lu, lv, nPercent, f, nu, nv);
+            std::cout << "nu=" << nu << " nv=" << nv << std::endl;
+            if (f->getState() == Imprint) {
+                ZQ::Array<CParametricGeometry *> resampled;
+                for (int i = 0; i < 4; ++i)
+                    if (NurbsSurf *r = resampleByArcLength(ordered.items[i], i % 2 ? nv : nu))
+                        resampled.append(r);
+                if (resampled.count == 4)
+                    X = surfaceFromCurveLoop(resampled, 1, 1, nullptr);
+                deleteCurves(resampled);
+                if (X && !loading)
+                    fitSurfaceToMesh(faceFitOptions(imprintFit, X, *this, f, exact));
+            } else {
+                if (!loading && progress) {
+                    progress->start(0, 48);
+                    progress->resetCount(0);
+                }
+                X = f->getSurface() ? new NurbsSurf(*f->getSurface()) : surfaceFromCurveLoop(ordered, 1, 1, nullptr);
+                if (X) {
+                    orientSurfaceToMesh(X, mesh);
+                    CMessPunktArray points;
+                    {
+                        StopUhr select(true, "select");
+                        collectFitPoints(X, mesh, points, true, 2, nullptr, nullptr);
+                    }
+                    CMessPunktSubset all(points);
+                    all.selectAll();
+                    CMessPunktSubset kept(points);
+                    {
+                        StopUhr invert(true, "invert");
+                        X->gridStartParameters(all, 3, 3, 1);
+                        PointInversion(X, &all, 10);
+                        for (int i = 0; i < all.size(); ++i)
+                            if (all[i].boundaryCode == 0)
+                                kept.append(all.indices.items[i]);
+                    }
+                    {
+                        StopUhr ipol(true, "ipol");
+                        reduceRbfPoints(*X, fitRadius, kept, 750, 0, 2, false);
+                    }
+                    if (progress && progress->isAborted()) {
+                        {
+                            Platform::CSectionGuard guard(getMatcherLock());
+                            clearFaceSurface(f);
+                            f->setSurface(X);
+                        }
+                        showFaceSurface(loop, X);
+                        deleteCurves(curves);
+                        continue;
+                    }
+                }
+            }
+        }
+
+        if (X) {
+            if (!skin)
+                orientSurfaceToMesh(X, mesh);
+            {
+                Platform::CSectionGuard guard(getMatcherLock());
+                clearFaceSurface(f);
+                f->setSurface(X);
+            }
+            if (skin) {
+                StopUhr measure(true, "get uvd skin");
+                measureSurfaceToMesh(X, mesh, f->getSamples(), 1, 1);
+                // The deviations just measured, not a placeholder.
+                f->setFitStatistics(sampleDeviationStatistics(f->getSamples()));
+            }
+            SideRecord records[4];
+            registerLoopBoundary(loop, records);
+            bool ribbonSide = false;
+            for (int s = 0; s < 4; ++s)
+                ribbonSide = ribbonSide || (records[s].pointList && records[s].pointList->hasRibbon());
+            std::unique_ptr<NurbsSurf> before(ribbonSide ? new NurbsSurf(*X) : nullptr);
+            if (f->getSecondState() != Imprint)
+                f->setSecondState(Initial);
+
+            COpenGLEntity *errors = new COpenGLEntity();
+            errors->setName(CHollerithString("d_i errors"));
+            errors->beginCompile();
+            bool fitted = false;
+            const int state = f->getState();
+            if (state == Draft || (draft && state != Initial) || state == Planar) {
+                if (!modeSwitch2 && !skin && !loading) {
+                    Platform::CSectionGuard guard(getMatcherLock());
+                    fitSurfaceToMesh(faceFitOptions(draftFit, X, *this, f, exact));
+                    fitted = true;
+                }
+                f->setSecondState(state == Planar ? Planar : Draft);
+            } else if (!skin && (state == ComplexApprox || state == Imprint) && !loading) {
+                Platform::CSectionGuard guard(getMatcherLock());
+                if (!modeSwitch2)
+                    fitSurfaceToMesh(faceFitOptions(firstComplexFit, X, *this, f, exact));
+                fitted = true;
+                fitSurfaceToMesh(faceFitOptions(secondComplexFit, X, *this, f, exact));
+                f->setSecondState(state);
+            }
+            errors->endCompileAndCall();
+            {
+                Platform::CSectionGuard guard(getMatcherLock());
+                if (fitted)
+                    container.addEntity(errors, true);
+                else
+                    delete errors;
+                if (before)
+                    for (int s = 0; s < 4; ++s)
+                        if (records[s].pointList && records[s].pointList->hasRibbon())
+                            restoreRibbonSide(*X, *before, records[s].position);
+            }
+            if (!loading)
+                refreshRibbonSeams(*this, loop);
+        }
+        showFaceSurface(loop, X);
+        deleteCurves(curves);
+        deleteCurves(extras);
+        if (progress)
+            progress->step(1);
+        notifyOwner();
+    }
+
+    // The pass has seen every change: no grid point or poly-line asks for a refit any more.
+    for (int i = 0; i < pointLists.count; ++i) {
+        COffset_PointList *list = pointLists.items[i];
+        list->changed = false;
+        for (int p = 0; p < list->points.count; ++p)
+            if (Tamsid::CGridPoint *g = Tamsid::asGridPoint(list->points.items[p]))
+                g->clearModified();
+    }
+    const bool aborted = progress ? progress->isAborted() : false;
+    int removed = 0;
+    {
+        Platform::CSectionGuard guard(getMatcherLock());
+        for (int i = 0; i < coEdges.count;) {
+            CCoEdge *c = coEdges.items[i];
+            if (c->leftLoop || c->rightLoop) {
+                ++i;
+                continue;
+            }
+            deleteCoEdge(c);
+            ++removed;
+        }
+    }
+    if (removed > 0)
+        std::cout << " removing " << removed << " empty coedges, remain=" << coEdges.count << std::endl;
+    return aborted;
+}
+
+bool CSurfaceNet::showFaceSurface(Loop *loop, NurbsSurf *surface)
+{
+    if (!loop || !surface || !loop->getOwner())
+        return false;
+    Face *f = loop->getOwner();
+    char name[32];
+    f->getName(name);
+    Platform::CSectionGuard guard(getMatcherLock());
+    COpenGLSasSurf *entity = faceEntityOf(container, f);
+    if (entity) {
+        entity->setSurface(surface);
+        std::cout << "redisplay id=" << name << std::endl;
+    } else if (f->getSurface()) {
+        entity = new COpenGLSasSurf(CHollerithString(name), f->getSurface(), 1.0f, 1.0f, 1.0f, 1.0f, true,
+                                    faceDisplayFlag, depthDisplay);
+        if (!facesSwitch)
+            entity->hide();
+        entity->setShowDistances(distancesSwitch);
+        entity->colorCoding = &colourCoding;
+        entity->distances = f->getSamples();
+        f->getSamples().clear();
+        container.addEntity(entity, false);
+    }
+    if (entity && !loading) {
+        double r, g, b;
+        faceStateColour(f->getState(), r, g, b);
+        entity->setColor(r, g, b);
+    }
+    return entity != nullptr;
+}
+
+bool CSurfaceNet::replaceFaceSurface(Face *face, NurbsSurf *surface)
+{
+    if (!face)
+        return false;
+    Platform::CSectionGuard guard(getMatcherLock());
+    if (NurbsSurf *old = face->getSurface()) {
+        removeVertexInfoFor(old);
+        face->setSurface(nullptr);
+        delete old;
+    }
+    face->setSurface(surface);
+    COpenGLSasSurf *entity = faceEntityOf(container, face);
+    if (entity) {
+        entity->setSurface(surface);
+    } else if (surface) {
+        char name[32];
+        entity = new COpenGLSasSurf(CHollerithString(face->getName(name)), surface, 1.0f, 1.0f, 1.0f, 1.0f,
+                                    faceDisplayMode != 0, faceDisplayFlag, depthDisplay);
+        container.addEntity(entity, false);
+    }
+    return true;
+}
+
+}  // namespace TD

@@ -1,0 +1,335 @@
+// The ".grid" file text that needs no surface net: the network part (version line, nodes,
+// poly-lines) of writer and reader, and the pieces of the Topology section.
+#include "net/grid_text.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "formats/token_class.h"
+#include "net/face.h"
+#include "net/grid_point.h"
+#include "net/offset_grid.h"
+#include "net/point_list.h"
+#include "nurbs/nurbs_surf.h"
+
+std::ostream &writeInterval(std::ostream &out, const std::pair<double, double> &range)
+{
+    return out << "[" << range.first << "," << range.second << "]";
+}
+
+void readInterval(std::istream &in, std::pair<double, double> &range)
+{
+    double a = 0.0, b = 0.0;
+    char c = 0;
+    in >> std::ws;
+    in.get(c);
+    in >> a >> std::ws;
+    in.get(c);
+    in >> b >> std::ws;
+    in.get(c);
+    if (!in.fail())
+        range = std::make_pair(a, b);
+}
+
+std::ostream &writeFloatTriple(std::ostream &out, const CVertex<float, 3> &v)
+{
+    return out << v.coords[0] << " " << v.coords[1] << " " << v.coords[2];
+}
+
+std::ostream &writeSurfaceIfAny(std::ostream &out, NurbsSurf *surface)
+{
+    if (surface)
+        surface->write(out);
+    return out;
+}
+
+// ---- writer ------------------------------------------------------------------------------------
+
+int numberGridNodes(const COffset_Grid &grid, ZQ::SubSet<CVertex<float, 3>> &nodes)
+{
+    grid.collectGridPoints(nodes, true);
+    for (int i = 0; i < grid.pointLists.count; ++i) {
+        const COffset_PointList *list = grid.pointLists.items[i];
+        for (int k = 0; k < list->points.count; ++k) {
+            Tamsid::CGridPoint *g = Tamsid::asGridPoint(list->points.items[k]);
+            int pos = -1;
+            if (g && nodes.findSorted(g, pos, vertexLess))
+                g->setFacetIndex(pos);
+        }
+    }
+    return nodes.count;
+}
+
+namespace {
+
+// A direction line: set flag, tab, option flag, tab, the three components.
+void writeDirection(std::ostream &out, bool set, bool option, const CVector<float, 3> &d)
+{
+    out << (set ? 1 : 0) << '\t' << (option ? 1 : 0) << '\t' << d[0] << " " << d[1] << " " << d[2] << '\n';
+}
+
+// The usable ribbon surface of a ribbon list, or null.
+NurbsSurf *validRibbon(const COffset_PointList *list)
+{
+    if (!list->isRibbon)
+        return nullptr;
+    NurbsSurf *s = dynamic_cast<NurbsSurf *>(list->geometry);
+    return s && !s->isInvalid() ? s : nullptr;
+}
+
+}  // namespace
+
+bool writeGridNetwork(std::ostream &out, COffset_Grid &grid, int version)
+{
+    ZQ::SubSet<CVertex<float, 3>> nodes;
+    numberGridNodes(grid, nodes);
+    out.precision(9);
+    out << "Version " << version << '\n';
+    out << "Nodes " << nodes.count << '\n';
+    for (int i = 0; i < nodes.count; ++i) {
+        const CVertex<float, 3> &p = *nodes.items[i];
+        const Tamsid::CGridPoint *g = Tamsid::asGridPoint(&p);
+        const CVector<float, 3> zero;
+        out << i << " ";
+        writeFloatTriple(out, p) << " ";
+        const CVector<float, 3> &n = g ? g->getNormal() : zero;
+        out << n[0] << " " << n[1] << " " << n[2] << '\n';
+        if (version >= 2) {
+            writeDirection(out, g && g->direction1Set, g && g->getOption1(), g ? g->direction1 : zero);
+            writeDirection(out, g && g->direction2Set, g && g->getOption2(), g ? g->direction2 : zero);
+        }
+    }
+    out << "Polylines " << grid.pointLists.count << '\n';
+    for (int i = 0; i < grid.pointLists.count; ++i) {
+        COffset_PointList *list = grid.pointLists.items[i];
+        out << list->points.count;
+        if (version >= 1) {
+            NurbsSurf *ribbon = validRibbon(list);
+            if (ribbon) {
+                out << " 2" << '\n';
+                writeSurfaceIfAny(out, ribbon) << '\n';
+            } else {
+                out << " 1" << '\n';
+            }
+        } else {
+            out << '\n';
+        }
+        for (int k = 0; k < list->points.count; ++k) {
+            int pos = -1;
+            nodes.findSorted(list->points.items[k], pos, vertexLess);
+            out << (k > 0 ? " " : "") << pos;
+        }
+        out << '\n';
+    }
+    return !out.fail();
+}
+
+bool writeFileReplacing(const char *path, const std::function<bool(std::ostream &)> &body)
+{
+    if (!path || !*path)
+        return false;
+    const std::string target(path);
+    const std::string temporary = target + ".tmp" + std::to_string(static_cast<long>(getpid()));
+    bool ok = false;
+    {
+        std::ofstream out(temporary.c_str(), std::ios::out | std::ios::trunc);
+        if (!out.is_open())
+            return false;
+        ok = body(out);
+        out.flush();
+        ok = ok && !out.fail();
+        out.close();
+        ok = ok && !out.fail();
+    }
+    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
+// ---- reader: the grid phase ----------------------------------------------------------------------
+
+namespace {
+
+// A node record: the written number (not used), position and normal, and from version 2 on
+// the two direction lines.  The new point goes to the node list.
+void readNodeRecord(std::istream &in, CGridFileNodes &file)
+{
+    Mesh::CBaseMesh::CBaseHitInfo hit;
+    int number = 0;
+    in >> number;
+    for (int c = 0; c < 3; ++c)
+        in >> hit.coords[c];
+    for (int c = 0; c < 3; ++c)
+        in >> hit.normal[c];
+    if (in.fail())
+        return;
+    hit.facet = -1;
+    Tamsid::CGridPoint *g = new Tamsid::CGridPoint(hit);
+    file.nodes.append(g);
+    if (file.version < 2)
+        return;
+    for (int d = 0; d < 2; ++d) {
+        int set = 0, option = 0;
+        CVector<float, 3> v;
+        in >> set >> option >> v[0] >> v[1] >> v[2];
+        if (in.fail())
+            return;
+        if (d == 0) {
+            g->setDirection1(v, set != 0);
+            g->setOption1(option > 0);
+        } else {
+            g->setDirection2(v, set != 0);
+            g->setOption2(option > 0);
+        }
+    }
+}
+
+// A poly-line record: the point count, the kind (with a ribbon's surface) and the node
+// numbers.  The count only bounds the numbers taken; nothing is sized by it.
+void readPolylineRecord(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
+{
+    int n = 0;
+    if (!(in >> n))
+        return;
+    COffset_PointList *list = new COffset_PointList(&grid);
+    list->id = grid.getMaxListId() + 1;
+    grid.pointLists.append(list);
+    if (file.version >= 1) {
+        int kind = -1;
+        if (!(in >> kind))
+            kind = -1;
+        if (kind == 2) {
+            list->setRibbonFlag(true);
+            NurbsSurf *ribbon = new NurbsSurf();
+            if (ribbon->readBody(in, false) && !ribbon->isInvalid()) {
+                // The stored points are the ribbon's markers: attach the surface without the
+                // points a fresh ribbon would get, then take exactly the stored ones.
+                const ZQ::List<double> none;
+                list->setRibbonPiece(ribbon, none, 0, -1);
+            } else {
+                delete ribbon;
+            }
+        }
+    }
+    for (int i = 0; i < n && in.good(); ++i) {
+        int number = -1;
+        if (!(in >> number))
+            break;
+        if (Tamsid::CGridPoint *g = file.node(number))
+            list->addPoint(g, false);
+    }
+    list->updateRibbonParameters();
+}
+
+}  // namespace
+
+void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
+{
+    grid.modified = true;
+    bool nodesMode = false;
+    char word[gridFileMaxWord + 1];
+    while (in.good() && !file.topologyFound) {
+        const int t = peekTokenClass(in, nullptr, true);
+        if (t == tokenClassLetter) {
+            readWord(in, word, gridFileMaxWord);
+            int count = 0;
+            if (sameWordIgnoringCase(word, "Nodes")) {
+                nodesMode = true;
+                in >> count;
+            } else if (sameWordIgnoringCase(word, "Polylines")) {
+                nodesMode = false;
+                in >> count;
+            } else if (sameWordIgnoringCase(word, "Version")) {
+                in >> file.version;
+            } else if (sameWordIgnoringCase(word, "Topology")) {
+                file.topologyFound = true;
+                skipWhiteSpace(in);
+            }
+        } else if (t == tokenClassNumber) {
+            if (nodesMode)
+                readNodeRecord(in, file);
+            else
+                readPolylineRecord(in, grid, file);
+        } else if (in.good()) {
+            // A line the format does not know ("#", ".", brackets, stray bytes): passed over.
+            skipRestOfLine(in);
+        }
+    }
+    // Node records no poly-line took are not kept.
+    for (int i = 0; i < file.nodes.count; ++i) {
+        if (file.nodes.items[i]->useCount == 0) {
+            delete file.nodes.items[i];
+            file.nodes.items[i] = nullptr;
+        }
+    }
+}
+
+// ---- Topology section ----------------------------------------------------------------------------
+
+bool writeGridTopology(std::ostream &out, const COffset_Grid &grid, TD::Face *first)
+{
+    out << "Topology" << '\n';
+    out << grid.mode << " " << grid.bezDeg << " " << grid.nPercent << '\n';
+    out << grid.gapTolerance << '\n' << grid.simplifyTolerance << '\n' << grid.angleTolerance << '\n';
+    int count = 0;
+    for (TD::Face *f = first; f; f = f->getNext())
+        if (f->getState() != TD::Ribbon)
+            ++count;
+    out << count << '\n';
+    for (TD::Face *f = first; f; f = f->getNext())
+        if (f->getState() != TD::Ribbon)
+            f->write(out);
+    return !out.fail();
+}
+
+bool readGridTopologySettings(std::istream &in, CGridTopologySettings &settings)
+{
+    CGridTopologySettings read = settings;
+    if (!(in >> read.mode))
+        return false;
+    std::string line;
+    readBoundedLine(in, line, gridFileMaxWord);
+    std::istringstream rest(line);
+    int b = 0, p = 0;
+    read.hasBezier = static_cast<bool>(rest >> b >> p);
+    if (read.hasBezier) {
+        read.bezDeg = b;
+        read.nPercent = p;
+    }
+    if (!(in >> read.gapTolerance >> read.simplifyTolerance >> read.angleTolerance))
+        return false;
+    skipWhiteSpace(in);
+    settings = read;
+    return true;
+}
+
+bool resolveLoopNodes(const TD::Loop &loop, const CGridFileNodes &file, ZQ::List<CVertex<float, 3> *> &nodes)
+{
+    nodes.clear();
+    for (int i = 0; i < loop.nodeList.count; ++i) {
+        Tamsid::CGridPoint *g = file.node(loop.nodeList.items[i]);
+        if (!g)
+            return false;
+        nodes.append(g);
+    }
+    return true;
+}
+
+bool cycleMatchesNodes(TD::Loop &loop, const ZQ::List<CVertex<float, 3> *> &nodes)
+{
+    if (nodes.count == 0 || loop.getCycle().count != nodes.count + 1)
+        return false;
+    const ZQ::List<CVertex<float, 3> *> cycle = loop.getGridVertices();
+    if (cycle.count != nodes.count)
+        return false;
+    for (int i = 0; i < nodes.count; ++i)
+        if (cycle.items[i] != nodes.items[i])
+            return false;
+    return true;
+}
+

@@ -1,0 +1,124 @@
+#pragma once
+// The ".grid" file: the poly-line network of a grid as text, and (written by the surface
+// net) its faces with their states and surfaces.
+//
+//   Version <v>                    4 with online topology, 2 without
+//   Nodes <N>                      one record per distinct grid point, in coordinate order:
+//   <i> <x> <y> <z> <nx> <ny> <nz>
+//   <set1>\t<option1>\t<dx> <dy> <dz>      (from version 2 on)
+//   <set2>\t<option2>\t<dx> <dy> <dz>
+//   Polylines <M>                  one record per poly-line:
+//   <n> <kind>                     1 ordinary, 2 ribbon followed by the ribbon's surface record
+//   <node> <node> ...
+//   Topology                       (version 4) the net's settings and face records
+//
+// Numbers are written with precision 9 in the general format, booleans as 0 or 1.  The
+// functions here (net/grid_text.cpp) handle the network part for any grid and the pieces of the
+// Topology section; the surface net's writeGrid and readGrid (net/grid_file.cpp) put them
+// together.  Nothing throws; the readers bound every word and line and never trust a count
+// from the file to size anything.
+
+#include <functional>
+#include <iosfwd>
+#include <utility>
+
+#include "containers/list.h"
+#include "containers/subset.h"
+#include "containers/vertex.h"
+
+class COffset_Grid;
+class NurbsSurf;
+namespace Tamsid {
+class CGridPoint;
+}
+
+// The versions the writer produces.
+constexpr int gridFileVersionWithTopology = 4;
+constexpr int gridFileVersionWithoutTopology = 2;
+// Longest keyword the reader takes; the rest of a longer word is dropped.
+constexpr int gridFileMaxWord = 127;
+
+// "[" first "," second "]".
+std::ostream &writeInterval(std::ostream &out, const std::pair<double, double> &range);
+// Skips white space, takes one character, a double, white space, one character, a double,
+// white space and one character (the three characters may be any); range is written only
+// when both numbers were read.
+void readInterval(std::istream &in, std::pair<double, double> &range);
+// The three coordinates as floats separated by single blanks.
+std::ostream &writeFloatTriple(std::ostream &out, const CVertex<float, 3> &v);
+// The surface's text record; nothing for null.
+std::ostream &writeSurfaceIfAny(std::ostream &out, NurbsSurf *surface);
+
+// The distinct grid points of all poly-lines (ribbon lists included), in coordinate order:
+// the node list of the file.  Every grid point held by a list gets the number of the node
+// at its coordinates as its facet index, also a second grid point at a node's coordinates.
+int numberGridNodes(const COffset_Grid &grid, ZQ::SubSet<CVertex<float, 3>> &nodes);
+
+// The version line, the Nodes and the Polylines sections of the grid, nodes numbered by
+// numberGridNodes.  False when the stream failed.
+bool writeGridNetwork(std::ostream &out, COffset_Grid &grid, int version);
+
+// Writes the file through a temporary file beside it that replaces the target only when the
+// whole body was written and closed; false (the target untouched, no temporary left) when the
+// file cannot be created, the body answers false or a write fails.
+bool writeFileReplacing(const char *path, const std::function<bool(std::ostream &)> &body);
+
+// What the grid phase of the reader hands to the topology phase.
+struct CGridFileNodes {
+    int version;                              // 0 without "Version" line
+    bool topologyFound;                       // the word "Topology" was read
+    ZQ::List<Tamsid::CGridPoint *> nodes;     // in record order; held by the lists that use them
+
+    CGridFileNodes() : version(0), topologyFound(false) {}
+    // The node of a stored number; null outside the node list.
+    Tamsid::CGridPoint *node(int i) const { return i >= 0 && i < nodes.count ? nodes.items[i] : nullptr; }
+};
+
+// The grid phase: reads the Version line and the Nodes and Polylines sections up to the word
+// "Topology" (or the end), appending the file's poly-lines to the grid's (ids continuing above
+// the largest) and marking the grid modified.  Lines starting with any other character than a
+// letter, digit or sign are skipped; poly-line numbers outside the node list are dropped.  A
+// ribbon list takes its stored surface and exactly its stored points.  Node records of no list
+// are deleted before the answer.  May throw std::bad_alloc (the net's reader reports it).
+void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file);
+
+// ---- Topology section ----------------------------------------------------------------------------
+
+namespace TD {
+class Face;
+class Loop;
+}  // namespace TD
+
+// The net's settings as the Topology section keeps them.
+struct CGridTopologySettings {
+    int mode;
+    bool hasBezier;  // the mode line held the Bezier degree and the point percentage
+    int bezDeg;
+    int nPercent;
+    double gapTolerance;
+    double simplifyTolerance;  // kept in the file, not applied on reading
+    double angleTolerance;
+
+    CGridTopologySettings()
+        : mode(0), hasBezier(false), bezDeg(5), nPercent(100), gapTolerance(0.0), simplifyTolerance(0.0),
+          angleTolerance(0.0)
+    {
+    }
+};
+
+// "Topology", the mode line, the three tolerances, the count of the faces not in state Ribbon
+// and their records (the face list from first on, linked by next).  False when the stream failed.
+bool writeGridTopology(std::ostream &out, const COffset_Grid &grid, TD::Face *first);
+
+// The mode line (bounded to gridFileMaxWord characters after the mode) and the three tolerance
+// lines, white space after them skipped.  False when a number could not be read (the end of the
+// file): the caller then applies nothing.
+bool readGridTopologySettings(std::istream &in, CGridTopologySettings &settings);
+
+// The stored loop's node numbers as nodes of the file; false when a number lies outside the
+// node list (or names a node no poly-line took): such a loop matches no face.
+bool resolveLoopNodes(const TD::Loop &loop, const CGridFileNodes &file, ZQ::List<CVertex<float, 3> *> &nodes);
+
+// Whether the loop's cycle runs through exactly these nodes, from the same first node in the
+// same direction (no rotation, no reversal).
+bool cycleMatchesNodes(TD::Loop &loop, const ZQ::List<CVertex<float, 3> *> &nodes);

@@ -1,0 +1,35 @@
+#pragma once
+// Repairs and measures on the control net of a fitted surface, used between the steps of the
+// whole-region surface fit: spike healing, block-wise refilling of the net from a block's border,
+// even respacing of the rows and columns, and the smallest radius of curvature of a curve.
+
+class NurbsSurf;
+class CProgress;
+
+// Every interior control point whose control polygon turns back (interior angle below minAngle
+// degrees, or no angle at all), first along u, then along v, is moved to the midpoint of its two
+// neighbours; each healed point's 5 x 5 block is then refilled from its border
+// (smoothControlBlock with margin 1). Writes "healed #spikes=<count>" when it healed any. True
+// when more points were healed than a tenth of the control points (integer division): the net
+// has become too spiky to go on with.
+bool healSpikes(NurbsSurf *surface, double minAngle);
+
+// Refills the control points of the block between the corners (i0, j0) and (i1, j1) (clamped
+// into the net, in any order) from the block's border by smoothControlGrid with factor 0.98;
+// points closer than `margin` to the border are not written (margin 1: exactly the inner points
+// change). False, changing nothing, for a null surface or a block one row or column thick.
+bool smoothControlBlock(int i0, int j0, int i1, int j1, NurbsSurf *surface, int margin);
+
+// smoothControlBlock over the whole net in size x size blocks (size clamped to 1 .. 20), stepping
+// min(size, step) along u and size - 1 along v (1 for size 1). False for a null surface, a net
+// smaller than size in u or v, or an abort seen after a block; true when every block was done.
+bool smoothControlNetInBlocks(NurbsSurf *surface, int size, int step, int margin, CProgress *progress);
+
+// Spaces the control points of every row, then of every column, evenly along their own control
+// polygon (weights kept), then gives both directions uniform knots for their counts and degrees.
+// Always true.
+bool respaceControlRows(NurbsSurf *surface);
+
+// 1 / the largest curvature of the curve over 3n + 1 evenly spaced samples (n control points);
+// 1e16 for a straight curve.
+double controlPolygonRoughness(NurbsSurf *curve);

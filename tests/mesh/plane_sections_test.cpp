@@ -1,0 +1,241 @@
+#include "mesh/plane_sections.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "nurbs/nurbs_surf.h"
+#include "support/capture_output.h"
+#include "tests/mesh/section_fixtures.h"
+
+namespace {
+
+const CLocalVector3f &unitZ()
+{
+    static CLocalVector3f z;
+    z[0] = 0.0f;
+    z[1] = 0.0f;
+    z[2] = 1.0f;
+    return z;
+}
+
+// The triangle (0, 0, 0), (1, 0, 0), (0, 1, 0).
+void addUnitTriangle(CFlatMesh &mesh)
+{
+    meshfixture::addPoint(mesh, 0, 0, 0);
+    meshfixture::addPoint(mesh, 1, 0, 0);
+    meshfixture::addPoint(mesh, 0, 1, 0);
+    meshfixture::addFace(mesh, {0, 1, 2});
+}
+
+double axisDistance(const Vector &p, double cx, double cy) { return std::hypot(p[0] - cx, p[1] - cy); }
+
+// Every control point of every curve lies between R - sagitta and R from the axis through (cx, cy).
+void expectOnCylinder(const ZQ::List<NurbsSurf *> &curves, double R, int segments, double cx, double cy)
+{
+    const double sagitta = R * (1.0 - std::cos(M_PI / segments));
+    for (int c = 0; c < curves.count; ++c)
+        for (int i = 0; i < curves.items[c]->nuCtrlPts(); ++i) {
+            const double d = axisDistance(curves.items[c]->cartesianControlPointValue(i, 0), cx, cy);
+            EXPECT_GE(d, R - sagitta - 1e-5);
+            EXPECT_LE(d, R + 1e-5);
+        }
+}
+
+}  // namespace
+
+TEST(SectionMesh, CylinderCutAcrossItsAxisGivesOneRingPerPlane)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    CFlatMesh mesh;
+    sectionfixture::addCylinder(mesh, 1.0, 64, 3);
+    CLocalVertex3f origin;
+    for (bool join : {false, true}) {
+        SCOPED_TRACE(join ? "joined per plane" : "one graph");
+        ZQ::List<NurbsSurf *> curves;
+        EXPECT_TRUE(sectionMesh(&mesh, origin, unitZ(), unitZ(), 3, Interval(0.3, 1.5), curves, nullptr, nullptr,
+                                nullptr, -1.0, join));
+        ASSERT_EQ(curves.count, 3);
+        for (int c = 0; c < curves.count; ++c) {
+            EXPECT_EQ(curves.items[c]->uKnots->endCondition, knots::CyclicEnd);  // a single piece is kept as it is
+            const Vector a = curves.items[c]->evalPoint(curves.items[c]->domain(0)->lo, 0.0);
+            const Vector b = curves.items[c]->evalPoint(curves.items[c]->domain(0)->hi, 0.0);
+            EXPECT_NEAR(a[0], b[0], 1e-5);
+            EXPECT_NEAR(a[1], b[1], 1e-5);
+            // All three levels are met once each.
+            EXPECT_NEAR(a[2], 0.3 + 0.6 * std::round((a[2] - 0.3) / 0.6), 1e-5);
+        }
+        expectOnCylinder(curves, 1.0, 64, 0.0, 0.0);
+        curves.deleteAll();
+    }
+}
+
+TEST(SectionMesh, PlaneCuttingTwoTubesKeepsBothRings)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    // Near tubes are joined into one curve; tubes too far apart to be chained keep their rings.
+    for (double apart : {5.0, 2000.0}) {
+    SCOPED_TRACE(apart);
+    CFlatMesh mesh;
+    sectionfixture::addCylinder(mesh, 1.0, 32, 2, 0.0, 0.0);
+    sectionfixture::addCylinder(mesh, 1.0, 32, 2, apart, 0.0);
+    CLocalVertex3f origin;
+    ZQ::List<NurbsSurf *> curves;
+    testsupport::captureStdout([&] {
+        EXPECT_TRUE(sectionMesh(&mesh, origin, unitZ(), unitZ(), 1, Interval(0.5, 0.5), curves, nullptr, nullptr,
+                                nullptr, -1.0, true));
+    });
+    ASSERT_GE(curves.count, 1);
+    // Both rings are there: some control point near each axis, and every one on one of the tubes.
+    int nearFirst = 0, nearSecond = 0;
+    for (int c = 0; c < curves.count; ++c)
+        for (int i = 0; i < curves.items[c]->nuCtrlPts(); ++i) {
+            const Vector p = curves.items[c]->cartesianControlPointValue(i, 0);
+            if (std::fabs(axisDistance(p, 0.0, 0.0) - 1.0) < 0.01)
+                ++nearFirst;
+            else if (std::fabs(axisDistance(p, apart, 0.0) - 1.0) < 0.01)
+                ++nearSecond;
+            else
+                ADD_FAILURE() << "point off both tubes: " << p[0] << "," << p[1];
+        }
+    EXPECT_GE(nearFirst, 64);
+    EXPECT_GE(nearSecond, 64);
+    curves.deleteAll();
+    }
+}
+
+TEST(CollectPlaneCrossings, CountOnePlaneSitsAtLowTimesNormalDotDirection)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    CFlatMesh mesh;
+    sectionfixture::addCylinder(mesh, 1.0, 16, 3);
+    CLocalVertex3f origin;
+    CLocalVector3f d;
+    d[2] = 1.5f;
+    ZQ::List<MeshFunctions::PolyPlaneIntersection> crossings;
+    EXPECT_TRUE(collectPlaneCrossings(&mesh, origin, unitZ(), d, 1, Interval(0.5, 1.5), crossings, nullptr, nullptr,
+                                      nullptr, -1.0));
+    ASSERT_EQ(crossings.count, 32);  // two triangles per quad of one row
+    for (int c = 0; c < crossings.count; ++c) {
+        EXPECT_FLOAT_EQ(crossings.items[c].p1[2], 0.75f);
+        EXPECT_FLOAT_EQ(crossings.items[c].p2[2], 0.75f);
+        EXPECT_EQ(crossings.items[c].planeIndex, 0);
+        EXPECT_EQ(crossings.items[c].reserved, 0);
+    }
+    EXPECT_FALSE(collectPlaneCrossings(&mesh, origin, unitZ(), d, 0, Interval(0.5, 1.5), crossings, nullptr, nullptr,
+                                       nullptr, -1.0));
+    EXPECT_FALSE(collectPlaneCrossings(nullptr, origin, unitZ(), d, 1, Interval(0.5, 1.5), crossings, nullptr,
+                                       nullptr, nullptr, -1.0));
+}
+
+TEST(CollectPlaneCrossings, ClippingAndDistanceFilter)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    // One triangle cut by the plane y = 0.25, crossing from x = 0 to x = 0.75.
+    CFlatMesh mesh;
+    addUnitTriangle(mesh);
+    CLocalVertex3f origin;
+    CLocalVector3f ny;
+    ny[1] = 1.0f;
+    CLocalVector3f cd;
+    cd[0] = 1.0f;
+    auto at = [](float x) {
+        CLocalVertex3f p;
+        p[0] = x;
+        return p;
+    };
+    const CLocalVertex3f s1 = at(0.5f), s2 = at(0.9f), s3 = at(-0.1f);
+    struct ClipCase {
+        const char *name;
+        const CVector<float, 3> *direction;
+        const CVertex<float, 3> *start;
+        const CVertex<float, 3> *end;
+        double maxDistance;
+        bool kept;
+    };
+    const ClipCase cases[] = {
+        {"no filter", nullptr, nullptr, nullptr, -1.0, true},
+        {"start straddled", &cd, &s1, nullptr, -1.0, true},
+        {"wholly before start", &cd, &s2, nullptr, -1.0, false},
+        {"end straddled", &cd, nullptr, &s1, -1.0, true},
+        {"wholly beyond end", &cd, nullptr, &s3, -1.0, false},
+        {"within distance", nullptr, nullptr, nullptr, 0.3, true},
+        {"beyond distance", nullptr, nullptr, nullptr, 0.2, false},
+        {"distance ignored when clipping", &cd, &s1, nullptr, 0.0, true},
+    };
+    for (const ClipCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZQ::List<MeshFunctions::PolyPlaneIntersection> crossings;
+        EXPECT_EQ(collectPlaneCrossings(&mesh, origin, ny, ny, 1, Interval(0.25, 0.25), crossings, c.direction,
+                                        c.start, c.end, c.maxDistance),
+                  c.kept);
+        EXPECT_EQ(crossings.count, c.kept ? 1 : 0);
+    }
+}
+
+TEST(SectionFacets, EmptyListVertexCrossingAndMysteryLine)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    CFlatMesh mesh;
+    addUnitTriangle(mesh);
+    CLocalVertex3f origin;
+    CLocalVector3f n;
+    n[0] = float(M_SQRT1_2);
+    n[1] = -float(M_SQRT1_2);
+    ZQ::List<NurbsSurf *> curves;
+    ZQ::List<int> facets;
+    EXPECT_FALSE(sectionFacets(&mesh, origin, n, curves, facets, false));
+    EXPECT_FALSE(sectionFacets(nullptr, origin, n, curves, facets, false));
+
+    // The plane x = y runs through corner 0 and across the opposite edge: three boundary points.
+    facets.append(0);
+    std::string out = testsupport::captureStdout([&] { sectionFacets(&mesh, origin, n, curves, facets, true); });
+    EXPECT_EQ(testsupport::countOf(out, "efCount=3, mystery"), 1);
+    ZQ::List<MeshFunctions::PolyPlaneIntersection> crossings;
+    out = testsupport::captureStdout([&] {
+        collectPlaneCrossings(&mesh, origin, n, n, 1, Interval(0.0, 0.0), crossings, nullptr, nullptr, nullptr, -1.0);
+    });
+    EXPECT_EQ(testsupport::countOf(out, "efCount=3, mystery"), 1);
+    EXPECT_EQ(crossings.count, 1);
+    curves.deleteAll();
+}
+
+TEST(SectionFacets, ListedFacetsOfACylinderGiveARing)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    CFlatMesh mesh;
+    sectionfixture::addCylinder(mesh, 1.0, 64, 2);
+    ZQ::List<int> facets;
+    for (int f = 0; f < mesh.getFacetCount(); ++f)
+        facets.append(f);
+    CLocalVertex3f point;
+    point[2] = 0.4f;
+    for (bool join : {false, true}) {
+        ZQ::List<NurbsSurf *> curves;
+        EXPECT_TRUE(sectionFacets(&mesh, point, unitZ(), curves, facets, join));
+        ASSERT_EQ(curves.count, 1);
+        expectOnCylinder(curves, 1.0, 64, 0.0, 0.0);
+        EXPECT_NEAR(curves.items[0]->cartesianControlPointValue(0, 0)[2], 0.4, 1e-6);
+        curves.deleteAll();
+    }
+}
+
+TEST(OrientCurves, LaterCurvesFollowTheFirst)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    ZQ::List<NurbsSurf *> curves;
+    for (int c = 0; c < 3; ++c) {
+        const knots k(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+        NurbsSurf *s = new NurbsSurf(&k, nullptr);
+        const double dir = c == 1 ? -1.0 : 1.0;
+        s->setControlPoint(0, 0, Vector(0.0, double(c), 0.0));
+        s->setControlPoint(1, 0, Vector(dir, double(c), 0.0));
+        curves.append(s);
+    }
+    orientCurves(curves);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(curves.items[c]->cartesianControlPointValue(1, 0)[0],
+                  curves.items[c]->cartesianControlPointValue(0, 0)[0]);
+    curves.deleteAll();
+}

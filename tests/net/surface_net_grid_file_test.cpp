@@ -1,0 +1,241 @@
+// The surface net's grid files: faces with states, imprint pairs and surfaces through a file,
+// the question without online topology, failing paths and damaged Topology sections.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "grid_fixture.h"
+#include "net/face.h"
+#include "net/surface_net.h"
+#include "nurbs/nurbs_surf.h"
+#include "platform/message_box.h"
+#include "saddle_fixture.h"
+
+using gridtest::captured;
+
+namespace {
+
+std::string tempPath(const char *name)
+{
+    return "/tmp/velmora_netgrid_" + std::to_string(static_cast<long>(getpid())) + "_" + name;
+}
+
+std::string fileText(const std::string &path)
+{
+    std::ifstream in(path.c_str());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+// The plate with two squares and their outer ring, cut into faces.
+struct PlateNet {
+    gridtest::FlatMesh mesh;
+    TD::CSurfaceNet net;
+
+    explicit PlateNet(bool withGrid = true)
+    {
+        net.setMesh(&mesh);
+        if (withGrid) {
+            saddletest::addLineGrid(net, {1.0, 5.0, 9.0}, {2.0, 8.0}, 2);
+            captured([&] { net.buildTopology(); });
+        }
+    }
+    ~PlateNet()
+    {
+        captured([&] { net.deleteAllPointLists(false); });
+    }
+};
+
+// The face whose first loop has its lowest corner node at (x, y).
+TD::Face *faceAt(TD::CSurfaceNet &net, int coEdges, double x)
+{
+    for (TD::Face *f = net.faces; f; f = f->getNext()) {
+        TD::Loop *l = f->getFirstLoop();
+        if (!l || l->getCoEdgeCount() != coEdges)
+            continue;
+        double lowest = 1e9;
+        const ZQ::List<CVertex<float, 3> *> nodes = l->getGridVertices();
+        for (int i = 0; i < nodes.count; ++i)
+            lowest = std::min(lowest, double(nodes.items[i]->coords[0]));
+        if (std::fabs(lowest - x) < 1e-6)
+            return f;
+    }
+    return nullptr;
+}
+
+// Answers every message box with the given button and counts the questions.
+struct Answer {
+    int questions = 0;
+    explicit Answer(int button)
+    {
+        previous = Platform::setMessageBoxHandler([this, button](const char *, const char *, unsigned) {
+            ++questions;
+            return button;
+        });
+    }
+    ~Answer() { Platform::setMessageBoxHandler(previous); }
+    Platform::MessageBoxHandler previous;
+};
+
+}  // namespace
+
+TEST(SurfaceNetGridFile, FacesComeBackWithStatesImprintsAndSurfaces)
+{
+    const std::string path = tempPath("faces.grid");
+    std::remove(path.c_str());
+    std::vector<std::vector<double>> controlPoints;
+    {
+        PlateNet p;
+        captured([&] { p.net.recomputeGeometry(true, false, false, nullptr); });
+        TD::Face *left = faceAt(p.net, 4, 1.0), *right = faceAt(p.net, 4, 5.0), *ring = faceAt(p.net, 6, 1.0);
+        ASSERT_TRUE(left && right && ring);
+        left->setState(TD::Imprint);
+        left->setImprint(12, 30);
+        left->setSecondState(TD::Imprint);
+        right->setState(TD::Frozen);
+        right->setSecondState(TD::Frozen);
+        // Control points with many digits.
+        NurbsSurf *s = right->getSurface();
+        ASSERT_NE(s, nullptr);
+        s->controlPointAt(1, 1)[2] = 0.123456789012;
+        for (int i = 0; i < s->nuCtrlPts(); ++i)
+            for (int j = 0; j < s->nvCtrlPts(); ++j)
+                for (int c = 0; c < 3; ++c)
+                    controlPoints.push_back({s->cartesianControlPointValue(i, j)[c]});
+        // A pending refit survives the save.
+        Tamsid::CGridPoint *g = Tamsid::asGridPoint(p.net.pointLists[0]->points[1]);
+        g->modified = true;
+        bool written = false;
+        captured([&] { written = p.net.writeGrid(path.c_str()); });
+        ASSERT_TRUE(written);
+        EXPECT_TRUE(p.net.saved);
+        EXPECT_TRUE(g->modified);
+        EXPECT_EQ(fileText(path).substr(0, 10), "Version 4\n");
+        EXPECT_NE(fileText(path).find("\nTopology\n"), std::string::npos);
+    }
+    PlateNet back(false);
+    bool read = false;
+    captured([&] { read = back.net.readGrid(path.c_str()); });
+    std::remove(path.c_str());
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(back.net.saved);
+    EXPECT_EQ(back.net.getPointListCount(), 5);
+    TD::Face *left = faceAt(back.net, 4, 1.0), *right = faceAt(back.net, 4, 5.0), *ring = faceAt(back.net, 6, 1.0);
+    ASSERT_TRUE(left && right && ring);
+    EXPECT_EQ(left->getState(), TD::Imprint);
+    EXPECT_EQ(left->getSecondState(), TD::Imprint);
+    EXPECT_EQ(left->getImprint1(), 12);
+    EXPECT_EQ(left->getImprint2(), 30);
+    EXPECT_EQ(right->getState(), TD::Frozen);
+    EXPECT_EQ(ring->getState(), TD::ComplexApprox);
+    EXPECT_EQ(ring->getSecondState(), TD::Draft);
+    NurbsSurf *s = right->getSurface();
+    ASSERT_NE(s, nullptr);
+    size_t k = 0;
+    for (int i = 0; i < s->nuCtrlPts(); ++i)
+        for (int j = 0; j < s->nvCtrlPts(); ++j)
+            for (int c = 0; c < 3; ++c, ++k) {
+                ASSERT_LT(k, controlPoints.size());
+                const double expected = controlPoints[k][0];
+                EXPECT_NEAR(s->cartesianControlPointValue(i, j)[c], expected, 1e-8 * std::max(1.0, std::fabs(expected)));
+            }
+    EXPECT_EQ(k, controlPoints.size());
+}
+
+// Without online topology the user is asked; No writes nothing, Yes writes version 2.
+TEST(SurfaceNetGridFile, QuestionWithoutOnlineTopology)
+{
+    const std::string path = tempPath("question.grid");
+    std::remove(path.c_str());
+    PlateNet p;
+    p.net.onlineTopology = false;
+    {
+        Answer no(Platform::IDNO);
+        EXPECT_FALSE(p.net.writeGrid(path.c_str()));
+        EXPECT_EQ(no.questions, 1);
+        EXPECT_FALSE(exists(path));
+    }
+    {
+        Answer yes(Platform::IDYES);
+        EXPECT_TRUE(p.net.writeGrid(path.c_str()));
+        const std::string text = fileText(path);
+        EXPECT_EQ(text.substr(0, 10), "Version 2\n");
+        EXPECT_EQ(text.find("Topology"), std::string::npos);
+    }
+    std::remove(path.c_str());
+}
+
+TEST(SurfaceNetGridFile, FailingPaths)
+{
+    PlateNet p;
+    p.net.saved = true;
+    const std::string unwritable = tempPath("missing_dir") + "/x.grid";
+    bool r = true;
+    captured([&] { r = p.net.writeGrid(unwritable.c_str()); });
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(p.net.saved);
+    EXPECT_FALSE(exists(unwritable));
+
+    PlateNet q(false);
+    captured([&] { r = q.net.readGrid(tempPath("no_such_file.grid").c_str()); });
+    EXPECT_FALSE(r);
+    EXPECT_FALSE(q.net.saved);
+    EXPECT_EQ(q.net.getPointListCount(), 0);
+}
+
+// Damaged Topology sections: the poly-lines and rebuilt faces are kept, nothing hangs.
+TEST(SurfaceNetGridFile, DamagedTopologySections)
+{
+    const std::string path = tempPath("damaged.grid");
+    std::string text;
+    {
+        PlateNet p;
+        captured([&] {
+            p.net.recomputeGeometry(true, false, false, nullptr);
+            p.net.writeGrid(path.c_str());
+        });
+        text = fileText(path);
+    }
+    const size_t topology = text.find("Topology\n");
+    ASSERT_NE(topology, std::string::npos);
+    struct Case {
+        const char *name;
+        std::string text;
+    };
+    std::string badNodes = text;
+    // Every loop's node line names nodes far outside the list.
+    for (size_t at = badNodes.find("\n4 ", topology); at != std::string::npos; at = badNodes.find("\n4 ", at + 1)) {
+        const size_t end = badNodes.find('\n', at + 1);
+        badNodes.replace(at, end - at, "\n4 900 901 -3 902");
+    }
+    const Case cases[] = {
+        {"cut inside the face records", text.substr(0, topology + (text.size() - topology) / 2)},
+        {"cut after the settings", text.substr(0, text.find('\n', topology + 9) + 1)},
+        {"loop nodes outside the node list", badNodes},
+        {"version 3 with an empty seam block", "Version 3" + text.substr(9) + "0\n"},
+        {"version 3 seam block without nodes", "Version 3\nNodes 0\nPolylines 0\nTopology\n0 5 100\n0.01\n0.05\n0.5\n0\n"
+                                               "2\n0 1 0\nuvSouth uvNorth\n[0,1] [0,1]\n0 0 1\nnull\nnull\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(path.c_str());
+            out << c.text;
+        }
+        PlateNet back(false);
+        bool r = false;
+        captured([&] { r = back.net.readGrid(path.c_str()); });
+        EXPECT_TRUE(r);
+        for (TD::Face *f = back.net.faces; f; f = f->getNext())
+            EXPECT_NE(f->getState(), TD::Naked);
+    }
+    std::remove(path.c_str());
+}
