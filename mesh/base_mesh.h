@@ -25,6 +25,7 @@
 #include "containers/vertex.h"
 #include "numerics/statistics.h"
 #include "platform/critical_section.h"
+#include "platform/large_block.h"
 
 struct CColorRGBA;
 
@@ -60,7 +61,7 @@ class CMeshUndoItem;
 
 // A point filed in the facet-centroid hash: the coordinates live inside the record and the
 // CVertex base refers to them.
-class CFacetCentroid : public CVertex<float, 3> {
+class CFacetCentroid : public CVertex<float, 3>, public Platform::CLargeBlockArrays {
 public:
     int facet;          // the facet the point belongs to; -1 after construction
     float position[3];  // not cleared by the default constructor
@@ -186,7 +187,7 @@ public:
     // by the unordered vertex pair (lessPolygonEdge), so that the two sides of a shared edge lie
     // next to each other, each naming the other's facet in `other`. A record with a polygon and
     // without `other` is an open-boundary edge.
-    struct CPolygonEdge {
+    struct CPolygonEdge : public Platform::CLargeBlockArrays {
         int from;             // vertex where the directed side starts
         int to;               // vertex where it ends
         int polygon;          // the facet that owns the side; -1 when unset

@@ -270,6 +270,23 @@ struct Line {
     CLocalVector3f direction;
 };
 
+// The first three corners of the facet, and weights a, b >= 0 with a + b <= 1 drawn at random:
+// c0 + a (c1 - c0) + b (c2 - c0) is a point of that triangle.
+void trianglePoint(CFlatMesh &mesh, int f, std::mt19937 &rng, CLocalVertex3f &c0, CLocalVertex3f &c1,
+                   CLocalVertex3f &c2, double &a, double &b)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    mesh.getCorner(f, 0, c0);
+    mesh.getCorner(f, 1, c1);
+    mesh.getCorner(f, 2, c2);
+    a = u(rng);
+    b = u(rng);
+    if (a + b > 1.0) {
+        a = 1.0 - a;
+        b = 1.0 - b;
+    }
+}
+
 // Lines through random points of random facets in random directions, along the axes, through
 // vertices, through points of polygon sides, beside the mesh and far from it, and with a
 // direction that is not of unit length.
@@ -291,14 +308,8 @@ std::vector<Line> linesFor(CFlatMesh &mesh, unsigned seed, int count)
         int f = int(u(rng) * facets) % facets;
         while (mesh.getCornerCount(f) < 3)
             f = (f + 1) % facets;
-        mesh.getCorner(f, 0, c0);
-        mesh.getCorner(f, 1, c1);
-        mesh.getCorner(f, 2, c2);
-        double a = u(rng), b = u(rng);
-        if (a + b > 1.0) {
-            a = 1.0 - a;
-            b = 1.0 - b;
-        }
+        double a = 0.0, b = 0.0;
+        trianglePoint(mesh, f, rng, c0, c1, c2, a, b);
         for (int k = 0; k < 3; ++k)
             p[k] = c0[k] + a * (c1[k] - c0[k]) + b * (c2[k] - c0[k]);
         double length = 0.0;
@@ -531,20 +542,13 @@ INSTANTIATE_TEST_SUITE_P(SheetSphereAndMessyMesh, ImportEquivalence, ::testing::
 std::vector<Line> linesThroughFacets(CFlatMesh &mesh, const std::vector<int> &facets, unsigned seed, int count)
 {
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
     std::normal_distribution<double> g(0.0, 1.0);
     std::vector<Line> lines;
     CLocalVertex3f c0, c1, c2;
     for (int n = 0; n < count; ++n) {
         const int f = facets[std::size_t(n) % facets.size()];
-        mesh.getCorner(f, 0, c0);
-        mesh.getCorner(f, 1, c1);
-        mesh.getCorner(f, 2, c2);
-        double a = u(rng), b = u(rng);
-        if (a + b > 1.0) {
-            a = 1.0 - a;
-            b = 1.0 - b;
-        }
+        double a = 0.0, b = 0.0;
+        trianglePoint(mesh, f, rng, c0, c1, c2, a, b);
         double d[3] = {g(rng), g(rng), g(rng)};
         if (n % 4 == 3) {
             d[0] = d[1] = d[2] = 0.0;
