@@ -599,18 +599,43 @@ void expectSameFacetHits(CFlatMesh &mesh, CFlatMesh &plainMesh, const std::vecto
     EXPECT_GT(hitLines, int(lines.size())) << where;
 }
 
+// A wavy sheet with open sides, prepared twice: with facet bounds and kept open-side ends, and as
+// the plain mesh that keeps neither.
+class ChangedSheet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const Soup soup = sheet(24);
+        prepare(mesh, soup, 60.0);
+        ASSERT_FALSE(HasFatalFailure());
+        prepare(plainMesh, soup, 60.0);
+    }
+    // The vertex nearest to (x, y) across the sheet.
+    int vertexNear(double x, double y)
+    {
+        int nearest = 0;
+        double best = DBL_MAX;
+        CLocalVertex3f p;
+        for (int v = 0; v < mesh.getVertexCount(1); ++v) {
+            mesh.getVertex(v, p);
+            const double d = (p[0] - x) * (p[0] - x) + (p[1] - y) * (p[1] - y);
+            if (d < best) {
+                best = d;
+                nearest = v;
+            }
+        }
+        return nearest;
+    }
+
+    CFlatMesh mesh;
+    PlainFlatMesh plainMesh;
+};
+
 // The facet bounds follow every change of the geometry: after the bounds of all facets were
 // taken, a vertex moves, polygons go and come back, a polygon is added; the hits of the lines
 // through the changed facets stay those of the plain facet test.
-TEST(ImportEquivalence, FacetBoundsFollowChangesOfTheMesh)
+TEST_F(ChangedSheet, FacetBoundsFollowChangesOfTheMesh)
 {
-    CFlatMesh mesh;
-    PlainFlatMesh plainMesh;
-    const Soup soup = sheet(24);
-    prepare(mesh, soup, 60.0);
-    ASSERT_FALSE(HasFatalFailure());
-    prepare(plainMesh, soup, 60.0);
-    ASSERT_FALSE(HasFatalFailure());
 
     // The vertex nearest to (5, 5) and the facets around it.
     auto facetsAround = [](CFlatMesh &m, int vertex) {
@@ -621,19 +646,7 @@ TEST(ImportEquivalence, FacetBoundsFollowChangesOfTheMesh)
                     facets.push_back(f);
         return facets;
     };
-    int centre = 0;
-    {
-        double best = DBL_MAX;
-        CLocalVertex3f p;
-        for (int v = 0; v < mesh.getVertexCount(1); ++v) {
-            mesh.getVertex(v, p);
-            const double d = (p[0] - 5.0) * (p[0] - 5.0) + (p[1] - 5.0) * (p[1] - 5.0);
-            if (d < best) {
-                best = d;
-                centre = v;
-            }
-        }
-    }
+    const int centre = vertexNear(5.0, 5.0);
     // Every facet's bound taken.
     expectSameFacetHits(mesh, plainMesh, linesFor(mesh, 7u, 20), "before");
     ASSERT_FALSE(HasFatalFailure());
@@ -692,30 +705,10 @@ TEST(ImportEquivalence, FacetBoundsFollowChangesOfTheMesh)
 // The boundary fallback keeps the end points of the open sides between calls. After a vertex of an
 // open side moved, and after polygons went and came back, the fallback and the first hit of lines
 // beside the sheet stay those of the plain mesh, which fetches the end points on every call.
-TEST(ImportEquivalence, OpenSideEndsFollowChangesOfTheMesh)
+TEST_F(ChangedSheet, OpenSideEndsFollowChangesOfTheMesh)
 {
-    CFlatMesh mesh;
-    PlainFlatMesh plainMesh;
-    const Soup soup = sheet(24);
-    prepare(mesh, soup, 60.0);
-    ASSERT_FALSE(HasFatalFailure());
-    prepare(plainMesh, soup, 60.0);
-    ASSERT_FALSE(HasFatalFailure());
-
     // The vertex of the open side y = 0 nearest to x = 5.
-    int moved = 0;
-    {
-        double best = DBL_MAX;
-        CLocalVertex3f p;
-        for (int v = 0; v < mesh.getVertexCount(1); ++v) {
-            mesh.getVertex(v, p);
-            const double d = (p[0] - 5.0) * (p[0] - 5.0) + p[1] * p[1];
-            if (d < best) {
-                best = d;
-                moved = v;
-            }
-        }
-    }
+    const int moved = vertexNear(5.0, 0.0);
     // Steep lines beside the sheet: half of them beside the moved vertex, the others beside any
     // of the four open sides.
     std::vector<Line> lines;
