@@ -248,10 +248,20 @@ public:
     // The positions in polygonEdges of its open sides (records with a polygon and no other), in
     // list order, for the boundary fallback; taken when the list is built by buildPolygonEdges,
     // and used only while polygonEdges is that list (openSidesOf below).
+    // With them, for a mesh that keeps facet bounds, the end points of each side as the fallback
+    // last fetched them, current while endsRevision equals facetBounds.revision and the side
+    // still joins the same two vertices.
+    struct COpenSideEnds {
+        int from, to;
+        float start[3], end[3];
+        unsigned char state;  // 0: not fetched, 1: fetched, 2: a vertex cannot be fetched
+    };
     struct COpenSides {
         std::vector<int> positions;
         const CPolygonEdge *edges = nullptr;  // the list they were taken from, and its length
         int count = 0;
+        std::vector<COpenSideEnds> ends;  // by position in positions; empty until the first fallback
+        unsigned endsRevision = 0;        // 0: none taken
     } openSides;
     // A sphere holding every corner of one facet, which lets hitFacet pass over a facet far from
     // the line without fetching its corners. Current while its stamp equals facetBounds.revision.

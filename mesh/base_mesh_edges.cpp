@@ -335,6 +335,8 @@ void CBaseMesh::takeOpenSides()
     }
     openSides.edges = polygonEdges.items;
     openSides.count = polygonEdges.count;
+    openSides.ends.clear();
+    openSides.endsRevision = 0;
 }
 
 const std::vector<int> &CBaseMesh::openSidesOf(std::vector<int> &scratch) const

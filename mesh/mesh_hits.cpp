@@ -185,6 +185,7 @@ void CBaseMesh::geometryChanged()
         // The stamps start over, and none of the old ones may match again.
         for (CFacetBound &bound : facetBounds.records)
             bound.stamp = 0;
+        openSides.endsRevision = 0;
         facetBounds.revision = 1;
     }
 }
@@ -397,20 +398,50 @@ bool CBaseMesh::getNearestBoundaryHit(const CVertex<float, 3> &origin, const CVe
     const int openCount = int(open.size());
     std::vector<double> bound(static_cast<std::size_t>(openCount), HUGE_VAL);
     CLocalVertex3f q0, q1, bestStart;
+    // The end points of the recorded open sides are kept between calls by a mesh that reports
+    // every change of its geometry; they are fetched again after such a change.
+    const bool keepEnds = &open == &openSides.positions && keepsFacetBounds();
+    if (keepEnds && (openSides.endsRevision != facetBounds.revision || openSides.ends.size() != open.size())) {
+        openSides.ends.assign(open.size(), COpenSideEnds{-1, -1, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0});
+        openSides.endsRevision = facetBounds.revision;
+    }
+    // Points a and b at the side's end points; false when a vertex cannot be fetched.
+    auto sideEnds = [&](int o, const CPolygonEdge &edge, const float *&a, const float *&b) {
+        a = q0.coords;
+        b = q1.coords;
+        if (!keepEnds)
+            return getVertex(edge.from, q0) && getVertex(edge.to, q1);
+        COpenSideEnds &kept = openSides.ends[static_cast<std::size_t>(o)];
+        if (kept.state == 0 || kept.from != edge.from || kept.to != edge.to) {
+            kept.from = edge.from;
+            kept.to = edge.to;
+            kept.state = getVertex(edge.from, q0) && getVertex(edge.to, q1) ? 1 : 2;
+            if (kept.state == 1) {
+                for (int i = 0; i < 3; ++i) {
+                    kept.start[i] = q0[i];
+                    kept.end[i] = q1[i];
+                }
+            }
+        }
+        a = kept.start;
+        b = kept.end;
+        return kept.state == 1;
+    };
     // The bound needs a line direction of unit length.
     const bool usableBounds = std::fabs(D[0] * D[0] + D[1] * D[1] + D[2] * D[2] - 1.0) < 1e-9;
     int seed = -1;
     for (int o = 0; o < openCount; ++o) {
         const CPolygonEdge &edge = polygonEdges.items[open[o]];
-        if (!getVertex(edge.from, q0) || !getVertex(edge.to, q1))
+        const float *a, *z;
+        if (!sideEnds(o, edge, a, z))
             continue;
         double M[3], H = 0.0, scale = 1.0, along = 0.0;
         for (int i = 0; i < 3; ++i) {
-            const double e = double(q1[i]) - double(q0[i]);
-            M[i] = 0.5 * (double(q0[i]) + double(q1[i])) - P[i];
+            const double e = double(z[i]) - double(a[i]);
+            M[i] = 0.5 * (double(a[i]) + double(z[i])) - P[i];
             H += e * e;
             along += M[i] * D[i];
-            scale += std::fabs(double(q0[i])) + std::fabs(double(q1[i])) + std::fabs(P[i]);
+            scale += std::fabs(double(a[i])) + std::fabs(double(z[i])) + std::fabs(P[i]);
         }
         double off = 0.0;
         for (int i = 0; i < 3; ++i) {
@@ -431,14 +462,15 @@ bool CBaseMesh::getNearestBoundaryHit(const CVertex<float, 3> &origin, const CVe
     CMatrix system(2, Symmetric);
     Vector rhs(2), solution(2);
     // The distance of one open side from the line, as the 2 x 2 system gives it.
-    auto sideDistance = [&](const CPolygonEdge &edge, bool &fetched) {
-        fetched = getVertex(edge.from, q0) && getVertex(edge.to, q1);
+    auto sideDistance = [&](int o, const CPolygonEdge &edge, bool &fetched, const float *&a) {
+        const float *b;
+        fetched = sideEnds(o, edge, a, b);
         if (!fetched)
             return DBL_MAX;
         double E[3], W[3];
         for (int i = 0; i < 3; ++i) {
-            E[i] = double(q1[i]) - double(q0[i]);
-            W[i] = double(q0[i]) - P[i];
+            E[i] = double(b[i]) - double(a[i]);
+            W[i] = double(a[i]) - P[i];
         }
         const double EE = E[0] * E[0] + E[1] * E[1] + E[2] * E[2];
         const double ED = E[0] * D[0] + E[1] * D[1] + E[2] * D[2];
@@ -458,7 +490,7 @@ bool CBaseMesh::getNearestBoundaryHit(const CVertex<float, 3> &origin, const CVe
             s = s < 0.0 ? 0.0 : (s > 1.0 ? 1.0 : s);
             double gap[3];
             for (int i = 0; i < 3; ++i)
-                gap[i] = double(q0[i]) + s * E[i] - P[i] - t * D[i];
+                gap[i] = double(a[i]) + s * E[i] - P[i] - t * D[i];
             distance = length3(gap);
         }
         return distance;
@@ -466,7 +498,8 @@ bool CBaseMesh::getNearestBoundaryHit(const CVertex<float, 3> &origin, const CVe
     auto consider = [&](int o) {
         const CPolygonEdge &edge = polygonEdges.items[open[o]];
         bool fetched = false;
-        const float distance = float(sideDistance(edge, fetched));
+        const float *a = nullptr;
+        const float distance = float(sideDistance(o, edge, fetched, a));
         if (!fetched)
             return;
         const bool better = distance < best || (distance == best && winner >= 0 && o < winnerOrder);
@@ -474,7 +507,8 @@ bool CBaseMesh::getNearestBoundaryHit(const CVertex<float, 3> &origin, const CVe
             best = distance;
             winner = edge.polygon;
             winnerOrder = o;
-            bestStart = q0;
+            for (int i = 0; i < 3; ++i)
+                bestStart[i] = a[i];
         }
     };
     if (seed >= 0)

@@ -599,18 +599,43 @@ void expectSameFacetHits(CFlatMesh &mesh, CFlatMesh &plainMesh, const std::vecto
     EXPECT_GT(hitLines, int(lines.size())) << where;
 }
 
+// A wavy sheet with open sides, prepared twice: with facet bounds and kept open-side ends, and as
+// the plain mesh that keeps neither.
+class ChangedSheet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const Soup soup = sheet(24);
+        prepare(mesh, soup, 60.0);
+        ASSERT_FALSE(HasFatalFailure());
+        prepare(plainMesh, soup, 60.0);
+    }
+    // The vertex nearest to (x, y) across the sheet.
+    int vertexNear(double x, double y)
+    {
+        int nearest = 0;
+        double best = DBL_MAX;
+        CLocalVertex3f p;
+        for (int v = 0; v < mesh.getVertexCount(1); ++v) {
+            mesh.getVertex(v, p);
+            const double d = (p[0] - x) * (p[0] - x) + (p[1] - y) * (p[1] - y);
+            if (d < best) {
+                best = d;
+                nearest = v;
+            }
+        }
+        return nearest;
+    }
+
+    CFlatMesh mesh;
+    PlainFlatMesh plainMesh;
+};
+
 // The facet bounds follow every change of the geometry: after the bounds of all facets were
 // taken, a vertex moves, polygons go and come back, a polygon is added; the hits of the lines
 // through the changed facets stay those of the plain facet test.
-TEST(ImportEquivalence, FacetBoundsFollowChangesOfTheMesh)
+TEST_F(ChangedSheet, FacetBoundsFollowChangesOfTheMesh)
 {
-    CFlatMesh mesh;
-    PlainFlatMesh plainMesh;
-    const Soup soup = sheet(24);
-    prepare(mesh, soup, 60.0);
-    ASSERT_FALSE(HasFatalFailure());
-    prepare(plainMesh, soup, 60.0);
-    ASSERT_FALSE(HasFatalFailure());
 
     // The vertex nearest to (5, 5) and the facets around it.
     auto facetsAround = [](CFlatMesh &m, int vertex) {
@@ -621,19 +646,7 @@ TEST(ImportEquivalence, FacetBoundsFollowChangesOfTheMesh)
                     facets.push_back(f);
         return facets;
     };
-    int centre = 0;
-    {
-        double best = DBL_MAX;
-        CLocalVertex3f p;
-        for (int v = 0; v < mesh.getVertexCount(1); ++v) {
-            mesh.getVertex(v, p);
-            const double d = (p[0] - 5.0) * (p[0] - 5.0) + (p[1] - 5.0) * (p[1] - 5.0);
-            if (d < best) {
-                best = d;
-                centre = v;
-            }
-        }
-    }
+    const int centre = vertexNear(5.0, 5.0);
     // Every facet's bound taken.
     expectSameFacetHits(mesh, plainMesh, linesFor(mesh, 7u, 20), "before");
     ASSERT_FALSE(HasFatalFailure());
@@ -686,6 +699,117 @@ TEST(ImportEquivalence, FacetBoundsFollowChangesOfTheMesh)
         lines.insert(lines.end(), more.begin(), more.end());
         expectSameFacetHits(mesh, plainMesh, lines, change.name);
         ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
+// The boundary fallback keeps the end points of the open sides between calls. After a vertex of an
+// open side moved, and after polygons went and came back, the fallback and the first hit of lines
+// beside the sheet stay those of the plain mesh, which fetches the end points on every call.
+TEST_F(ChangedSheet, OpenSideEndsFollowChangesOfTheMesh)
+{
+    // The vertex of the open side y = 0 nearest to x = 5.
+    const int moved = vertexNear(5.0, 0.0);
+    // Steep lines beside the sheet: half of them beside the moved vertex, the others beside any
+    // of the four open sides.
+    std::vector<Line> lines;
+    {
+        std::mt19937 rng(31u);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int n = 0; n < 240; ++n) {
+            double x = 5.0 + 2.0 * (u(rng) - 0.5), y = -0.1 - 1.5 * u(rng);
+            if (n % 2 == 1) {
+                const double along = 10.0 * u(rng), out = 0.1 + 1.4 * u(rng);
+                switch ((n / 2) % 4) {
+                case 0: x = along, y = -out; break;
+                case 1: x = along, y = 10.0 + out; break;
+                case 2: x = -out, y = along; break;
+                default: x = 10.0 + out, y = along; break;
+                }
+            }
+            double d[3] = {0.2 * (u(rng) - 0.5), 0.2 * (u(rng) - 0.5), 1.0};
+            const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            Line line;
+            for (int k = 0; k < 3; ++k)
+                line.direction[k] = float(d[k] / length);
+            line.origin[0] = float(x);
+            line.origin[1] = float(y);
+            line.origin[2] = -3.0f;
+            lines.push_back(line);
+        }
+    }
+    // Compares both meshes on the lines; answers the plain mesh's fallback hits, one a line.
+    auto compare = [&](const std::string &where) -> std::vector<std::array<float, 3>> {
+        std::vector<std::array<float, 3>> answers;
+        ZQ::Set<Hit> fast, plain;
+        for (std::size_t n = 0; n < lines.size() && !HasFatalFailure(); ++n) {
+            const Line &line = lines[n];
+            const std::string at = where + ", line " + std::to_string(n);
+            fast.clear(true, false);
+            plain.clear(true, false);
+            mesh.getNearestBoundaryHit(line.origin, line.direction, fast, -1, 0.0);
+            plainMesh.getNearestBoundaryHit(line.origin, line.direction, plain, -1, 0.0);
+            expectSameHits(fast, plain, at);
+            answers.push_back(plain.count > 0 ? std::array<float, 3>{(*plain.items[0])[0], (*plain.items[0])[1],
+                                                                     (*plain.items[0])[2]}
+                                              : std::array<float, 3>{0.0f, 0.0f, 0.0f});
+            CLocalVertex3f a, b;
+            const bool foundA = mesh.getFirstHit(line.origin, line.direction, a, 0.0);
+            const bool foundB = plainMesh.getFirstHit(line.origin, line.direction, b, 0.0);
+            bool same = foundA == foundB;
+            for (int k = 0; k < 3 && foundA; ++k)
+                same = same && sameBits(a[k], b[k]);
+            EXPECT_TRUE(same) << at << ", first hit";
+            if (!same)
+                break;
+        }
+        fast.clear(true, false);
+        plain.clear(true, false);
+        return answers;
+    };
+    // The end points of every open side kept.
+    const std::vector<std::array<float, 3>> before = compare("before");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(mesh.openSides.ends.size(), mesh.openSides.positions.size());
+
+    struct Change {
+        const char *name;
+        std::function<void(CFlatMesh &)> apply;
+        bool movesFallback;  // the undo keeps the edge list of the deletion: answers unchanged
+    };
+    const std::vector<Change> changes = {
+        {"open-side vertex moved",
+         [&](CFlatMesh &m) {
+             CLocalVertex3f p;
+             m.getVertex(moved, p);
+             p[1] -= 1.0f;
+             p[2] += 0.5f;
+             m.setVertex(moved, p);
+         },
+         true},
+        {"first rows deleted",
+         [&](CFlatMesh &m) {
+             std::vector<int> rows;
+             for (int f = 0; f < 96; ++f)
+                 rows.push_back(f);
+             m.deleteFacets(rows.data(), int(rows.size()), true);
+         },
+         true},
+        {"deletion undone", [&](CFlatMesh &m) { m.undo(); }, false},
+    };
+    std::vector<std::array<float, 3>> last = before;
+    for (const Change &change : changes) {
+        change.apply(mesh);
+        change.apply(plainMesh);
+        const std::vector<std::array<float, 3>> now = compare(change.name);
+        ASSERT_FALSE(HasFatalFailure());
+        // The change moves the fallback of many lines, so answers kept from before it would show.
+        int differing = 0;
+        for (std::size_t n = 0; n < now.size(); ++n)
+            differing += now[n] != last[n] ? 1 : 0;
+        if (change.movesFallback) {
+            EXPECT_GT(differing, 20) << change.name;
+        }
+        last = now;
     }
 }
 
