@@ -454,6 +454,9 @@ bool CFlatMesh::undo()
     CUndoDelete *deletion = dynamic_cast<CUndoDelete *>(item);
     if (deletion) {
         restorePolygons(deletion->offsets.items, deletion->offsets.count);
+        // The edge list and the data derived from it describe the mesh without the restored
+        // polygons: drop them as the deletion did, so they are built again for the whole mesh.
+        clearDerivedData();
         clearCentroidHash();
         modified = true;
     } else {

@@ -73,6 +73,26 @@ TEST(MeshUndo, DeletionRecordsOffsetsAndUndoRestoresThemLast)
     EXPECT_EQ(mesh.getTriangleCount(), 5);
 }
 
+TEST(MeshUndo, UndoneDeletionRebuildsTheEdgesOfTheWholeMesh)
+{
+    CFlatMesh mesh;
+    buildFive(mesh);
+    mesh.buildPolygonEdges();
+    const int before = mesh.polygonEdges.count;
+    std::vector<int> scratch;
+    const size_t openBefore = mesh.openSidesOf(scratch).size();
+    ASSERT_TRUE(mesh.deleteFacets(Ints{1, 3}.data(), 2, true));
+    mesh.buildPolygonEdges();
+    ASSERT_LT(mesh.polygonEdges.count, before);
+    ASSERT_TRUE(mesh.undo());
+    // Edges built for the three polygons left would leave the restored two without edges and
+    // their shared sides counted as open.
+    EXPECT_EQ(mesh.polygonEdges.count, 0);
+    mesh.buildPolygonEdges();
+    EXPECT_EQ(mesh.polygonEdges.count, before);
+    EXPECT_EQ(mesh.openSidesOf(scratch).size(), openBefore);
+}
+
 TEST(MeshUndo, DeletionEntriesOutOfRangeOrRepeatedDeleteNothing)
 {
     CFlatMesh mesh;
