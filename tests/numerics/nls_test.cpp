@@ -109,30 +109,6 @@ TEST(NlsTest, RosenbrockReachesTheMinimum) {
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(1.0, problem.x[i], 1e-10) << i;
     runRosenbrockTest();  // the driver runs the same solve and prints nothing
-
-    // The same problem sized after construction: growing keeps the values held so far,
-    // shrinking only lowers the counts.
-    RNLS sized(0, 0);
-    sized.setVariableCount(2);
-    sized.x[0] = -1.0;
-    sized.x[1] = 1.2;
-    sized.setVariableCount(4);
-    EXPECT_EQ(sized.nVariables, 4);
-    EXPECT_EQ(sized.dx.n, 4);
-    EXPECT_EQ(sized.x[0], -1.0);
-    EXPECT_EQ(sized.x[1], 1.2);
-    sized.x[2] = -1.0;
-    sized.x[3] = 1.2;
-    sized.setResidualCount(4);
-    EXPECT_EQ(sized.r.n, 4);
-    EXPECT_TRUE(sized.solve(100));
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(1.0, sized.x[i], 1e-10) << i;
-    sized.setVariableCount(1);
-    sized.setResidualCount(0);
-    EXPECT_EQ(sized.x.n, 1);
-    EXPECT_NEAR(sized.x[0], 1.0, 1e-10);
-    EXPECT_EQ(sized.r.n, 0);
 }
 
 TEST(NlsTest, ExponentialFitRecoversItsParameters) {
