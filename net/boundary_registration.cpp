@@ -173,7 +173,6 @@ bool CSurfaceNet::registerLoopBoundary(Loop *loop, SideRecord sides[4])
     for (int c = 0; c < corners.count; ++c)
         infoFor(vertexInfos, corners.items[c])->addBoundaryRecord(b.items[c], fixed);
 
-    loop->getCoEdges().clear();
     const int n = v.count;
     int j = 0;
     while (attributes.items[j] != 1)

@@ -25,6 +25,19 @@ COpenGLEntity *faceEntity(COpenGLContainer &container, const TD::Face *face)
     return container.findByName(CHollerithString(face->getName(name)));
 }
 
+// Applies `apply` to the shaded patch entity of every face that has one, and has it redrawn.
+template <typename Apply>
+void updateFaceEntities(COpenGLContainer &container, const TD::Face *faces, Apply apply)
+{
+    for (const TD::Face *f = faces; f; f = f->getNext()) {
+        COpenGLSasSurf *e = dynamic_cast<COpenGLSasSurf *>(faceEntity(container, f));
+        if (e) {
+            apply(*e);
+            e->invalidate();
+        }
+    }
+}
+
 }  // namespace
 
 std::ostream &surfaceNetLog()
@@ -178,13 +191,7 @@ bool CSurfaceNet::setDepthDisplay(bool flag)
     if (!COffset_Grid::setDepthDisplay(flag))
         return false;
     std::cout << "glList has " << container.getCount() << " entities " << std::endl;
-    for (Face *f = faces; f; f = f->getNext()) {
-        COpenGLSasSurf *e = dynamic_cast<COpenGLSasSurf *>(faceEntity(container, f));
-        if (e) {
-            e->setDepthTest(depthDisplay);
-            e->invalidate();
-        }
-    }
+    updateFaceEntities(container, faces, [this](COpenGLSasSurf &e) { e.setDepthTest(depthDisplay); });
     for (int i = 0; i < container.getCount(); ++i) {
         COpenGLEntity *e = container.getAt(i);
         if (dynamic_cast<COpenGLPointList *>(e) || dynamic_cast<COpenGLVertexList *>(e)) {
@@ -199,13 +206,7 @@ bool CSurfaceNet::setDepthDisplay(bool flag)
 void CSurfaceNet::setFaceDisplayFlag(bool flag)
 {
     faceDisplayFlag = flag;
-    for (Face *f = faces; f; f = f->getNext()) {
-        COpenGLSasSurf *e = dynamic_cast<COpenGLSasSurf *>(faceEntity(container, f));
-        if (e) {
-            e->setShowControlNet(flag);
-            e->invalidate();
-        }
-    }
+    updateFaceEntities(container, faces, [flag](COpenGLSasSurf &e) { e.setShowControlNet(flag); });
     notifyOwner();
 }
 
@@ -214,13 +215,7 @@ void CSurfaceNet::setFaceDisplayMode(unsigned char m)
     if (m == faceDisplayMode)
         return;
     faceDisplayMode = m;
-    for (Face *f = faces; f; f = f->getNext()) {
-        COpenGLSasSurf *e = dynamic_cast<COpenGLSasSurf *>(faceEntity(container, f));
-        if (e) {
-            e->setShaded(m != 0);
-            e->invalidate();
-        }
-    }
+    updateFaceEntities(container, faces, [m](COpenGLSasSurf &e) { e.setShaded(m != 0); });
     notifyOwner();
 }
 

@@ -122,9 +122,7 @@ bool CSurfaceNet::buildTopology()
             if (e) {
                 GraphAlgorithm::EdgeData *d = new GraphAlgorithm::EdgeData(nullptr, nullptr, list, j, k);
                 pieceData.append(d);
-                if (e->data) {
-                    // Two pieces of one list between the same nodes: the later one describes it.
-                }
+                // Two pieces of one list between the same nodes: the later one describes it.
                 e->data = d;
             }
             j = k;
