@@ -9,6 +9,7 @@
 #include "net/grid_point.h"
 #include "net/grid_text.h"
 #include "net/surface_net.h"
+#include "numerics/geometry_solvers.h"
 #include "nurbs/constraint.h"
 #include "nurbs/geo_object.h"
 #include "nurbs/nurbs_surf.h"
@@ -132,8 +133,8 @@ void readSeamBlock(CSurfaceNet &net, std::istream &in, const CGridFileNodes &fil
             std::cout << "vlist out of range. " << a << " " << b << std::endl;
             return;
         }
-        const int ca = a < 0 ? 0 : (a >= n ? n - 1 : a);
-        const int cb = b < 0 ? 0 : (b >= n ? n - 1 : b);
+        const int ca = clampIndex(a, 0, n);
+        const int cb = clampIndex(b, 0, n);
         CCoEdge probe(file.node(ca), file.node(cb), nullptr);
         CCoEdge *found = net.coEdges.findElement(probe);
         CCoEdge *target = found ? found : &probe;
