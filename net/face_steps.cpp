@@ -11,6 +11,13 @@
 #include "nurbs/constraint.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "plugin/gl_entities.h"
+
+COpenGLSasSurf *faceSurfaceEntity(COpenGLContainer &container, const TD::Face *face)
+{
+    char name[32];
+    return dynamic_cast<COpenGLSasSurf *>(container.findByName(CHollerithString(face->getName(name))));
+}
 
 CMeshFitOptions faceFitOptions(int variant, NurbsSurf *surface, COffset_Grid &grid, TD::Face *face, bool exact)
 {

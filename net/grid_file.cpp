@@ -6,6 +6,7 @@
 
 #include "formats/token_class.h"
 #include "net/face.h"
+#include "net/face_steps.h"
 #include "net/grid_point.h"
 #include "net/grid_text.h"
 #include "net/surface_net.h"
@@ -22,13 +23,6 @@ using TD::Face;
 using TD::Loop;
 
 namespace {
-
-// The display entity of the face, when it is a surface entity.
-COpenGLSasSurf *faceSurfaceEntity(COpenGLContainer &container, const TD::Face *face)
-{
-    char name[32];
-    return dynamic_cast<COpenGLSasSurf *>(container.findByName(CHollerithString(face->getName(name))));
-}
 
 // The first net face whose first loop runs through exactly these nodes.
 TD::Face *faceWithCycle(TD::Face *first, const ZQ::List<CVertex<float, 3> *> &nodes)
