@@ -29,12 +29,6 @@
 
 namespace {
 
-COpenGLSasSurf *faceEntityOf(COpenGLContainer &container, const TD::Face *face)
-{
-    char name[32];
-    return dynamic_cast<COpenGLSasSurf *>(container.findByName(CHollerithString(face->getName(name))));
-}
-
 void deleteCurves(ZQ::Array<CParametricGeometry *> &curves)
 {
     for (int i = 0; i < curves.count; ++i)
@@ -397,7 +391,7 @@ bool CSurfaceNet::showFaceSurface(Loop *loop, NurbsSurf *surface)
     char name[32];
     f->getName(name);
     Platform::CSectionGuard guard(getMatcherLock());
-    COpenGLSasSurf *entity = faceEntityOf(container, f);
+    COpenGLSasSurf *entity = faceSurfaceEntity(container, f);
     if (entity) {
         entity->setSurface(surface);
         std::cout << "redisplay id=" << name << std::endl;
@@ -431,7 +425,7 @@ bool CSurfaceNet::replaceFaceSurface(Face *face, NurbsSurf *surface)
         delete old;
     }
     face->setSurface(surface);
-    COpenGLSasSurf *entity = faceEntityOf(container, face);
+    COpenGLSasSurf *entity = faceSurfaceEntity(container, face);
     if (entity) {
         entity->setSurface(surface);
     } else if (surface) {

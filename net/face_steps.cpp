@@ -2,6 +2,7 @@
 // exact ribbon sides and the statistics of measured samples.
 #include "net/face_steps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "net/face.h"
@@ -10,6 +11,13 @@
 #include "nurbs/constraint.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "plugin/gl_entities.h"
+
+COpenGLSasSurf *faceSurfaceEntity(COpenGLContainer &container, const TD::Face *face)
+{
+    char name[32];
+    return dynamic_cast<COpenGLSasSurf *>(container.findByName(CHollerithString(face->getName(name))));
+}
 
 CMeshFitOptions faceFitOptions(int variant, NurbsSurf *surface, COffset_Grid &grid, TD::Face *face, bool exact)
 {
@@ -48,12 +56,6 @@ CMeshFitOptions faceFitOptions(int variant, NurbsSurf *surface, COffset_Grid &gr
     return o;
 }
 
-namespace {
-
-int clampInt(int x, int lo, int hi) { return x < lo ? lo : (x > hi ? hi : x); }
-
-}  // namespace
-
 void equispacedCounts(double lu, double lv, int nPercent, const TD::Face *face, int &nu, int &nv)
 {
     if (lu > lv) {
@@ -72,15 +74,15 @@ void equispacedCounts(double lu, double lv, int nPercent, const TD::Face *face, 
             nv = face->getImprint1();
         }
     }
-    nu = clampInt(nu, 1, 500);
-    nv = clampInt(nv, 1, 500);
+    nu = std::clamp(nu, 1, 500);
+    nv = std::clamp(nv, 1, 500);
 }
 
 NurbsSurf *resampleByArcLength(CParametricGeometry *curve, int count)
 {
     if (!curve)
         return nullptr;
-    const int m = clampInt(count, 2, 200) - 1;
+    const int m = std::clamp(count, 2, 200) - 1;
     ZQ::List<double> params;
     if (!arcLengthParameterGrid(curve, m, params) || params.count != m + 1)
         return nullptr;

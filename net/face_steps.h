@@ -10,11 +10,17 @@
 #include "numerics/statistics.h"
 
 class COffset_Grid;
+class COpenGLContainer;
+class COpenGLSasSurf;
 class CParametricGeometry;
 class NurbsSurf;
 namespace TD {
 class Face;
 }
+
+// The surface entity of the container that draws the face (found by the face's name); null
+// when there is none or the entity of that name is no surface entity.
+COpenGLSasSurf *faceSurfaceEntity(COpenGLContainer &container, const TD::Face *face);
 
 // The four fits of a face: the imprint snap, the draft snap (planar for a Planar face) and the
 // snap and fit of a complex face.

@@ -6,9 +6,11 @@
 
 #include "formats/token_class.h"
 #include "net/face.h"
+#include "net/face_steps.h"
 #include "net/grid_point.h"
 #include "net/grid_text.h"
 #include "net/surface_net.h"
+#include "numerics/geometry_solvers.h"
 #include "nurbs/constraint.h"
 #include "nurbs/geo_object.h"
 #include "nurbs/nurbs_surf.h"
@@ -21,13 +23,6 @@ using TD::Face;
 using TD::Loop;
 
 namespace {
-
-// The display entity of the face, when it is a surface entity.
-COpenGLSasSurf *faceSurfaceEntity(COpenGLContainer &container, const TD::Face *face)
-{
-    char name[32];
-    return dynamic_cast<COpenGLSasSurf *>(container.findByName(CHollerithString(face->getName(name))));
-}
 
 // The first net face whose first loop runs through exactly these nodes.
 TD::Face *faceWithCycle(TD::Face *first, const ZQ::List<CVertex<float, 3> *> &nodes)
@@ -132,8 +127,8 @@ void readSeamBlock(CSurfaceNet &net, std::istream &in, const CGridFileNodes &fil
             std::cout << "vlist out of range. " << a << " " << b << std::endl;
             return;
         }
-        const int ca = a < 0 ? 0 : (a >= n ? n - 1 : a);
-        const int cb = b < 0 ? 0 : (b >= n ? n - 1 : b);
+        const int ca = clampIndex(a, 0, n);
+        const int cb = clampIndex(b, 0, n);
         CCoEdge probe(file.node(ca), file.node(cb), nullptr);
         CCoEdge *found = net.coEdges.findElement(probe);
         CCoEdge *target = found ? found : &probe;
