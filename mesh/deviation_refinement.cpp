@@ -72,9 +72,8 @@ bool refineByDeviation(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double toleran
         surface->uKnots->breakpoints(bu, 0);
         if (surface->vKnots && surface->vKnots->n > 0)
             surface->vKnots->breakpoints(bv, 0);
-        std::snprintf(text, sizeof text, "check distance");
         if (progress) {
-            progress->setText(text);
+            progress->setText("check distance");
             progress->start(0, bu.n * bv.n);
         }
         const bool isCurve = !surface->isSurface();
@@ -113,7 +112,6 @@ bool refineByDeviation(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double toleran
             break;
         surface->setUKnots(nullptr);
         surface->setVKnots(nullptr);
-        checks.clear(false);
         std::snprintf(text, sizeof text, "intermediate step (%d/%d)", 2 * k + 2, 2 * maxSteps);
         if (progress)
             progress->setText(text);

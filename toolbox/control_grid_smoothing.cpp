@@ -20,25 +20,16 @@ Vector startValue(ZQ::Grid<Vector> &grid, int i, int j, int d)
             sum[k] += w * e[k];
         weights += w;
     };
-    for (int a = i - 1; a >= 0; --a)
-        if (grid.at(a, j)->n > 0) {
-            take(a, j, i - a);
-            break;
-        }
-    for (int a = i + 1; a < grid.sizeI; ++a)
-        if (grid.at(a, j)->n > 0) {
-            take(a, j, a - i);
-            break;
-        }
-    for (int b = j - 1; b >= 0; --b)
-        if (grid.at(i, b)->n > 0) {
-            take(i, b, j - b);
-            break;
-        }
-    for (int b = j + 1; b < grid.sizeJ; ++b)
-        if (grid.at(i, b)->n > 0) {
-            take(i, b, b - j);
-            break;
+    const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto &step : steps)
+        for (int s = 1;; ++s) {
+            const int a = i + s * step[0], b = j + s * step[1];
+            if (a < 0 || a >= grid.sizeI || b < 0 || b >= grid.sizeJ)
+                break;
+            if (grid.at(a, b)->n > 0) {
+                take(a, b, s);
+                break;
+            }
         }
     if (weights > 0.0)
         sum.divideBy(weights);
