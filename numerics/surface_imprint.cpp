@@ -33,6 +33,13 @@ Vector movedPoint(NurbsSurf &base, iPolScatteredData &R, double u, double v) {
     return P;
 }
 
+// Parameters of grid node (i, j) of an nu x nv grid of even steps over S's domain.
+Vector gridParameters(NurbsSurf &S, int i, int nu, int j, int nv) {
+    const Interval du = *S.domain(0), dv = *S.domain(1);
+    const double t = double(i) / nu, s = double(j) / nv;
+    return Vector(t * du.hi + (1 - t) * du.lo, s * dv.hi + (1 - s) * dv.lo);
+}
+
 // Degrees 1 and 2 become 3 in each direction; 0 and 3 or more stay.
 void raiseToCubic(NurbsSurf &S) {
     for (int direction = 0; direction < 2; ++direction) {
@@ -157,12 +164,10 @@ bool Imprint(NurbsSurf &S, CMessPunktSubset &pts, int kernel, int nu, int nv) {
     const knots U(nu, std::min(nu, 3), 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     const knots V(nv, std::min(nv, 3), 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     std::unique_ptr<NurbsSurf> T(new NurbsSurf(&U, &V));
-    const Interval du = *S.domain(0), dv = *S.domain(1);
     for (int i = 0; i <= nu; ++i)
         for (int j = 0; j <= nv; ++j) {
-            const double t = double(i) / nu, s = double(j) / nv;
-            const double u = t * du.hi + (1 - t) * du.lo, v = s * dv.hi + (1 - s) * dv.lo;
-            T->setCartesianControlPointAt(i, j, movedPoint(S, *R, u, v));
+            const Vector uv = gridParameters(S, i, nu, j, nv);
+            T->setCartesianControlPointAt(i, j, movedPoint(S, *R, uv[0], uv[1]));
         }
     S.assign(*T);
     return true;
@@ -282,12 +287,10 @@ bool imprintOneStep(NurbsSurf &S, CMessPunktSubset &pts, int kernel, int nu, int
     if (!R->isReady()) return false;
     debugLog << " setupIPOL " << globalStopwatch.elapsedMilliseconds() << std::endl;
     ZQ::Grid<MessPunkt> grid(nu + 1, nv + 1);
-    const Interval du = *S.domain(0), dv = *S.domain(1);
     for (int i = 0; i <= nu; ++i)
         for (int j = 0; j <= nv; ++j) {
-            const double t = double(i) / nu, s = double(j) / nv;
-            const double u = t * du.hi + (1 - t) * du.lo, v = s * dv.hi + (1 - s) * dv.lo;
-            *grid.at(i, j) = MessPunkt(movedPoint(S, *R, u, v), Vector(u, v));
+            const Vector uv = gridParameters(S, i, nu, j, nv);
+            *grid.at(i, j) = MessPunkt(movedPoint(S, *R, uv[0], uv[1]), uv);
         }
     // Each sample at its own parameters; clamped uniform knots of degree up to 3.
     NurbsSurf *T = paramFromBase(grid, nullptr, nullptr, false, false, 3, 3, nullptr, 1e-6);

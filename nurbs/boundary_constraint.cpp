@@ -9,8 +9,13 @@ namespace {
 
 bool isSide(int position) { return position >= uvSouth && position <= uvEast; }
 
-// Control point k of the r-th row from the side (k along the side).
-void rowPoint(int position, int r, int k, int nu, int nv, int &i, int &j) {
+// Control points along the side, and rows across it.
+int alongCount(int position, int nu, int nv) { return position == uvSouth || position == uvNorth ? nu : nv; }
+int acrossCount(int position, int nu, int nv) { return position == uvSouth || position == uvNorth ? nv : nu; }
+
+}  // namespace
+
+void sideRowIndex(int position, int r, int k, int nu, int nv, int &i, int &j) {
     switch (position) {
     case uvSouth:
         i = k;
@@ -30,12 +35,6 @@ void rowPoint(int position, int r, int k, int nu, int nv, int &i, int &j) {
         break;
     }
 }
-
-// Control points along the side, and rows across it.
-int alongCount(int position, int nu, int nv) { return position == uvSouth || position == uvNorth ? nu : nv; }
-int acrossCount(int position, int nu, int nv) { return position == uvSouth || position == uvNorth ? nv : nu; }
-
-}  // namespace
 
 CBoundaryConstraint::CBoundaryConstraint()
     : CConstraint(boundaryConstraint), position(undefinedPosition), fixType(FixType::inPlane), planePoint(3),
@@ -107,21 +106,21 @@ void CBoundaryConstraint::addEquations(CSparseEquationList &list, NurbsSurf *sur
         const int depth = fixedDepth();
         for (int r = 0; r <= depth; ++r)
             for (int k = 0; k < alongCount(position, NU, NV); ++k) {
-                rowPoint(position, r, k, NU, NV, i, j);
+                sideRowIndex(position, r, k, NU, NV, i, j);
                 addFixPointEquations(surface, i, j, list);
             }
     }
     if (fixType == FixType::epsG1Fix) addG1BoundaryEquations(surface, position, list);
     if (fixType == FixType::inPlane && isSide(position))
         for (int k = 0; k < alongCount(position, nu, nv); ++k) {
-            rowPoint(position, 0, k, nu, nv, i, j);
+            sideRowIndex(position, 0, k, nu, nv, i, j);
             addInPlaneEquation(surface, i, j, planeNormal, 0.0, list);
         }
     if (fixType == FixType::symmetry && isSide(position))
         for (int k = 0; k < alongCount(position, nu, nv); ++k) {
             int ii = 0, jj = 0;
-            rowPoint(position, 0, k, nu, nv, i, j);
-            rowPoint(position, 1, k, nu, nv, ii, jj);
+            sideRowIndex(position, 0, k, nu, nv, i, j);
+            sideRowIndex(position, 1, k, nu, nv, ii, jj);
             addSymmetryEquations(surface, i, j, ii, jj, planeNormal, list);
         }
     if (fixType == FixType::normal) addNormalBoundaryEquations(surface, position, list);
@@ -138,7 +137,7 @@ void CBoundaryConstraint::draw(NurbsSurf *surface, int, double size) const {
     }
     for (int r = 0; r <= last && r < acrossCount(position, NU, NV); ++r) {
         int i = 0, j = 0;
-        rowPoint(position, r, 0, NU, NV, i, j);
+        sideRowIndex(position, r, 0, NU, NV, i, j);
         if (position == uvSouth || position == uvNorth)
             drawRowMarkers(surface, j, size, markerType);
         else

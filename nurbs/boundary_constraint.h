@@ -62,3 +62,7 @@ void addNormalBoundaryEquations(NurbsSurf *surface, int position, CSparseEquatio
 void addNormalDirectionEquations(NurbsSurf *surface, int position, CSparseEquationList &list);
 // The surface point at each sample moves only along the normal.
 void addNormalMotionEquations(NurbsSurf *surface, int position, CSparseEquationList &list);
+
+// Control-net indices (i, j) of point k (along the side) of the r-th row from side
+// `position` of an nu x nv net.
+void sideRowIndex(int position, int r, int k, int nu, int nv, int &i, int &j);

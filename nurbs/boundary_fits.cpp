@@ -8,6 +8,7 @@
 #include "numerics/messpunkt.h"
 #include "numerics/statistics.h"
 #include "nurbs/arc_length.h"
+#include "nurbs/boundary_constraint.h"
 #include "nurbs/boundary_curves.h"
 #include "nurbs/collocation.h"
 #include "nurbs/curve_on_surface.h"
@@ -26,26 +27,15 @@ bool alongU(int side) { return side == uvSouth || side == uvNorth; }
 
 int sideCount(NurbsSurf *s, int side) { return alongU(side) ? s->nuCtrlPts() : s->nvCtrlPts(); }
 
-// Control-net indices of boundary point k (depth 0) and of neighbour point k (depth 1).
-void sideIndex(NurbsSurf *s, int side, int k, int depth, int &i, int &j) {
-    const int nu = s->nuCtrlPts(), nv = s->nvCtrlPts();
-    switch (side) {
-    case uvSouth: i = k, j = depth; break;
-    case uvNorth: i = k, j = nv - 1 - depth; break;
-    case uvWest: i = depth, j = k; break;
-    default: i = nu - 1 - depth, j = k; break;
-    }
-}
-
 Vector sidePoint(NurbsSurf *s, int side, int k, int depth) {
     int i, j;
-    sideIndex(s, side, k, depth, i, j);
+    sideRowIndex(side, depth, k, s->nuCtrlPts(), s->nvCtrlPts(), i, j);
     return s->cartesianControlPointValue(i, j);
 }
 
 void setSidePoint(NurbsSurf *s, int side, int k, int depth, const Vector &P) {
     int i, j;
-    sideIndex(s, side, k, depth, i, j);
+    sideRowIndex(side, depth, k, s->nuCtrlPts(), s->nvCtrlPts(), i, j);
     s->setCartesianControlPointAt(i, j, P);
 }
 
@@ -112,7 +102,7 @@ bool setBoundaryFromCurve(NurbsSurf *surface, int side, NurbsSurf *curve, bool m
     for (int k = 0; k < count; ++k) {
         const Vector D = vectorDifference(curve->cartesianControlPointValue(k, 0), sidePoint(surface, side, k, 0));
         int i, j;
-        sideIndex(surface, side, k, 0, i, j);
+        sideRowIndex(side, 0, k, surface->nuCtrlPts(), surface->nvCtrlPts(), i, j);
         surface->controlPointRef(i, j) = curve->controlPointRef(k, 0);
         if (moveNeighbour) setSidePoint(surface, side, k, 1, vectorSum(sidePoint(surface, side, k, 1), D));
     }

@@ -22,12 +22,7 @@ NurbsSurf *convertWithKnotVector(CParametricGeometry *curve, const knots *k, dou
     const double t0 = d ? d->lo : 0.0, t1 = d ? d->hi : 1.0;
     for (int i = 0; i < m; ++i) {
         const double x = m > 1 ? double(i) / (m - 1) : 0.0;
-        const Vector P = curve->pointAt(x * t1 + (1.0 - x) * t0, 0.0);
-        Vector h(4);
-        for (int c = 0; c < 3; ++c)
-            h[c] = P[c];
-        h[3] = 1.0;
-        result->setControlPoint(i, 0, h);
+        result->setControlPoint(i, 0, curve->pointAt(x * t1 + (1.0 - x) * t0, 0.0));
     }
     if (k->endCondition != knots::CyclicEnd) {
         result->fixControlPoint(0, 0);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "containers/numeric_helpers.h"
 #include "containers/vertex.h"
 #include "nurbs/cons_to_nurbs.h"
 #include "nurbs/curve_conversion.h"
@@ -13,14 +14,6 @@
 #include "nurbs/projection_problems.h"
 
 namespace {
-
-Vector scaled(const Vector &v, double s)
-{
-    Vector r(v);
-    for (int k = 0; k < r.n; ++k)
-        r[k] *= s;
-    return r;
-}
 
 // Homogeneous (w P, w) of a cartesian point.
 Vector weighted(const Vector &P, double w)
@@ -48,7 +41,7 @@ Vector consInSurfaceNormal(CCONS *curve, double t)
     Vector n = normalizedVector(perpendicularTo(Vector(dotProduct(Su, T), dotProduct(Sv, T)), 0.0));
     if (du * n[1] - dv * n[0] < 0.0)
         n = negatedVector(n);
-    return normalizedVector(vectorSum(scaled(Su, n[0]), scaled(Sv, n[1])));
+    return normalizedVector(vectorSum(scaledVector(n[0], Su), scaledVector(n[1], Sv)));
 }
 
 NurbsSurf *consStripSurface(CCONS *curve, int degree, double tol, bool lengthChecked)
@@ -78,8 +71,8 @@ NurbsSurf *consStripSurface(CCONS *curve, int degree, double tol, bool lengthChe
         Vector s = negatedVector(consInSurfaceNormal(curve, r));
         const Vector T = normalizedVector(curve->tangentAt(r));
         Vector N = curve->normalAt(r, 0.0);
-        N = vectorDifference(N, scaled(T, dotProduct(N, T)));
-        s = vectorDifference(s, scaled(N, dotProduct(s, N)));
+        N = vectorDifference(N, scaledVector(dotProduct(N, T), T));
+        s = vectorDifference(s, scaledVector(dotProduct(s, N), N));
         const double sl = norm(s);
         s.divideBy(sl > 2.2e-16 ? sl : 2.2e-16);
         if (i == 0)
@@ -93,7 +86,7 @@ NurbsSurf *consStripSurface(CCONS *curve, int degree, double tol, bool lengthChe
             h = weighted(c->cartesianControlPointValue(source, 0), 1.0);
         strip->setControlPointRaw(k, 0, h);
         strip->setControlPointRaw(k, 1, h);
-        strip->setCartesianControlPointAt(k, 1, vectorSum(strip->cartesianControlPointValue(k, 0), scaled(s, w)));
+        strip->setCartesianControlPointAt(k, 1, vectorSum(strip->cartesianControlPointValue(k, 0), scaledVector(w, s)));
         previous = s;
     }
     strip->rational = rational;
@@ -125,8 +118,8 @@ NurbsSurf *CCONS::consNormalRibbon(int degree, double tolerance, double width, b
         const Vector C = c->cartesianControlPointValue(i, 0);
         // The conversion's weight stays with both rows, so row 0 keeps its shape.
         const double w = c->controlPointRef(i, 0)[3];
-        ribbon->setControlPointRaw(i, 0, weighted(vectorDifference(C, scaled(N, s)), w));
-        ribbon->setControlPointRaw(i, 1, weighted(vectorSum(C, scaled(N, width)), w));
+        ribbon->setControlPointRaw(i, 0, weighted(vectorDifference(C, scaledVector(s, N)), w));
+        ribbon->setControlPointRaw(i, 1, weighted(vectorSum(C, scaledVector(width, N)), w));
     }
     ribbon->rational = NurbsSurf::isRational(ribbon);
     delete c;

@@ -16,14 +16,6 @@
 
 namespace {
 
-double length(const Vector &v) { return std::sqrt(squaredNorm(v)); }
-
-double clampedAcos(double c) {
-    if (c > 1.0) c = 1.0;
-    if (c < -1.0) c = -1.0;
-    return std::acos(c);
-}
-
 // Removes up to count copies of the u knot at the joint within the tolerance 1000;
 // says so when fewer went out.
 void removeJointKnot(NurbsSurf *s, double joint, int count) {
@@ -71,13 +63,13 @@ NurbsSurf *forceRemoveKnot(NurbsSurf *first, int firstSide, NurbsSurf *second, i
     const Vector c = second->evalPoint(second->startU(), second->endV());
     Vector su1(3), sv1(3), n1(3), su2(3), sv2(3), n2(3);
     surfaceFrame(first, first->endU(), first->startV(), su1, sv1, n1);
-    const bool startsTogether = length(vectorDifference(e, d)) < length(vectorDifference(e, c));
+    const bool startsTogether = norm(vectorDifference(e, d)) < norm(vectorDifference(e, c));
     surfaceFrame(second, second->startU(), startsTogether ? second->startV() : second->endV(), su2, sv2, n2);
     if (dotProduct(sv1, sv2) < 0.0) {
         second->reverse(1);
         steps.insert(etReverseV, separator);
     }
-    if (ratio) *ratio = length(su1) / length(su2);
+    if (ratio) *ratio = norm(su1) / norm(su2);
 
     unifyDegreesOfPair(first, second, 0);
     unifyDegreesOfPair(first, second, 1);
@@ -153,8 +145,7 @@ bool forceRemove(NurbsSurf *A, NurbsSurf *B, int sideA, int sideB, int removals)
 
     const Vector a1 = a.derivativeU(a.endU(), a.startV()), b1 = b.derivativeU(b.startU(), b.startV());
     const Vector a2 = a.derivativeU(a.endU(), a.endV()), b2 = b.derivativeU(b.startU(), b.endV());
-    const double angle =
-        (clampedAcos(cosAngle(a1, b1)) + clampedAcos(cosAngle(a2, b2))) * 0.5 / 3.141592653589793 * 180.0;
+    const double angle = (angleBetween(a1, b1) + angleBetween(a2, b2)) * 0.5 / M_PI * 180.0;
     const bool ok = jointKnotRemovable(ratio, angle, constrained);
 
     if (removals > 0 && ok) {

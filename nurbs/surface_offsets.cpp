@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "containers/list.h"
+#include "containers/numeric_helpers.h"
 #include "numerics/messpunkt.h"
 #include "numerics/stopwatch.h"
 #include "nurbs/arc_length_samplers.h"
@@ -19,14 +20,6 @@ namespace {
 
 // Length error below which the walked length counts as the target.
 const double lengthBand = 1e-4;
-
-Vector scaled(const Vector &v, double s)
-{
-    Vector r(v);
-    for (int k = 0; k < r.n; ++k)
-        r[k] *= s;
-    return r;
-}
 
 }  // namespace
 
@@ -73,9 +66,9 @@ bool offsetConsPoints(CParametricGeometry *surface, double u0, double v0, double
 {
     Vector **table = surface->derivatives(1, u0, v0);
     const Vector S(table[0][0]);
-    const Vector T = normalizedVector(vectorSum(scaled(table[1][0], du), scaled(table[0][1], dv)));
+    const Vector T = normalizedVector(vectorSum(scaledVector(du, table[1][0]), scaledVector(dv, table[0][1])));
     if (project)
-        projectPointOnSurface(surface, vectorSum(S, scaled(T, 2.0 * distance)), u, v);
+        projectPointOnSurface(surface, vectorSum(S, scaledVector(2.0 * distance, T)), u, v);
     const bool tripled = t > 0.8;
     double e = std::hypot(u0 - u, v0 - v);
     if (tripled)
@@ -110,7 +103,7 @@ bool offsetPointAlongSurface(CParametricGeometry *surface, const Vector &point, 
     if (project) {
         nearestSurfaceParameters(surface, u, v, point, 10);
         t = 0.6;
-        const Vector ahead = vectorSum(point, scaled(direction, 1.2 * distance));
+        const Vector ahead = vectorSum(point, scaledVector(1.2 * distance, direction));
         nearestSurfaceParameters(surface, uEnd, vEnd, ahead, 10);
         projectPointOnSurface(surface, ahead, uEnd, vEnd);
     }
@@ -154,12 +147,13 @@ CCONS *offsetCons(CCONS *curve, double distance, bool alongIsoLines)
             const Vector d = curve->uvTangentAt(t);
             vRunning = std::fabs(d[1]) > std::fabs(d[0]);
             Vector **table = surface->derivatives(1, uv[0], uv[1]);
-            Vector across = normalizedVector(vectorSum(scaled(table[1][0], -d[1]), scaled(table[0][1], d[0])));
+            Vector across =
+                normalizedVector(vectorSum(scaledVector(-d[1], table[1][0]), scaledVector(d[0], table[0][1])));
             if (dotProduct(across, o) < 0.0)
                 across = negatedVector(across);
             o = across;
         }
-        const Vector target = vectorSum(curve->pointAt(t, 0.0), scaled(o, 2.0 * distance));
+        const Vector target = vectorSum(curve->pointAt(t, 0.0), scaledVector(2.0 * distance, o));
         projectPointOnSurface(surface, target, w[0], w[1]);
         if (alongIsoLines) {
             if (vRunning)

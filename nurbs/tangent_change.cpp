@@ -10,15 +10,6 @@
 #include "nurbs/parametric_geometry.h"
 #include "nurbs/refined_parameters.h"
 
-namespace {
-
-double turningAngle(const Vector &a, const Vector &b)
-{
-    return std::acos(std::clamp(cosAngle(a, b), -1.0, 1.0));
-}
-
-}  // namespace
-
 CTotalTangentChangeParmetrisation::~CTotalTangentChangeParmetrisation() { table.clear(true, false); }
 
 void CTotalTangentChangeParmetrisation::build()
@@ -47,7 +38,7 @@ void CTotalTangentChangeParmetrisation::buildPolyline()
     double a = 0.0;
     for (int i = 1; i + 1 < m; ++i) {
         const double m1 = 0.5 * b[i] + 0.5 * b[i - 1], m2 = 0.5 * b[i + 1] + 0.5 * b[i];
-        a = turningAngle(curve->tangentAt(m1), curve->tangentAt(m2));
+        a = angleBetween(curve->tangentAt(m1), curve->tangentAt(m2));
         total += a;
         table.insert(CLengthParameterPair(total, b[i]));
     }
@@ -73,7 +64,7 @@ void CTotalTangentChangeParmetrisation::buildGeneral()
     for (int i = 1; i < t.count; ++i) {
         const Vector point = curve->pointAt(t[i], 0.0), tangent = curve->tangentAt(t[i]);
         const double chord = std::max(norm(vectorDifference(point, previousPoint)), 1e-16);
-        total += turningAngle(previousTangent, tangent) / std::sqrt(chord);
+        total += angleBetween(previousTangent, tangent) / std::sqrt(chord);
         table.insert(CLengthParameterPair(total, t[i]));
         previousPoint = point;
         previousTangent = tangent;
