@@ -13,10 +13,15 @@
 #include "nurbs/nurbs_surf.h"
 #include "plugin/gl_entities.h"
 
-COpenGLSasSurf *faceSurfaceEntity(COpenGLContainer &container, const TD::Face *face)
+COpenGLEntity *faceEntity(COpenGLContainer &container, const TD::Face *face)
 {
     char name[32];
-    return dynamic_cast<COpenGLSasSurf *>(container.findByName(CHollerithString(face->getName(name))));
+    return container.findByName(CHollerithString(face->getName(name)));
+}
+
+COpenGLSasSurf *faceSurfaceEntity(COpenGLContainer &container, const TD::Face *face)
+{
+    return dynamic_cast<COpenGLSasSurf *>(faceEntity(container, face));
 }
 
 CMeshFitOptions faceFitOptions(int variant, NurbsSurf *surface, COffset_Grid &grid, TD::Face *face, bool exact)

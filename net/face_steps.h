@@ -11,6 +11,7 @@
 
 class COffset_Grid;
 class COpenGLContainer;
+class COpenGLEntity;
 class COpenGLSasSurf;
 class CParametricGeometry;
 class NurbsSurf;
@@ -18,6 +19,8 @@ namespace TD {
 class Face;
 }
 
+// The entity of the container that draws the face (found by the face's name); null when none.
+COpenGLEntity *faceEntity(COpenGLContainer &container, const TD::Face *face);
 // The surface entity of the container that draws the face (found by the face's name); null
 // when there is none or the entity of that name is no surface entity.
 COpenGLSasSurf *faceSurfaceEntity(COpenGLContainer &container, const TD::Face *face);

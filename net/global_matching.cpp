@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "net/face.h"
+#include "net/face_steps.h"
 #include "net/seam_patches.h"
 #include "net/surface_net.h"
 #include "nurbs/constraint.h"
@@ -197,8 +198,7 @@ bool CSurfaceNet::globalMatch(int, bool tangents)
     if (progress)
         progress->setAbort(false);
     for (Face *f = faces; f; f = f->getNext()) {
-        char name[32];
-        if (COpenGLEntity *e = container.findByName(CHollerithString(f->getName(name))))
+        if (COpenGLEntity *e = faceEntity(container, f))
             e->invalidate();
     }
     return true;

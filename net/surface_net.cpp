@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "net/face_steps.h"
 #include "net/seam_patches.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
@@ -18,12 +19,6 @@
 #include "plugin/gl_projection.h"
 
 namespace {
-
-COpenGLEntity *faceEntity(COpenGLContainer &container, const TD::Face *face)
-{
-    char name[32];
-    return container.findByName(CHollerithString(face->getName(name)));
-}
 
 // Applies `apply` to the shaded patch entity of every face that has one, and has it redrawn.
 template <typename Apply>
