@@ -400,17 +400,13 @@ void CPointOnSurfaceBoundary::write(std::ostream &out) const
 
 bool CPointOnSurfaceBoundary::operator<(const CPointOnSurfaceBoundary &other) const
 {
-    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(surface);
-    const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(other.surface);
-    if (a != b)
-        return a < b;
+    if (surface != other.surface)
+        return CGeoObject::lessByCreation(surface, other.surface);
     if (position != other.position)
         return position < other.position;
     if (isCorner())
         return false;
-    const std::uintptr_t c = reinterpret_cast<std::uintptr_t>(curve);
-    const std::uintptr_t d = reinterpret_cast<std::uintptr_t>(other.curve);
-    if (c != d)
-        return c < d;
+    if (curve != other.curve)
+        return CGeoObject::lessByCreation(curve, other.curve);
     return parameter < other.parameter;
 }

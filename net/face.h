@@ -102,8 +102,9 @@ public:
 
     // ---- sides: maximal runs of consecutive seams (cyclically) on one poly-line ----
     int countSides();
-    // One index range per distinct poly-line of the seams, in the poly-lines' address
-    // order (not the order along the loop); `lists` receives the poly-line of each range.
+    // One index range per distinct poly-line of the seams, in the order of the poly-lines'
+    // numbers (not the order along the loop; poly-lines without a number in the order they
+    // first appear); `lists` receives the poly-line of each range.
     ZQ::List<Interval> getPointListIntervals(ZQ::List<COffset_PointList *> &lists);
     // The poly-line of every seam in seam order, repetitions kept, missing ones left out.
     ZQ::List<COffset_PointList *> getPointLists();
@@ -239,8 +240,8 @@ public:
     // when asked; false for a fixed or curve record or a record that is no corner.
     bool moveCorner(const Vector &target, bool moveNeighbours);
 
-    // By surface address, then position; records at the same corner of a surface are
-    // equivalent, others go on by curve address and parameter.
+    // By surface (creation order), then position; records at the same corner of a surface are
+    // equivalent, others go on by curve (creation order) and parameter.
     bool operator<(const CPointOnSurfaceBoundary &other) const;
 };
 

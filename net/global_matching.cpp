@@ -137,10 +137,15 @@ bool CSurfaceNet::globalMatch(int, bool tangents)
             nodes.push_back(matcher->coEdges.items[i]->vertex1);
             nodes.push_back(matcher->coEdges.items[i]->vertex2);
         }
-        std::sort(nodes.begin(), nodes.end(), [](CVertex<float, 3> *a, CVertex<float, 3> *b) {
-            return vertexIdentity(a) < vertexIdentity(b) || (vertexIdentity(a) == vertexIdentity(b) && a < b);
+        // By the nodes' identities; nodes without one keep the order of the seams.
+        std::stable_sort(nodes.begin(), nodes.end(), [](CVertex<float, 3> *a, CVertex<float, 3> *b) {
+            return vertexIdentity(a) < vertexIdentity(b);
         });
-        nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+        std::vector<CVertex<float, 3> *> distinct;
+        for (CVertex<float, 3> *v : nodes)
+            if (std::find(distinct.begin(), distinct.end(), v) == distinct.end())
+                distinct.push_back(v);
+        nodes.swap(distinct);
         if (progress) {
             progress->start(0, static_cast<int>(nodes.size()));
             progress->resetCount(0);

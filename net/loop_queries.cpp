@@ -5,6 +5,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "net/coedge.h"
 #include "net/face.h"
@@ -42,16 +43,31 @@ int Loop::countSides()
 ZQ::List<Interval> Loop::getPointListIntervals(ZQ::List<COffset_PointList *> &lists)
 {
     lists.clear();
-    std::map<COffset_PointList *, std::set<int>> indices;
+    // The distinct poly-lines in the order of their numbers; poly-lines of the same number
+    // (none given yet) in the order they first appear along the loop.
+    std::vector<COffset_PointList *> order;
+    std::vector<std::set<int>> indices;
     for (int i = 0; i < coEdges.count; ++i) {
-        std::set<int> &entry = indices[coEdges[i]->pointList];
-        entry.insert(coEdges[i]->startIndex);
-        entry.insert(coEdges[i]->endIndex);
+        COffset_PointList *list = coEdges[i]->pointList;
+        const auto at = std::find(order.begin(), order.end(), list);
+        const std::size_t k = static_cast<std::size_t>(at - order.begin());
+        if (at == order.end()) {
+            order.push_back(list);
+            indices.emplace_back();
+        }
+        indices[k].insert(coEdges[i]->startIndex);
+        indices[k].insert(coEdges[i]->endIndex);
     }
+    std::vector<std::size_t> byId(order.size());
+    for (std::size_t k = 0; k < byId.size(); ++k)
+        byId[k] = k;
+    auto idOf = [](const COffset_PointList *p) { return p ? p->id : -1; };
+    std::stable_sort(byId.begin(), byId.end(),
+                     [&](std::size_t a, std::size_t b) { return idOf(order[a]) < idOf(order[b]); });
     ZQ::List<Interval> result;
-    for (const auto &entry : indices) {
-        result.append(Interval(*entry.second.begin(), *entry.second.rbegin()), false);
-        lists.append(entry.first, false);
+    for (std::size_t k : byId) {
+        result.append(Interval(*indices[k].begin(), *indices[k].rbegin()), false);
+        lists.append(order[k], false);
     }
     return result;
 }

@@ -100,7 +100,7 @@ bool cachedBasisRow(knots *k, int span, bool reflected, BasisRow &row)
 bool CCtrlPt_Ref::operator<(const CCtrlPt_Ref &other) const
 {
     if (surface != other.surface)
-        return std::less<NurbsSurf *>()(surface, other.surface);
+        return CGeoObject::lessByCreation(surface, other.surface);
     if (i != other.i)
         return i < other.i;
     return j < other.j;

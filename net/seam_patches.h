@@ -56,7 +56,7 @@ public:
     explicit CCtrlPt_Ref(NurbsSurf *s = nullptr, int i = -1, int j = -1) : i(i), j(j), gIndex(-1), surface(s) {}
     virtual ~CCtrlPt_Ref() {}
 
-    // The surface (by address), then i, then j.
+    // The surface (by creation order), then i, then j.
     bool operator<(const CCtrlPt_Ref &other) const;
     // "<surface> [i,j] gIndex=g", no line end.
     std::ostream &write(std::ostream &out) const;

@@ -12,6 +12,7 @@
 #include "platform/guid.h"
 
 std::atomic<int> nextObjectId{1};
+std::atomic<long long> nextCreationNumber{1};
 
 namespace {
 
@@ -110,15 +111,18 @@ CHollerithString newIdentifier() {
 
 }  // namespace
 
-CGeoObject::CGeoObject() : name(), identifier(newIdentifier()), layer(-1) {}
+CGeoObject::CGeoObject()
+    : name(), identifier(newIdentifier()), layer(-1), creationNumber(nextCreationNumber.fetch_add(1)) {}
 
 CGeoObject::CGeoObject(const CGeoObject &source)
-    : name(source.name), identifier(newIdentifier()), layer(source.layer) {
+    : name(source.name), identifier(newIdentifier()), layer(source.layer),
+      creationNumber(nextCreationNumber.fetch_add(1)) {
     std::cout << "constructing a new ID for id=" << textOf(source.identifier) << std::endl
               << textOf(identifier) << std::endl;
 }
 
-CGeoObject::CGeoObject(const CHollerithString &id, SearchKey) : name(), identifier(id), layer(-1) {}
+CGeoObject::CGeoObject(const CHollerithString &id, SearchKey)
+    : name(), identifier(id), layer(-1), creationNumber(0) {}
 
 CGeoObject::~CGeoObject() {
     if (CGeoRef *registry = globalGeoRef()) registry->remove(this);
@@ -127,6 +131,11 @@ CGeoObject::~CGeoObject() {
 bool CGeoObject::setName(const char *text) {
     name.assign(text);
     return true;
+}
+
+bool CGeoObject::lessByCreation(const CGeoObject *a, const CGeoObject *b) {
+    if (!a || !b) return !a && b;
+    return a->creationNumber < b->creationNumber;
 }
 
 bool CGeoObject::lessById(const CGeoObject &a, const CGeoObject &b) {

@@ -36,6 +36,9 @@ bool writeHollerithString(std::ostream &out, const CHollerithString &s);
 // Starts at 1.
 extern std::atomic<int> nextObjectId;
 
+// Counter of the creation numbers of geometry objects.  Starts at 1.
+extern std::atomic<long long> nextCreationNumber;
+
 class CGeoRef;
 
 class CGeoObject {
@@ -43,6 +46,10 @@ public:
     CHollerithString name;
     CHollerithString identifier;
     int layer;
+    // Taken from a process-wide counter when the object is made (copies take a new one): the
+    // object's identity wherever objects must be ordered the same way on every run.  It is
+    // not written to the text record.
+    const long long creationNumber;
 
     // New identifier, empty name, layer -1.
     CGeoObject();
@@ -67,6 +74,9 @@ public:
     // Identifier order: bytes as unsigned values, a proper prefix first, the empty
     // identifier before all others.
     static bool lessById(const CGeoObject &a, const CGeoObject &b);
+    // Creation order of two objects, null before all others: the same on every run that makes
+    // the objects in the same order, whatever their addresses.
+    static bool lessByCreation(const CGeoObject *a, const CGeoObject *b);
     // The text of a new GUID, or an empty string when none can be made.
     static CHollerithString makeUniqueId();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,6 +282,18 @@ TEST(PointOnSurfaceBoundary, RecordSetsAndVertexOrder)
     EXPECT_EQ(info.records.count, 3);
     EXPECT_EQ(info.records[0]->getPosition(), uvSouth);
     EXPECT_EQ(info.records[2]->getPosition(), uvSouthWest);
+
+    // Records of two patches: the patch made first comes first, wherever it lies in memory.
+    alignas(NurbsSurf) unsigned char slots[2][sizeof(NurbsSurf)];
+    NurbsSurf *earlier = new (slots[1]) NurbsSurf();
+    NurbsSurf *later = new (slots[0]) NurbsSurf();
+    ASSERT_LT(static_cast<void *>(later), static_cast<void *>(earlier));
+    const CPointOnSurfaceBoundary onEarlier(earlier, uvNorth, 0.5, false, nullptr);
+    const CPointOnSurfaceBoundary onLater(later, uvSouth, 0.5, false, nullptr);
+    EXPECT_TRUE(onEarlier < onLater);
+    EXPECT_FALSE(onLater < onEarlier);
+    later->~NurbsSurf();
+    earlier->~NurbsSurf();
 
     // Vertex records are ordered by the grid points' serial numbers, a plain vertex first.
     std::unique_ptr<Tamsid::CGridPoint> first(gridtest::gridPoint(5, 5)), second(gridtest::gridPoint(0, 0));

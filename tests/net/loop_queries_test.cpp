@@ -102,10 +102,13 @@ TEST(LoopQueries, SidesAndIndexRanges)
         for (int i = 0; i < ranges.count; ++i) {
             EXPECT_EQ(ranges[i].lo, 0.0);
             EXPECT_EQ(ranges[i].hi, lists[i]->points.count - 1.0);
-            if (i > 0) {
-                EXPECT_LT(lists[i - 1], lists[i]);  // address order
-            }
         }
+        // Poly-lines without numbers come in the order of the loop's seams.
+        std::vector<COffset_PointList *> alongLoop;
+        for (int k = 0; k < 4; ++k)
+            if (alongLoop.empty() || alongLoop.back() != s.seams[k]->pointList)
+                alongLoop.push_back(s.seams[k]->pointList);
+        EXPECT_EQ(std::vector<COffset_PointList *>(lists.items, lists.items + lists.count), alongLoop);
         EXPECT_EQ(s.loop->getPointLists().count, 4);
         EXPECT_EQ(items(s.loop->getGridVertices()),
                   (std::vector<CVertex<float, 3> *>{s.corner[0], s.corner[1], s.corner[2], s.corner[3]}));
@@ -132,6 +135,21 @@ TEST(LoopQueries, SidesAndIndexRanges)
     ranges = s.loop->getPointListIntervals(lists);
     EXPECT_EQ(ranges[0].lo, 3.0);
     EXPECT_EQ(ranges[0].hi, 7.0);
+
+    // Numbered poly-lines come in the order of their numbers, wherever they lie in memory.
+    {
+        SquareLoop numbered;
+        const int ids[4] = {40, 10, 30, 20};
+        for (int k = 0; k < 4; ++k)
+            numbered.lists[k]->id = ids[k];
+        ZQ::List<COffset_PointList *> byNumber;
+        numbered.loop->getPointListIntervals(byNumber);
+        ASSERT_EQ(byNumber.count, 4);
+        EXPECT_EQ(byNumber[0], numbered.lists[1].get());
+        EXPECT_EQ(byNumber[1], numbered.lists[3].get());
+        EXPECT_EQ(byNumber[2], numbered.lists[2].get());
+        EXPECT_EQ(byNumber[3], numbered.lists[0].get());
+    }
 
     // Without seams: reported, the vertex set's size.
     TD::Loop empty;

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,11 +44,18 @@ bool hasRef(const CSeamPatches &m, NurbsSurf *s, int i, int j)
 
 TEST(SeamOrders, ReferencesControlPointsAndParameterPairs)
 {
-    NurbsSurf *lo = reinterpret_cast<NurbsSurf *>(0x1000), *hi = reinterpret_cast<NurbsSurf *>(0x2000);
+    // Surfaces order by creation, not by address: the earlier one lies above the later here.
+    alignas(NurbsSurf) unsigned char slots[2][sizeof(NurbsSurf)];
+    NurbsSurf *lo = new (slots[1]) NurbsSurf();
+    NurbsSurf *hi = new (slots[0]) NurbsSurf();
+    ASSERT_LT(static_cast<void *>(hi), static_cast<void *>(lo));
     EXPECT_TRUE(CCtrlPt_Ref(lo, 5, 5) < CCtrlPt_Ref(hi, 0, 0));
+    EXPECT_FALSE(CCtrlPt_Ref(hi, 0, 0) < CCtrlPt_Ref(lo, 5, 5));
     EXPECT_TRUE(CCtrlPt_Ref(lo, -1, 9) < CCtrlPt_Ref(lo, 0, 0));
     EXPECT_TRUE(CCtrlPt_Ref(lo, 2, 3) < CCtrlPt_Ref(lo, 2, 4));
     EXPECT_FALSE(CCtrlPt_Ref(lo, 2, 4) < CCtrlPt_Ref(lo, 2, 4));
+    hi->~NurbsSurf();
+    lo->~NurbsSurf();
 
     const CCtrlPt origin(0, 0, 0), near(5e-7, 0, 0), far(2e-6, 0, 0), above(0, 0, 1), nearAbove(4e-7, -3e-7, 1);
     EXPECT_FALSE(ctrlPtLess(origin, near));
