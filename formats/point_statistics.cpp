@@ -42,14 +42,20 @@ CStatistics distanceStatistics(CMessPunktSubset &points, std::ostream *stream, c
         }
         delete[] perm;
     } else if (mode == 1) {
+        // A point whose distance is no finite number is dropped and takes no part
+        // in the root mean square of the others.
+        CStatistics finite;
+        for (int i = 0; i < n; ++i)
+            if (std::isfinite(d.data[i]))
+                finite.add(d.data[i]);
         const double f = param > 0.0 ? param : 2.5;
-        const double r = stats.rms();
+        const double r = finite.rms();
         const double limit = (f * r) * (f * r);
         kept.reserve(n);
         keptDistances.resize(n);
         for (int i = 0; i < n; ++i) {
             // A perfect fit (r = 0) has no outliers: every point stays.
-            if (r == 0.0 || points[i].dist2 < limit) {
+            if (std::isfinite(d.data[i]) && (r == 0.0 || points[i].dist2 < limit)) {
                 keptDistances.data[kept.count] = d.data[i];
                 kept.append(points.indices.items[i]);
             }

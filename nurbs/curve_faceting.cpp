@@ -200,21 +200,20 @@ int CParametricGeometry::facetCurve(ZQ::List<double> &params, double dTol, bool 
 
             Vector **table = derivatives(2, t, 0.0);
             const double speed = lengthOf(table[1][0]);
-            double dt;
-            if (speed < kVanishing) {
-                // A point where the curve stands still (coincident control points):
-                // its curvature says nothing, so step over it and walk on.
-                dt = kMinStep;
-            } else {
+            // Where the curve stands still (coincident control points) its curvature
+            // says nothing: the walk steps over it with the smallest step, which
+            // maxPoints still lengthens like any other.
+            double dt = kMinStep;
+            if (speed >= kVanishing) {
                 const double k = crossLength(table[1][0], table[2][0]) / (speed * speed * speed);
                 dt = curvatureStep(dTol, speed, k);
                 if (problem) dt = exactStep(*problem, t, dt, hi, whole.hi);
-                if (dt < kMinStep) dt = kMinStep;
-                if (dt < std::fabs(hi - lo) / maxPoints) dt = std::fabs(hi - lo) / maxPoints;
-                if (dt > hi - t) dt = hi - t;
-                if (verify) dt = verifiedStep(this, t, dt, dTol);
-                if (dt < kMinStep) dt = kMinStep;
             }
+            if (dt < kMinStep) dt = kMinStep;
+            if (dt < std::fabs(hi - lo) / maxPoints) dt = std::fabs(hi - lo) / maxPoints;
+            if (dt > hi - t) dt = hi - t;
+            if (verify) dt = verifiedStep(this, t, dt, dTol);
+            if (dt < kMinStep) dt = kMinStep;
             t += dt;
             if (t >= hi - kEndSnap) {
                 params.append(hi);

@@ -93,7 +93,14 @@ bool curveSurfaceCorrector(Vector &params, double tol) {
     if (f > tol)
         f = minimizeCG(curveSurfaceObjective, nullptr, params, 3, 0, newtonIterations, &record->lower,
                        &record->upper, 1, nullptr, nullptr, tol);
-    return f < tol;
+    if (!(f < tol))
+        return false;
+    // The objective counts a residual that is no finite number as 0: such a point
+    // is no intersection.
+    Vector unused(3), zero(3);
+    curveSurfaceObjective(0, unused, params, 0.0, zero);
+    const Vector &r = record->residual;
+    return std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]);
 }
 
 double curveSurfaceNewton(CurveSurfaceResidualFunction callback, Vector &x, int maxIterations, double eps) {
@@ -110,6 +117,9 @@ double curveSurfaceNewton(CurveSurfaceResidualFunction callback, Vector &x, int 
     do {
         callback(1, r, J, x, 0.0, step);
         q = r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+        // A residual that is no finite number gives no step and no answer.
+        if (!std::isfinite(q))
+            return HUGE_VAL;
         if (!(q > 0.0))
             q = 0.0;
         bool singular = false;
@@ -138,7 +148,7 @@ double curveSurfaceNewton(CurveSurfaceResidualFunction callback, Vector &x, int 
 
 bool refineCurrentCurveSurfacePoint(Vector &params, double tol) {
     double distance = curveSurfaceNewton(curveSurfaceResidual, params, newtonIterations, tol);
-    if (distance > tol)
+    if (distance > tol && std::isfinite(distance))
         distance = curveSurfaceNewton(curveSurfaceResidual, params, newtonIterations, tol);
     return distance < tol;
 }

@@ -47,7 +47,8 @@ typedef void (*CurveSurfaceResidualFunction)(int mode, Vector &residual, CMatrix
 
 // Makes record current and refines its params: the Newton iteration with at most 22
 // iterations, and once more when |S - c| is still above tol.  True when |S - c| <
-// tol (a distance in model space).  surface, curve, params, lower and upper must be set.
+// tol (a distance in model space); false at once when the residual is no finite
+// number.  surface, curve, params, lower and upper must be set.
 bool refineCurveSurfacePoint(CCurveSurfaceIntersection *record, double tol);
 // The same on the current record, with params as the unknowns.
 bool refineCurrentCurveSurfacePoint(Vector &params, double tol);
@@ -66,12 +67,13 @@ void curveSurfaceResidual(int mode, Vector &residual, CMatrix &jacobian, const V
 double curveSurfaceObjective(int mode, Vector &gradient, const Vector &x, double s, const Vector &d);
 // The minimiser form of the refinement on the current record: minimizeCG with at
 // most 22 iterations inside [lower, upper], twice when needed; true when the final
-// |S - c|^2 / 2 < tol.
+// |S - c|^2 / 2 < tol and S - c at the result is a finite vector.
 bool curveSurfaceCorrector(Vector &params, double tol);
 
 // The Newton iteration on the current record from x: at most maxIterations + 1
 // evaluations, stopping once |S - c| <= eps.  After every update u, v and t are
 // wrapped into a cyclic NurbsSurf direction, clamped into [lower, upper] otherwise.
 // A singular Jacobian (the curve's tangent in the surface's tangent plane) ends the
-// iteration where it stands.  Answers |S - c| of the last evaluation.
+// iteration where it stands, a residual that is no finite number ends it with an
+// infinite answer.  Answers |S - c| of the last evaluation.
 double curveSurfaceNewton(CurveSurfaceResidualFunction callback, Vector &x, int maxIterations, double eps);

@@ -383,7 +383,7 @@ int traceSurfaceIntersection(NurbsSurf *surface1, NurbsSurf *surface2, CMessPunk
                         kv->wrapParameter(x[k]);
                     } else {
                         record->frozen[k] = true;
-                        x[k] = x[k] < lower[k] ? lower[k] : upper[k];
+                        x[k] = x[k] < lower[k] ? lower[k] : (x[k] > upper[k] ? upper[k] : x[k]);
                         breakNext = true;
                     }
                 }

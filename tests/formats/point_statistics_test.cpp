@@ -125,6 +125,11 @@ TEST(DistanceStatistics, RootMeanSquareFilter) {
         {{10, 1, 1, 1}, 1, {1, 2, 3}},     // the order of the rest stays
         {{3}, 5, {0}},                     // one point: r = 0, a perfect fit keeps it
         {{0, 0, 0}, 5, {0, 1, 2}},         // all distances zero: kept
+        // A distance that is no finite number goes; the rest are filtered by their own r.
+        {{1, NAN, 1, 1, 10}, 1, {0, 2, 3}},
+        {{1, INFINITY, 1, 1, 10}, 1, {0, 2, 3}},
+        {{1, 1, NAN, 1, 10}, 0, {0, 1, 3, 4}},
+        {{NAN}, 5, {}},
     };
     for (const auto &c : cases) {
         Distances d(c.distances);
@@ -136,8 +141,8 @@ TEST(DistanceStatistics, RootMeanSquareFilter) {
         for (int i : c.kept)
             sum += c.distances[i];
         EXPECT_DOUBLE_EQ(s.sum, sum);
-        // two histograms: before and after the filter
-        EXPECT_EQ(testsupport::countOf(out.str(), "Histo("), 2);
+        // two histograms: before and after the filter (none of an empty set)
+        EXPECT_EQ(testsupport::countOf(out.str(), "Histo("), c.kept.empty() ? 1 : 2);
     }
 }
 

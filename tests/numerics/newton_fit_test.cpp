@@ -415,6 +415,76 @@ TEST(NewtonFit, QuantileStop) {
     EXPECT_EQ(w.received(), (std::vector<Platform::UINT>{RecordingWindow::stepMessage, RecordingWindow::doneMessage}));
 }
 
+namespace {
+
+// Samples of the original with their parameters held (paramMode 2) and normals tilted
+// away from the original's: the positions and the normals cannot both be met.
+void tiltNormals(SurfaceFit &f, double tilt) {
+    for (int k = 0; k < f.data.count; ++k) {
+        f.data[k].paramMode = 2;
+        Vector **d = f.truth->evalDerivatives(1, f.data[k].uv[0], f.data[k].uv[1], nullptr);
+        Vector n = normalizedVector(crossProduct(d[1][0], d[0][1]));
+        n[0] += tilt;
+        f.data[k].Normal = normalizedVector(n);
+        freeDerivativeTable(d, 2);
+    }
+}
+
+// The data error (weights 1) and the normal error (normal weight 1) of the fit's state.
+void errorSums(SurfaceFit &f, double &E, double &P) {
+    E = P = 0.0;
+    for (int k = 0; k < f.subset.size(); ++k) {
+        const MessPunkt &p = f.subset[k];
+        E += p.dist2;
+        Vector **d = f.surface->evalDerivatives(1, p.uv[0], p.uv[1], nullptr);
+        for (const Vector &D : {d[1][0], d[0][1]}) {
+            const double a = dotProduct(p.Normal, normalizedVector(D));
+            P += a * a;
+        }
+        freeDerivativeTable(d, 2);
+    }
+}
+
+}  // namespace
+
+TEST(NewtonFit, IterationsThatRaiseAnErrorSumAreNotShown) {
+    // The fit trades data error for normal error: iterations that raise either sum go
+    // straight on without being shown; the others, and the last, are shown.
+    const int iterations = 12;
+    SurfaceFit f(500, 21);
+    tiltNormals(f, 0.3);
+    f.prepare();
+    RecordingWindow w;
+    NewtonFitNotify n{w.handle, 0, RecordingWindow::doneMessage, RecordingWindow::stepMessage, false, &w.event};
+    testsupport::captureStdout([&] { f.fit(iterations, false, 1, &n); });
+    const std::vector<Platform::UINT> got = w.received();
+
+    // The same dense iterations one call at a time on a twin, each judged by the sums
+    // before and after it.
+    SurfaceFit twin(500, 21);
+    tiltNormals(twin, 0.3);
+    twin.prepare();
+    std::vector<Platform::UINT> expected;
+    int raised = 0;
+    double E = 0.0, P = 0.0;
+    errorSums(twin, E, P);
+    for (int i = 0; i < iterations; ++i) {
+        testsupport::captureStdout([&] { twin.fit(1, false, 1); });
+        double E1 = 0.0, P1 = 0.0;
+        errorSums(twin, E1, P1);
+        if (E1 > E || P1 > P)
+            ++raised;
+        if (!(E1 > E || P1 > P) || i == iterations - 1)
+            expected.push_back(RecordingWindow::stepMessage);
+        E = E1;
+        P = P1;
+    }
+    expected.push_back(RecordingWindow::doneMessage);
+    EXPECT_GT(raised, iterations / 2);
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(sameBits(netOf(*f.surface), netOf(*twin.surface)));
+}
+
 TEST(NewtonFit, SingularNormalEquations) {
     // Points only near the corner u = v = 0: most free control points have no data.
     auto cornerFit = [](SurfaceFit &f) {

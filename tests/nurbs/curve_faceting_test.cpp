@@ -140,6 +140,38 @@ TEST(FacetCurve, StandingStillAtTheStartDoesNotEndTheWalk) {
     EXPECT_LE(worstChordDeviation(*ending, facets(*ending, 0.01, true)), 0.01);
 }
 
+TEST(FacetCurve, SpanStandingStillThroughoutKeepsTheMaxPointsBound) {
+    // Cubics with a span of four coincident control points next to a C0 break: c'
+    // vanishes all along that span, and maxPoints still bounds its steps.
+    const Vector corner(0, 0, 0);
+    const std::vector<double> knotValues = {0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2};
+    struct Case {
+        const char *name;
+        std::vector<Vector> points;
+        double stillLo, stillHi;
+    };
+    const std::vector<Case> cases = {
+        {"still first", {corner, corner, corner, corner, Vector(1, 2, 0), Vector(2, 2, 0), Vector(3, 0, 0)}, 0, 1},
+        {"still last", {Vector(3, 0, 0), Vector(2, 2, 0), Vector(1, 2, 0), corner, corner, corner, corner}, 1, 2},
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<NurbsSurf> cubic(makeCurve(knotValues, 3, c.points));
+        for (bool verify : {false, true})
+            for (int maxPoints : {10, 2000}) {
+                SCOPED_TRACE(std::string(c.name) + (verify ? " verified " : " ") + std::to_string(maxPoints));
+                const std::vector<double> t = facets(*cubic, 0.01, verify, maxPoints);
+                EXPECT_TRUE(strictlyRising(t));
+                EXPECT_EQ(t.front(), 0.0);
+                EXPECT_EQ(t.back(), 2.0);
+                EXPECT_EQ(std::count(t.begin(), t.end(), 1.0), 1);
+                const auto still =
+                    std::count_if(t.begin(), t.end(), [&](double v) { return v > c.stillLo && v < c.stillHi; });
+                ASSERT_LT(still, maxPoints);  // a walk of 5e-7 steps would take two million
+                if (verify) EXPECT_LE(worstChordDeviation(*cubic, t), 0.01);
+            }
+    }
+}
+
 TEST(FacetCurve, SurfacesAndDegenerateCurves) {
     std::unique_ptr<NurbsSurf> surface(makeRandomSurface({0, 0, 1, 1}, 1, {0, 0, 1, 1}, 1, 3));
     ZQ::List<double> params;

@@ -216,3 +216,48 @@ TEST(FitLineSearch, FoldingTrialStepIsCutToAQuarter) {
     EXPECT_FALSE(hasSharpTurn(checked.get()));
     EXPECT_NEAR(checked->cartesianControlPointValue(1, 0)[0], 1.25, 1e-9);
 }
+
+TEST(FitLineSearch, BestTrialBeforeTheLastLeavesTheDistancesOfTheNetApplied) {
+    // A slope that promises alpha times the true descent: the first trial already does
+    // better than the search then believes, which tries a shorter step that is worse
+    // and ends there.  The net goes back to the best step, and every distance and the
+    // error handed back belong to that net, not to the last trial.
+    const struct {
+        double alpha, t0, best;
+    } cases[] = {{2.0, 1.0, 1.0}, {3.0, 0.5, 0.5}};
+    for (const auto &c : cases) {
+        FitFixture f;
+        CMessPunktSubset points(f.data);
+        points.selectAll();
+        NurbsSurf &s = *f.surface;
+        s.constraints.deleteAll();
+        s.replaceConstraint(new CFixWeightsConstraint());
+        ASSERT_TRUE(s.initFitSystem());
+        PointInversion(&s, &points, 10);
+        double f0 = 0.0, d2max = 0.0;
+        for (int k = 0; k < points.size(); ++k) {
+            f0 += points[k].dist2;
+            d2max = std::max(d2max, points[k].dist2);
+            points[k].auxVector = points[k].uv;
+        }
+        Vector y, b;
+        ASSERT_TRUE(gaussNewtonStep(s, points, y, b));
+        double E = 0.0, P = -1.0;
+        testing::internal::CaptureStdout();
+        const double t = s.fitLineSearch(y, c.t0, points, f0, d2max, -2.0 * c.alpha * dotProduct(y, b), E, 0, P, 0.0, 0.0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(t, c.best) << c.alpha;
+        EXPECT_LT(E, f0);
+        EXPECT_NEAR(E, dataError(s, points), 1e-15) << c.alpha;
+        double worst = 0.0;  // of dist2 against the squared distance on the net applied
+        for (int k = 0; k < points.size(); ++k) {
+            EXPECT_EQ(points[k].uv, points[k].auxVector);
+            const Vector S = s.evalPoint(points[k].uv[0], points[k].uv[1]);
+            double d2 = 0.0;
+            for (int i = 0; i < 3; ++i) d2 += (S[i] - points[k].Point[i]) * (S[i] - points[k].Point[i]);
+            worst = std::max(worst, std::fabs(points[k].dist2 - d2));
+        }
+        EXPECT_LT(worst, 1e-15) << c.alpha;
+        s.releaseFitDerivativeBlocks();
+    }
+}

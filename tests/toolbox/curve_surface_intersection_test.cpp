@@ -172,3 +172,29 @@ TEST(CurveSurfaceIntersection, MinimiserFormReachesTheCrossing) {
         EXPECT_NEAR(grad[i], fd, 1e-6) << i;
     }
 }
+
+TEST(CurveSurfaceIntersection, ResidualThatIsNoNumberFails) {
+    Geometry g;
+    // A surface with a corner that is no number, and a start parameter that is none.
+    std::unique_ptr<NurbsSurf> broken(makePlanePatch(Vector(-2.0, -2.0, 0.5), Vector(4.0, 0.0, 0.0), Vector(0.0, 4.0, 0.0)));
+    broken->setControlPoint(1, 1, Vector(NAN, 2.0, 0.5));
+    const struct {
+        const char *name;
+        NurbsSurf *surface;
+        double u, v, t;
+    } cases[] = {
+        {"surface", broken.get(), 0.1, 0.9, 0.95},
+        {"start", g.plane.get(), NAN, 0.9, 0.95},
+    };
+    for (const auto &c : cases) {
+        CCurveSurfaceIntersection record;
+        CMessPunktArray results;
+        findCurveSurfaceIntersection(c.surface, g.slanted.get(), c.u, c.v, c.t, &results, 1e-9, &record);
+        EXPECT_EQ(results.count, 0) << c.name;
+        record.params = Vector(c.u, c.v, c.t);
+        EXPECT_FALSE(refineCurveSurfacePoint(&record, 1e-9)) << c.name;
+        // The minimiser form as well.
+        Vector x(c.u, c.v, c.t);
+        EXPECT_FALSE(curveSurfaceCorrector(x, 1e-16)) << c.name;
+    }
+}

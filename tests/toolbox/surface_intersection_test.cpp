@@ -89,6 +89,31 @@ TEST(TraceSurfaceIntersection, CrossingPlanesRunEdgeToEdgeWithTheStartTwice) {
     EXPECT_NEAR(std::fmax(first, last), 1.0, 1e-12);
 }
 
+TEST(TraceSurfaceIntersection, StepLandingExactlyOnTheLowerBoundStaysThere) {
+    // The middle of both patches lies a whole number of steps from the domain edges, so
+    // a parameter step lands exactly on the lower bound of a parameter; it must stay
+    // there and not be moved to the upper bound.
+    std::unique_ptr<NurbsSurf> a(makePlanePatch(Vector(0.0, 0.0, 0.0), Vector(2.0, 0.0, 0.0), Vector(0.0, 2.0, 0.0)));
+    std::unique_ptr<NurbsSurf> b(makePlanePatch(Vector(1.0, 0.0, -1.0), Vector(0.0, 2.0, 0.0), Vector(0.0, 0.0, 2.0)));
+    Trace t;
+    t.run(a.get(), b.get(), 1e-12, nullptr, nullptr, 2000);
+    EXPECT_EQ(t.result, 2);
+    EXPECT_EQ(countOf(t.out, "breaking do, because of breaknextTime.\n"), 2);
+    ASSERT_GT(t.points.count, 4);
+    const double first = t.points.items[0].Point[1], last = t.points.items[t.points.count - 1].Point[1];
+    EXPECT_NEAR(std::fmin(first, last), 0.0, 1e-12);
+    EXPECT_NEAR(std::fmax(first, last), 2.0, 1e-12);
+    for (int i = 0; i < t.points.count; ++i) {
+        EXPECT_NEAR(t.points.items[i].Point[0], 1.0, 1e-6) << i;
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_GE(t.uv1.items[i].uv[k], 0.0);
+            EXPECT_LE(t.uv1.items[i].uv[k], 1.0);
+            EXPECT_GE(t.uv2.items[i].uv[k], 0.0);
+            EXPECT_LE(t.uv2.items[i].uv[k], 1.0);
+        }
+    }
+}
+
 TEST(TraceSurfaceIntersection, DisjointSurfacesGiveNothing) {
     std::unique_ptr<NurbsSurf> a(makePlanePatch(Vector(0.0, 0.0, 0.0), Vector(1.0, 0.0, 0.0), Vector(0.0, 1.0, 0.0)));
     std::unique_ptr<NurbsSurf> b(makePlanePatch(Vector(0.0, 0.0, 1.0), Vector(1.0, 0.0, 0.0), Vector(0.0, 1.0, 0.0)));
