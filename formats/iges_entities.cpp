@@ -3,6 +3,7 @@
 #include "formats/iges_entities.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -185,10 +186,14 @@ void IGESistream::parseNurbsSurface(CIgesNurbs *entry, const C3DTransformation &
         readInt(true);
     const int K10 = K1;
     const int K20 = K2;
-    // Each count fits the file on its own first, so the product of the two below stays small.
-    if (!countsUsable({K1, K2, M1, M2}, what) ||
-        !countFits((long long)K1 + M1 + 2 + (long long)K2 + M2 + 2 + 4 * ((long long)K1 + 1) * ((long long)K2 + 1) + 4,
-                   what))
+    // Each count fits the file on its own first; their product is then taken in 64 bits, held
+    // below a quarter of the range (far beyond any file) so that the sum cannot wrap.
+    if (!countsUsable({K1, K2, M1, M2}, what))
+        return;
+    const long long columns = (long long)K1 + 1;
+    const long long rows = (long long)K2 + 1;
+    const long long pointCount = columns > LLONG_MAX / 16 / rows ? LLONG_MAX / 16 : columns * rows;
+    if (!countFits((long long)K1 + M1 + 2 + (long long)K2 + M2 + 2 + 4 * pointCount + 4, what))
         return;
     const int points = (K10 + 1) * (K20 + 1);
     Vector uValues(K1 + M1 + 2);

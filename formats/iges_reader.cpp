@@ -241,9 +241,11 @@ bool IGESistream::countsUsable(std::initializer_list<long long> counts, const ch
 
 bool IGESistream::readFiniteReal(double &value, const char *what)
 {
-    value = readReal();
-    if (value != absentReal && std::isfinite(value))
+    const double read = readReal();
+    if (read != absentReal && std::isfinite(read)) {
+        value = read;
         return true;
+    }
     std::cout << what << " entity " << entityNumber << ": parameter " << parameterIndex
               << " is empty or not a finite number" << std::endl;
     return false;

@@ -8,8 +8,10 @@
 // the count right-justified in four columns, a tab, the type, " Form=" and the form).
 //
 // Everything read from the file is outside input: counts are checked against what the rest of
-// the file can hold before anything is sized by them; a count that cannot hold gives the
-// entity no geometry and one line, and reading goes on.  Lines longer than 81 characters are
+// the file can hold before anything is sized by them; the reals an entity needs must be there
+// as finite numbers, and NURBS weights must be positive.  A count that cannot hold, a needed
+// real that is empty or does not parse, or a weight that is not positive gives the entity no
+// geometry and one line, and reading goes on.  Lines longer than 81 characters are
 // read whole and cut; line ends may be LF or CR LF.
 //
 // The reader owns every entry it created except the NURBS geometry of CIgesNurbs entries,
@@ -108,7 +110,8 @@ public:
     // negative", else countFits.  Callers form sums and products of counts only after this, so
     // those stay far inside 64 bits.
     bool countsUsable(std::initializer_list<long long> counts, const char *what);
-    // The next real parameter of the entity when the field holds a finite number; otherwise writes
+    // The next real parameter of the entity into value when the field holds a finite number
+    // (value is left alone otherwise); otherwise writes
     // "<what> entity <number>: parameter <k> is empty or not a finite number" and answers false
     // (the entity then gets no geometry and its parsing ends).
     bool readFiniteReal(double &value, const char *what);

@@ -472,6 +472,14 @@ TEST_F(IgesReaderTest, HostileFiles)
              b.add({110, "110,1,0,0,2,0,0;", 0, turn});
              return b.text();
          }(), "transformation entity 1: parameter 7 is empty or not a finite number"},
+        {"line moved beyond the doubles", [] {
+             Builder b;
+             const int scale = b.add({124, "124,1E300,0,0,0,0,1,0,0,0,0,1,0;"});
+             b.add({110, "110,1E300,0,0,0,0,0;", 0, scale});
+             return b.text();
+         }(), "line entity 3: control points beyond the doubles"},
+        {"arc beyond the doubles", withType(100, "100,0,0,0,1.5E308,0,-1.5E308,0;"),
+         "circular arc entity 1: control points beyond the doubles", true},
     };
     for (const Case &c : cases) {
         IGESistream reader;
