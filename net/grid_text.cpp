@@ -180,6 +180,17 @@ int lineAtPosition(std::istream &in)
     return line;
 }
 
+// The first 24 characters of the text in quotes, bytes that are not printable shown as '?'.
+std::string quoted(const std::string &text)
+{
+    std::string shown = "\"";
+    for (std::size_t k = 0; k < text.size() && k < 24; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        shown += c > 32 && c < 127 ? char(c) : '?';
+    }
+    return shown + "\"";
+}
+
 // The text at the stream's position as a message shows it: up to 24 characters of the next run
 // of non-white characters in quotes (bytes that are not printable shown as '?'), or "the end of
 // the file"; the stream is left as it was.
@@ -196,14 +207,14 @@ std::string textAtPosition(std::istream &in)
     }
     while (c != std::char_traits<char>::eof() && !isWhiteSpace(c) && text.size() < 24) {
         in.get();
-        text += c > 32 && c < 127 ? char(c) : '?';
+        text += char(c);
         c = in.peek();
     }
     in.clear();
     if (at != std::streampos(-1))
         in.seekg(at);
     in.setstate(state);
-    return text.empty() ? std::string("the end of the file") : "\"" + text + "\"";
+    return text.empty() ? std::string("the end of the file") : quoted(text);
 }
 
 // Notes a place of the given rank unless one of that rank or higher is noted already.
@@ -321,20 +332,7 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
     while (in.good() && !file.topologyFound) {
         const int t = peekTokenClass(in, nullptr, true);
         if (t == tokenClassLetter) {
-            if (file.problemRank < gridProblemPassedOver) {
-                // Noted before the word is taken, so that the line is the word's own.
-                const std::string found = textAtPosition(in);
-                const int line = lineAtPosition(in);
-                readWord(in, word, gridFileMaxWord);
-                if (!sameWordIgnoringCase(word, "Nodes") && !sameWordIgnoringCase(word, "Polylines") &&
-                    !sameWordIgnoringCase(word, "Version") && !sameWordIgnoringCase(word, "Topology")) {
-                    file.problemRank = gridProblemPassedOver;
-                    file.problem =
-                        "line " + std::to_string(line) + ": expected Version, Nodes, Polylines or Topology, found " + found;
-                }
-            } else {
-                readWord(in, word, gridFileMaxWord);
-            }
+            readWord(in, word, gridFileMaxWord);
             int count = 0;
             if (sameWordIgnoringCase(word, "Nodes")) {
                 nodesMode = true;
@@ -350,6 +348,9 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
             } else if (sameWordIgnoringCase(word, "Topology")) {
                 file.topologyFound = true;
                 skipWhiteSpace(in);
+            } else {
+                // The stream stands just behind the word, on its line.
+                noteProblem(in, file, gridProblemPassedOver, "Version, Nodes, Polylines or Topology", quoted(word));
             }
         } else if (t == tokenClassNumber) {
             if (nodesMode)
