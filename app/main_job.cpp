@@ -156,8 +156,11 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     net.setMesh(mesh);
     net.setPointSize(2);
     net.deleteAllPointLists(false);
-    if (!net.readGrid(line.gridPath.c_str()) || polylinesRead(net) == 0)
-        return fail(exitInput, line.gridPath, "failed to read the grid.");
+    if (!net.readGrid(line.gridPath.c_str()) || polylinesRead(net) == 0) {
+        // The tool's line, then where the reader stopped making sense of the file.
+        const std::string where = net.gridReadProblem.empty() ? std::string() : " At " + net.gridReadProblem + ".";
+        return fail(exitInput, line.gridPath, "failed to read the grid." + where);
+    }
     t.read = clock.lap();
 
     // Finish in Multi-Patch mode: the gap into the net, the topology command, then the run.

@@ -315,6 +315,38 @@ private:
     void onLine(const std::string &line) override { reportSkippedLine(line); }
 };
 
+// Skips blanks and tabs, not line ends; true when anything but the end of the line (or of the
+// stream) follows on the line.
+bool moreOnLine(std::istream &in)
+{
+    int c = in.peek();
+    while (c == ' ' || c == '\t') {
+        in.get();
+        c = in.peek();
+    }
+    return c != '\n' && c != '\r' && c != std::char_traits<char>::eof();
+}
+
+// A value of a row, from the row's own line: false when the line ends first (nothing is taken);
+// a value that does not parse fails the stream.
+template <class T>
+bool valueOnLine(std::istream &in, T &value)
+{
+    if (!moreOnLine(in))
+        return false;
+    in >> value;
+    return !in.fail();
+}
+
+// The separator character after a value of a row, from the row's own line.
+bool separatorOnLine(std::istream &in)
+{
+    if (!moreOnLine(in))
+        return false;
+    in.get();
+    return true;
+}
+
 class CKnotenReader : public CSectionedTextReader {
 public:
     explicit CKnotenReader(Mesh::CBaseMesh *mesh) : mesh(mesh), block(none) {}
@@ -345,14 +377,22 @@ private:
 
     void onRow(std::istream &in) override
     {
-        char s = 0;
+        // Node and element rows are one line each: their values and separators are taken from
+        // that line only, so a row cut short does not reach into the next line.
         switch (block) {
         case nodes: {
             int number = 0;
             CLocalVertex3f p;
-            in >> number >> s >> p[0] >> s >> p[1] >> s >> p[2];
+            const bool whole = valueOnLine(in, number) && separatorOnLine(in) && valueOnLine(in, p[0]) &&
+                               separatorOnLine(in) && valueOnLine(in, p[1]) && separatorOnLine(in) &&
+                               valueOnLine(in, p[2]);
             if (in.fail())
                 return;
+            if (!whole) {
+                std::cout << "KNOTENGEOMETRIE: node " << number << " is not complete on its line, node dropped"
+                          << std::endl;
+                return;
+            }
             skipRestOfLine(in);
             map.add(number, mesh->addVertex(p));
             break;
@@ -365,9 +405,17 @@ private:
         }
         case elements: {
             int element = 0, second = 0, k[3] = {0, 0, 0};
-            in >> element >> s >> second >> s >> k[0] >> s >> k[1] >> s >> k[2] >> s;
+            bool whole = valueOnLine(in, element) && separatorOnLine(in) && valueOnLine(in, second);
+            for (int c = 0; c < 3 && whole; ++c)
+                whole = separatorOnLine(in) && valueOnLine(in, k[c]);
+            whole = whole && separatorOnLine(in);
             if (in.fail())
                 return;
+            if (!whole) {
+                std::cout << "KNOTENGEOMETRIE: element " << element << " is not complete on its line, element dropped"
+                          << std::endl;
+                return;
+            }
             int indices[3];
             for (int c = 0; c < 3; ++c) {
                 if (!map.find(k[c], indices[c])) {

@@ -3,6 +3,7 @@
 #include "formats/iges_entities.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -117,6 +118,7 @@ void IGESistream::parseParameters(CParameterEntry *entry, int entityType, const 
 
 void IGESistream::parseNurbsCurve(CIgesNurbs *entry, const C3DTransformation &T)
 {
+    const char *what = "NURBS curve";
     char comment[64];
     std::snprintf(comment, sizeof(comment), "# Iges Curve Entity=%1i", backPointer);
     int K = readInt(true);
@@ -126,11 +128,25 @@ void IGESistream::parseNurbsCurve(CIgesNurbs *entry, const C3DTransformation &T)
     readInt(true);
     readInt(true);
     const int K0 = K;
-    if (!countsUsable({K, M}, (long long)K + M + 2 + 4 * ((long long)K + 1) + 2, "NURBS curve"))
+    if (!countsUsable({K, M}, what) || !countFits((long long)K + M + 2 + 4 * ((long long)K + 1) + 2, what))
         return;
+    // Every value is read before anything is built from it.
     Vector knotValues(K + M + 2);
-    for (int i = 0; i < K + M + 2; ++i)
-        knotValues[i] = readReal();
+    if (!readFiniteReals(knotValues, what))
+        return;
+    Vector weights(K0 + 1);
+    Vector coordinates(3 * (K0 + 1));
+    Vector range(2);
+    if (!readFiniteReals(weights, what) || !readFiniteReals(coordinates, what) || !readFiniteReals(range, what))
+        return;
+    if (PROP1 == 1) {
+        // The plane normal of a planar curve is not used; its fields may be empty.
+        readReal();
+        readReal();
+        readReal();
+    }
+    if (!weightsPositive(weights, what))
+        return;
     ZQ::List<int> dropped;
     dropFullMultiplicityKnots(knotValues, K, M, dropped);
     knots *u = new knots(knotValues, K, M);
@@ -139,36 +155,27 @@ void IGESistream::parseNurbsCurve(CIgesNurbs *entry, const C3DTransformation &T)
         return;
     }
     NurbsSurf *curve = new NurbsSurf(u, nullptr);
-    Vector weights(K0 + 1);
-    for (int i = 0; i <= K0; ++i)
-        weights[i] = readReal();
     int kept = 0;
-    for (int i = 0; i <= K0; ++i) {
-        const double x = readReal();
-        const double y = readReal();
-        const double z = readReal();
+    for (int i = 0; i <= K0; ++i)
         if (!dropped.contains(i))
-            curve->setControlPointWeighted(kept++, 0, Vector(x, y, z), weights[i]);
-    }
-    const double v0 = readReal();
-    const double v1 = readReal();
-    curve->setDomain(0, Interval(v0, v1));
+            curve->setControlPointWeighted(kept++, 0,
+                                           Vector(coordinates[3 * i], coordinates[3 * i + 1], coordinates[3 * i + 2]),
+                                           weights[i]);
+    curve->setDomain(0, Interval(range[0], range[1]));
     curve->setDomain(1, Interval(0.0, 0.0));
-    if (PROP1 == 1) {
-        readReal();
-        readReal();
-        readReal();
-    }
     curve->commentLines.push_back(comment);
     transformSurface(curve, T);
+    delete u;
+    if (!keepFinite(curve, what))
+        return;
     entry->setGeometry(curve);
     if (!isCurveInXYPlane(curve) && debugCurves.is_open())
         debugCurves << comment << " " << static_cast<const void *>(curve) << "\n";
-    delete u;
 }
 
 void IGESistream::parseNurbsSurface(CIgesNurbs *entry, const C3DTransformation &T)
 {
+    const char *what = "NURBS surface";
     char comment[64];
     std::snprintf(comment, sizeof(comment), "# Iges Surface Entity=%1i", backPointer);
     int K1 = readInt(true);
@@ -179,18 +186,26 @@ void IGESistream::parseNurbsSurface(CIgesNurbs *entry, const C3DTransformation &
         readInt(true);
     const int K10 = K1;
     const int K20 = K2;
-    if (!countsUsable({K1, K2, M1, M2},
-                      (long long)K1 + M1 + 2 + (long long)K2 + M2 + 2 + 4 * ((long long)K1 + 1) * ((long long)K2 + 1) + 4,
-                      "NURBS surface"))
+    // Each count fits the file on its own first; their product is then taken in 64 bits, held
+    // below a quarter of the range (far beyond any file) so that the sum cannot wrap.
+    if (!countsUsable({K1, K2, M1, M2}, what))
         return;
+    const long long columns = (long long)K1 + 1;
+    const long long rows = (long long)K2 + 1;
+    const long long pointCount = columns > LLONG_MAX / 16 / rows ? LLONG_MAX / 16 : columns * rows;
+    if (!countFits((long long)K1 + M1 + 2 + (long long)K2 + M2 + 2 + 4 * pointCount + 4, what))
+        return;
+    const int points = (K10 + 1) * (K20 + 1);
     Vector uValues(K1 + M1 + 2);
-    for (int i = 0; i < uValues.n; ++i)
-        uValues[i] = readReal();
+    Vector vValues(K2 + M2 + 2);
+    Vector weights(points);
+    Vector coordinates(3 * points);
+    Vector range(4);
+    if (!readFiniteReals(uValues, what) || !readFiniteReals(vValues, what) || !readFiniteReals(weights, what) ||
+        !readFiniteReals(coordinates, what) || !readFiniteReals(range, what) || !weightsPositive(weights, what))
+        return;
     ZQ::List<int> droppedU;
     dropFullMultiplicityKnots(uValues, K1, M1, droppedU);
-    Vector vValues(K2 + M2 + 2);
-    for (int i = 0; i < vValues.n; ++i)
-        vValues[i] = readReal();
     ZQ::List<int> droppedV;
     dropFullMultiplicityKnots(vValues, K2, M2, droppedV);
     knots *u = new knots(uValues, K1, M1);
@@ -209,55 +224,87 @@ void IGESistream::parseNurbsSurface(CIgesNurbs *entry, const C3DTransformation &
         delete v;
         v = nullptr;
     }
-    NurbsSurf *surface = u && v ? new NurbsSurf(u, v) : nullptr;
-    const int points = (K10 + 1) * (K20 + 1);
-    Vector weights(points);
-    for (int k = 0; k < points; ++k)
-        weights[k] = readReal();
+    const double U0 = range[0];
+    const double U1 = range[1];
+    const double V0 = range[2];
+    const double V1 = range[3];
+    if (!u || !v) {
+        std::cout << "u0=" << U0 << " v0=" << V0 << "u1=" << U1 << " v1=" << V1 << std::endl;
+        delete u;
+        delete v;
+        return;
+    }
+    NurbsSurf *surface = new NurbsSurf(u, v);
     int ip = 0;
     int jp = 0;
     for (int j = 0; j <= K20; ++j)
         for (int i = 0; i <= K10; ++i) {
-            const double x = readReal();
-            const double y = readReal();
-            const double z = readReal();
             if (droppedU.contains(i) || droppedV.contains(j))
                 continue;
-            if (surface)
-                surface->setControlPointWeighted(ip, jp, Vector(x, y, z), weights[i + j * (K10 + 1)]);
+            const int k = i + j * (K10 + 1);
+            surface->setControlPointWeighted(
+                ip, jp, Vector(coordinates[3 * k], coordinates[3 * k + 1], coordinates[3 * k + 2]), weights[k]);
             if (++ip > K1) {
                 ip = 0;
                 ++jp;
             }
         }
-    const double U0 = readReal();
-    const double U1 = readReal();
-    const double V0 = readReal();
-    const double V1 = readReal();
-    if (surface) {
-        surface->commentLines.push_back(comment);
-        surface->setDomain(0, Interval(U0, U1));
-        surface->setDomain(1, Interval(V0, V1));
-        transformSurface(surface, T);
-        if (debugSurfaces.is_open())
-            debugSurfaces << comment << " " << static_cast<const void *>(surface) << "\n";
-        entry->setGeometry(surface);
-    } else {
-        std::cout << "u0=" << U0 << " v0=" << V0 << "u1=" << U1 << " v1=" << V1 << std::endl;
-    }
     delete u;
     delete v;
+    surface->commentLines.push_back(comment);
+    surface->setDomain(0, Interval(U0, U1));
+    surface->setDomain(1, Interval(V0, V1));
+    transformSurface(surface, T);
+    if (!keepFinite(surface, what))
+        return;
+    if (debugSurfaces.is_open())
+        debugSurfaces << comment << " " << static_cast<const void *>(surface) << "\n";
+    entry->setGeometry(surface);
+}
+
+bool IGESistream::readFiniteReals(Vector &values, const char *what)
+{
+    for (int i = 0; i < values.n; ++i)
+        if (!readFiniteReal(values[i], what))
+            return false;
+    return true;
+}
+
+bool IGESistream::weightsPositive(const Vector &weights, const char *what)
+{
+    for (int i = 0; i < weights.n; ++i) {
+        if (!(weights[i] > 0.0)) {
+            std::cout << what << " entity " << entityNumber << ": weight " << weights[i] << " is not positive"
+                      << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IGESistream::keepFinite(NurbsSurf *geometry, const char *what)
+{
+    for (int j = 0; j < geometry->nvCtrlPts(); ++j)
+        for (int i = 0; i < geometry->nuCtrlPts(); ++i) {
+            const Vector h = geometry->homogeneousControlPoint(i, j);
+            for (int k = 0; k < h.n; ++k) {
+                if (!std::isfinite(h[k])) {
+                    std::cout << what << " entity " << entityNumber << ": control points beyond the doubles"
+                              << std::endl;
+                    delete geometry;
+                    return false;
+                }
+            }
+        }
+    return true;
 }
 
 void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
 {
-    entry->ZT = readReal();
-    entry->X1 = readReal();
-    entry->Y1 = readReal();
-    entry->X2 = readReal();
-    entry->Y2 = readReal();
-    entry->X3 = readReal();
-    entry->Y3 = readReal();
+    const char *what = "circular arc";
+    for (double *value : {&entry->ZT, &entry->X1, &entry->Y1, &entry->X2, &entry->Y2, &entry->X3, &entry->Y3})
+        if (!readFiniteReal(*value, what))
+            return;
     const double r1 = std::hypot(entry->X2 - entry->X1, entry->Y2 - entry->Y1);
     const double r2 = std::hypot(entry->X3 - entry->X1, entry->Y3 - entry->Y1);
     entry->radius = 0.5 * r2 + 0.5 * r1;
@@ -288,6 +335,8 @@ void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
     if (!arc)
         return;
     transformSurface(arc, T);
+    if (!keepFinite(arc, what))
+        return;
     if (debugCurves.is_open())
         debugCurves << "arc " << static_cast<const void *>(arc) << "\n";
     delete entry->arc;
@@ -297,7 +346,7 @@ void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
 void IGESistream::parseCompositeCurve(CIges102 *entry)
 {
     const int N = readInt(true);
-    if (!countsUsable({N}, N, "composite curve"))
+    if (!countsUsable({N}, "composite curve"))
         return;
     for (int k = 0; k < N; ++k) {
         CBasisIges *member = findDirectoryEntry(readInt(true));
@@ -314,7 +363,7 @@ void IGESistream::parseCopiousData(CIges106 *entry)
     const int tuple = form == 1 ? 2 : form == 2 ? 3 : form == 3 ? 6 : 0;
     if (tuple == 0)
         return;
-    if (!countsUsable({entry->N}, (long long)entry->N * tuple, "copious data"))
+    if (!countsUsable({entry->N}, "copious data") || !countFits((long long)entry->N * tuple, "copious data"))
         return;
     entry->values.reserve(entry->N * tuple, false);
     if (entry->IP == 1)
@@ -325,12 +374,10 @@ void IGESistream::parseCopiousData(CIges106 *entry)
 
 void IGESistream::parseLine(CIges110 *entry, const C3DTransformation &T)
 {
-    entry->X1 = readReal();
-    entry->Y1 = readReal();
-    entry->Z1 = readReal();
-    entry->X2 = readReal();
-    entry->Y2 = readReal();
-    entry->Z2 = readReal();
+    const char *what = "line";
+    for (double *value : {&entry->X1, &entry->Y1, &entry->Z1, &entry->X2, &entry->Y2, &entry->Z2})
+        if (!readFiniteReal(*value, what))
+            return;
     const double dx = entry->X2 - entry->X1;
     const double dy = entry->Y2 - entry->Y1;
     const double dz = entry->Z2 - entry->Z1;
@@ -341,6 +388,8 @@ void IGESistream::parseLine(CIges110 *entry, const C3DTransformation &T)
     line->setControlPointWeighted(0, 0, Vector(entry->X1, entry->Y1, entry->Z1), 1.0);
     line->setControlPointWeighted(1, 0, Vector(entry->X2, entry->Y2, entry->Z2), 1.0);
     transformSurface(line, T);
+    if (!keepFinite(line, what))
+        return;
     if (debugCurves.is_open())
         debugCurves << "line " << static_cast<const void *>(line) << "\n";
     delete entry->line;
@@ -349,11 +398,15 @@ void IGESistream::parseLine(CIges110 *entry, const C3DTransformation &T)
 
 void IGESistream::parseTransformation(CIges124 *entry)
 {
+    const char *what = "transformation";
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
-            entry->transformation.matrix.at(i, j) = readReal();
-        entry->transformation.translation[i] = readReal();
+            if (!readFiniteReal(entry->transformation.matrix.at(i, j), what))
+                return;
+        if (!readFiniteReal(entry->transformation.translation[i], what))
+            return;
     }
+    entry->complete = true;
 }
 
 void IGESistream::parsePoint(CIges116 *entry)

@@ -74,6 +74,7 @@ class CIges124 : public CParameterEntry {
 public:
     C3DTransformation transformation;
     C3DTransformation composed;
+    bool complete = false;  // all twelve values were read as finite numbers; else it is not applied
 };
 
 // 126 and 128: the NURBS curve or surface.  The geometry stays with whoever takes it.

@@ -16,7 +16,8 @@
 namespace IGES_VANTREL {
 
 IGESistream::IGESistream()
-    : std::ifstream(), IGESstream(), parameterDelimiter(','), recordDelimiter(';'), fileBytes(0), dataEnd(0)
+    : std::ifstream(), IGESstream(), parameterDelimiter(','), recordDelimiter(';'), fileBytes(0), entityNumber(0),
+      parameterIndex(0), dataEnd(0)
 {
 }
 
@@ -220,14 +221,34 @@ std::istream &IGESistream::readRecord()
 
 bool IGESistream::recordHasTerminator() const { return std::strchr(record, ';') != nullptr; }
 
-bool IGESistream::countsUsable(std::initializer_list<long long> counts, long long values, const char *what)
+bool IGESistream::countsUsable(std::initializer_list<long long> counts, const char *what)
 {
-    for (long long c : counts)
+    for (long long c : counts) {
+        if (c == absentInt) {
+            std::cout << what << " count is absent" << std::endl;
+            return false;
+        }
         if (c < 0) {
             std::cout << what << " count " << c << " is negative" << std::endl;
             return false;
         }
-    return countFits(values, what);
+    }
+    for (long long c : counts)
+        if (!countFits(c, what))
+            return false;
+    return true;
+}
+
+bool IGESistream::readFiniteReal(double &value, const char *what)
+{
+    const double read = readReal();
+    if (read != absentReal && std::isfinite(read)) {
+        value = read;
+        return true;
+    }
+    std::cout << what << " entity " << entityNumber << ": parameter " << parameterIndex
+              << " is empty or not a finite number" << std::endl;
+    return false;
 }
 
 bool IGESistream::countFits(long long count, const char *what)
@@ -253,6 +274,7 @@ int IGESistream::readInt(bool readOnAtEnd)
         readRecord();
     const int value = parseInt(record, cursor);
     cursor += skipDelimiter(record + cursor);
+    ++parameterIndex;
     return value;
 }
 
@@ -262,6 +284,7 @@ double IGESistream::readReal()
         readRecord();
     const double value = parseReal(record, cursor);
     cursor += skipDelimiter(record + cursor);
+    ++parameterIndex;
     return value;
 }
 
@@ -486,6 +509,8 @@ bool IGESistream::parseEntity(int &entityType)
     if (directory->transformation >= 1 && !trafo)
         std::cout << "reference to trafo not found" << std::endl;
     const C3DTransformation identity;
+    entityNumber = directory->number;
+    parameterIndex = 0;
     parseParameters(entry, entityType, trafo ? trafo->composed : identity);
     while (!recordHasTerminator() && readRecord()) {
     }
@@ -656,7 +681,8 @@ void applyAfter(C3DTransformation &T, const C3DTransformation &outer)
 CIges124 *transformationNamed(const IGESistream &reader, int number, const CBasisIges *&entry)
 {
     entry = number != 0 ? reader.findDirectoryEntry(number) : nullptr;
-    return entry ? dynamic_cast<CIges124 *>(entry->parameters) : nullptr;
+    CIges124 *t = entry ? dynamic_cast<CIges124 *>(entry->parameters) : nullptr;
+    return t && t->complete ? t : nullptr;
 }
 
 }  // namespace

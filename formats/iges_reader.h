@@ -8,8 +8,10 @@
 // the count right-justified in four columns, a tab, the type, " Form=" and the form).
 //
 // Everything read from the file is outside input: counts are checked against what the rest of
-// the file can hold before anything is sized by them; a count that cannot hold gives the
-// entity no geometry and one line, and reading goes on.  Lines longer than 81 characters are
+// the file can hold before anything is sized by them; the reals an entity needs must be there
+// as finite numbers, and NURBS weights must be positive.  A count that cannot hold, a needed
+// real that is empty or does not parse, or a weight that is not positive gives the entity no
+// geometry and one line, and reading goes on.  Lines longer than 81 characters are
 // read whole and cut; line ends may be LF or CR LF.
 //
 // The reader owns every entry it created except the NURBS geometry of CIgesNurbs entries,
@@ -24,6 +26,7 @@
 
 class CParametricGeometry;
 class NurbsSurf;
+class Vector;
 
 namespace IGES_VANTREL {
 
@@ -86,7 +89,8 @@ public:
     ZQ::List<CIges116 *> getPoints() const;
     ZQ::List<CIges106 *> getCopiousData() const;
     ZQ::List<CIges102 *> getCompositeCurves() const;
-    // The 124 entity the entry's transformation field names, or null (also when the field is 0);
+    // The 124 entity the entry's transformation field names, or null (also when the field is 0
+    // or the 124 entity could not be read whole);
     // its `composed` becomes its transformation followed by those of the 124 entities its own
     // directory entry chains to (at most as many links as directory entries, so a cycle ends).
     CIges124 *transformationOf(const CBasisIges *entry);
@@ -102,11 +106,25 @@ public:
     // Whether `count` values (two characters each at least) still fit in the unread rest of
     // the file; writes "<what> count <count> exceeds the rest of the file" otherwise.
     bool countFits(long long count, const char *what);
-    // Writes "<what> count <c> is negative" for the first negative count, else countFits.
-    bool countsUsable(std::initializer_list<long long> counts, long long values, const char *what);
+    // Each count on its own: "<what> count is absent" for an empty field, "<what> count <c> is
+    // negative", else countFits.  Callers form sums and products of counts only after this, so
+    // those stay far inside 64 bits.
+    bool countsUsable(std::initializer_list<long long> counts, const char *what);
+    // The next real parameter of the entity into value when the field holds a finite number
+    // (value is left alone otherwise); otherwise writes
+    // "<what> entity <number>: parameter <k> is empty or not a finite number" and answers false
+    // (the entity then gets no geometry and its parsing ends).
+    bool readFiniteReal(double &value, const char *what);
 
 private:
     bool atEndOfData() const { return record[cursor] == 0; }
+    // Fills the vector with readFiniteReal; false at the first value that is not there.
+    bool readFiniteReals(Vector &values, const char *what);
+    // False, with "<what> entity <number>: weight <w> is not positive", unless every weight is > 0.
+    bool weightsPositive(const Vector &weights, const char *what);
+    // True when every homogeneous control point value is finite; otherwise writes "<what> entity
+    // <number>: control points beyond the doubles", deletes the geometry and answers false.
+    bool keepFinite(NurbsSurf *geometry, const char *what);
     void parseParameters(CParameterEntry *entry, int entityType, const C3DTransformation &T);
     void parseNurbsCurve(CIgesNurbs *entry, const C3DTransformation &T);
     void parseNurbsSurface(CIgesNurbs *entry, const C3DTransformation &T);
@@ -121,6 +139,8 @@ private:
     void closeDebugFiles();
 
     long long fileBytes;      // size of the open file
+    int entityNumber;         // directory number of the entity being parsed
+    int parameterIndex;       // parameters read of that entity, its type not counted
     int dataEnd;              // length of the current record's data
     std::ofstream debugSurfaces;  // "Nurbs.out"
     std::ofstream debugParameters;  // "NurbsPar.out"

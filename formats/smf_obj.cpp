@@ -43,16 +43,20 @@ bool isKeyword(const std::string &word, char letter)
     return word.size() == 1 && (word[0] == letter || word[0] == char(letter - 'a' + 'A'));
 }
 
-// Hands the face to the mesh when every index names one of its vertices.
-void addFace(Mesh::CBaseMesh &mesh, const std::vector<int> &indices)
+// Hands the face to the mesh when every index names one of its vertices. The indices are the
+// file's own (from 1); one that names no vertex (below 1, OBJ's relative ones among them, or past
+// the vertices) drops the face before anything is computed from it.
+void addFace(Mesh::CBaseMesh &mesh, std::vector<int> &indices)
 {
     const int vertices = mesh.getVertexCount(1);
     for (const int index : indices) {
-        if (index < 0 || index >= vertices) {
-            std::cout << "face dropped: vertex index " << index + 1 << " names no vertex" << std::endl;
+        if (index < 1 || index > vertices) {
+            std::cout << "face dropped: vertex index " << index << " names no vertex" << std::endl;
             return;
         }
     }
+    for (int &index : indices)
+        --index;
     mesh.addPolygon(indices.data(), int(indices.size()));
 }
 
@@ -65,7 +69,7 @@ void readObjFace(std::istream &in, Mesh::CBaseMesh &mesh)
         int index = 0;
         if (!(in >> index))
             return;
-        indices.push_back(index - 1);
+        indices.push_back(index);
         if (in.peek() == '/')
             readWord(in, 0);
     }
@@ -78,7 +82,8 @@ void readSmfFace(std::istream &in, Mesh::CBaseMesh &mesh)
     int a = 0, b = 0, c = 0;
     if (!(in >> a >> b >> c))
         return;
-    addFace(mesh, {a - 1, b - 1, c - 1});
+    std::vector<int> indices{a, b, c};
+    addFace(mesh, indices);
 }
 
 bool readFaceFile(Mesh::CBaseMesh *mesh, const char *path, bool obj)

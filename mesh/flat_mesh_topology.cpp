@@ -1,11 +1,14 @@
 // CFlatMesh: the polygon-edge list with orientation repair, and the derived data (vertex records,
 // legs, polygon and vertex normals, vertex rings).
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "containers/sort.h"
 #include "mesh/flat_mesh.h"
@@ -124,7 +127,8 @@ bool CFlatMesh::buildPolygonEdgeList(bool repairOrientation)
 
     // Orientation repair: a polygon all of whose sides run the same way as the neighbour's side
     // is reversed, and the list is built once more (without a further repair).
-    ZQ::List<int> sameWay;
+    // Each agreeing pair of sides is noted as (polygon, neighbour) and (neighbour, polygon).
+    std::vector<std::pair<int, int>> sameWay;
     for (int s = 0; s < edgeCount;) {
         const CPolygonEdge &r = records[s];
         if (r.other < 0) {
@@ -134,24 +138,41 @@ bool CFlatMesh::buildPolygonEdgeList(bool repairOrientation)
         if (s + 1 < edgeCount) {
             const CPolygonEdge &q = records[s + 1];
             if (r.from == q.from && r.to == q.to && r.polygon == q.other && r.other == q.polygon) {
-                sameWay.append(r.polygon);
-                sameWay.append(r.other);
+                sameWay.emplace_back(r.polygon, r.other);
+                sameWay.emplace_back(r.other, r.polygon);
             }
         }
         s += 2;
     }
-    if (sameWay.count == 0)
+    if (sameWay.empty())
         return true;
-    sortArray(sameWay.items, sameWay.count, &lessInt);
-    ZQ::List<int> reversed;
-    for (int i = 0; i < sameWay.count;) {
-        const int q = sameWay.items[i];
-        int j = i;
-        while (j < sameWay.count && sameWay.items[j] == q)
+    std::sort(sameWay.begin(), sameWay.end());
+    // Per polygon whose every side agrees with its neighbour's: the one neighbour all those sides
+    // agree with, or -1 when there are several.
+    std::vector<std::pair<int, int>> candidates;
+    for (std::size_t i = 0; i < sameWay.size();) {
+        const int q = sameWay[i].first;
+        std::size_t j = i;
+        bool oneNeighbour = true;
+        while (j < sameWay.size() && sameWay[j].first == q) {
+            oneNeighbour = oneNeighbour && sameWay[j].second == sameWay[i].second;
             ++j;
-        if (j - i == getCornerCount(q))
-            reversed.append(q);
+        }
+        if (int(j - i) == getCornerCount(q))
+            candidates.emplace_back(q, oneNeighbour ? sameWay[i].second : -1);
         i = j;
+    }
+    // Two polygons on the same corners in the same order (a facet written twice) agree on every
+    // side with each other only: reversing both would gain nothing, so only the later one turns.
+    auto soleNeighbour = [&candidates](int q) {
+        const auto at = std::lower_bound(candidates.begin(), candidates.end(), std::make_pair(q, -1));
+        return at != candidates.end() && at->first == q ? at->second : -2;
+    };
+    ZQ::List<int> reversed;
+    for (const auto &c : candidates) {
+        if (c.second > c.first && soleNeighbour(c.second) == c.first)
+            continue;
+        reversed.append(c.first);
     }
     if (reversed.count == 0)
         return true;

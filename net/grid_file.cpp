@@ -207,6 +207,7 @@ bool CSurfaceNet::writeGrid(const char *fileName)
 bool CSurfaceNet::readGrid(const char *fileName)
 {
     Platform::CWaitCursor wait;
+    gridReadProblem.clear();
     std::ifstream in;
     if (fileName)
         in.open(fileName);
@@ -217,6 +218,7 @@ bool CSurfaceNet::readGrid(const char *fileName)
     CGridFileNodes file;
     try {
         readGridNetwork(in, *this, file);
+        gridReadProblem = file.problem;
         countVertexUses();
         if (file.version >= 3 && file.topologyFound)
             readTopologySection(*this, in, file);

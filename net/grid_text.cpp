@@ -155,6 +155,88 @@ bool writeFileReplacing(const char *path, const std::function<bool(std::ostream 
 
 namespace {
 
+// The line (from 1) at the stream's position, counted from the start of the stream; the stream
+// is left as it was.
+int lineAtPosition(std::istream &in)
+{
+    const std::ios::iostate state = in.rdstate();
+    in.clear();
+    const std::streampos at = in.tellg();
+    int line = 1;
+    if (at != std::streampos(-1)) {
+        in.seekg(0);
+        const std::streamoff end = at;
+        for (std::streamoff k = 0; k < end; ++k) {
+            const int c = in.get();
+            if (c == std::char_traits<char>::eof())
+                break;
+            if (c == '\n')
+                ++line;
+        }
+        in.clear();
+        in.seekg(at);
+    }
+    in.setstate(state);
+    return line;
+}
+
+// The first 24 characters of the text in quotes, bytes that are not printable shown as '?'.
+std::string quoted(const std::string &text)
+{
+    std::string shown = "\"";
+    for (std::size_t k = 0; k < text.size() && k < 24; ++k) {
+        const unsigned char c = static_cast<unsigned char>(text[k]);
+        shown += c > 32 && c < 127 ? char(c) : '?';
+    }
+    return shown + "\"";
+}
+
+// The text at the stream's position as a message shows it: up to 24 characters of the next run
+// of non-white characters in quotes (bytes that are not printable shown as '?'), or "the end of
+// the file"; the stream is left as it was.
+std::string textAtPosition(std::istream &in)
+{
+    const std::ios::iostate state = in.rdstate();
+    in.clear();
+    const std::streampos at = in.tellg();
+    std::string text;
+    int c = in.peek();
+    while (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        in.get();
+        c = in.peek();
+    }
+    while (c != std::char_traits<char>::eof() && !isWhiteSpace(c) && text.size() < 24) {
+        in.get();
+        text += char(c);
+        c = in.peek();
+    }
+    in.clear();
+    if (at != std::streampos(-1))
+        in.seekg(at);
+    in.setstate(state);
+    return text.empty() ? std::string("the end of the file") : quoted(text);
+}
+
+// Notes a place of the given rank unless one of that rank or higher is noted already.
+void noteProblem(std::istream &in, CGridFileNodes &file, GridFileProblemRank rank, const std::string &expected,
+                 const std::string &found = std::string())
+{
+    if (file.problemRank >= rank)
+        return;
+    file.problemRank = rank;
+    file.problem = "line " + std::to_string(lineAtPosition(in)) + ": expected " + expected + ", found " +
+                   (found.empty() ? textAtPosition(in) : found);
+}
+
+// A record that does not parse ends the reading: noted with what its part was.
+bool readOrNote(std::istream &in, CGridFileNodes &file, const char *expected)
+{
+    if (!in.fail())
+        return true;
+    noteProblem(in, file, gridProblemEnded, expected);
+    return false;
+}
+
 // A node record: the written number (not used), position and normal, and from version 2 on
 // the two direction lines.  The new point goes to the node list.
 void readNodeRecord(std::istream &in, CGridFileNodes &file)
@@ -166,7 +248,7 @@ void readNodeRecord(std::istream &in, CGridFileNodes &file)
         in >> hit.coords[c];
     for (int c = 0; c < 3; ++c)
         in >> hit.normal[c];
-    if (in.fail())
+    if (!readOrNote(in, file, "a node record (number, x y z, nx ny nz)"))
         return;
     hit.facet = -1;
     Tamsid::CGridPoint *g = new Tamsid::CGridPoint(hit);
@@ -177,7 +259,7 @@ void readNodeRecord(std::istream &in, CGridFileNodes &file)
         int set = 0, option = 0;
         CVector<float, 3> v;
         in >> set >> option >> v[0] >> v[1] >> v[2];
-        if (in.fail())
+        if (!readOrNote(in, file, "a direction line of a node (set flag, option flag, dx dy dz)"))
             return;
         if (d == 0) {
             g->setDirection1(v, set != 0);
@@ -194,15 +276,19 @@ void readNodeRecord(std::istream &in, CGridFileNodes &file)
 void readPolylineRecord(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
 {
     int n = 0;
-    if (!(in >> n))
+    if (!(in >> n)) {
+        readOrNote(in, file, "the point count of a poly-line");
         return;
+    }
     COffset_PointList *list = new COffset_PointList(&grid);
     list->id = grid.getMaxListId() + 1;
     grid.pointLists.append(list);
     if (file.version >= 1) {
         int kind = -1;
-        if (!(in >> kind))
+        if (!(in >> kind)) {
+            readOrNote(in, file, "the kind of a poly-line (1 or 2)");
             kind = -1;
+        }
         if (kind == 2) {
             list->setRibbonFlag(true);
             NurbsSurf *ribbon = new NurbsSurf();
@@ -213,15 +299,24 @@ void readPolylineRecord(std::istream &in, COffset_Grid &grid, CGridFileNodes &fi
                 list->setRibbonPiece(ribbon, none, 0, -1);
             } else {
                 delete ribbon;
+                if (!readOrNote(in, file, "the ribbon surface of a poly-line"))
+                    noteProblem(in, file, gridProblemDropped, "a valid ribbon surface", "an invalid one");
             }
         }
     }
-    for (int i = 0; i < n && in.good(); ++i) {
+    for (int i = 0; i < n; ++i) {
         int number = -1;
-        if (!(in >> number))
+        if (!(in >> number)) {
+            readOrNote(in, file, "the node numbers of a poly-line");
             break;
+        }
         if (Tamsid::CGridPoint *g = file.node(number))
             list->addPoint(g, false);
+        else
+            noteProblem(in, file, gridProblemDropped,
+                        file.nodes.count > 0 ? "a node number from 0 to " + std::to_string(file.nodes.count - 1)
+                                             : std::string("node records before the poly-lines"),
+                        std::to_string(number));
     }
     list->updateRibbonParameters();
 }
@@ -233,6 +328,7 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
     grid.modified = true;
     bool nodesMode = false;
     char word[gridFileMaxWord + 1];
+    const int listsBefore = grid.pointLists.count;
     while (in.good() && !file.topologyFound) {
         const int t = peekTokenClass(in, nullptr, true);
         if (t == tokenClassLetter) {
@@ -241,14 +337,20 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
             if (sameWordIgnoringCase(word, "Nodes")) {
                 nodesMode = true;
                 in >> count;
+                readOrNote(in, file, "the node count after Nodes");
             } else if (sameWordIgnoringCase(word, "Polylines")) {
                 nodesMode = false;
                 in >> count;
+                readOrNote(in, file, "the poly-line count after Polylines");
             } else if (sameWordIgnoringCase(word, "Version")) {
                 in >> file.version;
+                readOrNote(in, file, "the version number after Version");
             } else if (sameWordIgnoringCase(word, "Topology")) {
                 file.topologyFound = true;
                 skipWhiteSpace(in);
+            } else {
+                // The stream stands just behind the word, on its line.
+                noteProblem(in, file, gridProblemPassedOver, "Version, Nodes, Polylines or Topology", quoted(word));
             }
         } else if (t == tokenClassNumber) {
             if (nodesMode)
@@ -257,9 +359,15 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
                 readPolylineRecord(in, grid, file);
         } else if (in.good()) {
             // A line the format does not know ("#", ".", brackets, stray bytes): passed over.
+            noteProblem(in, file, gridProblemPassedOver, "a keyword or a record");
             skipRestOfLine(in);
         }
     }
+    bool anyPolyline = false;
+    for (int i = listsBefore; i < grid.pointLists.count && !anyPolyline; ++i)
+        anyPolyline = grid.pointLists.items[i]->points.count >= 2;
+    if (!anyPolyline && file.problemRank == gridProblemNone)
+        noteProblem(in, file, gridProblemEnded, "a poly-line of two or more node numbers");
     // Node records no poly-line took are not kept.
     for (int i = 0; i < file.nodes.count; ++i) {
         if (file.nodes.items[i]->useCount == 0) {

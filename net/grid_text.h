@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
 #include <utility>
 
 #include "containers/list.h"
@@ -63,13 +64,23 @@ bool writeGridNetwork(std::ostream &out, COffset_Grid &grid, int version);
 // file cannot be created, the body answers false or a write fails.
 bool writeFileReplacing(const char *path, const std::function<bool(std::ostream &)> &body);
 
+// How much a place the grid phase could not read as the format has it weighs: a word or line
+// passed over, data dropped (a node number outside the node list, a broken ribbon surface), or
+// the end of the reading (a record that does not parse, or a file that holds no poly-line of
+// two or more points).
+enum GridFileProblemRank { gridProblemNone = 0, gridProblemPassedOver, gridProblemDropped, gridProblemEnded };
+
 // What the grid phase of the reader hands to the topology phase.
 struct CGridFileNodes {
     int version;                              // 0 without "Version" line
     bool topologyFound;                       // the word "Topology" was read
     ZQ::List<Tamsid::CGridPoint *> nodes;     // in record order; held by the lists that use them
+    // The first place of the highest rank met: "line <n>: expected <what>, found <text>"; empty
+    // when the grid phase met none.
+    int problemRank;
+    std::string problem;
 
-    CGridFileNodes() : version(0), topologyFound(false) {}
+    CGridFileNodes() : version(0), topologyFound(false), problemRank(gridProblemNone) {}
     // The node of a stored number; null outside the node list.
     Tamsid::CGridPoint *node(int i) const { return i >= 0 && i < nodes.count ? nodes.items[i] : nullptr; }
 };
@@ -79,7 +90,9 @@ struct CGridFileNodes {
 // the largest) and marking the grid modified.  Lines starting with any other character than a
 // letter, digit or sign are skipped; poly-line numbers outside the node list are dropped.  A
 // ribbon list takes its stored surface and exactly its stored points.  Node records of no list
-// are deleted before the answer.  May throw std::bad_alloc (the net's reader reports it).
+// are deleted before the answer.  What could not be read as the format has it is noted in the
+// file's problem (when the file gave no poly-line of two or more points and nothing else was
+// met, the end of the file is noted).  May throw std::bad_alloc (the net's reader reports it).
 void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file);
 
 // ---- Topology section ----------------------------------------------------------------------------

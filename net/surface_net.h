@@ -25,6 +25,7 @@
 // Nothing throws: a refusal answers false, 0, -1 or null and changes nothing.
 
 #include <iosfwd>
+#include <string>
 
 #include "containers/list.h"
 #include "containers/set.h"
@@ -64,6 +65,9 @@ struct SideRecord {
 class CSurfaceNet : public COffset_Grid, public COpenGLEntity {
 public:
     bool saved;                  // set by the grid file, cleared by a rebuild or a global matching
+    // Where the last readGrid first met what the format does not allow ("line <n>: expected ...,
+    // found ..."; see CGridFileNodes); empty when it met nothing.
+    std::string gridReadProblem;
     Face *faces;                 // the newest face; the rest through Face::next; owned
     bool loading;                // the grid file's own geometry pass runs: no fits, no seam refresh
     ZQ::Set<CCoEdge> coEdges;    // owned

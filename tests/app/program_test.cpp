@@ -59,6 +59,7 @@ TEST(Program, RefusedInputs)
         noise += char(state >> 24);
     }
     apptest::writeFile(folder.file("noise.grid"), noise);
+    apptest::writeFile(folder.file("word.grid"), "Version 2\nNodes 1\n0 0 0 zero 0 0 1\n");
     // Two poly-lines crossing once: a node, but no face.
     std::string cross = "Version 2\nNodes 5\n";
     const char *nodes[5] = {"0 0 10 9 0 1 0", "1 0 10 10 0 1 0", "2 0 10 11 0 1 0", "3 -1 9.95 10 0 1 0",
@@ -82,7 +83,9 @@ TEST(Program, RefusedInputs)
         {{folder.file("cylinder.ply"), grid, previous}, 3, folder.file("cylinder.ply"), "unknown mesh type \"ply\""},
         {{folder.file("cut.stl"), grid, previous}, 3, folder.file("cut.stl"), "No facets have been imported"},
         {{mesh, folder.file("missing.grid"), previous}, 3, folder.file("missing.grid"), "cannot open"},
-        {{mesh, folder.file("noise.grid"), previous}, 3, folder.file("noise.grid"), "failed to read the grid."},
+        {{mesh, folder.file("noise.grid"), previous}, 3, folder.file("noise.grid"), "failed to read the grid. At line "},
+        {{mesh, folder.file("word.grid"), previous}, 3, folder.file("word.grid"),
+         "failed to read the grid. At line 3: expected a node record (number, x y z, nx ny nz), found \"zero\"."},
         {{mesh, folder.file("cross.grid"), previous}, 3, folder.file("cross.grid"), "no face with a surface"},
         {{mesh, grid, folder.file("nowhere/out.igs")}, 4, folder.file("nowhere/out.igs"), "does not exist"},
         {{mesh, grid, folder.file("outdir.igs")}, 4, folder.file("outdir.igs"), "folder"},

@@ -197,6 +197,19 @@ TEST(FeDecks, Knotengeometrie)
         {"post variable", nodes + "INZIDENZTAFEL 1;\n1, 1, 1, 2, 3;\n# Post variable: Temperature\n1 20.5\n2 21\n", 1,
          3, "Variable name= Temperature\n"},
         {"long word", longWord + "\n" + nodes + "INZIDENZTAFEL 1;\n1, 1, 1, 2, 3;\n", 1, 3, nullptr},
+        {"element without its last separator before NORMALS", nodes + "INZIDENZTAFEL 1;\n1, 1, 1, 2, 3\nNORMALS\n1 0 0 1\n",
+         0, 3, "KNOTENGEOMETRIE: element 1 is not complete on its line, element dropped\n"},
+        {"element without its last separator before another",
+         nodes + "INZIDENZTAFEL 2;\n1, 1, 1, 2, 3\n2, 1, 3, 2, 1;\n", 1, 3,
+         "KNOTENGEOMETRIE: element 1 is not complete on its line, element dropped\n"},
+        {"element cut short", nodes + "INZIDENZTAFEL 2;\n1, 1, 1, 2,\n3;\n2, 1, 3, 2, 1;\n", 1, 3,
+         "KNOTENGEOMETRIE: element 1 is not complete on its line, element dropped\n"},
+        {"node cut short", "KNOTENGEOMETRIE 3;\n1, 0.5, 2.0\n2, 1.5, 2.0, 3.5\n3, 0.5, 3.0, 3.5\n4, 1, 1, 1\n"
+                           "INZIDENZTAFEL 1;\n1, 1, 4, 2, 3;\n",
+         1, 3, "KNOTENGEOMETRIE: node 1 is not complete on its line, node dropped\n"},
+        {"carriage returns", "KNOTENGEOMETRIE 3;\r\n1, 0.5, 2.0, 3.5\r\n2, 1.5, 2.0, 3.5\r\n3, 0.5, 3.0, 3.5\r\n"
+                             "INZIDENZTAFEL 1;\r\n1, 1, 1, 2, 3;\r\n",
+         1, 3, nullptr},
     };
     const std::string path = meshfixture::scratchPath("knoten.deck");
     for (const Case &c : cases) {

@@ -45,6 +45,37 @@ protected:
         return out;
     }
 
+    // The converted curve or surface of a 100, 110, 126 or 128 entry; null without one.
+    static NurbsSurf *geometryOf(const IGESistream &reader, int number)
+    {
+        const CBasisIges *entry = reader.findDirectoryEntry(number);
+        if (!entry || !entry->parameters)
+            return nullptr;
+        if (const CIges100 *arc = dynamic_cast<const CIges100 *>(entry->parameters))
+            return dynamic_cast<NurbsSurf *>(arc->arc);
+        if (const CIges110 *line = dynamic_cast<const CIges110 *>(entry->parameters))
+            return dynamic_cast<NurbsSurf *>(line->line);
+        return dynamic_cast<NurbsSurf *>(reader.nurbsOf(entry));
+    }
+
+    // Whether every homogeneous control point value and every knot of the geometry read is finite.
+    static bool allGeometryFinite(const IGESistream &reader)
+    {
+        for (int i = 0; i < reader.directoryTable.size(); ++i) {
+            const NurbsSurf *s = geometryOf(reader, reader.directoryTable[i]->number);
+            if (!s)
+                continue;
+            for (int v = 0; v < s->nvCtrlPts(); ++v)
+                for (int u = 0; u < s->nuCtrlPts(); ++u) {
+                    const Vector h = s->homogeneousControlPoint(u, v);
+                    for (int k = 0; k < h.n; ++k)
+                        if (!std::isfinite(h[k]))
+                            return false;
+                }
+        }
+        return true;
+    }
+
     // The geometry of the entity with the directory number, taken over by the caller.
     static NurbsSurf *takeNurbs(IGESistream &reader, int number)
     {
@@ -367,10 +398,16 @@ TEST_F(IgesReaderTest, HostileFiles)
         b.global[0] = first;
         return b.text();
     };
+    auto withType = [](int type, const std::string &parameters) {
+        Builder b;
+        b.add({type, parameters});
+        return b.text();
+    };
     struct Case {
         const char *name;
         std::string text;
         const char *message;  // expected once in the output
+        bool refused = false;  // entity 1 ends without geometry
     };
     const std::vector<Case> cases = {
         {"cut inside a P record", goodText.substr(0, goodText.find("126,1,1") + 20), nullptr},
@@ -395,6 +432,54 @@ TEST_F(IgesReaderTest, HostileFiles)
              std::string t = Builder().text();
              return t.substr(0, t.rfind("S      1G")) + record(std::string("116,1,2,3;").append(55, ' ') + "      9", 'P', 1) + "\n";
          }(), "DEEntry not found !"},
+        {"surface counts of the largest int",
+         withType(128, "128,2147483647,2147483647,1,1,0,0,1,0,0,0,0,1,1,0,0,1,1,1,1,1,1;"),
+         "NURBS surface count 2147483647 exceeds the rest of the file", true},
+        {"surface counts absent", withType(128, "128,,,1,1,0,0,1,0,0,0,0,1,1,0,0,1,1,1,1,1,1;"),
+         "NURBS surface count is absent", true},
+        {"curve count absent", withEntity("126,,1,0,0,1,0,0,0,1,1,1,1,0,0,0,1,0,0,0,1;"), "NURBS curve count is absent",
+         true},
+        {"zero weight of a curve", withEntity("126,1,1,0,0,1,0,0,0,1,1,1,0,0,0,0,1,0,0,0,1;"),
+         "NURBS curve entity 1: weight 0 is not positive", true},
+        {"negative weight of a curve", withEntity("126,1,1,0,0,1,0,0,0,1,1,-2,1,0,0,0,1,0,0,0,1;"),
+         "NURBS curve entity 1: weight -2 is not positive", true},
+        {"zero weight of a surface",
+         withType(128, "128,1,1,1,1,0,0,1,0,0,0,0,1,1,0,0,1,1,1,1,0,1,0,0,0,1,0,0,0,1,0,1,1,0,0,1,0,1;"),
+         "NURBS surface entity 1: weight 0 is not positive", true},
+        {"empty knot of a curve", withEntity("126,1,1,0,0,1,0,0,0,,1,1,1,1,0,0,0,1,0,0,0,1;"),
+         "NURBS curve entity 1: parameter 9 is empty or not a finite number", true},
+        {"empty coordinate of a curve", withEntity("126,1,1,0,0,1,0,0,0,1,1,1,1,0,,0,1,0,0,0,1;"),
+         "NURBS curve entity 1: parameter 14 is empty or not a finite number", true},
+        {"unparsable coordinate of a curve", withEntity("126,1,1,0,0,1,0,0,0,1,1,1,1,0,x,0,1,0,0,0,1;"),
+         "NURBS curve entity 1: parameter 14 is empty or not a finite number", true},
+        {"coordinate beyond the doubles", withEntity("126,1,1,0,0,1,0,0,0,1,1,1,1,0,1E400,0,1,0,0,0,1;"),
+         "NURBS curve entity 1: parameter 14 is empty or not a finite number", true},
+        {"curve cut short", withEntity("126,1,1,0,0,1,0,0,0,1,1,1,1,0,0,0,1;"),
+         "NURBS curve entity 1: parameter 17 is empty or not a finite number", true},
+        {"empty domain of a surface",
+         withType(128, "128,1,1,1,1,0,0,1,0,0,0,0,1,1,0,0,1,1,1,1,1,1,0,0,0,1,0,0,0,1,0,1,1,0,0,,0,1;"),
+         "NURBS surface entity 1: parameter 35 is empty or not a finite number", true},
+        {"empty field of an arc", withType(100, "100,5,10,,12,0,10,2;"),
+         "circular arc entity 1: parameter 3 is empty or not a finite number", true},
+        {"arc cut short", withType(100, "100,5,10,0,12,0;"),
+         "circular arc entity 1: parameter 6 is empty or not a finite number", true},
+        {"empty field of a line", withType(110, "110,0,0,0,1,,0;"),
+         "line entity 1: parameter 5 is empty or not a finite number", true},
+        {"planar curve without its normal", withEntity("126,1,1,1,0,1,0,0,0,1,1,1,1,0,0,0,1,0,0,0,1,,,;"), nullptr},
+        {"incomplete transformation", [] {
+             Builder b;
+             const int turn = b.add({124, "124,0,-1,0,5,1,0,,0,0,0,1,0;"});
+             b.add({110, "110,1,0,0,2,0,0;", 0, turn});
+             return b.text();
+         }(), "transformation entity 1: parameter 7 is empty or not a finite number"},
+        {"line moved beyond the doubles", [] {
+             Builder b;
+             const int scale = b.add({124, "124,1E300,0,0,0,0,1,0,0,0,0,1,0;"});
+             b.add({110, "110,1E300,0,0,0,0,0;", 0, scale});
+             return b.text();
+         }(), "line entity 3: control points beyond the doubles"},
+        {"arc beyond the doubles", withType(100, "100,0,0,0,1.5E308,0,-1.5E308,0;"),
+         "circular arc entity 1: control points beyond the doubles", true},
     };
     for (const Case &c : cases) {
         IGESistream reader;
@@ -404,6 +489,10 @@ TEST_F(IgesReaderTest, HostileFiles)
         if (c.message) {
             EXPECT_EQ(1, countOf(out, c.message)) << c.name << "\n" << out;
         }
+        if (c.refused) {
+            EXPECT_EQ(nullptr, geometryOf(reader, 1)) << c.name;
+        }
+        EXPECT_TRUE(allGeometryFinite(reader)) << c.name;
         for (int i = 0; i < reader.directoryTable.size(); ++i)
             delete reader.nurbsOf(reader.directoryTable[i]);
     }

@@ -152,22 +152,28 @@ TEST(SmfObjFiles, ObjReaderLines)
         std::string text;
         int vertices;
         std::vector<std::vector<int>> faces;
-        bool message;  // a dropped face is reported
+        std::string out;  // the lines of the dropped faces
     };
     const std::vector<Case> cases = {
-        {"w coordinate", "v 1 2 3 1.5\nv 4 5 6\n", 2, {}, false},
+        {"w coordinate", "v 1 2 3 1.5\nv 4 5 6\n", 2, {}, ""},
         {"other line kinds", three + "vn 0 0 1\nvt 0.5 0.5\no thing\ng group\ns off\nusemtl red 2\nf 1 2 3\n", 3,
-         {{0, 1, 2}}, false},
-        {"two indices and a pentagon", five + "f 1 2\nf 1 2 4 5 3\n", 5, {{0, 1, 3, 4, 2}}, false},
-        {"vertex/texture/normal", three + "f 1/1/1 2/2/2 3/3/3\n", 3, {{0, 1, 2}}, false},
-        {"vertex//normal", three + "f 3//1 1//2 2//3\nf 1/2 2/3 3/1\n", 3, {{2, 0, 1}, {0, 1, 2}}, false},
-        {"index past the vertices", three + "f 1 2 4\nf 1 2 3\n", 3, {{0, 1, 2}}, true},
-        {"zero and relative indices", three + "f 0 1 2\nf -1 -2 -3\n", 3, {}, true},
+         {{0, 1, 2}}, ""},
+        {"two indices and a pentagon", five + "f 1 2\nf 1 2 4 5 3\n", 5, {{0, 1, 3, 4, 2}}, ""},
+        {"vertex/texture/normal", three + "f 1/1/1 2/2/2 3/3/3\n", 3, {{0, 1, 2}}, ""},
+        {"vertex//normal", three + "f 3//1 1//2 2//3\nf 1/2 2/3 3/1\n", 3, {{2, 0, 1}, {0, 1, 2}}, ""},
+        {"index past the vertices", three + "f 1 2 4\nf 1 2 3\n", 3, {{0, 1, 2}},
+         "face dropped: vertex index 4 names no vertex\n"},
+        {"zero and relative indices", three + "f 0 1 2\nf -1 -2 -3\n", 3, {},
+         "face dropped: vertex index 0 names no vertex\nface dropped: vertex index -1 names no vertex\n"},
+        {"smallest int as index", three + "f -2147483648 2 3\nf 1 2 3\n", 3, {{0, 1, 2}},
+         "face dropped: vertex index -2147483648 names no vertex\n"},
+        {"largest int as index", three + "f 1 2147483647 3\n", 3, {},
+         "face dropped: vertex index 2147483647 names no vertex\n"},
         {"comments and capitals", "# a comment with v 9 9 9\nV 0 0 0\nV 1 0 0\nv 0 1 0\nF 1 2 3 # end\n", 3,
-         {{0, 1, 2}}, false},
-        {"unparsable value ends the reading", three + "v 1 x 3\nv 4 5 6\nf 1 2 3\n", 3, {}, false},
-        {"300 indices", manyVertices + wideFace + "\n", 300, {}, false},
-        {"2000-character word", std::string(2000, 'q') + " 1 2\n" + three + "f 1 2 3\n", 3, {{0, 1, 2}}, false},
+         {{0, 1, 2}}, ""},
+        {"unparsable value ends the reading", three + "v 1 x 3\nv 4 5 6\nf 1 2 3\n", 3, {}, ""},
+        {"300 indices", manyVertices + wideFace + "\n", 300, {}, ""},
+        {"2000-character word", std::string(2000, 'q') + " 1 2\n" + three + "f 1 2 3\n", 3, {{0, 1, 2}}, ""},
     };
     for (const Case &c : cases) {
         const Read r = readText(c.text, &readObj);
@@ -181,7 +187,7 @@ TEST(SmfObjFiles, ObjReaderLines)
         } else {
             EXPECT_EQ(r.faces, c.faces) << c.name;
         }
-        EXPECT_EQ(r.out.find("names no vertex") != std::string::npos, c.message) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.out, c.out) << c.name;
     }
     const Read w = readText("v 1 2 3 1.5\n", &readObj);
     ASSERT_EQ(w.vertices.size(), 1u);
@@ -195,18 +201,21 @@ TEST(SmfObjFiles, SmfReaderLines)
         const char *name;
         std::string text;
         std::vector<std::vector<int>> faces;
-        bool message;
+        std::string out;
     };
     const std::vector<Case> cases = {
-        {"triangles", three + "f 1 2 3\nf 3 2 1 # four\n", {{0, 1, 2}, {2, 1, 0}}, false},
-        {"out of range", three + "f 1 2 4\nf 2 3 1\n", {{1, 2, 0}}, true},
-        {"a fourth number is dropped", three + "f 1 2 3 3\n", {{0, 1, 2}}, false},
+        {"triangles", three + "f 1 2 3\nf 3 2 1 # four\n", {{0, 1, 2}, {2, 1, 0}}, ""},
+        {"out of range", three + "f 1 2 4\nf 2 3 1\n", {{1, 2, 0}}, "face dropped: vertex index 4 names no vertex\n"},
+        {"a fourth number is dropped", three + "f 1 2 3 3\n", {{0, 1, 2}}, ""},
+        {"smallest int as index", three + "f -2147483648 2 3\nf 3 1 2\n", {{2, 0, 1}},
+         "face dropped: vertex index -2147483648 names no vertex\n"},
+        {"index 0", three + "f 1 0 3\n", {}, "face dropped: vertex index 0 names no vertex\n"},
     };
     for (const Case &c : cases) {
         const Read r = readText(c.text, &readSmf);
         EXPECT_TRUE(r.answer) << c.name;
         EXPECT_EQ(r.vertices.size(), 3u) << c.name;
         EXPECT_EQ(r.faces, c.faces) << c.name;
-        EXPECT_EQ(r.out.find("names no vertex") != std::string::npos, c.message) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name;
     }
 }

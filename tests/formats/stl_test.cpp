@@ -208,6 +208,27 @@ TEST(StlFiles, BinaryByCountOrByReversedCount)
     EXPECT_EQ(none.getFacetCount(), 0);
 }
 
+TEST(StlFiles, FacetWrittenTwiceKeepsTheFileOrderOfItsFirstCopy)
+{
+    // One triangle twice: 84 + 2 x 50 bytes. The import finish turns the later copy only, so the
+    // first keeps the corner order of the file.
+    const std::string path = scratchPath("twice.stl");
+    const std::array<float, 9> triangle = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    writeFile(path, binaryStl({triangle, triangle}, 2, false));
+    ASSERT_EQ(readFile(path).size(), 84u + 2 * 50u);
+    CFlatMesh mesh;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(readStl(&mesh, path.c_str()));
+    testing::internal::GetCapturedStdout();
+    using Corners = std::vector<std::array<float, 3>>;
+    const Corners inFile = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const auto facets = facetCorners(mesh);
+    ASSERT_EQ(facets.size(), 2u);
+    EXPECT_EQ(facets[0], inFile);
+    EXPECT_EQ(facets[1], (Corners{{0, 1, 0}, {1, 0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(mesh.getVertexCount(1), 3);
+}
+
 TEST(StlFiles, VerticesWeldOnlyWhenAllCoordinatesAreEqual)
 {
     const float nan = std::nanf(""), negNan = -std::nanf("7");

@@ -611,6 +611,36 @@ TEST(FlatMeshTopology, SameDirectionPairAloneIsNotFlipped)
     EXPECT_EQ(mesh.polygonEdges.count, 6);
 }
 
+TEST(FlatMeshTopology, PolygonWrittenTwiceTurnsOnlyItsLaterCopy)
+{
+    struct Case {
+        const char *name;
+        std::vector<Ints> faces;
+        std::vector<Ints> after;
+    };
+    const Case cases[] = {
+        {"triangle twice", {{0, 1, 2}, {0, 1, 2}}, {{0, 1, 2}, {2, 1, 0}}},
+        {"quad twice", {{0, 1, 2, 3}, {0, 1, 2, 3}}, {{0, 1, 2, 3}, {3, 2, 1, 0}}},
+        {"same corner order from another corner", {{0, 1, 2}, {1, 2, 0}}, {{0, 1, 2}, {0, 2, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFlatMesh mesh;
+        addPoint(mesh, 0, 0, 0);
+        addPoint(mesh, 1, 0, 0);
+        addPoint(mesh, 1, 1, 0);
+        addPoint(mesh, 0, 1, 0);
+        for (const Ints &f : c.faces)
+            mesh.addPolygon(f.data(), int(f.size()));
+        mesh.modified = false;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(mesh.buildPolygonEdges());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(allCorners(mesh), c.after);
+        EXPECT_TRUE(mesh.modified);
+    }
+}
+
 TEST(FlatMeshTopology, ClosedOctahedronWithOneReversedTriangle)
 {
     CFlatMesh mesh;

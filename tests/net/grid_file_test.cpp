@@ -300,27 +300,48 @@ TEST(GridFile, MalformedInputIsReadSafely)
     struct Case {
         const char *name;
         std::string text;
-        int lists;       // poly-lines read
-        int firstCount;  // points of the first
+        int lists;            // poly-lines read
+        int firstCount;       // points of the first
+        std::string problem;  // the first place of the highest rank
     };
     const Case cases[] = {
-        {"long word", "Version 2\n" + std::string(5000, 'x') + "\n" + head.substr(10) + "2 1\n0 1\n", 1, 2},
-        {"hash and dot lines", head + "# a comment 1 2 3\n. 5 6\n2 1\n0 1\n.\n#\n2 1\n1 0\n", 2, 2},
-        {"node numbers outside the list", head + "4 1\n0 -1 2 1\n", 1, 2},
-        {"node number equal to the count", head + "2 1\n0 2\n", 1, 1},
-        {"early end in a record", head + "5 1\n0 1", 1, 2},
-        {"early end in the nodes", "Version 2\nNodes 2\n0 0 0 0 0 0 1\n0\t0", 0, 0},
-        {"huge count", head + "2000000000 1\n0 1\n", 1, 2},
-        {"ribbon with a broken surface", head + "2 2\nGeoObject Begin\n", 1, 0},
+        {"long word", "Version 2\n" + std::string(5000, 'x') + "\n" + head.substr(10) + "2 1\n0 1\n", 1, 2,
+         "line 2: expected Version, Nodes, Polylines or Topology, found \"" + std::string(24, 'x') + "\""},
+        {"hash and dot lines", head + "# a comment 1 2 3\n. 5 6\n2 1\n0 1\n.\n#\n2 1\n1 0\n", 2, 2,
+         "line 10: expected a keyword or a record, found \"#\""},
+        {"node numbers outside the list", head + "4 1\n0 -1 2 1\n", 1, 2,
+         "line 11: expected a node number from 0 to 1, found -1"},
+        {"node number equal to the count", head + "2 1\n0 2\n", 1, 1, "line 11: expected a node number from 0 to 1, found 2"},
+        {"early end in a record", head + "5 1\n0 1", 1, 2,
+         "line 11: expected the node numbers of a poly-line, found the end of the file"},
+        {"early end in the nodes", "Version 2\nNodes 2\n0 0 0 0 0 0 1\n0\t0", 0, 0,
+         "line 4: expected a direction line of a node (set flag, option flag, dx dy dz), found the end of the file"},
+        {"huge count", head + "2000000000 1\n0 1\n", 1, 2,
+         "line 12: expected the node numbers of a poly-line, found the end of the file"},
+        {"ribbon with a broken surface", head + "2 2\nGeoObject Begin\n", 1, 0,
+         "line 12: expected the ribbon surface of a poly-line, found the end of the file"},
+        {"word in a node record", "Version 2\nNodes 1\n0 0 0 zero 0 0 1\n", 0, 0,
+         "line 3: expected a node record (number, x y z, nx ny nz), found \"zero\""},
+        {"stray bytes in a node record", "Version 2\nNodes 1\n0 0 0 \x01\xff 0 0 1\n", 0, 0,
+         "line 3: expected a node record (number, x y z, nx ny nz), found \"??\""},
+        {"no count after Nodes", "Version 2\nNodes\n\nPolylines 0\n", 0, 0,
+         "line 4: expected the node count after Nodes, found \"Polylines\""},
+        {"no poly-line", "Version 2\nNodes 0\nPolylines 0\n", 0, 0,
+         "line 4: expected a poly-line of two or more node numbers, found the end of the file"},
+        {"poly-line without nodes", "Version 2\nPolylines 1\n2 1\n0 1\n", 1, 0,
+         "line 4: expected node records before the poly-lines, found 0"},
+        {"well formed", head + "2 1\n0 1\n", 1, 2, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TestGrid grid;
-        captured([&] { readText(grid, c.text); });
+        CGridFileNodes file;
+        captured([&] { file = readText(grid, c.text); });
         ASSERT_EQ(grid.pointLists.count, c.lists);
         if (c.lists > 0) {
             EXPECT_EQ(grid.pointLists[0]->points.count, c.firstCount);
         }
+        EXPECT_EQ(file.problem, c.problem);
     }
     // Random bytes, many seeds: the read ends.
     std::mt19937 random(12345);
