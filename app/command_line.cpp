@@ -130,7 +130,8 @@ void printUsage(std::FILE *out)
                  "  --gap T     the largest gap allowed across a seam (default: the grid's own)\n"
                  "  --help      show this text\n"
                  "  --version   show the version\n"
-                 "Exit codes: 0 written, 2 usage, 3 unusable input, 4 output not written.\n",
+                 "Exit codes: 0 written, 2 usage, 3 unusable input, 4 output not written,\n"
+                 "  130 interrupted, 143 terminated (nothing written).\n",
                  VELMORA_VERSION);
 }
 

@@ -3,8 +3,9 @@
 // iterations and a deviation report, and writes the patches as IGES.
 //
 // Exit codes: 0 written (also when the error level was not reached: the report says so),
-// 2 usage, 3 input that cannot be used, 4 output not written.  Every failure is one line on
-// standard error naming the file and the cause.
+// 2 usage, 3 input that cannot be used, 4 output not written, 128 + the signal's number when
+// an interrupt (130) or a termination request (143) ended the job, which then writes nothing.
+// Every failure is one line on standard error naming the file and the cause.
 #include <cstdio>
 
 #include "app/command_line.h"

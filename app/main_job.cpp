@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/iges_output.h"
+#include "app/job_signals.h"
 #include "app/job_window.h"
 #include "app/mesh_input.h"
 #include "app/run_report.h"
@@ -31,6 +33,14 @@ int fail(int code, const std::string &file, const std::string &cause)
     std::cout.flush();
     std::fprintf(stderr, "velmora: %s: %s\n", file.c_str(), cause.c_str());
     return code;
+}
+
+// The end of a job stopped by a signal: nothing written, one line naming the output.
+int stopped(const CCommandLine &line)
+{
+    const int signalNumber = CJobSignals::received();
+    return fail(signalExitCode(signalNumber), line.outputPath,
+                std::string(signalNumber == SIGTERM ? "terminated" : "interrupted") + ", nothing written");
 }
 
 // The grid file must exist and be a readable file; what it holds is the net's to judge.
@@ -69,7 +79,7 @@ private:
 // recomputed in the grid's mode with refitting; then progress out and the flag restored.
 void buildTopologyAndFit(TD::CSurfaceNet &net)
 {
-    CSimpleProgress *progress = new CSimpleProgress();
+    CSimpleProgress *progress = new CJobProgress();
     progress->setText("faces");
     const bool draft = net.draftApproximation;
     net.draftApproximation = false;
@@ -87,7 +97,7 @@ void buildTopologyAndFit(TD::CSurfaceNet &net)
 // the matcher needs no lock.
 void multiPatchRun(TD::CSurfaceNet &net)
 {
-    CSimpleProgress *progress = new CSimpleProgress();
+    CSimpleProgress *progress = new CJobProgress();
     progress->setText("matching");
     net.progress = progress;
     const bool draft = net.draftApproximation;
@@ -112,6 +122,16 @@ int polylinesRead(const TD::CSurfaceNet &net)
     return n;
 }
 
+// Whether some face's surface meets the mesh along its normals.  A grid drawn for another mesh
+// gives faces whose surfaces see none of this one: there is nothing to fit or match them to.
+bool anyFaceOnMesh(TD::CSurfaceNet &net, CFlatMesh *mesh)
+{
+    for (TD::Face *face = net.faces; face != nullptr; face = face->getNext())
+        if (face->getSurface() && measureFace("", "", face->getSurface(), mesh).measured)
+            return true;
+    return false;
+}
+
 int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &clock, CRunReport &report);
 
 }  // namespace
@@ -121,9 +141,13 @@ int runMainJob(const CCommandLine &line, CJobTimes *times)
     CJobTimes own;
     CJobTimes &t = times ? *times : own;
     PhaseClock clock;
+    // From here on an interrupt or a termination request ends the job without output.
+    const CJobSignals signals;
 
     std::string cause;
     std::unique_ptr<CFlatMesh> mesh(loadMesh(line.meshPath, cause));
+    if (CJobSignals::received())
+        return stopped(line);
     if (!mesh)
         return fail(exitInput, line.meshPath, cause);
     cause = gridFileProblem(line.gridPath);
@@ -156,7 +180,10 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     net.setMesh(mesh);
     net.setPointSize(2);
     net.deleteAllPointLists(false);
-    if (!net.readGrid(line.gridPath.c_str()) || polylinesRead(net) == 0) {
+    const bool gridRead = net.readGrid(line.gridPath.c_str()) && polylinesRead(net) > 0;
+    if (CJobSignals::received())
+        return stopped(line);
+    if (!gridRead) {
         // The tool's line, then where the reader stopped making sense of the file.
         const std::string where = net.gridReadProblem.empty() ? std::string() : " At " + net.gridReadProblem + ".";
         return fail(exitInput, line.gridPath, "failed to read the grid." + where);
@@ -167,8 +194,13 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     if (line.hasGap)
         net.gapTolerance = line.gap;
     buildTopologyAndFit(net);
+    if (CJobSignals::received())
+        return stopped(line);
     if (!net.hasSurfaces())
         return fail(exitInput, line.gridPath, "no face with a surface: the poly-lines enclose no four-sided face");
+    if (!anyFaceOnMesh(net, mesh))
+        return fail(exitInput, line.gridPath,
+                    "no face found the mesh " + line.meshPath + " along its normals: the grid does not lie on it");
     t.topologyAndFit = clock.lap();
 
     if (line.hasGap)
@@ -198,6 +230,8 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     if (net.matcher)
         net.matcher->window = nullptr;
     t.matching = clock.lap();
+    if (CJobSignals::received())
+        return stopped(line);
 
     // The report's figures from the final surfaces.
     report.meshPath = line.meshPath;
@@ -229,6 +263,8 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     ZQ::List<CParametricGeometry *> geometry;
     for (int i = 0; surfaces && i < surfaces->size(); ++i)
         geometry.append((*surfaces)[i]);
+    if (CJobSignals::received())
+        return stopped(line);
     if (!writeIgesFile(line.outputPath, geometry, cause))
         return fail(exitOutput, line.outputPath, cause);
     t.write = clock.lap();

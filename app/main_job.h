@@ -19,4 +19,6 @@ const int exitUsage = 2;
 
 // Runs the job of a command line whose action is Run; answers the exit code.  Failures are one
 // line on standard error naming the file and the cause.  times, when given, receives the phases.
+// While it runs, SIGINT and SIGTERM end the job without output (app/job_signals.h); a grid of
+// which no face meets the mesh ends it before the matching (exit 3).
 int runMainJob(const CCommandLine &line, CJobTimes *times = nullptr);

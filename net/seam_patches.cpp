@@ -238,10 +238,19 @@ bool CSeamPatches::matchSeams(double distanceTolerance, int maxIterations, bool 
     finishPoint.resize(0);
     minimize(x0, maxIterations, 0);
     // After an early finish the line search may still have tried other steps: the patches
-    // go back to the point that met the tolerances.
+    // go back to the point that met the tolerances.  Otherwise they go to the point the
+    // minimiser ended on: a line search that took no step leaves them at its last trial, which
+    // may lie far off and raise the objective.
+    Vector none(n);
     if (stopRequested && finishPoint.n == n) {
-        Vector none(n);
         evaluate(0, m_g, finishPoint, 0.0, none);
+    } else {
+        bool atResult = true;
+        for (int v = 0; v < ctrlPts.count && atResult; ++v)
+            for (int c = 0; c < 3; ++c)
+                atResult = atResult && ctrlPts.items[v]->coords[c] == x0[3 * v + c];
+        if (!atResult)
+            evaluate(0, m_g, x0, 0.0, none);
     }
     return true;
 }

@@ -68,13 +68,16 @@ double goldsteinSearch(LineFunction &fn, const GoldsteinSettings &settings, int 
     }
 
     double fbest = f0;
+    double abest = 0.0;  // the trial of fbest
     const double dd = dotProduct(d, d);
     double r = 0.0;
     auto evaluateAt = [&](double a) {
         f = fn.value(0, g, x, a, d);
         ++nF;
-        if (f < fbest)
+        if (f < fbest) {
             fbest = f;
+            abest = a;
+        }
         r = (f - f0) / (a * gp);
         ratio = r;
     };
@@ -151,7 +154,11 @@ double goldsteinSearch(LineFunction &fn, const GoldsteinSettings &settings, int 
         }
     }
 
-    // Acceptance: the last trial, when it is not negligible and some trial decreased f.
+    // Acceptance: the last trial, when it is not negligible and some trial decreased f.  A last
+    // trial that did not lower f (the fall-back choice between the two records looks at the
+    // ratios only) gives way to the lowest trial: an accepted step never makes f grow.
+    if (!(f < f0) && fbest < f0)
+        alpha = abest;
     if (alpha * dd >= floor && (f0 - fbest) / std::fabs(1.0 + f0) >= floor) {
         info = 0;
         f = fn.value(1, g, x, alpha, d);

@@ -45,27 +45,61 @@ void sendDone(NewtonFitNotify *notify) {
     if (notify) Platform::sendNotifyMessage(notify->window, notify->doneMessage, 0, 0);
 }
 
+// The handler that was in place when the running fit began.  The fit's own handler passes
+// the interrupt on to it, so that a program that handles interrupts itself still hears of one
+// that ends a fit.  Set before the fit's handler goes in, cleared after it is out again.
+struct sigaction interruptBeforeFit;
+volatile std::sig_atomic_t interruptBeforeFitSet = 0;
+
+void onFitInterrupt(int signal, siginfo_t *info, void *context) {
+    onNewtonInterrupt(signal);
+    if (!interruptBeforeFitSet) return;
+    const struct sigaction &before = interruptBeforeFit;
+    if (before.sa_flags & SA_SIGINFO) {
+        if (before.sa_sigaction != nullptr && before.sa_sigaction != onFitInterrupt)
+            before.sa_sigaction(signal, info, context);
+    } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && before.sa_handler != onNewtonInterrupt) {
+        before.sa_handler(signal);
+    }
+}
+
 // The interrupt handler of one fit, installed for its iterations; the handler that
 // was there before comes back at the end.
 class InterruptGuard {
 public:
-    InterruptGuard() {
+    InterruptGuard() : installed(false), remembers(false) {
+        if (sigaction(SIGINT, nullptr, &previous) != 0) return;
+        // A fit inside a fit keeps the outer fit's record of what came before.
+        if (!((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction == onFitInterrupt)) {
+            interruptBeforeFitSet = 0;
+            interruptBeforeFit = previous;
+            interruptBeforeFitSet = 1;
+            remembers = true;
+        }
         struct sigaction action;
         std::memset(&action, 0, sizeof(action));
-        action.sa_handler = onNewtonInterrupt;
+        action.sa_sigaction = onFitInterrupt;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;  // a second interrupt gets the default handling
-        installed = sigaction(SIGINT, &action, &previous) == 0;
+        action.sa_flags = SA_SIGINFO | SA_RESETHAND;  // a second interrupt gets the default handling
+        installed = sigaction(SIGINT, &action, nullptr) == 0;
+        if (!installed) forget();
     }
     ~InterruptGuard() { restore(); }
     void restore() {
         if (installed) sigaction(SIGINT, &previous, nullptr);
         installed = false;
+        forget();
     }
 
 private:
+    void forget() {
+        if (remembers) interruptBeforeFitSet = 0;
+        remembers = false;
+    }
+
     struct sigaction previous;
     bool installed;
+    bool remembers;
 };
 
 // The derivative of unit(D) along D' (0 where |D| <= 1e-9).

@@ -95,7 +95,9 @@ private:
 extern volatile std::sig_atomic_t newtonAbort;
 
 // The fit's SIGINT handler: writes "CTRL-C received, terminating on next iteration."
-// and sets newtonAbort.  Only async-signal-safe calls.
+// and sets newtonAbort.  Only async-signal-safe calls.  While a fit runs, the handler it
+// installs calls this one and then the handler that was installed before the fit (when
+// that is a function), so that a program's own interrupt handling is not lost.
 void onNewtonInterrupt(int signal);
 
 // The position step of a free control point reduced to its component along the

@@ -8,6 +8,7 @@
 
 #include "app_fixture.h"
 #include "support/sample_net.h"
+#include "support/test_environment.h"
 
 using apptest::exists;
 using apptest::readFile;
@@ -68,6 +69,9 @@ TEST(Program, RefusedInputs)
         cross += std::string(node) + "\n0\t0\t0 0 0\n0\t0\t0 0 0\n";
     apptest::writeFile(folder.file("cross.grid"), cross + "Polylines 2\n3 1\n0 1 2\n3 1\n3 1 4\n");
     mkdir(folder.file("outdir.igs").c_str(), 0755);
+    // A mesh far from the grid: every face is built and fitted, none meets the mesh.
+    const std::string house = folder.file("house.wrl");
+    apptest::writeFile(house, readFile(std::string(testDataDir()) + "/house_v1.wrl"));
 
     struct Case {
         std::vector<std::string> arguments;
@@ -87,6 +91,7 @@ TEST(Program, RefusedInputs)
         {{mesh, folder.file("word.grid"), previous}, 3, folder.file("word.grid"),
          "failed to read the grid. At line 3: expected a node record (number, x y z, nx ny nz), found \"zero\"."},
         {{mesh, folder.file("cross.grid"), previous}, 3, folder.file("cross.grid"), "no face with a surface"},
+        {{house, grid, previous}, 3, grid, "no face found the mesh " + house},
         {{mesh, grid, folder.file("nowhere/out.igs")}, 4, folder.file("nowhere/out.igs"), "does not exist"},
         {{mesh, grid, folder.file("outdir.igs")}, 4, folder.file("outdir.igs"), "folder"},
         {{mesh, grid, mesh}, 2, mesh, "would overwrite the input"},
@@ -100,6 +105,7 @@ TEST(Program, RefusedInputs)
         EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
         EXPECT_EQ(readFile(previous), "the previous output\n") << c.named;
+        EXPECT_EQ(run.out.find("Iter (("), std::string::npos) << c.named << ": no run reaches the matching";
         EXPECT_FALSE(exists(previous + ".part")) << c.named;
         EXPECT_FALSE(exists(folder.file("cylinder.igs"))) << c.named;  // the default output
         EXPECT_FALSE(exists(folder.file("nowhere"))) << c.named;

@@ -198,6 +198,25 @@ TEST(GoldsteinLineSearch, AcceptedStepIsClampedIntoTheBounds) {
     }
 }
 
+// A value that falls faster than its slope promises up to a cliff at 0.5 and rises beyond it:
+// the trials around the cliff have ratios far above the band (before it) or below 0 (after
+// it), the bisection never lands in the band, and the ratio alone prefers the trial beyond
+// the cliff.  The step taken must still lower the value: the best trial before the cliff.
+TEST(GoldsteinLineSearch, AcceptedStepNeverRaisesTheValue) {
+    const TestFunction cliff = oneDimensional([](double y) { return y <= 0.5 ? -y - 10 * y * y : 0.1 * y; },
+                                              [](double y) { return y <= 0.5 ? -1 - 20 * y : 0.1; });
+    for (bool classBased : {true, false}) {
+        const GoldsteinRow row = {"cliff", cliff, 0, -1, 0, 1, 1.0, nan, 0, -1, -1, nan, nan};
+        const GoldsteinOutcome o = runGoldstein(row, classBased);
+        EXPECT_EQ(o.info, 0) << classBased;
+        EXPECT_GT(o.step, 0.4) << classBased;
+        EXPECT_LE(o.step, 0.5) << classBased;
+        EXPECT_EQ(o.x, o.step) << classBased;
+        EXPECT_LT(o.f, 0.0) << classBased;
+        EXPECT_EQ(o.f, -o.x - 10 * o.x * o.x) << classBased;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Bracketing search
 

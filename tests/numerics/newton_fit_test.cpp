@@ -544,8 +544,8 @@ TEST(NewtonFit, NotificationAbortAndInterrupt) {
         EXPECT_EQ(got.back(), RecordingWindow::doneMessage);
     }
     {
-        // An interrupt during the fit: its line, the end after that iteration, and the
-        // handler installed before the fit in place again afterwards.
+        // An interrupt during the fit: its line, the end after that iteration, the handler
+        // installed before the fit told once, and that handler in place again afterwards.
         static volatile std::sig_atomic_t ownHandlerCalls = 0;
         struct sigaction own, previous, after;
         std::memset(&own, 0, sizeof(own));
@@ -564,10 +564,35 @@ TEST(NewtonFit, NotificationAbortAndInterrupt) {
         });
         EXPECT_NE(out.find("CTRL-C received, terminating on next iteration.\n"), std::string::npos);
         EXPECT_EQ(w.received(), stepThenDone);
-        EXPECT_EQ(ownHandlerCalls, 0);
+        EXPECT_EQ(ownHandlerCalls, 1);
 
         ASSERT_EQ(sigaction(SIGINT, nullptr, &after), 0);
         EXPECT_EQ(after.sa_handler, own.sa_handler);
+        sigaction(SIGINT, &previous, nullptr);
+    }
+    {
+        // With the default handling before the fit there is nothing to pass the interrupt on
+        // to: the fit alone ends, the process goes on, and the default is back afterwards.
+        struct sigaction byDefault, previous, after;
+        std::memset(&byDefault, 0, sizeof(byDefault));
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ASSERT_EQ(sigaction(SIGINT, &byDefault, &previous), 0);
+
+        SurfaceFit f(300, 9);
+        f.prepare();
+        RecordingWindow w;
+        w.onStep = [] { raise(SIGINT); };
+        NewtonFitNotify n{w.handle, 0, RecordingWindow::doneMessage, RecordingWindow::stepMessage, false, &w.event};
+        const std::string out = testsupport::captureStdout([&] {
+            f.fit(10, true, 1, &n);
+            Platform::flushNotifyMessages();
+        });
+        EXPECT_NE(out.find("CTRL-C received, terminating on next iteration.\n"), std::string::npos);
+        EXPECT_EQ(w.received(), stepThenDone);
+
+        ASSERT_EQ(sigaction(SIGINT, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, SIG_DFL);
         sigaction(SIGINT, &previous, nullptr);
     }
 }

@@ -1,0 +1,31 @@
+#pragma once
+// Interrupt (SIGINT) and termination (SIGTERM) of a running job.  While a CJobSignals object
+// lives, either signal only records the request and ends a running patch fit at its next check;
+// the job polls the request through its progress objects (the geometry pass and the matcher stop
+// there) and between its phases, and ends without writing anything.  A second signal ends the
+// program at once.
+
+#include "numerics/progress.h"
+
+class CJobSignals {
+public:
+    // Installs the handlers and clears the request.
+    CJobSignals();
+    // The handlers that were there before come back.
+    ~CJobSignals();
+
+    // The signal number of the request, 0 for none.
+    static int received();
+
+    CJobSignals(const CJobSignals &) = delete;
+    CJobSignals &operator=(const CJobSignals &) = delete;
+};
+
+// The exit code of a job ended by the signal: 128 + its number (130 for an interrupt).
+int signalExitCode(int signalNumber);
+
+// A console progress object that also reports an abort once a signal has been received.
+class CJobProgress : public CSimpleProgress {
+public:
+    bool isAborted() override;
+};
