@@ -85,7 +85,7 @@ struct ProductSystem {
     Vector x, d, Ax, Ad;
 
     explicit ProductSystem(int rows)
-        : A(rows, rows / 4 > 8 ? rows / 4 : 8), x(A.nCols), d(A.nCols), Ax(rows), Ad(rows) {
+        : A(rows, rows / 4 > 40 ? rows / 4 : 40), x(A.nCols), d(A.nCols), Ax(rows), Ad(rows) {
         std::mt19937 gen(7);
         std::uniform_real_distribution<double> value(-1.0, 1.0);
         std::uniform_int_distribution<int> column(0, A.nCols - 1);

@@ -50,13 +50,17 @@ void productRows(const CSparseMatrix &A, const Vector &x, const Vector &d, Vecto
     }
 }
 
-// Products of fewer nonzeros than this run on the calling thread.  Handing the blocks
-// to the pool's workers and waiting for them costs some tens of microseconds (waking a
-// sleeping thread and putting the caller to sleep), about the time of a product of
-// 30,000 nonzeros on one core; with 8 workers a product of that size is as fast on
-// the pool as on the caller, larger ones gain, smaller ones lose (sparse_ls_bench,
-// BM_Products*).  The net's products (tens of rows) stay well below it.
-const long kParallelNonzeros = 32768;
+// Products of fewer nonzeros than this run on the calling thread.  Handing blocks to
+// the pool costs the caller 20-30 microseconds (waking the workers, taking back the
+// blocks they have not started, waiting for the ones they have) even when the rows
+// are few, and on a machine busy with other processes the woken workers come late,
+// so the caller computes most blocks itself on top of that.  Measured with 8 workers
+// on such a machine (sparse_ls_bench, BM_Products*, 10 entries a row): 30 rows take
+// 0.3 us on the caller and 23 us through the pool; 50,000 nonzeros 57-62 us against
+// 82-129 us; 100,000 nonzeros 116-133 us against 135-190 us; 1,000,000 nonzeros
+// 3.3 ms against 2.6 ms.  The net's products (hundreds of rows, at most some 50,000
+// nonzeros) stay on the caller; the pool serves the large fitting systems.
+const long kParallelNonzeros = 131072;
 long forcedParallelNonzeros = -1;
 
 long parallelNonzeros() { return forcedParallelNonzeros >= 0 ? forcedParallelNonzeros : kParallelNonzeros; }

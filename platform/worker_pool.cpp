@@ -1,17 +1,22 @@
 #include "platform/worker_pool.h"
 
+#include <chrono>
+
 namespace Platform {
 
 // A worker waits on its own condition variable, so a run wakes only the workers it
-// needs.  The block to run is handed over under the worker's mutex.
+// needs.  A run posts block k to worker k by setting the worker's ticket to the run's
+// number; whoever swaps the ticket back to 0 first, the worker or the caller, runs the
+// block.  So a caller that has finished its own block takes the blocks of workers that
+// have not woken up yet (on a busy machine that can take milliseconds) instead of
+// waiting for them; each block still runs on exactly one thread.
 struct WorkerPool::Worker {
+    explicit Worker(int number) : number(number) {}
+    const int number;
+    std::atomic<std::uint64_t> ticket{0};
     std::mutex mutex;
     std::condition_variable wake;
-    bool hasBlock = false;
-    bool stop = false;
-    BlockTask task = nullptr;
-    void *context = nullptr;
-    int block = 0;
+    bool stop = false;  // under mutex
     std::thread thread;
 };
 
@@ -30,7 +35,7 @@ WorkerPool &WorkerPool::process() {
 int WorkerPool::startWorkers(int needed, StartFailure &failure) {
     while (static_cast<int>(workers.size()) < needed) {
         const int number = static_cast<int>(workers.size()) + 1;
-        workers.push_back(std::make_unique<Worker>());
+        workers.push_back(std::make_unique<Worker>(number));
         Worker &w = *workers.back();
         try {
             if (number == failingWorker)
@@ -77,16 +82,15 @@ void WorkerPool::failWorkerStartForTesting(int worker) {
 void WorkerPool::workerLoop(Worker &w) {
     std::unique_lock<std::mutex> lock(w.mutex);
     for (;;) {
-        w.wake.wait(lock, [&w] { return w.hasBlock || w.stop; });
-        if (!w.hasBlock)
-            return;
-        w.hasBlock = false;
-        const BlockTask task = w.task;
-        void *const context = w.context;
-        const int block = w.block;
+        w.wake.wait(lock, [&w] { return w.ticket.load(std::memory_order_acquire) != 0 || w.stop; });
+        std::uint64_t ticket = w.ticket.load(std::memory_order_acquire);
+        if (ticket == 0)
+            return;  // stopped
         lock.unlock();
-        task(context, block);
-        blockDone();
+        if (w.ticket.compare_exchange_strong(ticket, 0, std::memory_order_acq_rel)) {
+            runTask(runContext, w.number);
+            blockDone();
+        }
         lock.lock();
     }
 }
@@ -97,6 +101,20 @@ void WorkerPool::blockDone() {
     if (pending.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         std::lock_guard<std::mutex> lock(doneMutex);
         done.notify_one();
+    }
+}
+
+// The blocks still running on workers are mostly about to end: a short spin saves
+// putting the caller to sleep and waking it again.
+void WorkerPool::waitForWorkers() {
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (pending.load(std::memory_order_acquire) != 0) {
+        if (std::chrono::steady_clock::now() > spinUntil) {
+            std::unique_lock<std::mutex> lock(doneMutex);
+            done.wait(lock, [this] { return pending.load(std::memory_order_acquire) == 0; });
+            return;
+        }
+        std::this_thread::yield();
     }
 }
 
@@ -116,37 +134,44 @@ WorkerPool::StartFailure WorkerPool::run(int blocks, BlockTask task, void *conte
     std::lock_guard<std::mutex> runLock(runMutex);
 
     const int onWorkers = startWorkers(blocks - 1, failure);
+    runTask = task;
+    runContext = context;
+    const std::uint64_t ticket = ++runs;
     pending.store(onWorkers, std::memory_order_relaxed);
     for (int k = 1; k <= onWorkers; ++k) {
         Worker &w = *workers[k - 1];
         {
             std::lock_guard<std::mutex> lock(w.mutex);
-            w.task = task;
-            w.context = context;
-            w.block = k;
-            w.hasBlock = true;
+            w.ticket.store(ticket, std::memory_order_release);
         }
         w.wake.notify_one();
     }
-    handedOff.fetch_add(onWorkers, std::memory_order_relaxed);
 
-    // The workers read the caller's data until they are done, so the caller waits for
-    // them even when one of its own blocks throws.
-    auto waitForWorkers = [this] {
-        if (pending.load(std::memory_order_acquire) == 0)
-            return;
-        std::unique_lock<std::mutex> lock(doneMutex);
-        done.wait(lock, [this] { return pending.load(std::memory_order_acquire) == 0; });
+    posted.fetch_add(onWorkers, std::memory_order_relaxed);
+
+    // Takes back the posted blocks that no worker has taken yet, running them here
+    // (or, after an exception, dropping them), then waits for the others: the workers
+    // read the caller's data until they are done.
+    auto takeBackAndWait = [&](bool runThem) {
+        for (int k = 1; k <= onWorkers; ++k) {
+            std::uint64_t expected = ticket;
+            if (workers[k - 1]->ticket.compare_exchange_strong(expected, 0, std::memory_order_acq_rel)) {
+                if (runThem)
+                    task(context, k);
+                pending.fetch_sub(1, std::memory_order_acq_rel);
+            }
+        }
+        waitForWorkers();
     };
     try {
         task(context, 0);
         for (int k = onWorkers + 1; k < blocks; ++k)
             task(context, k);
+        takeBackAndWait(true);
     } catch (...) {
-        waitForWorkers();
+        takeBackAndWait(false);
         throw;
     }
-    waitForWorkers();
     return failure;
 }
 

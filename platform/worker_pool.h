@@ -1,11 +1,12 @@
 #pragma once
 // A small set of worker threads that lives with the process and runs jobs made of
-// numbered blocks: one run hands block k (k >= 1) to worker k, runs block 0 on the
-// calling thread and returns when every block has returned.  Workers are started on
-// first need and then kept, so a program that runs many short jobs creates each
-// thread once instead of once per job; they wait on their own condition variable
-// between runs and are stopped and joined when the pool is destroyed (the process
-// pool: at exit).
+// numbered blocks: one run posts block k (k >= 1) to worker k, runs block 0 on the
+// calling thread and returns when every block has returned.  A block that its worker
+// has not taken yet when the caller is done with its own runs on the caller instead;
+// every block runs exactly once.  Workers are started on first need and then kept,
+// so a program that runs many short jobs creates each thread once instead of once
+// per job; they sleep between runs and are stopped and joined when the pool is
+// destroyed (the process pool: at exit).
 //
 // One run at a time: a run that finds the pool busy (a second thread, or a block
 // that starts a run of its own) runs all of its blocks on its calling thread.
@@ -38,7 +39,8 @@ public:
     ~WorkerPool();
 
     // Runs task(context, k) for every k in [0, blocks) and returns when all have
-    // returned.  Block 0 runs on the calling thread, block k >= 1 on worker k.  When
+    // returned.  Block 0 runs on the calling thread, block k >= 1 on worker k or, when
+    // that worker has not taken it by the time the caller is free, on the caller.  When
     // worker k cannot be started, workers 1 .. k-1 take their blocks and blocks k ..
     // blocks-1 run on the calling thread after block 0, in order; the failure is
     // returned (the next run tries to start worker k again).
@@ -52,9 +54,10 @@ public:
 
     // Workers running now.
     int workerCount() const { return running.load(std::memory_order_relaxed); }
-    // Threads this pool has created, and blocks it has run on them, since it was made.
+    // Threads this pool has created, and blocks it has posted to them, since it was
+    // made.
     std::int64_t threadsStarted() const { return started.load(std::memory_order_relaxed); }
-    std::int64_t blocksHandedOff() const { return handedOff.load(std::memory_order_relaxed); }
+    std::int64_t blocksPosted() const { return posted.load(std::memory_order_relaxed); }
 
     // Test seam: from now on the start of worker `worker` fails as the creation of a
     // thread does when the system has no resources left; workers from that number on
@@ -77,6 +80,7 @@ private:
     void stopWorkersFrom(int worker);
     void workerLoop(Worker &w);
     void blockDone();
+    void waitForWorkers();
 
     std::atomic<bool> busy{false};                // a run is in progress
     std::mutex runMutex;                          // held by a run and by resizing
@@ -84,12 +88,15 @@ private:
     int failingWorker = -1;
     std::atomic<int> running{0};
 
-    std::atomic<int> pending{0};  // blocks of the current run still on workers
+    BlockTask runTask = nullptr;  // of the current run
+    void *runContext = nullptr;
+    std::uint64_t runs = 0;
+    std::atomic<int> pending{0};  // blocks of the current run posted and not yet done
     std::mutex doneMutex;
     std::condition_variable done;
 
     std::atomic<std::int64_t> started{0};
-    std::atomic<std::int64_t> handedOff{0};
+    std::atomic<std::int64_t> posted{0};
 };
 
 }  // namespace Platform

@@ -260,7 +260,7 @@ TEST_F(SparseSolverTest, ProductsAreTheSameBitsForEveryWorkerCount) {
 }
 
 // The workers are started once and kept: many products start at most P - 1 threads
-// (block 0 runs on the caller), and every product hands its P - 1 blocks to them.
+// (block 0 runs on the caller), and every product posts its P - 1 blocks to them.
 TEST_F(SparseSolverTest, ManyProductsStartTheWorkersOnce) {
     CSparseMatrix A(600, 200);
     fillRandomSparse(A, 6, 51);
@@ -269,11 +269,11 @@ TEST_F(SparseSolverTest, ManyProductsStartTheWorkersOnce) {
     Platform::WorkerPool &pool = Platform::WorkerPool::process();
     for (int workers : {3, 8}) {
         const std::int64_t started = pool.threadsStarted();
-        const std::int64_t handed = pool.blocksHandedOff();
+        const std::int64_t handed = pool.blocksPosted();
         for (int k = 0; k < 200; ++k)
             productsWithWorkers(A, x, d, workers);
         EXPECT_LE(pool.threadsStarted() - started, workers - 1) << "workers=" << workers;
-        EXPECT_EQ(200 * (workers - 1), pool.blocksHandedOff() - handed) << "workers=" << workers;
+        EXPECT_EQ(200 * (workers - 1), pool.blocksPosted() - handed) << "workers=" << workers;
         EXPECT_GE(pool.workerCount(), workers - 1);
     }
 }
@@ -293,9 +293,9 @@ TEST_F(SparseSolverTest, SmallProductsStayOnTheCallingThread) {
         const Vector x = randomVector(c.cols, 62);
         const Vector d = randomVector(c.cols, 63);
         const Products serial = productsWithWorkers(A, x, d, 1);
-        const std::int64_t handed = pool.blocksHandedOff();
+        const std::int64_t handed = pool.blocksPosted();
         const Products threaded = productsWithWorkers(A, x, d, 4);
-        EXPECT_EQ(c.onWorkers ? 3 : 0, pool.blocksHandedOff() - handed) << "rows=" << c.rows;
+        EXPECT_EQ(c.onWorkers ? 3 : 0, pool.blocksPosted() - handed) << "rows=" << c.rows;
         EXPECT_TRUE(bitIdentical(serial.Ax, threaded.Ax)) << "rows=" << c.rows;
         EXPECT_TRUE(bitIdentical(serial.Ad, threaded.Ad)) << "rows=" << c.rows;
     }
@@ -318,21 +318,21 @@ TEST_F(SparseSolverTest, FailedWorkerStartIsRetriedByTheNextProduct) {
     for (int job : {1, 3}) {
         setSparseThreadFailureForTesting(job);
         testing::internal::CaptureStdout();
-        const std::int64_t handed = pool.blocksHandedOff();
+        const std::int64_t handed = pool.blocksPosted();
         for (int k = 0; k < 2; ++k) {
             const Products p = productsWithWorkers(A, x, d, 5);
             EXPECT_TRUE(bitIdentical(serial.Ax, p.Ax)) << "job=" << job;
             EXPECT_TRUE(bitIdentical(serial.Ad, p.Ad)) << "job=" << job;
         }
         EXPECT_EQ(message + message, testing::internal::GetCapturedStdout()) << "job=" << job;
-        EXPECT_EQ(2 * (job - 1), pool.blocksHandedOff() - handed) << "job=" << job;
+        EXPECT_EQ(2 * (job - 1), pool.blocksPosted() - handed) << "job=" << job;
 
         setSparseThreadFailureForTesting(-1);
         testing::internal::CaptureStdout();
-        const std::int64_t handedAfter = pool.blocksHandedOff();
+        const std::int64_t handedAfter = pool.blocksPosted();
         const Products p = productsWithWorkers(A, x, d, 5);
         EXPECT_EQ("", testing::internal::GetCapturedStdout()) << "job=" << job;
-        EXPECT_EQ(4, pool.blocksHandedOff() - handedAfter) << "job=" << job;
+        EXPECT_EQ(4, pool.blocksPosted() - handedAfter) << "job=" << job;
         EXPECT_TRUE(bitIdentical(serial.Ax, p.Ax)) << "job=" << job;
     }
 }

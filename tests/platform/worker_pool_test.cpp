@@ -40,30 +40,53 @@ struct BlockLog {
 
 }  // namespace
 
-// Block 0 runs on the caller, every other block on a thread of its own, and the same
-// worker takes the same block number in every run: the threads are made once.
-TEST(WorkerPool, BlockKRunsOnWorkerKAndWorkersAreKept) {
+// Block 0 runs on the caller; block k on worker k, or on the caller when it got there
+// first, never on another worker: over many runs each block meets at most one thread
+// besides the caller, a different one for each block, and the threads are made once.
+TEST(WorkerPool, BlockKRunsOnWorkerKOrTheCallerAndWorkersAreKept) {
     WorkerPool pool;
     const std::thread::id caller = std::this_thread::get_id();
-    std::vector<std::thread::id> first;
-    for (int run = 0; run < 50; ++run) {
+    std::vector<std::thread::id> worker(5);
+    for (int run = 0; run < 200; ++run) {
         BlockLog log(5);
         EXPECT_FALSE(pool.run(5, log));
         ASSERT_TRUE(log.eachRanOnce()) << "run " << run;
         EXPECT_EQ(caller, log.threads[0]);
         for (int k = 1; k < 5; ++k) {
-            EXPECT_NE(caller, log.threads[k]);
-            for (int j = 1; j < k; ++j)
-                EXPECT_NE(log.threads[j], log.threads[k]);
+            if (log.threads[k] == caller)
+                continue;
+            if (worker[k] == std::thread::id())
+                worker[k] = log.threads[k];
+            EXPECT_EQ(worker[k], log.threads[k]) << "run " << run << " block " << k;
         }
-        if (run == 0)
-            first = log.threads;
-        else
-            EXPECT_EQ(first, log.threads) << "run " << run;
     }
+    for (int k = 1; k < 5; ++k)
+        for (int j = 1; j < k; ++j)
+            if (worker[j] != std::thread::id())
+                EXPECT_NE(worker[j], worker[k]);
     EXPECT_EQ(4, pool.threadsStarted());
     EXPECT_EQ(4, pool.workerCount());
-    EXPECT_EQ(50 * 4, pool.blocksHandedOff());
+    EXPECT_EQ(200 * 4, pool.blocksPosted());
+}
+
+// Blocks slower than the wake-up of a worker: every worker takes its own.
+TEST(WorkerPool, WorkersTakeTheirBlocksWhenTheCallerIsBusy) {
+    WorkerPool pool;
+    const std::thread::id caller = std::this_thread::get_id();
+    int onWorkers = 0;
+    for (int run = 0; run < 5; ++run) {
+        BlockLog log(3);
+        auto block = [&log](int k) {
+            log(k);
+            if (k == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        };
+        pool.run(3, block);
+        ASSERT_TRUE(log.eachRanOnce());
+        onWorkers += (log.threads[1] != caller) + (log.threads[2] != caller);
+    }
+    // A worker may miss its block on a loaded machine, hardly ten times in a row.
+    EXPECT_GT(onWorkers, 0);
 }
 
 // The pool grows to the largest run it has seen and keeps its workers for smaller
@@ -124,7 +147,9 @@ TEST(WorkerPool, FailedStartRunsTheRemainingBlocksOnTheCaller) {
         EXPECT_EQ(3, failure.worker);
         EXPECT_EQ(std::make_error_code(std::errc::resource_unavailable_try_again), failure.error);
         EXPECT_TRUE(log.eachRanOnce());
-        EXPECT_EQ((std::vector<int>{0, 3, 4, 5}), callerOrder);
+        // Blocks 1 and 2 come after these when the caller takes them back.
+        ASSERT_GE(callerOrder.size(), 4u);
+        EXPECT_EQ((std::vector<int>{0, 3, 4, 5}), std::vector<int>(callerOrder.begin(), callerOrder.begin() + 4));
         EXPECT_EQ(2, pool.workerCount());
     }
     // A run that needs no more than the running workers does not meet the failure.
@@ -149,7 +174,7 @@ TEST(WorkerPool, FailingFirstWorkerLeavesEverythingToTheCaller) {
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(std::this_thread::get_id(), log.threads[k]);
     EXPECT_EQ(0, pool.threadsStarted());
-    EXPECT_EQ(0, pool.blocksHandedOff());
+    EXPECT_EQ(0, pool.blocksPosted());
 }
 
 // A block that starts a run on its own pool finds it busy and runs that inner run
@@ -190,20 +215,28 @@ TEST(WorkerPool, ConcurrentCallersAllFinish) {
     EXPECT_LE(pool.threadsStarted(), 3);
 }
 
-// An exception from the caller's block comes back to the caller, after the workers'
-// blocks, which still read the caller's data, have finished.
+// An exception from the caller's block comes back to the caller after the workers'
+// blocks that had started, which still read the caller's data, have finished; the
+// blocks no worker had taken are dropped.
 TEST(WorkerPool, ExceptionOfTheCallersBlockWaitsForTheWorkers) {
     WorkerPool pool;
-    std::vector<std::atomic<bool>> finished(4);
-    auto block = [&finished](int k) {
-        if (k == 0)
-            throw std::runtime_error("block 0");
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        finished[k].store(true);
-    };
-    EXPECT_THROW(pool.run(4, block), std::runtime_error);
-    for (int k = 1; k < 4; ++k)
-        EXPECT_TRUE(finished[k].load()) << k;
+    BlockLog warm(4);
+    pool.run(4, warm);
+    for (int run = 0; run < 10; ++run) {
+        std::vector<std::atomic<int>> started(4), finished(4);
+        auto block = [&](int k) {
+            started[k].store(1);
+            if (k == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(run % 2 == 0 ? 0 : 5));
+                throw std::runtime_error("block 0");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            finished[k].store(1);
+        };
+        EXPECT_THROW(pool.run(4, block), std::runtime_error);
+        for (int k = 1; k < 4; ++k)
+            EXPECT_EQ(started[k].load(), finished[k].load()) << "run " << run << " block " << k;
+    }
     BlockLog log(4);
     EXPECT_FALSE(pool.run(4, log));  // the pool is usable afterwards
     EXPECT_TRUE(log.eachRanOnce());
