@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <unistd.h>
+
 namespace Platform {
 
 // A worker waits on its own condition variable, so a run wakes only the workers it
@@ -20,12 +22,22 @@ struct WorkerPool::Worker {
     std::thread thread;
 };
 
-WorkerPool::WorkerPool() {}
+WorkerPool::WorkerPool() : owner(::getpid()) {}
 
 WorkerPool::~WorkerPool() {
+    if (forkedCopy()) {
+        // The workers are threads of the parent: there is nothing to stop or join, and
+        // their objects (a thread handle that may not be joined) are kept, reachable.
+        static std::vector<std::unique_ptr<Worker>> *const inherited = new std::vector<std::unique_ptr<Worker>>;
+        for (std::unique_ptr<Worker> &w : workers)
+            inherited->push_back(std::move(w));
+        return;
+    }
     std::lock_guard<std::mutex> lock(runMutex);
     stopWorkersFrom(1);
 }
+
+bool WorkerPool::forkedCopy() const { return ::getpid() != owner; }
 
 WorkerPool &WorkerPool::process() {
     static WorkerPool pool;
@@ -122,7 +134,7 @@ WorkerPool::StartFailure WorkerPool::run(int blocks, BlockTask task, void *conte
     StartFailure failure;
     if (blocks <= 0)
         return failure;
-    if (busy.exchange(true, std::memory_order_acquire)) {
+    if (forkedCopy() || busy.exchange(true, std::memory_order_acquire)) {
         for (int k = 0; k < blocks; ++k)
             task(context, k);
         return failure;

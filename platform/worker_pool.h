@@ -9,7 +9,9 @@
 // destroyed (the process pool: at exit).
 //
 // One run at a time: a run that finds the pool busy (a second thread, or a block
-// that starts a run of its own) runs all of its blocks on its calling thread.
+// that starts a run of its own) runs all of its blocks on its calling thread.  So
+// does every run in a child process made by fork(), which has the pool's memory but
+// not its threads; the child's exit does not wait for them either.
 
 #include <atomic>
 #include <condition_variable>
@@ -78,10 +80,13 @@ private:
     int startWorkers(int needed, StartFailure &failure);
     // Stops and joins workers from number `worker` on.  Needs runMutex.
     void stopWorkersFrom(int worker);
+    // In a child process made by fork() (the workers are the parent's threads).
+    bool forkedCopy() const;
     void workerLoop(Worker &w);
     void blockDone();
     void waitForWorkers();
 
+    const int owner;  // process id
     std::atomic<bool> busy{false};                // a run is in progress
     std::mutex runMutex;                          // held by a run and by resizing
     std::vector<std::unique_ptr<Worker>> workers; // workers[i] is worker i + 1

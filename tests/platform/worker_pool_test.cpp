@@ -6,11 +6,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "platform/system.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #ifdef __linux__
 #include <sched.h>
@@ -240,6 +246,43 @@ TEST(WorkerPool, ExceptionOfTheCallersBlockWaitsForTheWorkers) {
     BlockLog log(4);
     EXPECT_FALSE(pool.run(4, log));  // the pool is usable afterwards
     EXPECT_TRUE(log.eachRanOnce());
+}
+
+// A child made by fork() has the pool's memory but not its threads: its runs compute
+// every block on its own thread, and its exit neither joins nor waits for the parent's
+// workers (an alarm turns a hang into a failure).  The parent's pool goes on working.
+TEST(WorkerPool, ForkedChildRunsOnItsOwnThreadAndExitsCleanly) {
+    std::unique_ptr<WorkerPool> pool(new WorkerPool);
+    // Blocks long enough for every worker to be through its start (a thread that is
+    // still being set up may hold locks of the allocator, which the child inherits).
+    auto slow = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    for (int run = 0; run < 3; ++run) {
+        pool->run(4, slow);
+        WorkerPool::process().run(4, slow);  // the process pool: destroyed at the child's exit
+    }
+    ASSERT_EQ(3, pool->workerCount());
+    std::cout.flush();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);
+        const std::thread::id self = std::this_thread::get_id();
+        BlockLog log(4);
+        int code = pool->run(4, log) ? 2 : 0;
+        for (int k = 0; k < 4; ++k)
+            if (log.runs[k].load() != 1 || log.threads[k] != self)
+                code = 3;
+        pool.reset();
+        std::exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    BlockLog log(4);
+    EXPECT_FALSE(pool->run(4, log));
+    EXPECT_TRUE(log.eachRanOnce());
+    EXPECT_EQ(3, pool->threadsStarted());
 }
 
 TEST(WorkerPool, ProcessPoolIsOneObject) { EXPECT_EQ(&WorkerPool::process(), &WorkerPool::process()); }
