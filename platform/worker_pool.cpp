@@ -96,8 +96,11 @@ void WorkerPool::workerLoop(Worker &w) {
     for (;;) {
         w.wake.wait(lock, [&w] { return w.ticket.load(std::memory_order_acquire) != 0 || w.stop; });
         std::uint64_t ticket = w.ticket.load(std::memory_order_acquire);
-        if (ticket == 0)
-            return;  // stopped
+        if (ticket == 0) {
+            if (w.stop)
+                return;
+            continue;  // the caller took the block back
+        }
         lock.unlock();
         if (w.ticket.compare_exchange_strong(ticket, 0, std::memory_order_acq_rel)) {
             runTask(runContext, w.number);
