@@ -4,19 +4,16 @@
 #include <cstdint>
 #include <iostream>
 #include <limits>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "numerics/minimize_cg.h"
 #include "platform/system.h"
+#include "platform/worker_pool.h"
 
 unsigned char useWorkerThreads = 1;
 
 namespace {
 
 int forcedWorkerCount = 0;
-int forcedFailureJob = -1;
 
 // State of solveSparseLeastSquares and minimizeSparseLeastSquares for one call.
 struct LeastSquaresState {
@@ -53,46 +50,45 @@ void productRows(const CSparseMatrix &A, const Vector &x, const Vector &d, Vecto
     }
 }
 
-// Starts a worker thread on rows [first, end); throws std::system_error when it cannot.
-std::thread startProductWorker(int job, const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax,
-                               Vector &Ad, int first, int end) {
-    if (job == forcedFailureJob)
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    return std::thread(productRows, std::cref(A), std::cref(x), std::cref(d), std::ref(Ax), std::ref(Ad), first,
-                       end);
+// Products of fewer nonzeros than this run on the calling thread.  Handing blocks to
+// the pool costs the caller 20-30 microseconds (waking the workers, taking back the
+// blocks they have not started, waiting for the ones they have) even when the rows
+// are few, and on a machine busy with other processes the woken workers come late,
+// so the caller computes most blocks itself on top of that.  Measured with 8 workers
+// on such a machine (sparse_ls_bench, BM_Products*, 10 entries a row): 30 rows take
+// 0.3 us on the caller and 23 us through the pool; 50,000 nonzeros 57-62 us against
+// 82-129 us; 100,000 nonzeros 116-133 us against 135-190 us; 1,000,000 nonzeros
+// 3.3 ms against 2.6 ms.  The net's products (hundreds of rows, at most some 50,000
+// nonzeros) stay on the caller; the pool serves the large fitting systems.
+const long kParallelNonzeros = 131072;
+long forcedParallelNonzeros = -1;
+
+long parallelNonzeros() { return forcedParallelNonzeros >= 0 ? forcedParallelNonzeros : kParallelNonzeros; }
+
+// Whether A has at least `limit` nonzeros (counted only as far as needed).
+bool hasNonzeros(const CSparseMatrix &A, long limit) {
+    long count = 0;
+    for (int i = 0; i < A.nRows && count < limit; ++i)
+        count += A.rows[i].columns.count;
+    return count >= limit;
 }
 
-// Ax = A x and Ad = A d, with the rows split into P contiguous blocks, one worker each.
-void threadedProducts(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad) {
-    const int m = A.nRows;
-    const int P = sparseWorkerCount();
-    if (P <= 1) {
-        productRows(A, x, d, Ax, Ad, 0, m);
-        return;
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(P);
-    int k = 0;
-    for (; k < P; ++k) {
+// One product step over the rows of block k of P.
+struct ProductStep {
+    const CSparseMatrix &A;
+    const Vector &x;
+    const Vector &d;
+    Vector &Ax;
+    Vector &Ad;
+    int P;
+
+    void operator()(int k) const {
+        const int m = A.nRows;
         const int first = static_cast<int>(static_cast<std::int64_t>(k) * m / P);
         const int end = static_cast<int>(static_cast<std::int64_t>(k + 1) * m / P);
-        try {
-            workers.push_back(startProductWorker(k, A, x, d, Ax, Ad, first, end));
-        } catch (const std::system_error &e) {
-            std::cout << "threading error: could not create thread !, returning unsolved(InitNewSearchDirection)"
-                      << '\n'
-                      << "error code=" << static_cast<unsigned>(e.code().value()) << std::endl;
-            break;
-        }
+        productRows(A, x, d, Ax, Ad, first, end);
     }
-    // Rows of the jobs that did not start are computed here.
-    if (k < P) {
-        const int first = static_cast<int>(static_cast<std::int64_t>(k) * m / P);
-        productRows(A, x, d, Ax, Ad, first, m);
-    }
-    for (std::thread &t : workers)
-        t.join();
-}
+};
 
 }  // namespace
 
@@ -115,10 +111,32 @@ int sparseWorkerCount() {
 
 void setSparseWorkerCountForTesting(int workers) { forcedWorkerCount = workers > 0 ? workers : 0; }
 
-void setSparseThreadFailureForTesting(int job) { forcedFailureJob = job; }
+void setSparseThreadFailureForTesting(int job) {
+    Platform::WorkerPool::process().failWorkerStartForTesting(job >= 1 ? job : -1);
+}
+
+void setSparseParallelNonzerosForTesting(long nonzeros) { forcedParallelNonzeros = nonzeros >= 0 ? nonzeros : -1; }
+
+// Rows split into P contiguous blocks, block k on the pool's worker k and block 0 on
+// the caller; each row is computed by one thread with the serial arithmetic, so the
+// result does not depend on P.
+void sparseRowProducts(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad) {
+    const int m = A.nRows;
+    const int P = hasNonzeros(A, parallelNonzeros()) ? sparseWorkerCount() : 1;
+    if (P <= 1 || m <= 1) {
+        productRows(A, x, d, Ax, Ad, 0, m);
+        return;
+    }
+    ProductStep step{A, x, d, Ax, Ad, P};
+    const Platform::WorkerPool::StartFailure failure = Platform::WorkerPool::process().run(P, step);
+    // The rows of the blocks whose worker did not start were computed on this thread.
+    if (failure)
+        std::cout << "threading error: could not create thread !, returning unsolved(InitNewSearchDirection)" << '\n'
+                  << "error code=" << static_cast<unsigned>(failure.error.value()) << std::endl;
+}
 
 void InitNewSearchDirection(const Vector &x, const Vector &d) {
-    threadedProducts(*lsState.A, x, d, lsState.Ax, lsState.Ad);
+    sparseRowProducts(*lsState.A, x, d, lsState.Ax, lsState.Ad);
 }
 
 double sparseLineObjective(int mode, Vector &g, const Vector &, double alpha, const Vector &) {

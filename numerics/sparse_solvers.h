@@ -3,7 +3,8 @@
 //
 // solveSparseLeastSquares     min 1/2 |Ax - b|^2, conjugate gradients on the normal
 //                             equations with an exact step; the two products A x and
-//                             A d of every iteration are split over worker threads.
+//                             A d of every iteration are split over worker threads
+//                             (the process's worker pool) when A is large enough.
 // solveSparseLeastSquares2    A x = b for square symmetric positive definite A, linear
 //                             conjugate gradients; returns the best iterate.
 // minimizeSparseLeastSquares  as the first, through minimizeCG.
@@ -45,6 +46,15 @@ void minimizeSparseLeastSquares(const CSparseMatrix *A, const Vector *b, Vector 
 // trace every iteration into "c:/tmp/cg.out" when maxIterations > 1).
 void minimizeSparseQuadratic(const CSparseMatrix *A, const Vector *b, Vector *x, int maxIterations);
 
+// Ax = A x and Ad = A d (Ax and Ad hold A's row count).  The rows are split into P =
+// sparseWorkerCount() contiguous blocks, block 0 on the calling thread and block k
+// on worker k of the process's worker pool, and the call returns when all are done;
+// a matrix of fewer nonzeros than the hand-off is worth runs on the calling thread
+// alone.  The result is the same bits for every P.  When a worker cannot be started,
+// a "threading error" line and the error code go to standard output and the rows of
+// its block and of all later blocks are computed on the calling thread.
+void sparseRowProducts(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad);
+
 // Callbacks of minimizeCG over the state of solveSparseLeastSquares: the product
 // step (Ax = A x, Ad = A d, threaded) and the line objective 0.5 |A(x + alpha d) - b|^2
 // from the cached products (mode 1 also writes the gradient).
@@ -55,14 +65,19 @@ double sparseLineObjective(int mode, Vector &gradient, const Vector &x, double a
 void quadraticNewSearchDirection(const Vector &x, const Vector &d);
 double quadraticLineObjective(int mode, Vector &gradient, const Vector &x, double alpha, const Vector &d);
 
-// 1 when worker threads are switched off, otherwise the processor count (at least 1).
+// 1 when worker threads are switched off, otherwise the number of processors the
+// process may run on (at least 1).
 int sparseWorkerCount();
 
 // Switch of the worker threads: 1 from start-up; 0 runs the products on the caller's thread.
 extern unsigned char useWorkerThreads;
 
 // Test seams.  A forced worker count (> 0) replaces the processor count; 0 restores it.
-// A forced start failure makes the start of job `job` (and only that one) fail as a
-// thread that cannot be created does; -1 switches it off.
+// A forced start failure makes the start of the worker of job `job` >= 1 fail as a
+// thread that cannot be created does, every time it is tried (job 0 runs on the
+// calling thread and needs no start); -1 switches it off.  A forced size (>= 0)
+// replaces the number of nonzeros from which products are split over the workers
+// (0: always); -1 restores it.
 void setSparseWorkerCountForTesting(int workers);
 void setSparseThreadFailureForTesting(int job);
+void setSparseParallelNonzerosForTesting(long nonzeros);

@@ -3,23 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include "numerics/matrix.h"
 #include "numerics/sparse_matrix.h"
 #include "numerics/sparse_solvers.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
-// Restores the worker count and the forced start failure after each test.
+// Splits every product over the workers, however small (so that the small systems
+// below take the threaded path); restores the worker count, the forced start failure
+// and the size limit after each test.
 class SparseSolverTest : public ::testing::Test {
 protected:
+    void SetUp() override { setSparseParallelNonzerosForTesting(0); }
     void TearDown() override {
         setSparseWorkerCountForTesting(0);
         setSparseThreadFailureForTesting(-1);
+        setSparseParallelNonzerosForTesting(-1);
     }
 };
 
@@ -206,6 +213,128 @@ TEST_F(SparseSolverTest, NonFiniteStartGradientReturnsZeroAndLeavesEverything) {
     EXPECT_EQ(-7, iterations);
     EXPECT_EQ(1.5, x[0]);
     EXPECT_EQ(-2.0, x[1]);
+}
+
+// ---------------------------------------------------------------------------
+// The product step on the worker pool.
+
+namespace {
+
+struct Products {
+    Vector Ax;
+    Vector Ad;
+};
+
+Products productsWithWorkers(const CSparseMatrix &A, const Vector &x, const Vector &d, int workers) {
+    setSparseWorkerCountForTesting(workers);
+    Products p{Vector(A.nRows), Vector(A.nRows)};
+    sparseRowProducts(A, x, d, p.Ax, p.Ad);
+    return p;
+}
+
+}  // namespace
+
+// Each row is summed by one thread in entry order, so every split gives the bits of
+// the plain row loop; shapes whose row count P does not divide, and fewer rows than
+// workers, included.
+TEST_F(SparseSolverTest, ProductsAreTheSameBitsForEveryWorkerCount) {
+    struct Shape {
+        int rows, cols, perRow;
+    };
+    for (const Shape shape : {Shape{997, 300, 9}, Shape{4096, 1000, 12}, Shape{5, 3, 2}}) {
+        CSparseMatrix A(shape.rows, shape.cols);
+        fillRandomSparse(A, shape.perRow, 41);
+        const Vector x = randomVector(shape.cols, 42);
+        const Vector d = randomVector(shape.cols, 43);
+        Vector Ax(shape.rows), Ad(shape.rows);
+        for (int i = 0; i < shape.rows; ++i) {
+            Ax[i] = sparseRowDot(A.rows[i], x);
+            Ad[i] = sparseRowDot(A.rows[i], d);
+        }
+        for (int workers : {1, 2, 3, 8}) {
+            const Products p = productsWithWorkers(A, x, d, workers);
+            EXPECT_TRUE(bitIdentical(Ax, p.Ax)) << "rows=" << shape.rows << " workers=" << workers;
+            EXPECT_TRUE(bitIdentical(Ad, p.Ad)) << "rows=" << shape.rows << " workers=" << workers;
+        }
+    }
+}
+
+// The workers are started once and kept: many products start at most P - 1 threads
+// (block 0 runs on the caller), and every product posts its P - 1 blocks to them.
+TEST_F(SparseSolverTest, ManyProductsStartTheWorkersOnce) {
+    CSparseMatrix A(600, 200);
+    fillRandomSparse(A, 6, 51);
+    const Vector x = randomVector(200, 52);
+    const Vector d = randomVector(200, 53);
+    Platform::WorkerPool &pool = Platform::WorkerPool::process();
+    for (int workers : {3, 8}) {
+        const std::int64_t started = pool.threadsStarted();
+        const std::int64_t handed = pool.blocksPosted();
+        for (int k = 0; k < 200; ++k)
+            productsWithWorkers(A, x, d, workers);
+        EXPECT_LE(pool.threadsStarted() - started, workers - 1) << "workers=" << workers;
+        EXPECT_EQ(200 * (workers - 1), pool.blocksPosted() - handed) << "workers=" << workers;
+        EXPECT_GE(pool.workerCount(), workers - 1);
+    }
+}
+
+// With the shipped size limit a product of the net's size (tens of rows) stays on the
+// calling thread and a large one goes to the workers; both give the serial bits.
+TEST_F(SparseSolverTest, SmallProductsStayOnTheCallingThread) {
+    setSparseParallelNonzerosForTesting(-1);
+    Platform::WorkerPool &pool = Platform::WorkerPool::process();
+    struct Case {
+        int rows, cols, perRow;
+        bool onWorkers;
+    };
+    for (const Case c : {Case{40, 24, 6, false}, Case{400, 100, 8, false}, Case{20000, 5000, 8, true}}) {
+        CSparseMatrix A(c.rows, c.cols);
+        fillRandomSparse(A, c.perRow, 61);
+        const Vector x = randomVector(c.cols, 62);
+        const Vector d = randomVector(c.cols, 63);
+        const Products serial = productsWithWorkers(A, x, d, 1);
+        const std::int64_t handed = pool.blocksPosted();
+        const Products threaded = productsWithWorkers(A, x, d, 4);
+        EXPECT_EQ(c.onWorkers ? 3 : 0, pool.blocksPosted() - handed) << "rows=" << c.rows;
+        EXPECT_TRUE(bitIdentical(serial.Ax, threaded.Ax)) << "rows=" << c.rows;
+        EXPECT_TRUE(bitIdentical(serial.Ad, threaded.Ad)) << "rows=" << c.rows;
+    }
+}
+
+// A worker that cannot be started is reported on every product that needs it, its
+// rows and those of the later blocks are computed on the caller, and once starts work
+// again the pool takes all blocks back without a message.
+TEST_F(SparseSolverTest, FailedWorkerStartIsRetriedByTheNextProduct) {
+    CSparseMatrix A(301, 90);
+    fillRandomSparse(A, 5, 71);
+    const Vector x = randomVector(90, 72);
+    const Vector d = randomVector(90, 73);
+    const Products serial = productsWithWorkers(A, x, d, 1);
+    const std::string message =
+        "threading error: could not create thread !, returning unsolved(InitNewSearchDirection)\n"
+        "error code=" + std::to_string(static_cast<int>(std::errc::resource_unavailable_try_again)) + "\n";
+    Platform::WorkerPool &pool = Platform::WorkerPool::process();
+
+    for (int job : {1, 3}) {
+        setSparseThreadFailureForTesting(job);
+        testing::internal::CaptureStdout();
+        const std::int64_t handed = pool.blocksPosted();
+        for (int k = 0; k < 2; ++k) {
+            const Products p = productsWithWorkers(A, x, d, 5);
+            EXPECT_TRUE(bitIdentical(serial.Ax, p.Ax)) << "job=" << job;
+            EXPECT_TRUE(bitIdentical(serial.Ad, p.Ad)) << "job=" << job;
+        }
+        EXPECT_EQ(message + message, testing::internal::GetCapturedStdout()) << "job=" << job;
+        EXPECT_EQ(2 * (job - 1), pool.blocksPosted() - handed) << "job=" << job;
+
+        setSparseThreadFailureForTesting(-1);
+        testing::internal::CaptureStdout();
+        const std::int64_t handedAfter = pool.blocksPosted();
+        const Products p = productsWithWorkers(A, x, d, 5);
+        EXPECT_EQ("", testing::internal::GetCapturedStdout()) << "job=" << job;
+        EXPECT_EQ(4, pool.blocksPosted() - handedAfter) << "job=" << job;
+        EXPECT_TRUE(bitIdentical(serial.Ax, p.Ax)) << "job=" << job;
+    }
 }
 
 TEST(SparseRowTest, TransposeTimesOverEmptyRowsGivesZeros) {
