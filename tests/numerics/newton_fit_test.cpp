@@ -543,16 +543,9 @@ TEST(NewtonFit, NotificationAbortAndInterrupt) {
         ASSERT_FALSE(got.empty());
         EXPECT_EQ(got.back(), RecordingWindow::doneMessage);
     }
-    {
-        // An interrupt during the fit: its line, the end after that iteration, the handler
-        // installed before the fit told once, and that handler in place again afterwards.
-        static volatile std::sig_atomic_t ownHandlerCalls = 0;
-        struct sigaction own, previous, after;
-        std::memset(&own, 0, sizeof(own));
-        own.sa_handler = [](int) { ownHandlerCalls = ownHandlerCalls + 1; };
-        sigemptyset(&own.sa_mask);
-        ASSERT_EQ(sigaction(SIGINT, &own, &previous), 0);
-
+    // A fit interrupted after its first shown iteration: its line and the end after that
+    // iteration.
+    const auto interruptedFit = [&stepThenDone] {
         SurfaceFit f(300, 9);
         f.prepare();
         RecordingWindow w;
@@ -564,6 +557,18 @@ TEST(NewtonFit, NotificationAbortAndInterrupt) {
         });
         EXPECT_NE(out.find("CTRL-C received, terminating on next iteration.\n"), std::string::npos);
         EXPECT_EQ(w.received(), stepThenDone);
+    };
+    {
+        // An interrupt during the fit: its line, the end after that iteration, the handler
+        // installed before the fit told once, and that handler in place again afterwards.
+        static volatile std::sig_atomic_t ownHandlerCalls = 0;
+        struct sigaction own, previous, after;
+        std::memset(&own, 0, sizeof(own));
+        own.sa_handler = [](int) { ownHandlerCalls = ownHandlerCalls + 1; };
+        sigemptyset(&own.sa_mask);
+        ASSERT_EQ(sigaction(SIGINT, &own, &previous), 0);
+
+        interruptedFit();
         EXPECT_EQ(ownHandlerCalls, 1);
 
         ASSERT_EQ(sigaction(SIGINT, nullptr, &after), 0);
@@ -579,17 +584,7 @@ TEST(NewtonFit, NotificationAbortAndInterrupt) {
         sigemptyset(&byDefault.sa_mask);
         ASSERT_EQ(sigaction(SIGINT, &byDefault, &previous), 0);
 
-        SurfaceFit f(300, 9);
-        f.prepare();
-        RecordingWindow w;
-        w.onStep = [] { raise(SIGINT); };
-        NewtonFitNotify n{w.handle, 0, RecordingWindow::doneMessage, RecordingWindow::stepMessage, false, &w.event};
-        const std::string out = testsupport::captureStdout([&] {
-            f.fit(10, true, 1, &n);
-            Platform::flushNotifyMessages();
-        });
-        EXPECT_NE(out.find("CTRL-C received, terminating on next iteration.\n"), std::string::npos);
-        EXPECT_EQ(w.received(), stepThenDone);
+        interruptedFit();
 
         ASSERT_EQ(sigaction(SIGINT, nullptr, &after), 0);
         EXPECT_EQ(after.sa_handler, SIG_DFL);

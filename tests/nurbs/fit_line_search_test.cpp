@@ -166,6 +166,21 @@ TEST(FitLineSearch, NoDescentLeavesEverythingAlone) {
 
 namespace {
 
+// The start of one Gauss-Newton line search on the surface (or curve) over the points: the
+// points projected, their error sum and largest squared distance, their parameters saved, and
+// the step y with its right-hand side b.
+void startLineSearch(NurbsSurf &s, CMessPunktSubset &points, double &f0, double &d2max, Vector &y, Vector &b) {
+    PointInversion(&s, &points, 10);
+    f0 = 0.0;
+    d2max = 0.0;
+    for (int i = 0; i < points.size(); ++i) {
+        f0 += points[i].dist2;
+        d2max = std::max(d2max, points[i].dist2);
+        points[i].auxVector = points[i].uv;
+    }
+    EXPECT_TRUE(gaussNewtonStep(s, points, y, b));
+}
+
 // One Gauss-Newton line search of a straight cubic towards data of a cubic whose control
 // polygon folds back at P1 (a turn of about 169 degrees); the parameters of the data are fixed,
 // so the full step (t = 1) reaches the folded polygon exactly.  Answers the step taken and
@@ -186,15 +201,9 @@ double foldingLineSearch(NurbsSurf &curve, bool checkPolygon) {
     points.selectAll();
     curve.checkControlPolygonInLineSearch = checkPolygon;
     EXPECT_TRUE(curve.initFitSystem());
-    PointInversion(&curve, &points, 10);
     double f0 = 0.0, d2max = 0.0;
-    for (int i = 0; i < points.size(); ++i) {
-        f0 += points[i].dist2;
-        d2max = std::max(d2max, points[i].dist2);
-        points[i].auxVector = points[i].uv;
-    }
     Vector y, b;
-    EXPECT_TRUE(gaussNewtonStep(curve, points, y, b));
+    startLineSearch(curve, points, f0, d2max, y, b);
     double E = 0.0, P = 0.0;
     const double t = curve.fitLineSearch(y, 1.0, points, f0, d2max, -2.0 * dotProduct(y, b), E, 0, P, 0.0, 0.0);
     curve.releaseFitDerivativeBlocks();
@@ -233,15 +242,9 @@ TEST(FitLineSearch, BestTrialBeforeTheLastLeavesTheDistancesOfTheNetApplied) {
         s.constraints.deleteAll();
         s.replaceConstraint(new CFixWeightsConstraint());
         ASSERT_TRUE(s.initFitSystem());
-        PointInversion(&s, &points, 10);
         double f0 = 0.0, d2max = 0.0;
-        for (int k = 0; k < points.size(); ++k) {
-            f0 += points[k].dist2;
-            d2max = std::max(d2max, points[k].dist2);
-            points[k].auxVector = points[k].uv;
-        }
         Vector y, b;
-        ASSERT_TRUE(gaussNewtonStep(s, points, y, b));
+        startLineSearch(s, points, f0, d2max, y, b);
         double E = 0.0, P = -1.0;
         testing::internal::CaptureStdout();
         const double t = s.fitLineSearch(y, c.t0, points, f0, d2max, -2.0 * c.alpha * dotProduct(y, b), E, 0, P, 0.0, 0.0);
