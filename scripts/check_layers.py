@@ -75,7 +75,11 @@ def main():
                         if in_tests and folder == 'support':
                             continue
                         if folder not in level:
-                            continue  # not a floor (system or generated header)
+                            if os.path.isdir(os.path.join(root, folder)):
+                                print(f'{rel}:{number}: includes {path} from {folder}, '
+                                      'which is no floor of scripts/floors.txt')
+                                problems += 1
+                            continue  # a system or generated header
                         if level[folder] > level[floor]:
                             print(f'{rel}:{number}: includes {path} from higher floor {folder}')
                             problems += 1
