@@ -5,7 +5,7 @@
 #include <memory>
 #include <random>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 

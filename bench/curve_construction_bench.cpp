@@ -10,7 +10,7 @@
 #include "nurbs/curve_subset.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/join_curves.h"
+#include "nurbs/join_curves.h"
 #include "toolbox/surface_from_loop.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "bench_surfaces.h"
 #include "containers/grid.h"
-#include "formats/point_statistics.h"
-#include "numerics/messpunkt.h"
+#include "numerics/point_statistics.h"
+#include "containers/messpunkt.h"
 #include "nurbs/curve_interpolation.h"
 #include "nurbs/grid_interpolation.h"
 #include "nurbs/knots.h"

@@ -12,11 +12,11 @@
 #include "containers/list.h"
 #include "containers/pair.h"
 #include "numerics/interval.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/curve_curve_intersection.h"
-#include "toolbox/curve_surface_intersection.h"
+#include "nurbs/curve_surface_intersection.h"
 #include "toolbox/surface_intersection.h"
 
 namespace {

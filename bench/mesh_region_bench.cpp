@@ -12,7 +12,7 @@
 #include "containers/array.h"
 #include "mesh/display_sections.h"
 #include "mesh/flat_mesh.h"
-#include "mesh/region_fit.h"
+#include "net/region_fit.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace {

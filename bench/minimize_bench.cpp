@@ -8,7 +8,7 @@
 #include <random>
 
 #include "numerics/conjugate_gradient.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "numerics/plane_fit.h"
 
 namespace {

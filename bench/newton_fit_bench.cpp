@@ -14,9 +14,9 @@
 #include <random>
 #include <sstream>
 
-#include "numerics/messpunkt.h"
-#include "numerics/newton_fit.h"
-#include "numerics/surface_imprint.h"
+#include "containers/messpunkt.h"
+#include "nurbs/newton_fit.h"
+#include "nurbs/surface_imprint.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
 

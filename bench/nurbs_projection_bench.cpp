@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_surfaces.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/projection_problems.h"

@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <new>
 
-#include "formats/point_set_geometry.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/point_set_geometry.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 namespace ZQ {
 

@@ -28,7 +28,7 @@
 #include "containers/sort.h"
 #include "containers/tuple.h"
 #include "containers/vertex.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 // The point of an element, coordinate by coordinate (axis 0, 1, 2), in double.
 template <class T>

@@ -14,7 +14,7 @@
 #include <type_traits>
 
 #include "containers/pair.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 template <class T, int n>
 class CVector;

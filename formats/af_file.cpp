@@ -5,7 +5,7 @@
 
 #include "formats/import_finish.h"
 #include "formats/sectioned_text.h"
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 #include "formats/welded_nodes.h"
 #include "platform/debug_file.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "formats/point_records.h"
+#include "numerics/point_records.h"
 
 int writeCurveDat(CMessPunktArray &points)
 {

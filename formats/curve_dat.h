@@ -2,7 +2,7 @@
 // Curve data files: a point array holding several section curves one after another is split
 // into its curves, each written to its own numbered file in the working folder.
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 // The splitting coordinate is x when the first two points share their x value, else y when
 // they share y, else z; a curve is a maximal run of consecutive points with the same value

@@ -12,8 +12,8 @@
 #include "nurbs/constraint_equations.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/circular_arc.h"
-#include "toolbox/face_transformation.h"
+#include "nurbs/circular_arc.h"
+#include "nurbs/face_transformation.h"
 
 namespace IGES_VANTREL {
 

@@ -7,7 +7,7 @@
 
 #include "containers/list.h"
 #include "formats/iges_stream.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/transformation.h"
 
 class CParametricGeometry;

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <string>
 
-#include "formats/file_size.h"
-#include "numerics/vector.h"
+#include "platform/file_size.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
 

@@ -11,7 +11,7 @@
 #include "containers/list.h"
 #include "containers/mesh_sorts.h"
 #include "containers/pair.h"
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "mesh/edge_roll.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 int boundaryOfPointSet2d(const double *points, int n, int *&out, int density)
 {

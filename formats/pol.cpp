@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "containers/list.h"
-#include "formats/file_size.h"
+#include "platform/file_size.h"
 #include "formats/pol_blocks.h"
 #include "mesh/flat_mesh.h"
 

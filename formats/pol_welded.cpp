@@ -4,7 +4,7 @@
 #include <iostream>
 #include <vector>
 
-#include "formats/file_size.h"
+#include "platform/file_size.h"
 #include "formats/memory_stream.h"
 #include "formats/pol.h"
 #include "formats/pol_blocks.h"

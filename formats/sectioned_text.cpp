@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 
 void CSectionedTextReader::readAll(std::istream &in)
 {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/text_file.h"
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <iostream>
 #include <vector>
 
-#include "formats/file_size.h"
+#include "platform/file_size.h"
 #include "formats/import_finish.h"
 #include "formats/stl_parse.h"
-#include "formats/token_class.h"
-#include "numerics/stopwatch.h"
+#include "platform/token_class.h"
+#include "platform/stopwatch.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "formats/file_size.h"
+#include "platform/file_size.h"
 #include "formats/stl.h"
 #include "formats/stl_parse.h"
 

@@ -4,8 +4,8 @@
 // starting at 10 and growing by 10 in columns 73-80).  Coordinates are printed with 15
 // significant digits right-aligned in 20 columns.
 
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 // Writes the points of the subset (the first three components of each Point), in subset
 // order.  False, after "failed to write on f=<path>" on the error stream, when the file

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "formats/text_file.h"
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 #include "formats/vrml_tokens.h"
 #include "mesh/flat_mesh.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
-#include "numerics/vector.h"
-#include "toolbox/line_curve.h"
+#include "containers/vector.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

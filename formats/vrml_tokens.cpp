@@ -3,7 +3,7 @@
 #include <cctype>
 #include <iostream>
 
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 
 namespace {
 

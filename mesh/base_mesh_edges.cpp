@@ -5,7 +5,7 @@
 
 #include "containers/sort.h"
 #include "mesh/base_mesh.h"
-#include "plugin/gl_colormap.h"
+#include "display/gl_colormap.h"
 
 namespace Mesh {
 

@@ -6,7 +6,7 @@
 #include "mesh/plane_sections.h"
 #include "numerics/progress.h"
 #include "numerics/statistics.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/arc_length.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"

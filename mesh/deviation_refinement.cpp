@@ -4,12 +4,12 @@
 #include <iostream>
 
 #include "containers/set.h"
-#include "formats/point_statistics.h"
+#include "numerics/point_statistics.h"
 #include "mesh/base_mesh.h"
 #include "mesh/exact_approximation.h"
 #include "mesh/fit_hits.h"
 #include "mesh/mesh_hits.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "numerics/progress.h"
 #include "nurbs/control_polygon_repairs.h"
 #include "nurbs/nurbs_surf.h"

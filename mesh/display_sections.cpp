@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "containers/numeric_helpers.h"
+#include "numerics/numeric_helpers.h"
 #include "mesh/boundary_loops.h"
 #include "mesh/plane_sections.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <iostream>
 
-#include "containers/numeric_helpers.h"
-#include "formats/point_set_geometry.h"
+#include "numerics/numeric_helpers.h"
+#include "containers/point_set_geometry.h"
 #include "mesh/trace_cell_size.h"
 #include "mesh/trace_frame.h"
-#include "mesh/voxel_grid.h"
+#include "containers/voxel_grid.h"
 #include "numerics/plane_fit.h"
 
 namespace {

@@ -13,8 +13,8 @@
 // reasons are single lines on the standard output.
 
 #include "containers/array.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 // points:          the points to trace (indices into one data-point array).
 // result:          receives the array indices in trace order; emptied first; its array is the

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "containers/grid.h"
-#include "containers/numeric_helpers.h"
-#include "formats/point_set_geometry.h"
+#include "numerics/numeric_helpers.h"
+#include "containers/point_set_geometry.h"
 #include "mesh/trace_cell_size.h"
 #include "numerics/plane_fit.h"
 

@@ -8,8 +8,8 @@
 
 #include "containers/array.h"
 #include "mesh/trace_frame.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 // points:          the points to trace (indices into one data-point array).
 // result:          receives the array indices of the traced points in trace order; emptied first.

@@ -11,7 +11,7 @@
 
 #include "containers/set.h"
 #include "mesh/base_mesh.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 class CProgress;
 class NurbsSurf;

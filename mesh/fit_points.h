@@ -3,7 +3,7 @@
 // sample along the surface normal hits, one data point per vertex.
 
 #include "containers/list.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 class CVertexList;
 class NurbsSurf;

@@ -5,9 +5,9 @@
 #include <ostream>
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 // --- construction ------------------------------------------------------------------------------
 

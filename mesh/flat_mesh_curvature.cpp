@@ -7,7 +7,7 @@
 #include "mesh/mesh_curvature.h"
 #include "numerics/matrix.h"
 #include "numerics/statistics.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 namespace {
 

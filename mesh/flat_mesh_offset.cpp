@@ -7,7 +7,7 @@
 #include "mesh/flat_mesh.h"
 #include "mesh/polygon_normal_estimate.h"
 #include "numerics/progress.h"
-#include "numerics/stopwatch.h"
+#include "platform/stopwatch.h"
 
 bool CEstimatePolygonNormal::estimate(const ZQ::List<CVertex<float, 3> *> &corners)
 {

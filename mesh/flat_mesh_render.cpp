@@ -11,8 +11,8 @@
 #include "mesh/flat_mesh.h"
 #include "mesh/point_normal.h"
 #include "numerics/statistics.h"
-#include "numerics/stopwatch.h"
-#include "plugin/gl_colormap.h"
+#include "platform/stopwatch.h"
+#include "display/gl_colormap.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "mesh/flat_mesh.h"
 #include "mesh/vertex_normal_fit.h"
 #include "numerics/statistics.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "containers/sort.h"
 #include "mesh/flat_mesh.h"
 #include "numerics/statistics.h"
-#include "numerics/stopwatch.h"
-#include "numerics/vector.h"
+#include "platform/stopwatch.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 // --- polygon edges -----------------------------------------------------------------------------
 

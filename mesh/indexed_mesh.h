@@ -24,7 +24,7 @@
 #include "containers/mesh_sorts.h"
 #include "containers/set.h"
 #include "containers/vertex.h"
-#include "formats/welded_vertex.h"
+#include "containers/welded_vertex.h"
 #include "mesh/base_mesh.h"
 
 class CVertexList;

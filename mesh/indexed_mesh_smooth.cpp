@@ -11,7 +11,7 @@
 
 #include "mesh/indexed_mesh.h"
 #include "numerics/statistics.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "platform/random15.h"
 
 namespace Mesh {

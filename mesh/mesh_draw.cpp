@@ -5,9 +5,9 @@
 
 #include "mesh/base_mesh.h"
 #include "mesh/facet_blocks.h"
-#include "numerics/stopwatch.h"
-#include "numerics/vector.h"
-#include "plugin/gl_colormap.h"
+#include "platform/stopwatch.h"
+#include "containers/vector.h"
+#include "display/gl_colormap.h"
 
 namespace Mesh {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "containers/numeric_helpers.h"
+#include "numerics/numeric_helpers.h"
 #include "mesh/trace_frame.h"
 #include "numerics/matrix.h"
 #include "platform/random15.h"

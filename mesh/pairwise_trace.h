@@ -8,8 +8,8 @@
 // randomInRange, a small random-integer function, lies with the tracers.
 
 #include "containers/array.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 // points:    the points to trace.
 // result:    the array indices in trace order are appended (the array is not emptied; its count

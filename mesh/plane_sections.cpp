@@ -8,8 +8,8 @@
 #include "nurbs/adaptive_curve_fit.h"
 #include "nurbs/curve_subset.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/curve_loops.h"
-#include "toolbox/join_curves.h"
+#include "nurbs/curve_loops.h"
+#include "nurbs/join_curves.h"
 
 namespace {
 

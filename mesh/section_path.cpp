@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "numerics/statistics.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "numerics/statistics.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 template <class PointList>
 bool CSphereFit<PointList>::prepareJacobian(CSparseMatrix &J)

@@ -8,10 +8,10 @@
 #include <iostream>
 #include <memory>
 
-#include "formats/point_statistics.h"
+#include "numerics/point_statistics.h"
 #include "mesh/base_mesh.h"
 #include "mesh/fit_hits.h"
-#include "net/color_coding.h"
+#include "display/color_coding.h"
 #include "numerics/interval.h"
 #include "numerics/plane_fit.h"
 #include "numerics/statistics.h"

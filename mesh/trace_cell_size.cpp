@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "formats/point_set_geometry.h"
+#include "containers/point_set_geometry.h"
 #include "numerics/matrix.h"
 
 double estimateCellSize(const CMessPunktArray &points, int densityDivisor)

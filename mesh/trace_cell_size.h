@@ -4,8 +4,8 @@
 // towards 10 to 50 points per cell.
 
 #include "containers/grid.h"
-#include "mesh/voxel_grid.h"
-#include "numerics/messpunkt.h"
+#include "containers/voxel_grid.h"
+#include "containers/messpunkt.h"
 
 // The edge of a cube of which (n / a) * 9 (integer division) fill the points' bounding box, flat
 // axes (extent at most 1e-4 of the diagonal D) counting as length 1: solved for the logarithms of

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "containers/array.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 // v - (n . v) n: the part of v perpendicular to the unit vector n (the dot product runs over n's
 // components).  A new Vector of v's count.

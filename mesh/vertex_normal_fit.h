@@ -8,7 +8,7 @@
 
 #include "mesh/flat_mesh.h"
 #include "numerics/conjugate_gradient.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CFitPointsToVertexNormals : public CConjugateGradient {
 public:

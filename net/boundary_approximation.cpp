@@ -10,8 +10,8 @@
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/tangent_turn_faceting.h"
-#include "toolbox/curve_loops.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/curve_loops.h"
+#include "nurbs/line_curve.h"
 
 double totalTurningAngle(CParametricGeometry *curve, int n)
 {

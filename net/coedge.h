@@ -21,7 +21,7 @@
 #include "containers/vertex.h"
 #include "numerics/interval.h"
 #include "numerics/statistics.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 
 class COffset_PointList;

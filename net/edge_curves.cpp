@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <iostream>
 
-#include "formats/point_parametrisation.h"
-#include "formats/welded_vertex.h"
+#include "nurbs/point_parametrisation.h"
+#include "containers/welded_vertex.h"
 #include "net/boundary_approximation.h"
 #include "net/grid_point.h"
 #include "net/point_list.h"
@@ -15,10 +15,10 @@
 #include "nurbs/least_squares_curve.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
-#include "numerics/newton_fit.h"
+#include "nurbs/newton_fit.h"
 #include "nurbs/point_inversion.h"
 #include "nurbs/single_constraint.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

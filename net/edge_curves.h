@@ -7,7 +7,7 @@
 
 #include "containers/list.h"
 #include "containers/vertex.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 class NurbsSurf;
 namespace Mesh {

@@ -22,7 +22,7 @@
 #include "net/graph_algorithm.h"
 #include "numerics/interval.h"
 #include "numerics/statistics.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 #include "nurbs/geo_object.h"
 

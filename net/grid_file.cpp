@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 #include "net/face.h"
 #include "net/face_steps.h"
 #include "net/grid_point.h"

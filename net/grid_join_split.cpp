@@ -5,7 +5,7 @@
 #include "net/offset_grid.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/circular_arc.h"
+#include "nurbs/circular_arc.h"
 
 bool COffset_Grid::isFirstPoint(const CVertex<float, 3> *point, const COffset_PointList *list) const
 {

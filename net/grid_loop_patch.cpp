@@ -9,14 +9,14 @@
 
 #include "net/edge_curves.h"
 #include "net/grid_point.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/constraint.h"
 #include "nurbs/curve_utilities.h"
 #include "nurbs/knot_vector_curves.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/single_constraint.h"
-#include "toolbox/control_polygon_lengths.h"
-#include "toolbox/curve_loops.h"
+#include "nurbs/control_polygon_lengths.h"
+#include "nurbs/curve_loops.h"
 #include "toolbox/surface_from_loop.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 #include "net/face.h"
 #include "net/grid_point.h"
 #include "net/offset_grid.h"

@@ -24,12 +24,12 @@
 #include "containers/vertex.h"
 #include "containers/hollerith_string.h"
 #include "mesh/base_mesh.h"
-#include "net/color_coding.h"
+#include "display/color_coding.h"
 #include "net/grid_point.h"
 #include "net/point_list.h"
 #include "numerics/progress.h"
 #include "platform/window.h"
-#include "plugin/gl_colormap.h"
+#include "display/gl_colormap.h"
 #include "plugin/gl_entity_container.h"
 
 class NurbsSurf;

@@ -9,7 +9,7 @@
 #include "net/coedge.h"
 #include "net/point_list.h"
 #include "nurbs/nurbs_surf.h"
-#include "nurbs/surface_join.h"
+#include "net/surface_join.h"
 
 bool isProportionalKnotSpacing(const ZQ::List<double> &A, const ZQ::List<double> &B)
 {

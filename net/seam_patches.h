@@ -37,7 +37,7 @@
 #include "numerics/conjugate_gradient.h"
 #include "numerics/sparse_matrix.h"
 #include "numerics/statistics.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "platform/critical_section.h"
 #include "platform/window.h"
 

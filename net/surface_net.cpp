@@ -16,7 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/wait_cursor.h"
 #include "plugin/gl_entities.h"
-#include "plugin/gl_projection.h"
+#include "display/gl_projection.h"
 
 namespace {
 

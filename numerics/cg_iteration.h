@@ -4,7 +4,7 @@
 // they ask of the problem (CGIterationProblem).
 
 #include "numerics/line_search_values.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 // What the loop asks of the problem it minimises.
 class CGIterationProblem {

@@ -22,7 +22,7 @@
 #include "containers/list.h"
 #include "numerics/line_search.h"
 #include "numerics/line_search_values.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CConjugateGradient {
 public:

@@ -3,8 +3,8 @@
 // point: the point record CHullPoint and the members of CConvexHull2D that
 // create, collect, order and release these records.
 
-#include "numerics/int_vector.h"
-#include "numerics/vector.h"
+#include "containers/int_vector.h"
+#include "containers/vector.h"
 
 // One point of the hull computation, with its offset from the reference point.
 class CHullPoint {

@@ -5,7 +5,7 @@
 
 #include "numerics/interval.h"
 #include "numerics/matrix.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 // A 3 x 4 affine transform as three rows of four doubles: columns 0..2 the linear
 // part, column 3 the translation.  A new transform is the identity.

@@ -3,7 +3,7 @@
 // and the plane (origin plus unit direction), and the plane with an index.
 
 #include "containers/pair.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 // The running range rule: an unset range becomes [x, x] and is set from then on; a set range
 // moves its upper end up to x when x lies above it, else its lower end down to x when x lies

@@ -6,7 +6,7 @@
 
 #include "numerics/conjugate_gradient.h"
 #include "numerics/matrix.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CSolveLSCG : public CConjugateGradient {
 public:

@@ -18,7 +18,7 @@
 
 #include "containers/list.h"
 #include "numerics/line_search_values.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 // Callbacks of the callback-driven minimiser (minimizeCG).
 // objective(mode, gradient, x, alpha, d): the value at x + alpha d; with mode 1 it

@@ -24,7 +24,7 @@
 #include <iosfwd>
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CProgress;
 

@@ -18,7 +18,7 @@
 // debug file: see platform/debug_file.h).
 
 #include "numerics/line_search.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 // Minimises objective over the n components of x (changed in place) and returns
 // the final value f.

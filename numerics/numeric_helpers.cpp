@@ -1,6 +1,6 @@
 // Numeric helper functions over Vector, CIntVector and float point lists.
 
-#include "containers/numeric_helpers.h"
+#include "numerics/numeric_helpers.h"
 
 #include <cctype>
 #include <cmath>

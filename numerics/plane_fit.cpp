@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "formats/point_set_geometry.h"
+#include "containers/point_set_geometry.h"
 #include "numerics/matrix.h"
 #include "numerics/scatter_plane.h"
 

@@ -9,8 +9,8 @@
 // twin family returns the eigenvector of the largest eigenvalue instead, the
 // direction of largest spread.
 
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 // A unit direction n(a, b) given by two stereographic coordinates:
 // n = c + (2/q) e = (2a, 2b, a^2 + b^2 - 1) / (a^2 + b^2 + 1), the inverse

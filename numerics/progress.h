@@ -17,7 +17,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "numerics/stopwatch.h"
+#include "platform/stopwatch.h"
 #include "platform/progress_control.h"
 #include "platform/window.h"
 

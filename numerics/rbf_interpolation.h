@@ -24,8 +24,8 @@
 
 #include "containers/list.h"
 #include "numerics/matrix.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 class iPolScatteredData {
 public:

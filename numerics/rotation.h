@@ -4,7 +4,7 @@
 // quadratic and the smallest component of a Vector.
 
 #include "numerics/matrix.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 // A dense 3 x 3 CMatrix holding R = cos t I + (1 - cos t) a a^T + sin t [a]x for
 // t = `angle` and a = `axis` (right-hand rule about the axis).

@@ -4,7 +4,7 @@
 // (damped Gauss-Newton; the linear subproblems go to solveSparseLeastSquares).
 
 #include "containers/array.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 // One row of a sparse matrix: values[k] belongs to column columns[k].  Columns are
 // kept in the order they were added, each at most once; only the first

@@ -16,7 +16,7 @@
 // solveSparseLeastSquares2 keeps everything on its stack.
 
 #include "numerics/sparse_matrix.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 // Sum over the row's entries of value[k] * v[column[k]], in entry order.
 double sparseRowDot(const CSparseRow &row, const Vector &v);

@@ -7,9 +7,9 @@
 
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
-#include "numerics/newton_fit.h"
+#include "nurbs/newton_fit.h"
 #include "nurbs/point_inversion.h"
-#include "toolbox/curve_loops.h"
+#include "nurbs/curve_loops.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 // Every control point written here has weight 1.  New curves belong to the caller.
 
 #include "containers/array.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 class NurbsSurf;
 

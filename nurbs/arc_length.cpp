@@ -8,7 +8,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
 #include "nurbs/refined_parameters.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

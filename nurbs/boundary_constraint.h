@@ -8,7 +8,7 @@
 // The r-th row from the boundary is control row j = r (uvSouth), j = nv-1-r
 // (uvNorth), control column i = r (uvWest) or i = nu-1-r (uvEast).
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 
 class CBoundaryConstraint : public CConstraint {

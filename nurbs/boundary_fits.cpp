@@ -5,7 +5,7 @@
 
 #include "containers/list.h"
 #include "containers/vertex.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "numerics/statistics.h"
 #include "nurbs/arc_length.h"
 #include "nurbs/boundary_constraint.h"

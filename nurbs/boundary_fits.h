@@ -9,7 +9,7 @@
 // (nv = 1) the neighbour row of uvSouth is the boundary row itself.  Other sides answer
 // false with nothing changed.
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 class CParametricGeometry;
 class NurbsSurf;

@@ -12,7 +12,7 @@
 
 #include "nurbs/boundary_constraint.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/surface_frame.h"
+#include "nurbs/surface_frame.h"
 
 namespace {
 

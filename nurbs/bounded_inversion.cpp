@@ -1,6 +1,6 @@
 #include "nurbs/bounded_inversion.h"
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"

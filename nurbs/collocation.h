@@ -11,7 +11,7 @@
 // solver) may overlap.  New surfaces belong to the caller.
 
 #include "containers/array.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class knots;
 class NurbsSurf;

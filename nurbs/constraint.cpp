@@ -7,7 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint_equations.h"
 #include "nurbs/nurbs_surf.h"
 

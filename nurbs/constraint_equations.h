@@ -15,7 +15,7 @@
 
 #include "containers/list.h"
 #include "containers/sparse_numeric_vector.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 
 class NurbsSurf;

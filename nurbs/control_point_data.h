@@ -4,7 +4,7 @@
 // its closest point on the geometry itself; and the removal of one control row of a
 // surface together with the knot nearest to it.
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 class NurbsSurf;
 

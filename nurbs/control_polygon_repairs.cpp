@@ -13,7 +13,7 @@
 #include "nurbs/curve_utilities.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/control_grid_smoothing.h"
+#include "nurbs/control_grid_smoothing.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "formats/point_parametrisation.h"
+#include "nurbs/point_parametrisation.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "numerics/interval.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/parametric_geometry.h"
 
 namespace {

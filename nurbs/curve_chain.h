@@ -25,7 +25,7 @@
 #include "containers/set.h"
 #include "containers/vertex.h"
 #include "numerics/interval.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CGeoObject;
 class CGeoRef;

@@ -5,8 +5,8 @@
 
 #include "containers/list.h"
 #include "numerics/interval.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 #include "nurbs/arc_length_samplers.h"
 #include "nurbs/control_polygon_turns.h"
 #include "nurbs/knots.h"
@@ -16,7 +16,7 @@
 #include "nurbs/point_approximation.h"
 #include "nurbs/projection_problems.h"
 #include "nurbs/tolerance_fit.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

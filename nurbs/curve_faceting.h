@@ -8,8 +8,8 @@
 // curve themselves.
 
 #include "numerics/conjugate_gradient.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 class CParametricGeometry;
 class NurbsSurf;

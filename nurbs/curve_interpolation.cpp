@@ -4,14 +4,14 @@
 #include <iostream>
 #include <vector>
 
-#include "formats/point_parametrisation.h"
+#include "nurbs/point_parametrisation.h"
 #include "nurbs/interpolate_knots.h"
 #include "nurbs/knots.h"
 #include "nurbs/nearest_parameters.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
 #include "nurbs/projection_problems.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

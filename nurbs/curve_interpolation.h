@@ -9,8 +9,8 @@
 // process-wide sparse solver: no two interpolations may overlap.  New curves and knot
 // vectors belong to the caller.
 
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 class knots;
 class NurbsSurf;

@@ -5,7 +5,7 @@
 // target.
 
 #include "containers/list.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CParametricGeometry;
 class NurbsSurf;

@@ -7,14 +7,14 @@
 
 #include "containers/list.h"
 #include "numerics/interval.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 #include "nurbs/curve_interpolation.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
-#include "toolbox/curve_surface_intersection.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/curve_surface_intersection.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

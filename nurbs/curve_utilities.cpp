@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "formats/point_records.h"
+#include "numerics/point_records.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"

@@ -8,7 +8,7 @@
 // come out with equal weights (NurbsSurf::makeEqualWeights runs it).
 
 #include "numerics/conjugate_gradient.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class knots;
 class NurbsSurf;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/control_polygon_turns.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"

@@ -9,8 +9,8 @@
 
 #include "containers/pair.h"
 #include "containers/set.h"
-#include "formats/point_set_statistics.h"
-#include "numerics/messpunkt.h"
+#include "numerics/point_set_statistics.h"
+#include "containers/messpunkt.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/single_constraint.h"
 

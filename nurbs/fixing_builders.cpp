@@ -5,8 +5,8 @@
 #include <cmath>
 #include <iostream>
 
-#include "formats/point_set_geometry.h"
-#include "numerics/messpunkt.h"
+#include "nurbs/point_set_spans.h"
+#include "containers/messpunkt.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/single_constraint.h"
 

@@ -5,7 +5,7 @@
 #include "numerics/progress.h"
 #include "numerics/sparse_matrix.h"
 #include "numerics/sparse_solvers.h"
-#include "numerics/stopwatch.h"
+#include "platform/stopwatch.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"

@@ -8,7 +8,7 @@
 // The solves go through the sparse solver: one grid interpolation at a time.
 
 #include "containers/grid.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 class CProgress;
 class knots;

@@ -9,8 +9,8 @@
 // the answer is null after one line naming both counts.  The new curve is owned
 // by the caller.
 
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 class knots;
 class NurbsSurf;

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "nurbs/nurbs_surf.h"
-#include "plugin/gl_markers.h"
+#include "display/gl_markers.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "numerics/interval.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/arc_length.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"

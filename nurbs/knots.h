@@ -19,9 +19,9 @@
 
 #include "containers/list.h"
 #include "numerics/conjugate_gradient.h"
-#include "numerics/int_vector.h"
+#include "containers/int_vector.h"
 #include "numerics/interval.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 // A dense three-index array of doubles with extents d0 x d1 x d2, row-major.
 class CDenseArray3 {

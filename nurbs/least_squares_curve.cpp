@@ -9,7 +9,7 @@
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // weight 1 at its control points.  The solves go through the process-wide sparse
 // solver: no two of these may run at the same time, nor overlap another sparse solve.
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "numerics/statistics.h"
 
 class NurbsSurf;

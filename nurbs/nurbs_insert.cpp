@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/single_constraint.h"

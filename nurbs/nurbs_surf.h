@@ -26,14 +26,14 @@
 #include "containers/array.h"
 #include "containers/list.h"
 #include "containers/set.h"
-#include "numerics/int_vector.h"
+#include "containers/int_vector.h"
 #include "numerics/interval.h"
 #include "numerics/matrix.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 #include "nurbs/constraint_equations.h"
 #include "nurbs/knots.h"
-#include "nurbs/linear_constraint.h"
+#include "numerics/linear_constraint.h"
 #include "nurbs/parametric_geometry.h"
 
 class CMessPunktSubset;
@@ -226,7 +226,7 @@ public:
     double fitLineSearch(const Vector &y, double t0, CMessPunktSubset &points, double &f0, double &d2max, double g0,
                          double &E, int unused, double &P, double c, double P0);
 
-    // --- constrained Newton fit (numerics/newton_fit.cpp, numerics/newton_fit.h) ----------
+    // --- constrained Newton fit (nurbs/newton_fit.cpp, nurbs/newton_fit.h) ----------
     // Fits the free control variables to the points under the surface's constraints:
     // at most maxIterations Newton iterations, each a linear least-squares problem in
     // the reduced variables (sparse rows solved by the sparse least-squares solver, or

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/curve_interpolation.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"

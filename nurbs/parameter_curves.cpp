@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "numerics/interval.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/curve_faceting.h"
 #include "nurbs/curve_interpolation.h"
 #include "nurbs/knots.h"
@@ -12,7 +12,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_approximation.h"
 #include "nurbs/sampling.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "containers/box.h"
 #include "containers/list.h"
 #include "numerics/interval.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/geo_object.h"
 
 class CParametricGeometry : public CGeoObject {

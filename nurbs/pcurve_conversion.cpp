@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "containers/list.h"
-#include "numerics/messpunkt.h"
-#include "numerics/stopwatch.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "platform/stopwatch.h"
+#include "containers/vector.h"
 #include "nurbs/arc_length.h"
 #include "nurbs/arc_length_samplers.h"
 #include "nurbs/curve_interpolation.h"
@@ -16,7 +16,7 @@
 #include "nurbs/parametric_geometry.h"
 #include "nurbs/point_approximation.h"
 #include "nurbs/projection_problems.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 NurbsSurf *euclidianToPCurve(CParametricGeometry *curve, CParametricGeometry *surface, int degree, double tolerance)
 {

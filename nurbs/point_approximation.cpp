@@ -3,7 +3,7 @@
 #include <iostream>
 #include <vector>
 
-#include "formats/polyline_reduction.h"
+#include "nurbs/polyline_reduction.h"
 #include "nurbs/boundary_constraint.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"

@@ -4,7 +4,7 @@
 // constraints hold the ends, and an optional refinement moves the parameters and the
 // control points by point inversion and the Newton curve fit.
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 class NurbsSurf;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "containers/grid.h"
-#include "formats/point_set_geometry.h"
+#include "containers/point_set_geometry.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "containers/array.h"
 #include "numerics/matrix.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 class NurbsSurf;
 

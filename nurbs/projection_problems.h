@@ -19,7 +19,7 @@
 #include "containers/vertex.h"
 #include "numerics/conjugate_gradient.h"
 #include "numerics/interval.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CParametricGeometry;
 

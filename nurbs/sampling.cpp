@@ -6,7 +6,7 @@
 
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
-#include "numerics/newton_fit.h"
+#include "nurbs/newton_fit.h"
 #include "nurbs/point_inversion.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Sampling geometry into data points: the records the fitting code, the curve
 // toolbox and the intersection searches work on.
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 class NurbsSurf;
 

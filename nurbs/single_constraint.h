@@ -3,7 +3,7 @@
 // fixed where it is, kept in a plane, or kept on a line; and the small OpenGL
 // markers with which constraints show the control points they hold.
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 
 class CIJSingleConstraint : public CConstraint {

@@ -2,14 +2,14 @@
 
 #include <iostream>
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/adaptive_curve_fit.h"
 #include "nurbs/collocation.h"
 #include "nurbs/curve_interpolation.h"
 #include "nurbs/knot_merge.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/point_on_curve.h"
+#include "nurbs/point_on_curve.h"
 
 namespace {
 

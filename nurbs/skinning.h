@@ -8,7 +8,7 @@
 // (closing leg included for a closed row).  They use the process-wide sparse solver.
 
 #include "containers/array.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class NurbsSurf;
 

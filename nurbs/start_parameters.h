@@ -3,7 +3,7 @@
 // NurbsSurf::nearestKnotGridParameter are members of NurbsSurf (nurbs/nurbs_surf.h);
 // intervalEndsMatch is declared there too.
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CParametricGeometry;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iostream>
 
-#include "containers/numeric_helpers.h"
+#include "numerics/numeric_helpers.h"
 #include "containers/vertex.h"
 #include "nurbs/cons_to_nurbs.h"
 #include "nurbs/curve_conversion.h"

@@ -4,7 +4,7 @@
 // along the surface normal.  Both convert the curve first (see nurbs/cons_to_nurbs.h
 // and nurbs/curve_conversion.h): run them one at a time.
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CCONS;
 class NurbsSurf;

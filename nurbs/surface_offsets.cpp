@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "containers/list.h"
-#include "containers/numeric_helpers.h"
-#include "numerics/messpunkt.h"
-#include "numerics/stopwatch.h"
+#include "numerics/numeric_helpers.h"
+#include "containers/messpunkt.h"
+#include "platform/stopwatch.h"
 #include "nurbs/arc_length_samplers.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/curve_operations.h"
@@ -14,7 +14,7 @@
 #include "nurbs/nearest_parameters.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/projection_problems.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // conjugate-gradient minimiser; projections go through the calling thread's problems.
 
 #include "numerics/conjugate_gradient.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CCONS;
 class CParametricGeometry;

@@ -1,7 +1,7 @@
 // The least-squares plane of surfaces or curves sampled on their Greville grids.
 #include "nurbs/surface_plane_fit.h"
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "numerics/plane_fit.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"

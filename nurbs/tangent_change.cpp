@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "containers/list.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"

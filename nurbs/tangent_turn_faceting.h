@@ -5,7 +5,7 @@
 
 #include "containers/list.h"
 #include "numerics/conjugate_gradient.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CParametricGeometry;
 

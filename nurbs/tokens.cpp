@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "containers/set.h"
 #include "containers/vertex.h"
-#include "formats/point_records.h"
-#include "numerics/newton_fit.h"
+#include "numerics/point_records.h"
+#include "nurbs/newton_fit.h"
 #include "numerics/statistics.h"
 #include "nurbs/curve_operations.h"
 #include "nurbs/interpolate_knots.h"

@@ -15,7 +15,7 @@
 
 #include "containers/list.h"
 #include "numerics/interval.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 class CParametricGeometry;
 class NurbsSurf;

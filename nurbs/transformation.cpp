@@ -8,12 +8,12 @@
 #include <iomanip>
 #include <iostream>
 
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 #include "numerics/geometry_solvers.h"
 #include "numerics/rotation.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/little_endian.h"
-#include "toolbox/circular_arc.h"
+#include "nurbs/circular_arc.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "containers/vertex.h"
 #include "numerics/matrix.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class C3DTransformation {
 public:

@@ -11,7 +11,7 @@
 
 #include "containers/list.h"
 #include "containers/vertex.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "plugin/gl_entity.h"
 
 class CColorCoding;

@@ -1,10 +1,9 @@
 // The point, poly-line and vertex-list entities.
 #include <GL/gl.h>
 
-#include "net/point_list.h"
 #include "nurbs/parametric_geometry.h"
 #include "plugin/gl_entities.h"
-#include "plugin/gl_markers.h"
+#include "display/gl_markers.h"
 
 // ---- COpenGLPoint ---------------------------------------------------------------------------
 
@@ -42,23 +41,7 @@ COpenGLPointList::COpenGLPointList()
 
 COpenGLPointList::~COpenGLPointList() {}
 
-int COpenGLPointList::draw()
-{
-    beginCompile();
-    if (dirty && pointList) {
-        beginDraw();
-        depthSwitch(useDepthTest);
-        glDisable(GL_LIGHTING);
-        // The curve of the poly-line (built when it has none; a ribbon keeps its own), then the
-        // line and its points.
-        CParametricGeometry *curve = pointList->getGeometry();
-        if (!curve && !pointList->isRibbon)
-            curve = pointList->getCurve();
-        recordPolyline(curve, pointList->points.items, pointList->points.count);
-        endDraw();
-    }
-    return endCompileAndCall();
-}
+// draw() is defined beside the net's poly-line, in net/point_list.cpp.
 
 void COpenGLPointList::recordPolyline(CParametricGeometry *geometry, CVertex<float, 3> *const *points, int count)
 {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "net/color_coding.h"
+#include "display/color_coding.h"
 #include "plugin/gl_entities.h"
 
 void CSeamPointError::set(const Vector &p1, const Vector &p2, const Vector &n1, const Vector &n2)

@@ -1,7 +1,7 @@
 // The surface entity of a face.
 #include <GL/gl.h>
 
-#include "net/color_coding.h"
+#include "display/color_coding.h"
 #include "nurbs/nurbs_surf.h"
 #include "plugin/gl_entities.h"
 

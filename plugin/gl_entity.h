@@ -19,7 +19,7 @@
 // `next`.
 
 #include "containers/hollerith_string.h"
-#include "plugin/gl_colormap.h"
+#include "display/gl_colormap.h"
 
 class COpenGLEntity {
 public:

@@ -4,7 +4,7 @@
 
 #include <GL/gl.h>
 
-#include "containers/numeric_helpers.h"
+#include "numerics/numeric_helpers.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/single_constraint.h"

@@ -2,7 +2,7 @@
 // Helpers of the immediate-mode NURBS drawing (the drawing operations themselves
 // are members of NurbsSurf, defined in plugin/nurbs_draw*.cpp).
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class NurbsSurf;
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/nurbs_surf.h"
 #include "plugin/nurbs_draw.h"
 

@@ -2,7 +2,7 @@
 // NurbsSurf::writeXfigPlan.
 #include "numerics/geometry_solvers.h"
 #include "nurbs/nurbs_surf.h"
-#include "plugin/xfig_plot.h"
+#include "platform/xfig_plot.h"
 
 namespace {
 

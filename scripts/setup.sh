@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build lld ccache pkg-config
+  g++ cmake ninja-build lld ccache pkg-config python3-minimal
   libgtest-dev libbenchmark-dev
   libgl1-mesa-dev libglu1-mesa-dev libosmesa6-dev
 )

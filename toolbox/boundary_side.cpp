@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/surface_frame.h"
+#include "nurbs/surface_frame.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // one search at a time, on one thread.
 
 #include "containers/array.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CParametricGeometry;
 class NurbsSurf;

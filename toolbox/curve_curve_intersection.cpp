@@ -5,7 +5,7 @@
 
 #include "containers/set.h"
 #include "containers/sparse_hash.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"

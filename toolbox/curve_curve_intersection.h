@@ -12,7 +12,7 @@
 #include "containers/pair.h"
 #include "numerics/conjugate_gradient.h"
 #include "numerics/interval.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CParametricGeometry;
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "numerics/statistics.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/control_polygon_lengths.h"
-#include "toolbox/curve_loops.h"
+#include "nurbs/control_polygon_lengths.h"
+#include "nurbs/curve_loops.h"
 
 void removeLengthOutliers(ZQ::Array<CParametricGeometry *> &curves, double factor)
 {

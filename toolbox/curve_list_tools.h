@@ -3,7 +3,7 @@
 // points as data points, and turning curves that lie side by side to one direction.
 
 #include "containers/array.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 
 class CParametricGeometry;
 

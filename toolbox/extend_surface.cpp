@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "numerics/matrix.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/boundary_side.h"

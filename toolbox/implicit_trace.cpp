@@ -9,7 +9,7 @@
 #include "numerics/uniform_random.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

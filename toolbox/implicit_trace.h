@@ -19,8 +19,8 @@
 
 #include "containers/array.h"
 #include "numerics/interval.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 class CParametricGeometry;
 

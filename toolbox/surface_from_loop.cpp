@@ -5,16 +5,16 @@
 #include <fstream>
 #include <iostream>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/curve_utilities.h"
 #include "nurbs/knot_merge.h"
 #include "nurbs/knot_vector_curves.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
-#include "toolbox/control_polygon_lengths.h"
-#include "toolbox/curve_loops.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/control_polygon_lengths.h"
+#include "nurbs/curve_loops.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 // iteration state process-wide.  One trace at a time, on one thread.
 
 #include "numerics/interval.h"
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 
 class CParametricGeometry;
 class NurbsSurf;

@@ -7,7 +7,7 @@
 #include "numerics/geometry_solvers.h"
 #include "numerics/lct/qp_solver.h"
 #include "numerics/matrix.h"
-#include "plugin/xfig_plot.h"
+#include "platform/xfig_plot.h"
 
 namespace {
 

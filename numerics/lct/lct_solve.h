@@ -9,7 +9,7 @@
 // x_l >= 0, which stay in the solver's row list.
 
 #include "containers/array.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 class CMatrix;
 class CQPSolver;

@@ -6,8 +6,8 @@
 // lctSolve (numerics/lct/lct_solve.h), check it with isSatisfied, then solve(x).
 
 #include "containers/array.h"
-#include "numerics/vector.h"
-#include "nurbs/linear_constraint.h"
+#include "containers/vector.h"
+#include "numerics/linear_constraint.h"
 
 class CMatrix;
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "containers/array.h"
 #include "containers/set.h"
 #include "containers/vertex.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "containers/set.h"
 #include "containers/tuple.h"
 #include "containers/vertex.h"
-#include "numerics/int_vector.h"
+#include "containers/int_vector.h"
 
 TEST(ValueInstances, TupleListsCopyValuesAndGrow) {
     ZQ::List<tuple<float, 2>> list;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "formats/curve_dat.h"
-#include "formats/point_records.h"
+#include "numerics/point_records.h"
 #include "formats/point_set_boundary.h"
 #include "support/capture_output.h"
 #include "support/debug_dir.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "formats/file_size.h"
+#include "platform/file_size.h"
 #include "formats/pol.h"
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <sstream>
 
-#include "formats/file_size.h"
+#include "platform/file_size.h"
 #include "formats/stl.h"
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"

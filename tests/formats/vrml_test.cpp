@@ -4,7 +4,7 @@
 #include <functional>
 #include <sstream>
 
-#include "formats/token_class.h"
+#include "platform/token_class.h"
 #include "formats/vrml.h"
 #include "formats/vrml_tokens.h"
 #include "mesh/flat_mesh.h"

@@ -9,7 +9,7 @@
 
 #include "mesh/flat_mesh.h"
 #include "mesh/mesh_undo.h"
-#include "plugin/gl_colormap.h"
+#include "display/gl_colormap.h"
 #include "tests/mesh/mesh_test_helpers.h"
 
 using meshtest::addFace;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mesh/trace_cell_size.h"
-#include "mesh/voxel_grid.h"
+#include "containers/voxel_grid.h"
 #include "tests/mesh/trace_test_helpers.h"
 
 using tracetest::append;

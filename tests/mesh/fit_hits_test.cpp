@@ -14,7 +14,7 @@
 #include "mesh/fit_hits.h"
 #include "mesh/measure_surface.h"
 #include "mesh/surface_fit.h"
-#include "net/color_coding.h"
+#include "display/color_coding.h"
 #include "nurbs/relation_constraint.h"
 #include "numerics/plane_fit.h"
 #include "numerics/progress.h"

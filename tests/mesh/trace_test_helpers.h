@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "containers/array.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "support/capture_output.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 namespace tracetest {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/welded_vertex.h"
+#include "containers/welded_vertex.h"
 #include "grid_fixture.h"
 #include "net/edge_curves.h"
 #include "net/point_list.h"

@@ -7,7 +7,7 @@
 
 #include "net/face.h"
 #include "net/graph_algorithm.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 

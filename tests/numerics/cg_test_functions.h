@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "numerics/conjugate_gradient.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 
 // A smooth function of n variables: its value at y and, when grad is given, its
 // gradient there.

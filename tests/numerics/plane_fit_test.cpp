@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "numerics/matrix.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "numerics/minimize_cg.h"
 #include "numerics/plane_fit.h"
 

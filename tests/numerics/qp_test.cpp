@@ -15,7 +15,7 @@
 #include "numerics/lct/lct_solve.h"
 #include "numerics/lct/qp_solver.h"
 #include "numerics/matrix.h"
-#include "plugin/xfig_plot.h"
+#include "platform/xfig_plot.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "nurbs/constraint.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs_test_support.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 using curve_fixtures::distance;
 using nurbs_test::makeCurve;

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"

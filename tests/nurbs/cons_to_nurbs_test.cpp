@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/curve_fixtures.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/knots.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 #include "nurbs/region_constraint.h"
 #include "nurbs_test_support.h"

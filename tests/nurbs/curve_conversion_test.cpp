@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/analytic_geometry.h"
 #include "nurbs/curve_fixtures.h"
 #include "nurbs/knots.h"

@@ -9,7 +9,7 @@
 
 #include "../support/capture_output.h"
 #include "analytic_geometry.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/curve_faceting.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"

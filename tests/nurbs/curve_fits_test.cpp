@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/point_parametrisation.h"
+#include "nurbs/point_parametrisation.h"
 #include "nurbs/boundary_constraint.h"
 #include "nurbs/knots.h"
 #include "nurbs/least_squares_curve.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/projection_problems.h"
 #include "nurbs_test_support.h"

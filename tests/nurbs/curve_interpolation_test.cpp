@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "formats/point_parametrisation.h"
+#include "nurbs/point_parametrisation.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "support/capture_output.h"
 #include "support/data_points.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "numerics/interval.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/curve_fixtures.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"

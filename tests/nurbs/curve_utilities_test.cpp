@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "formats/point_records.h"
+#include "numerics/point_records.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"

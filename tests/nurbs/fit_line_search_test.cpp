@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/control_polygon_turns.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"

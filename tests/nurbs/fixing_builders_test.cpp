@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/single_constraint.h"
 #include "nurbs_edit_support.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "containers/array.h"
-#include "containers/numeric_helpers.h"
+#include "numerics/numeric_helpers.h"
 #include "nurbs/tokens.h"
 #include "platform/guid.h"
 

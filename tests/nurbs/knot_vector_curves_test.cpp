@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/single_constraint.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analytic_geometry.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/boundary_curves.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/nearest_parameters.h"

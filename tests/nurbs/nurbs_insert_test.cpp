@@ -5,7 +5,7 @@
 #include <memory>
 #include <sstream>
 
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_edit_support.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/analytic_geometry.h"
 #include "nurbs/curve_fixtures.h"
 #include "nurbs/knots.h"

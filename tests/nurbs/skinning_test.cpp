@@ -9,7 +9,7 @@
 #include "nurbs/adaptive_curve_fit.h"
 #include "nurbs/skinning.h"
 #include "nurbs_test_support.h"
-#include "toolbox/line_curve.h"
+#include "nurbs/line_curve.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/point_set_geometry.h"
-#include "mesh/voxel_grid.h"
-#include "numerics/messpunkt.h"
+#include "containers/point_set_geometry.h"
+#include "containers/voxel_grid.h"
+#include "containers/messpunkt.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "containers/list.h"
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 

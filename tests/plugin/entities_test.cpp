@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "mesh/flat_mesh.h"
-#include "net/color_coding.h"
+#include "display/color_coding.h"
 #include "nurbs/nurbs_surf.h"
 #include "plugin/gl_entities.h"
 #include "support/gl_offscreen.h"

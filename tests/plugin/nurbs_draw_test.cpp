@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "numerics/geometry_solvers.h"
-#include "numerics/messpunkt.h"
+#include "containers/messpunkt.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 #include "plugin/nurbs_draw.h"
-#include "plugin/xfig_plot.h"
+#include "platform/xfig_plot.h"
 #include "support/gl_offscreen.h"
 
 namespace {

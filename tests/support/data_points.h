@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "numerics/messpunkt.h"
-#include "numerics/vector.h"
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace testsupport {

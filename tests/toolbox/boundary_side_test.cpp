@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 #include "nurbs/nurbs_edit_support.h"
 #include "nurbs/nurbs_surf.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "intersection_fixtures.h"
+#include "tests/nurbs/intersection_fixtures.h"
 
 using namespace intersection_test;
 

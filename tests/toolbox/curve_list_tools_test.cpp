@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
-#include "toolbox/line_curve.h"
-#include "owned_curves.h"
+#include "nurbs/line_curve.h"
+#include "tests/nurbs/owned_curves.h"
 
 namespace {
 

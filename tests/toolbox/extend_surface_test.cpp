@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_edit.h"

@@ -7,14 +7,14 @@
 #include <sstream>
 #include <vector>
 
-#include "numerics/vector.h"
+#include "containers/vector.h"
 #include "nurbs/constraint.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 #include "support/debug_dir.h"
-#include "toolbox/line_curve.h"
-#include "owned_curves.h"
+#include "nurbs/line_curve.h"
+#include "tests/nurbs/owned_curves.h"
 #include "nurbs/nurbs_edit_support.h"
 
 using edit_test::distance;

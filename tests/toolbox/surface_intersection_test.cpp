@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "intersection_fixtures.h"
+#include "tests/nurbs/intersection_fixtures.h"
 #include "support/capture_output.h"
 
 using namespace intersection_test;

@@ -1,0 +1,53 @@
+#include "containers/point_set_geometry.h"
+
+#include <algorithm>
+
+Vector centroidOfPoints(const CMessPunktSubset &points) {
+    Vector centre(3);
+    const int count = points.size();
+    for (int i = 0; i < count; ++i) {
+        const Vector &p = points[i].Point;
+        const int k = p.n < 3 ? p.n : 3;
+        for (int c = 0; c < k; ++c)
+            centre[c] += p[c];
+    }
+    if (count > 0)
+        for (int c = 0; c < 3; ++c)
+            centre[c] /= count;
+    return centre;
+}
+
+namespace {
+
+// Box of count positions reached through point(i).
+template <class PointAt>
+Vector *boundingBox(int count, PointAt point) {
+    Vector *box = new Vector[2];
+    if (count <= 0) {
+        box[0] = Vector(3);
+        box[1] = Vector(3);
+        return box;
+    }
+    box[0] = point(0);
+    box[1] = point(0);
+    for (int i = 1; i < count; ++i) {
+        const Vector &p = point(i);
+        for (int k = 0; k < 3; ++k) {
+            if (p[k] < box[0][k])
+                box[0][k] = p[k];
+            if (p[k] > box[1][k])
+                box[1][k] = p[k];
+        }
+    }
+    return box;
+}
+
+}  // namespace
+
+Vector *subsetBoundingBox(const CMessPunktSubset &points) {
+    return boundingBox(points.size(), [&](int i) -> const Vector & { return points[i].Point; });
+}
+
+Vector *pointArrayBoundingBox(const CMessPunktArray &points) {
+    return boundingBox(points.count, [&](int i) -> const Vector & { return points.items[i].Point; });
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Geometry of data-point sets: centroid and bounding boxes.
+
+#include "containers/messpunkt.h"
+#include "containers/vector.h"
+
+// The mean of the selected points' positions (three components; each point adds
+// its first components up to three); (0, 0, 0) for an empty subset.
+Vector centroidOfPoints(const CMessPunktSubset &points);
+
+// A new array of two Vectors {minimum, maximum} of the positions' first three
+// coordinates, which the caller releases with delete[]; two zero Vectors of three
+// components when there is no point.
+Vector *subsetBoundingBox(const CMessPunktSubset &points);
+Vector *pointArrayBoundingBox(const CMessPunktArray &points);

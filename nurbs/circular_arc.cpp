@@ -1,0 +1,137 @@
+#include "nurbs/circular_arc.h"
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include <algorithm>
+
+#include "numerics/geometry_solvers.h"
+#include "numerics/interval.h"
+#include "containers/vector.h"
+#include "nurbs/nurbs_edit.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs/point_inversion.h"
+#include "nurbs/sampling.h"
+
+NurbsSurf *circularArc(double angle)
+{
+    std::ostringstream text;
+    text.precision(16);
+    const double w = 1.0 / std::sqrt(2.0);
+    if (angle == 90.0) {
+        text << "p=2 n=2 ClampedEnd Uniform" << '\n'
+             << "p=0 n=0 ClampedEnd Uniform" << '\n'
+             << "P 0,0=[1,0,0] 1" << '\n'
+             << "P 1,0=[1,1,0] " << w << '\n'
+             << "P 2,0=[0,1,0] 1" << '\n';
+    } else if (angle == 180.0 || angle == 360.0) {
+        // The second span of the full circle repeats the corner (1, 1) with the negative
+        // weight: the complementary three-quarter arc back to (1, 0, 0).
+        const bool full = angle == 360.0;
+        text << "p=2 n=4 ClampedEnd NonUniform" << '\n'
+             << "0 3 0.5 2 1 3" << '\n'
+             << "p=0 n=0 ClampedEnd Uniform" << '\n'
+             << "P 0,0=[1,0,0] 1" << '\n'
+             << "P 1,0=[1,1,0] " << w << '\n'
+             << "P 2,0=[0,1,0] 1" << '\n'
+             << (full ? "P 3,0=[1,1,0] " : "P 3,0=[-1,1,0] ") << (full ? -w : w) << '\n'
+             << (full ? "P 4,0=[1,0,0] 1" : "P 4,0=[-1,0,0] 1") << '\n';
+    } else {
+        std::cerr << "circarc with angle=" << angle << " not yet implemented" << std::endl;
+        return nullptr;
+    }
+    std::istringstream in(text.str());
+    return new NurbsSurf(in);
+}
+
+int revolveCurve(NurbsSurf &profile)
+{
+    (void)profile;
+    NurbsSurf *circle = circularArc(360.0);
+    delete circle;
+    std::cerr << "revolute has to be done !!" << std::endl;
+    return 0;
+}
+
+double angleAroundAxis(const Vector &a, const Vector &b, const Vector &axis)
+{
+    const double axisSquare = dotProduct(axis, axis);
+    Vector pa(a), pb(b);
+    const double fa = dotProduct(a, axis) / axisSquare, fb = dotProduct(b, axis) / axisSquare;
+    for (int k = 0; k < 3; ++k) {
+        pa[k] -= fa * axis[k];
+        pb[k] -= fb * axis[k];
+    }
+    double c = cosAngle(pa, pb);
+    if (c > 1.0) c = 1.0;
+    if (c < -1.0) c = -1.0;
+    const double theta = std::acos(c);
+    const double s = dotProduct(crossProduct(pa, pb), axis);
+    if (s < 0.0 || std::isnan(s)) return 2.0 * M_PI - theta;
+    return theta;
+}
+
+NurbsSurf *arcFromCentre(const double *start, const double *end, const double *centre, bool rational)
+{
+    if (!start || !end || !centre)
+        return nullptr;
+    const Vector S(start, 3);
+    const Vector E(end, 3);
+    const Vector Q(centre, 3);
+    const Vector a = vectorDifference(S, Q);
+    const Vector b = vectorDifference(E, Q);
+    CPlane plane;
+    const Vector cross = crossProduct(a, b);
+    plane.setNormal(cross.data);
+    const Vector &n = plane.normal;
+    // n comes from a and b, so the sweep lies in [0, pi]: the shorter way round.
+    const double theta = angleAroundAxis(a, b, n);
+    // The corner where the tangent lines at the ends meet (the chord's midpoint when they
+    // are parallel).
+    const CLine startLine(S, crossProduct(n, normalizedVector(a)));
+    const CLine endLine(E, crossProduct(n, normalizedVector(b)));
+    double s = 0.0, t = 0.0, gap = 0.0;
+    Vector corner(3);
+    closestPointsOfLines(startLine, endLine, &s, &t, corner, &gap);
+    knots k(2, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *arc = new NurbsSurf(&k, nullptr);
+    arc->setControlPointWeighted(0, 0, S, 1.0);
+    arc->setControlPointWeighted(1, 0, corner, std::cos(0.5 * theta));
+    arc->setControlPointWeighted(2, 0, E, 1.0);
+    if (rational)
+        return arc;
+
+    // A polynomial cubic fitted to the rational arc: degree 3, k more spans per quarter turn,
+    // the samples of the arc, weights 1, ends and end tangent directions kept.
+    elevateDegree(arc, 0);
+    Vector breaks;
+    arc->uKnots->breakpoints(breaks, 1);
+    const int extra = std::max(0, static_cast<int>(std::ceil(2.0 * theta / M_PI)));
+    ZQ::List<double> inserted;
+    for (int i = 0; i + 1 < breaks.n; ++i)
+        for (int j = 1; j <= extra; ++j)
+            inserted.append(breaks[i] + (breaks[i + 1] - breaks[i]) * j / (extra + 1));
+    for (int i = 0; i < inserted.size(); ++i)
+        arc->insertKnot(inserted[i], 1, 0);
+    CMessPunktArray samples;
+    sampleCurve(samples, std::max(20, static_cast<int>(std::ceil(100.0 * theta / M_PI))), arc, false, false);
+    CMessPunktSubset all(samples);
+    all.selectAll();
+    for (int i = 0; i < arc->nuCtrlPts(); ++i) {
+        double w = 1.0;
+        const Vector p = arc->pointAndWeight(i, 0, w);
+        arc->setControlPointWeighted(i, 0, p, 1.0);
+    }
+    PointInversion(arc, &all, 10);
+    const int count = arc->nuCtrlPts();
+    arc->fixBoundaryControlPoints();
+    arc->fixWeights(1, 1);
+    arc->fixControlPointInLine(1, 0, vectorDifference(arc->cartesianControlPointValue(1, 0),
+                                                      arc->cartesianControlPointValue(0, 0)));
+    arc->fixControlPointInLine(count - 2, 0, vectorDifference(arc->cartesianControlPointValue(count - 2, 0),
+                                                              arc->cartesianControlPointValue(count - 1, 0)));
+    NurbsSurf *fitted = arc;
+    arc->fitSurfaceNewton(&all, &fitted, 10, false, true, 1, nullptr, 1.0, 0.0, -1.0);
+    return arc;
+}

@@ -1,0 +1,197 @@
+#include "nurbs/circular_arc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "containers/vector.h"
+#include "nurbs/curve_on_surface.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs/transformation.h"
+#include "nurbs/face_transformation.h"
+#include "nurbs/nurbs_edit_support.h"
+
+using edit_test::distance;
+
+TEST(CircularArc, SupportedAnglesLieOnTheUnitCircle)
+{
+    struct Case {
+        double angle;
+        Vector end;
+        double midU;  // a parameter with a known point
+        Vector mid;
+    };
+    const double h = std::sqrt(0.5);
+    const Case cases[] = {
+        {90.0, Vector(0, 1, 0), 0.5, Vector(h, h, 0)},
+        {180.0, Vector(-1, 0, 0), 0.5, Vector(0, 1, 0)},
+        {360.0, Vector(1, 0, 0), 0.5, Vector(0, 1, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.angle);
+        NurbsSurf *arc = circularArc(c.angle);
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(arc->status, 1);
+        EXPECT_EQ(arc->uKnots->p, 2);
+        EXPECT_TRUE(arc->rational);
+        EXPECT_LT(distance(arc->evalPoint(arc->startU(), 0), Vector(1, 0, 0)), 1e-12);
+        EXPECT_LT(distance(arc->evalPoint(arc->endU(), 0), c.end), 1e-12);
+        EXPECT_LT(distance(arc->evalPoint(c.midU, 0), c.mid), 1e-12);
+        for (int k = 0; k < 200; ++k) {
+            const Vector P = arc->evalPoint(k / 199.0, 0);
+            EXPECT_NEAR(std::sqrt(P[0] * P[0] + P[1] * P[1]), 1.0, 1e-12) << k;
+            EXPECT_EQ(P[2], 0.0);
+        }
+        delete arc;
+    }
+}
+
+TEST(CircularArc, FullCirclePassesTheLowestPointInItsSecondSpan)
+{
+    NurbsSurf *circle = circularArc(360.0);
+    ASSERT_NE(circle, nullptr);
+    // The second span covers 270 degrees; x vanishes in it at the local parameter
+    // s = 2 - sqrt(2) (where the weighted corner term cancels the end term), at (0, -1, 0).
+    const double s = 2.0 - std::sqrt(2.0);
+    EXPECT_LT(distance(circle->evalPoint(0.5 + 0.5 * s, 0), Vector(0, -1, 0)), 1e-12);
+    // The negative corner weight is kept through a write and read.
+    double w = 0.0;
+    circle->pointAndWeight(3, 0, w);
+    EXPECT_NEAR(w, -std::sqrt(0.5), 1e-15);
+    std::stringstream text;
+    circle->write(text);
+    NurbsSurf back(text);
+    EXPECT_EQ(back.status, 1);
+    back.pointAndWeight(3, 0, w);
+    EXPECT_NEAR(w, -std::sqrt(0.5), 1e-15);
+    for (int k = 0; k <= 50; ++k)
+        EXPECT_LT(distance(back.evalPoint(k / 50.0, 0), circle->evalPoint(k / 50.0, 0)), 1e-12);
+    delete circle;
+}
+
+TEST(CircularArc, OtherAnglesAndRevolutionFail)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(circularArc(90.0000001), nullptr);
+    EXPECT_EQ(circularArc(45.0), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("circarc with angle="), std::string::npos);
+    EXPECT_NE(said.find(" not yet implemented"), std::string::npos);
+
+    NurbsSurf *profile = circularArc(90.0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(revolveCurve(*profile), 0);  // the process goes on
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("revolute has to be done !!"), std::string::npos);
+    delete profile;
+}
+
+TEST(AngleAroundAxis, CounterClockwiseSeenFromTheAxisTip)
+{
+    const struct Case {
+        const char *name;
+        Vector a, b, axis;
+        double expected;
+        double tolerance = 1e-12;
+    } cases[] = {
+        {"quarter turn", Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1), M_PI / 2},
+        {"against the axis", Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, -2), 3 * M_PI / 2},
+        {"axial parts removed", Vector(1, 0, 5), Vector(0, 3, -4), Vector(0, 0, 3), M_PI / 2},
+        // 0, not 2 pi; the arc cosine near 1 is good to about 1e-8.
+        {"parallel", Vector(2, 2, 0), Vector(1, 1, 7), Vector(0, 0, 1), 0.0, 1e-7},
+        {"opposite", Vector(1, 0, 0), Vector(-1, 0, 0), Vector(0, 0, 1), M_PI},
+        {"three quarters", Vector(0, 1, 0), Vector(-1, 0, 0), Vector(0, 0, -1), 3 * M_PI / 2},
+        {"tilted axis", Vector(1, -1, 0), Vector(0, 0, 1), Vector(1, 1, 0), 3 * M_PI / 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(angleAroundAxis(c.a, c.b, c.axis), c.expected, c.tolerance);
+    }
+}
+
+TEST(ArcFromCentre, RationalArcsOfTheShorterWay)
+{
+    const struct Case {
+        const char *name;
+        double start[3], end[3], centre[3];
+        double sweep;
+        double corner[3];
+    } cases[] = {
+        {"quarter", {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, M_PI / 2, {1, 1, 0}},
+        {"quarter listed the other way", {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, M_PI / 2, {1, 1, 0}},
+        {"150 degrees about (1, 2, 3)",
+         {3, 2, 3},
+         {1 + 2 * std::cos(150 * M_PI / 180), 2 + 2 * std::sin(150 * M_PI / 180), 3},
+         {1, 2, 3},
+         150 * M_PI / 180,
+         {3, 2 + 2 * std::tan(75 * M_PI / 180), 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NurbsSurf *arc = arcFromCentre(c.start, c.end, c.centre, true);
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(arc->uKnots->p, 2);
+        EXPECT_EQ(arc->uKnots->n, 2);
+        for (int i = 0; i <= 5; ++i)
+            EXPECT_DOUBLE_EQ(arc->uKnots->value(i), i < 3 ? 0.0 : 1.0);
+        double w = 0.0;
+        EXPECT_LT(distance(arc->pointAndWeight(0, 0, w), Vector(c.start, 3)), 1e-15);
+        EXPECT_EQ(w, 1.0);
+        EXPECT_LT(distance(arc->pointAndWeight(1, 0, w), Vector(c.corner, 3)), 1e-12);
+        EXPECT_NEAR(w, std::cos(c.sweep / 2), 1e-15);
+        EXPECT_LT(distance(arc->pointAndWeight(2, 0, w), Vector(c.end, 3)), 1e-15);
+        const double radius = distance(Vector(c.start, 3), Vector(c.centre, 3));
+        for (int k = 0; k <= 50; ++k)
+            EXPECT_NEAR(distance(arc->evalPoint(k / 50.0, 0), Vector(c.centre, 3)), radius, 1e-12);
+        delete arc;
+    }
+}
+
+TEST(ArcFromCentre, PolynomialCubicsFollowTheArc)
+{
+    const struct Case {
+        double degrees;
+        int spans;
+    } cases[] = {{30, 2}, {90, 2}, {150, 3}};
+    const double start[3] = {1, 0, 0}, centre[3] = {0, 0, 0};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const double a = c.degrees * M_PI / 180;
+        const double end[3] = {std::cos(a), std::sin(a), 0};
+        NurbsSurf *arc = arcFromCentre(start, end, centre, false);
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(arc->uKnots->p, 3);
+        EXPECT_EQ(arc->uKnots->n, 2 + c.spans);
+        EXPECT_FALSE(NurbsSurf::isRational(arc));
+        EXPECT_LT(distance(arc->evalPoint(0, 0), Vector(start, 3)), 1e-12);
+        EXPECT_LT(distance(arc->evalPoint(1, 0), Vector(end, 3)), 1e-12);
+        for (int k = 0; k <= 60; ++k)
+            EXPECT_NEAR(distance(arc->evalPoint(k / 60.0, 0), Vector(centre, 3)), 1.0, 1e-3);
+        delete arc;
+    }
+}
+
+TEST(ArcFromCentre, NullPointsGiveNoArc)
+{
+    const double p[3] = {1, 0, 0};
+    EXPECT_EQ(nullptr, arcFromCentre(nullptr, p, p, true));
+    EXPECT_EQ(nullptr, arcFromCentre(p, nullptr, p, false));
+    EXPECT_EQ(nullptr, arcFromCentre(p, p, nullptr, true));
+}
+
+TEST(TransformSurface, MovesControlPointsKeepsWeights)
+{
+    NurbsSurf *arc = circularArc(90.0);
+    C3DTransformation T;
+    T.translation[0] = 1;
+    T.translation[1] = 2;
+    T.translation[2] = 3;
+    ASSERT_TRUE(transformSurface(arc, T));
+    double w = 0.0;
+    EXPECT_LT(distance(arc->pointAndWeight(1, 0, w), Vector(2, 3, 3)), 1e-15);
+    EXPECT_NEAR(w, std::sqrt(0.5), 1e-15);
+    EXPECT_LT(distance(arc->evalPoint(1, 0), Vector(1, 3, 3)), 1e-14);
+    delete arc;
+    CCONS notNurbs(nullptr, nullptr);
+    EXPECT_FALSE(transformSurface(&notNurbs, T));
+}
