@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "numerics/newton_fit.h"
+#include "nurbs/newton_fit.h"
 
 namespace {
 

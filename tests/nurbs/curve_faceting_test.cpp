@@ -167,7 +167,9 @@ TEST(FacetCurve, SpanStandingStillThroughoutKeepsTheMaxPointsBound) {
                 const auto still =
                     std::count_if(t.begin(), t.end(), [&](double v) { return v > c.stillLo && v < c.stillHi; });
                 ASSERT_LT(still, maxPoints);  // a walk of 5e-7 steps would take two million
-                if (verify) EXPECT_LE(worstChordDeviation(*cubic, t), 0.01);
+                if (verify) {
+                    EXPECT_LE(worstChordDeviation(*cubic, t), 0.01);
+                }
             }
     }
 }
