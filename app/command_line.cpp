@@ -97,6 +97,10 @@ CCommandLine parseCommandLine(int argc, const char *const *argv)
                 return usageError("--gap needs a positive number");
             line.hasGap = true;
             ++i;
+        } else if (std::strncmp(arg, "--gap=", 6) == 0) {
+            if (!readGap(arg + 6, line.gap))
+                return usageError("--gap needs a positive number");
+            line.hasGap = true;
         } else if (arg[0] == '-' && arg[1] != 0) {
             return usageError(std::string("unknown option ") + arg);
         } else {
@@ -127,7 +131,8 @@ void printUsage(std::FILE *out)
                  "  fits a NURBS patch to every face, matches the seams to G0/G1, prints a\n"
                  "  deviation report and writes the patches as IGES surfaces.\n"
                  "  output.igs  the IGES file to write (default: the grid file with \".igs\")\n"
-                 "  --gap T     the largest gap allowed across a seam (default: the grid's own)\n"
+                 "  --gap T     the largest gap allowed across a seam, also --gap=T (default: the\n"
+                 "              grid's own)\n"
                  "  --help      show this text\n"
                  "  --version   show the version\n"
                  "Exit codes: 0 written, 2 usage, 3 unusable input, 4 output not written,\n"

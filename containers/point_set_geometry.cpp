@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
-Vector centroidOfPoints(const CMessPunktSubset &points) {
+namespace {
+
+// Mean of count positions reached through point(i), three components.
+template <class PointAt>
+Vector centroid(int count, PointAt point) {
     Vector centre(3);
-    const int count = points.size();
     for (int i = 0; i < count; ++i) {
-        const Vector &p = points[i].Point;
+        const Vector &p = point(i);
         const int k = p.n < 3 ? p.n : 3;
         for (int c = 0; c < k; ++c)
             centre[c] += p[c];
@@ -15,6 +18,16 @@ Vector centroidOfPoints(const CMessPunktSubset &points) {
         for (int c = 0; c < 3; ++c)
             centre[c] /= count;
     return centre;
+}
+
+}  // namespace
+
+Vector centroidOfPoints(const CMessPunktSubset &points) {
+    return centroid(points.size(), [&](int i) -> const Vector & { return points[i].Point; });
+}
+
+Vector centroidOfVectors(const ZQ::Array<Vector> &vectors) {
+    return centroid(vectors.size(), [&](int i) -> const Vector & { return vectors[i]; });
 }
 
 namespace {

@@ -7,6 +7,9 @@
 // The mean of the selected points' positions (three components; each point adds
 // its first components up to three); (0, 0, 0) for an empty subset.
 Vector centroidOfPoints(const CMessPunktSubset &points);
+// The mean of the Vectors in the same way (each adds its first components up to
+// three); (0, 0, 0) for an empty array.
+Vector centroidOfVectors(const ZQ::Array<Vector> &vectors);
 
 // A new array of two Vectors {minimum, maximum} of the positions' first three
 // coordinates, which the caller releases with delete[]; two zero Vectors of three

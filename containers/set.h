@@ -129,9 +129,15 @@ public:
     }
 
     // Stores element at index after + 1 (for -1 <= after <= count - 1), growing a full array to
-    // max(2 * capacity + 1, 5) first. The order is not checked.
+    // max(2 * capacity + 1, 5) first. The order is not checked. A position outside that range is
+    // taken as the nearest end (-1: the front, count - 1: the back), so no slot outside the array
+    // is ever moved or written.
     T* insertAt(T* element, int after)
     {
+        if (after > count - 1)
+            after = count - 1;
+        if (after < -1)
+            after = -1;
         if (count == capacity)
             setCapacity(2 * capacity + 1 > 5 ? 2 * capacity + 1 : 5);
         for (int i = count; i > after + 1; --i)

@@ -7,6 +7,7 @@
 #include "numerics/geometry_solvers.h"
 #include "numerics/lct/qp_solver.h"
 #include "numerics/matrix.h"
+#include "platform/build_stamp.h"
 #include "platform/xfig_plot.h"
 
 namespace {
@@ -25,7 +26,7 @@ void writeReplacingColumnWarning(int h) {
     std::cout << "*** Warning ***" << "replacing column" << " value=" << h << '\n'
               << " in File:" << __FILE__ << '\n'
               << " Line:" << __LINE__ << '\n'
-              << " Date:" << __DATE__ << ", Time " << __TIME__ << std::endl;
+              << " Date:" << buildDate() << ", Time " << buildTime() << std::endl;
 }
 
 void writeIterationLimit() {

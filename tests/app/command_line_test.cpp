@@ -32,6 +32,8 @@ TEST(CommandLine, RunsAndTheirOutputs)
         {{"m.stl", "a/net.x.grid", "out.igs"}, "m.stl", "a/net.x.grid", "out.igs", 0},
         {{"--gap", "0.05", "m.stl", "n.grid"}, "m.stl", "n.grid", "n.igs", 0.05},
         {{"m.stl", "n.grid", "o.igs", "--gap", "1e-3"}, "m.stl", "n.grid", "o.igs", 0.001},
+        {{"m.stl", "--gap=0.05", "n.grid"}, "m.stl", "n.grid", "n.igs", 0.05},
+        {{"--gap=0.2", "m.stl", "n.grid", "--gap=2e-2"}, "m.stl", "n.grid", "n.igs", 0.02},  // the last one counts
         {{"-", "n.grid"}, "-", "n.grid", "n.igs", 0},
     };
     for (const Case &c : cases) {
@@ -66,6 +68,13 @@ TEST(CommandLine, HelpVersionAndUsageErrors)
         {"m.stl", "n.grid", "--gap", "0.1x"},
         {"m.stl", "n.grid", "--gap", "nan"},
         {"m.stl", "n.grid", "--gap", "inf"},
+        {"m.stl", "n.grid", "--gap="},
+        {"m.stl", "n.grid", "--gap=0"},
+        {"m.stl", "n.grid", "--gap=-0.1"},
+        {"m.stl", "n.grid", "--gap=0.1x"},
+        {"m.stl", "n.grid", "--gap=", "0.1"},
+        {"m.stl", "n.grid", "--gap==0.1"},
+        {"m.stl", "n.grid", "--gapx=0.1"},
         {"m.stl", "n.grid", "--tolerance", "1"},
         {"m.stl", "n.grid", "m.stl"},
         {"m.stl", "n.grid", "n.grid"},

@@ -58,4 +58,22 @@ TEST(PointSetGeometry, CentroidAndBoxFollowTheSelection) {
     expectVector(centroidOfPoints(pair), 1, 2, 3, "centroid of two");
 }
 
+// The centroid of bare Vectors: their three-component mean, a zero Vector when there is none;
+// a shorter Vector adds zeros where it has no component and a longer one only its first three.
+TEST(PointSetGeometry, CentroidOfVectors) {
+    ZQ::Array<Vector> vectors;
+    expectVector(centroidOfVectors(vectors), 0, 0, 0, "empty");
+    vectors.append(Vector(2, 4, 6));
+    expectVector(centroidOfVectors(vectors), 2, 4, 6, "one");
+    vectors.append(Vector(-5, 1, 9));
+    vectors.append(Vector(3, -2, -1));
+    expectVector(centroidOfVectors(vectors), 0, 1, 14.0 / 3, "three");
+
+    ZQ::Array<Vector> mixed;
+    mixed.append(Vector(4, 2));
+    const double four[4] = {2, 6, 3, 100};
+    mixed.append(Vector(four, 4));
+    expectVector(centroidOfVectors(mixed), 3, 4, 1.5, "two and four components");
+}
+
 }  // namespace

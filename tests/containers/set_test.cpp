@@ -285,6 +285,31 @@ TEST(SetInsert, KeysBeforeAndAfterAllElements)
     EXPECT_EQ(zeros.count, 1) << "0.0 and -0.0 are equivalent";
 }
 
+// A position outside -1 .. count - 1 stores at the nearest end, on a full array (which grows
+// first) as on one with room, and never touches a slot outside the array.
+TEST(SetInsert, PositionsOutsideTheSetStoreAtTheNearestEnd)
+{
+    struct Case {
+        int reserved;  // capacity before the insertion: 3 = full, 8 = room
+        int after;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {3, -2, {9, 10, 20, 30}},      {3, -1000000, {9, 10, 20, 30}}, {3, 3, {10, 20, 30, 9}},
+        {3, 1000000, {10, 20, 30, 9}}, {8, -5, {9, 10, 20, 30}},       {8, 7, {10, 20, 30, 9}},
+    };
+    for (const Case& c : cases) {
+        ZQ::Set<int> set;
+        set.setCapacity(c.reserved);
+        for (int v : {10, 20, 30})
+            set.insertAt(new int(v), set.count - 1);
+        ASSERT_EQ(set.capacity, c.reserved);
+        int* nine = new int(9);
+        EXPECT_EQ(set.insertAt(nine, c.after), nine) << c.reserved << " " << c.after;
+        EXPECT_EQ(contents(set), c.expected) << c.reserved << " " << c.after;
+    }
+}
+
 TEST(SetInsert, PairsWithEqualKeysAreEquivalent)
 {
     ZQ::Set<c_pair<int, char>> set;

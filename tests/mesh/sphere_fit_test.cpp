@@ -58,7 +58,9 @@ PointSet noisySphere(int count, double cx, double cy, double cz, double r, doubl
 
 TEST(SphereFit, SixAxisPointsGiveTheirSphereAndTraceOnlyUnderTheDebugFolder)
 {
-    const std::string folder = debugdir::freshFolder("velmora-sphere-fit");
+    const debugdir::ScratchDir scratch("sphere-fit");
+    const std::string &folder = scratch.path;
+    ASSERT_FALSE(folder.empty());
     const std::string trace = folder + "/lc.out";
     PointSet points = sixAxisPoints();
     CVertex<float, 3> centre;
@@ -80,12 +82,13 @@ TEST(SphereFit, SixAxisPointsGiveTheirSphereAndTraceOnlyUnderTheDebugFolder)
     EXPECT_GT(once, 0u);
     ASSERT_TRUE(fitSphere(points.list, centre, radius));
     EXPECT_EQ(std::filesystem::file_size(trace), 2 * once);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(SphereFit, FewerThanFourPointsGiveTheMeanWithoutAFitOrTrace)
 {
-    const std::string folder = debugdir::freshFolder("velmora-sphere-few");
+    const debugdir::ScratchDir scratch("sphere-few");
+    const std::string &folder = scratch.path;
+    ASSERT_FALSE(folder.empty());
     debugdir::DebugDirGuard guard(folder.c_str());
     struct Case {
         int count;
@@ -105,7 +108,6 @@ TEST(SphereFit, FewerThanFourPointsGiveTheMeanWithoutAFitOrTrace)
             EXPECT_NEAR(centre[k], c.mean[k], 1e-6) << c.count;
     }
     EXPECT_FALSE(std::filesystem::exists(folder + "/lc.out"));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(SphereFit, NoisyPointsOfAKnownSphere)

@@ -311,7 +311,9 @@ TEST(SharedCorners, TwoTJoinsAreDumpedOnlyUnderTheDebugFolder)
     CVertexSurfaceInfo info;
     info.add(a, uvEast, 0.5f, false);
     info.add(b, uvWest, 0.5f, false);
-    const std::string folder = debugdir::freshFolder("velmora-tjoins");
+    const debugdir::ScratchDir scratch("tjoins");
+    const std::string &folder = scratch.path;
+    ASSERT_FALSE(folder.empty());
     for (bool withFolder : {false, true}) {
         debugdir::DebugDirGuard guard(withFolder ? folder.c_str() : nullptr);
         int index = -1;
@@ -323,7 +325,6 @@ TEST(SharedCorners, TwoTJoinsAreDumpedOnlyUnderTheDebugFolder)
         EXPECT_EQ(debugdir::fileExists(folder + "/Tjoins.out"), withFolder);
     }
     EXPECT_NE(debugdir::fileText(folder + "/Tjoins.out").find("GeoObject Begin"), std::string::npos);
-    std::filesystem::remove_all(folder);
     delete a;
     delete b;
 }

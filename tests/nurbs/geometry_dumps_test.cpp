@@ -46,7 +46,9 @@ struct RecordedBox {
 }  // namespace
 
 TEST(GeometryDumps, ObjectFileAppendsOrReplacesRecords) {
-    const std::string dir = debugdir::freshFolder("velmora-object-file");
+    const debugdir::ScratchDir scratch("object-file");
+    const std::string &dir = scratch.path;
+    ASSERT_FALSE(dir.empty());
     NurbsSurf *s = bicubic();
     std::ostringstream record;
     s->write(record);
@@ -67,7 +69,9 @@ TEST(GeometryDumps, ObjectFileAppendsOrReplacesRecords) {
 }
 
 TEST(GeometryDumps, Bs3FaceExport) {
-    const std::string dir = debugdir::freshFolder("velmora-bs3");
+    const debugdir::ScratchDir scratch("bs3");
+    const std::string &dir = scratch.path;
+    ASSERT_FALSE(dir.empty());
     NurbsSurf *s = bicubic();
     const std::string path = dir + "/face.bs3";
     s->exportBs3Face(path);

@@ -215,7 +215,9 @@ TEST(Transformation, MatrixTimesVertexReadsEveryStorageKind) {
 }
 
 TEST(TransformationFile, WrittenTextHasSixLinesOfFixedNumbers) {
-    const std::string dir = debugdir::freshFolder("velmora-trafo-text");
+    const debugdir::ScratchDir scratch("trafo-text");
+    const std::string &dir = scratch.path;
+    ASSERT_FALSE(dir.empty());
     C3DTransformation T;
     const double m[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
     setTransformation(T, m, Vector(1, 2, 3), Vector(1, 0, 0));
@@ -232,7 +234,9 @@ TEST(TransformationFile, WrittenTextHasSixLinesOfFixedNumbers) {
 }
 
 TEST(TransformationFile, TextAndBinaryFormsMapPointsAsWritten) {
-    const std::string dir = debugdir::freshFolder("velmora-trafo-roundtrip");
+    const debugdir::ScratchDir scratch("trafo-roundtrip");
+    const std::string &dir = scratch.path;
+    ASSERT_FALSE(dir.empty());
     std::mt19937 gen(7);
     std::uniform_real_distribution<double> coord(-100.0, 100.0);
     C3DTransformation T;
@@ -254,7 +258,9 @@ TEST(TransformationFile, TextAndBinaryFormsMapPointsAsWritten) {
 }
 
 TEST(TransformationFile, ReaderAnswers) {
-    const std::string dir = debugdir::freshFolder("velmora-trafo-read");
+    const debugdir::ScratchDir scratch("trafo-read");
+    const std::string &dir = scratch.path;
+    ASSERT_FALSE(dir.empty());
     const std::string rows = "0 -1 0 1\n1 0 0 2\n0 0 1 3\n0 0 0 1\n";
     C3DTransformation scaling;
     const double twice[3][3] = {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}};

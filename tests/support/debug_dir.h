@@ -1,6 +1,7 @@
 #pragma once
 // Debug files in tests: a guard that sets VELMORA_DEBUG_DIR for one scope (or unsets it) and
-// restores the previous state, and a fresh scratch folder of this process to point it at.
+// restores the previous state, and a scratch folder of this process to point it at, which goes
+// with everything in it at the end of its scope.
 
 #include <unistd.h>
 
@@ -40,13 +41,18 @@ private:
     std::string saved;
 };
 
-// A new empty folder "/tmp/velmora-<tag>-XXXXXX" of this process, removed with everything in
-// it when the object goes; path is "" when none could be made.
+// A new empty folder "velmora-<tag>-XXXXXX" of this process in the temporary folder (/tmp
+// unless TMPDIR names another), removed with everything in it when the object goes, also when
+// a failed assertion leaves the test early; path is "" when none could be made.
 class ScratchDir {
 public:
     explicit ScratchDir(const std::string &tag)
     {
-        std::string pattern = "/tmp/velmora-" + tag + "-XXXXXX";
+        std::error_code noTemp;
+        std::filesystem::path temp = std::filesystem::temp_directory_path(noTemp);
+        if (noTemp)
+            temp = "/tmp";
+        std::string pattern = (temp / ("velmora-" + tag + "-XXXXXX")).string();
         if (mkdtemp(&pattern[0]))
             path = pattern;
     }
@@ -72,16 +78,5 @@ inline std::string fileText(const std::string &path)
 }
 
 inline bool fileExists(const std::string &path) { return std::ifstream(path).good(); }
-
-// An empty folder /tmp/<name>-<pid>, emptied first when it exists.
-inline std::string freshFolder(const std::string &name)
-{
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(long(getpid())));
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-    std::filesystem::create_directories(dir, ignored);
-    return dir.string();
-}
 
 }  // namespace debugdir

@@ -1,8 +1,11 @@
-// What every test program carries besides its tests: the sanitizer settings it runs under, so
-// that a program started by hand behaves as it does under ctest, and the data folder of the tree.
+// What every test program carries besides its tests: the sanitizer settings it runs under and
+// the switched-off shader cache, so that a program started by hand behaves as it does under
+// ctest, and the data folder of the tree.
 // The paths come from the build; they are compiled here only, so that the test files themselves
 // compile the same in every checkout.
 #include "support/test_environment.h"
+
+#include <cstdlib>
 
 extern "C" {
 
@@ -15,3 +18,12 @@ const char *__ubsan_default_options() { return "print_stacktrace=1"; }
 }
 
 const char *testDataDir() { return VELMORA_DATA_DIR; }
+
+namespace {
+
+// The off-screen renderer keeps compiled shaders in a cache below the user's home folder (found
+// through the password database, not HOME); a test run must leave nothing there.  Set before
+// main, so before any context is made.
+const bool shaderCacheOff = setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
+
+}  // namespace
