@@ -22,6 +22,7 @@ struct LeastSquaresState {
     Vector AtB;
     Vector Ax;
     Vector Ad;
+    int blocks = 1;  // of every product of the solve, fixed when the solve starts
 };
 LeastSquaresState lsState;
 
@@ -117,14 +118,20 @@ void setSparseThreadFailureForTesting(int job) {
 
 void setSparseParallelNonzerosForTesting(long nonzeros) { forcedParallelNonzeros = nonzeros >= 0 ? nonzeros : -1; }
 
+namespace {
+
+// Blocks of the products of A: one below the size where the hand-off pays, else one per
+// worker.
+int productBlocks(const CSparseMatrix &A) {
+    return hasNonzeros(A, parallelNonzeros()) ? sparseWorkerCount() : 1;
+}
+
 // Rows split into P contiguous blocks, block k on the pool's worker k and block 0 on
 // the caller; each row is computed by one thread with the serial arithmetic, so the
 // result does not depend on P.
-void sparseRowProducts(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad) {
-    const int m = A.nRows;
-    const int P = hasNonzeros(A, parallelNonzeros()) ? sparseWorkerCount() : 1;
-    if (P <= 1 || m <= 1) {
-        productRows(A, x, d, Ax, Ad, 0, m);
+void productsInBlocks(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad, int P) {
+    if (P <= 1 || A.nRows <= 1) {
+        productRows(A, x, d, Ax, Ad, 0, A.nRows);
         return;
     }
     ProductStep step{A, x, d, Ax, Ad, P};
@@ -135,8 +142,14 @@ void sparseRowProducts(const CSparseMatrix &A, const Vector &x, const Vector &d,
                   << "error code=" << static_cast<unsigned>(failure.error.value()) << std::endl;
 }
 
+}  // namespace
+
+void sparseRowProducts(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad) {
+    productsInBlocks(A, x, d, Ax, Ad, productBlocks(A));
+}
+
 void InitNewSearchDirection(const Vector &x, const Vector &d) {
-    sparseRowProducts(*lsState.A, x, d, lsState.Ax, lsState.Ad);
+    productsInBlocks(*lsState.A, x, d, lsState.Ax, lsState.Ad, lsState.blocks);
 }
 
 double sparseLineObjective(int mode, Vector &g, const Vector &, double alpha, const Vector &) {
@@ -172,6 +185,7 @@ void openLeastSquaresState(const CSparseMatrix *A, const Vector *b) {
     lsState.AtB = A->transposeTimes(*b);
     lsState.Ax.resize(A->nRows, true);
     lsState.Ad.resize(A->nRows, true);
+    lsState.blocks = productBlocks(*A);
 }
 
 void closeLeastSquaresState() {

@@ -64,6 +64,21 @@ private:
     void removeAll() { (void)std::system(("rm -rf '" + path + "'").c_str()); }
 };
 
+// The lines of the report block (from "Velmora report" to the end of standard output, the
+// program's lifetime line left out).
+inline std::vector<std::string> reportLines(const std::string &out)
+{
+    std::vector<std::string> lines;
+    const std::size_t at = out.rfind("Velmora report\n");
+    if (at == std::string::npos)
+        return lines;
+    std::istringstream in(out.substr(at));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("elapsed ", 0) != 0)
+            lines.push_back(line);
+    return lines;
+}
+
 struct RunResult {
     int exitCode = -1;
     std::string out;

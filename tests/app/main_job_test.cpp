@@ -14,24 +14,10 @@
 #include "support/sample_net.h"
 
 using apptest::readFile;
+using apptest::reportLines;
 using apptest::runVelmora;
 
 namespace {
-
-// The lines of the report block (from "Velmora report" to the end of standard output, the
-// program's lifetime line left out).
-std::vector<std::string> reportLines(const std::string &out)
-{
-    std::vector<std::string> lines;
-    const std::size_t at = out.rfind("Velmora report\n");
-    if (at == std::string::npos)
-        return lines;
-    std::istringstream in(out.substr(at));
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("elapsed ", 0) != 0)
-            lines.push_back(line);
-    return lines;
-}
 
 // The number after `key` in the line (NaN when the key is missing).
 double numberAfter(const std::string &line, const std::string &key)

@@ -31,21 +31,13 @@ struct RunImage {
 // its faces with later numbers.  They are given relative to the run's first face here.
 std::string reportBlock(const std::string &out)
 {
-    const std::size_t at = out.rfind("Velmora report\n");
-    if (at == std::string::npos)
-        return std::string();
-    std::istringstream in(out.substr(at));
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = apptest::reportLines(out);
     int first = -1;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("elapsed ", 0) == 0)
-            continue;
+    for (const std::string &line : lines)
         if (line.rfind("Face ", 0) == 0) {
             const int number = std::atoi(line.c_str() + 5);
             first = first < 0 || number < first ? number : first;
         }
-        lines.push_back(line);
-    }
     std::string block;
     for (std::string &line : lines) {
         if (line.rfind("Face ", 0) == 0) {
