@@ -35,8 +35,6 @@ NurbsSurf *faceSurfaceOf(const TD::Loop *loop)
     return loop && loop->owner ? loop->owner->getSurface() : nullptr;
 }
 
-int listId(const COffset_PointList *p) { return p ? p->id : -1; }
-
 }  // namespace
 
 // ---- free side helpers -----------------------------------------------------------------------------
@@ -153,7 +151,7 @@ bool CCoEdge::operator<(const CCoEdge &other) const
     // A seam without poly-line comes first.
     if ((pointList == nullptr) != (other.pointList == nullptr))
         return pointList == nullptr;
-    return listId(pointList) < listId(other.pointList);
+    return pointListId(pointList) < pointListId(other.pointList);
 }
 
 NurbsSurf *CCoEdge::getLeftFaceSurface() const { return faceSurfaceOf(leftLoop); }

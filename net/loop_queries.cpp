@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <map>
-#include <set>
 #include <vector>
 
 #include "net/coedge.h"
@@ -44,30 +42,27 @@ ZQ::List<Interval> Loop::getPointListIntervals(ZQ::List<COffset_PointList *> &li
 {
     lists.clear();
     // The distinct poly-lines in the order of their numbers; poly-lines of the same number
-    // (none given yet) in the order they first appear along the loop.
-    std::vector<COffset_PointList *> order;
-    std::vector<std::set<int>> indices;
+    // (none given yet) in the order they first appear along the loop.  Each keeps the lowest
+    // and the highest index its seams reach.
+    struct Range {
+        COffset_PointList *list;
+        int lo, hi;
+    };
+    std::vector<Range> ranges;
     for (int i = 0; i < coEdges.count; ++i) {
-        COffset_PointList *list = coEdges[i]->pointList;
-        const auto at = std::find(order.begin(), order.end(), list);
-        const std::size_t k = static_cast<std::size_t>(at - order.begin());
-        if (at == order.end()) {
-            order.push_back(list);
-            indices.emplace_back();
-        }
-        indices[k].insert(coEdges[i]->startIndex);
-        indices[k].insert(coEdges[i]->endIndex);
+        const CCoEdge *c = coEdges[i];
+        auto at = std::find_if(ranges.begin(), ranges.end(), [c](const Range &r) { return r.list == c->pointList; });
+        if (at == ranges.end())
+            at = ranges.insert(ranges.end(), Range{c->pointList, c->startIndex, c->startIndex});
+        at->lo = std::min({at->lo, c->startIndex, c->endIndex});
+        at->hi = std::max({at->hi, c->startIndex, c->endIndex});
     }
-    std::vector<std::size_t> byId(order.size());
-    for (std::size_t k = 0; k < byId.size(); ++k)
-        byId[k] = k;
-    auto idOf = [](const COffset_PointList *p) { return p ? p->id : -1; };
-    std::stable_sort(byId.begin(), byId.end(),
-                     [&](std::size_t a, std::size_t b) { return idOf(order[a]) < idOf(order[b]); });
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const Range &a, const Range &b) { return pointListId(a.list) < pointListId(b.list); });
     ZQ::List<Interval> result;
-    for (std::size_t k : byId) {
-        result.append(Interval(*indices[k].begin(), *indices[k].rbegin()), false);
-        lists.append(order[k], false);
+    for (const Range &r : ranges) {
+        result.append(Interval(r.lo, r.hi), false);
+        lists.append(r.list, false);
     }
     return result;
 }

@@ -127,3 +127,6 @@ private:
     // The grid's use count of p (the stored count of a grid point without a grid).
     int useCountOf(CVertex<float, 3> *p) const;
 };
+
+// The poly-line's number in its grid; -1 for none (and for a list without one yet).
+inline int pointListId(const COffset_PointList *p) { return p ? p->id : -1; }
