@@ -63,9 +63,9 @@ inline NurbsSurf *flatPatch(int nu, int pu, int nv, int pv, double sx = 1.0, dou
 
 // A closed cubic on a cyclic uniform knot vector whose m control points lie evenly on the
 // circle of radius r in the plane z = 0, counter-clockwise from (r, 0) (a curve close to a
-// circle of radius about 0.95 r for m = 12).
+// circle of radius about 0.96 r for m = 12).
 inline NurbsSurf *cyclicCircle(double r, int m) {
-    const knots k(m + 2, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
+    const knots k(m - 1, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
     NurbsSurf *c = new NurbsSurf(&k, nullptr);
     for (int i = 0; i < c->nuCtrlPts(); ++i) {
         const double a = 2.0 * M_PI * i / c->nuCtrlPts();
