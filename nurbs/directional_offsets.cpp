@@ -49,10 +49,7 @@ NurbsSurf *offsetCurveAlongDirection(CParametricGeometry *curve, double a, doubl
         if (a < 0.0) J.scaleBy(-1.0);
         if (b < 0.0) I.scaleBy(-1.0);
 
-        const double wi = b != 0.0 ? 1.0 : (a != 0.0 ? std::fabs(b / a) : 1.0);
-        const double wj = b != 0.0 ? std::fabs(a / b) : 1.0;
-        for (int c = 0; c < 3; ++c) I[c] = wi * I[c] + wj * J[c];
-        I.normalize();
+        I = offsetDirection(I, b, J, a);
         if (i >= 1 && dotProduct(K, I) < -0.9) I.scaleBy(-1.0);
 
         Vector L(P);
@@ -61,14 +58,7 @@ NurbsSurf *offsetCurveAlongDirection(CParametricGeometry *curve, double a, doubl
         projectPointOnCurve(curve, L, tEst);
         const double dd = projectPointOnCurve(curve, L, tEst);
 
-        if (d0 == 0.0 || dd > 0.9995 * 1.25 * d0) {
-            Vector offset(P);
-            for (int c = 0; c < 3; ++c) offset[c] += d0 * I[c];
-            MessPunkt record(offset, Vector(tEst, 0.0));
-            record.SurfNormal = J;
-            record.side = i;
-            points.append(record);
-        }
+        if (d0 == 0.0 || dd > 0.9995 * 1.25 * d0) appendOffsetRecord(points, P, d0, I, tEst, J, i);
         K = I;
     }
     removeSharpTurns(points, 0.9 * M_PI);

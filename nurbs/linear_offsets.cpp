@@ -56,6 +56,25 @@ double CEstimateCurveParam::estimate(const Vector &X) {
     return result;
 }
 
+Vector offsetDirection(const Vector &A, double b, const Vector &B, double x) {
+    const double wa = b != 0.0 ? 1.0 : (x != 0.0 ? std::fabs(b / x) : 1.0);
+    const double wb = b != 0.0 ? std::fabs(x / b) : 1.0;
+    Vector D(3);
+    for (int c = 0; c < 3; ++c) D[c] = wa * A[c] + wb * B[c];
+    D.normalize();
+    return D;
+}
+
+void appendOffsetRecord(CMessPunktArray &points, const Vector &P, double distance, const Vector &D, double t,
+                        const Vector &axis, int index) {
+    Vector offset(P);
+    for (int c = 0; c < 3; ++c) offset[c] += distance * D[c];
+    MessPunkt record(offset, Vector(t, 0.0));
+    record.SurfNormal = axis;
+    record.side = index;
+    points.append(record);
+}
+
 NurbsSurf *extendConsLinear(CParametricGeometry *curve, double x, double a, ZQ::List<double> &samples,
                             CMessPunktArray &points) {
     if (!curve) return nullptr;
@@ -79,11 +98,7 @@ NurbsSurf *extendConsLinear(CParametricGeometry *curve, double x, double a, ZQ::
         if (x < 0.0) N.scaleBy(-1.0);
         if (b < 0.0) S.scaleBy(-1.0);
 
-        Vector D(3);
-        const double ws = b != 0.0 ? 1.0 : (x != 0.0 ? std::fabs(b / x) : 1.0);
-        const double wn = b != 0.0 ? std::fabs(x / b) : 1.0;
-        for (int c = 0; c < 3; ++c) D[c] = ws * S[c] + wn * N[c];
-        D.normalize();
+        const Vector D = offsetDirection(S, b, N, x);
 
         Vector Q(P);
         for (int c = 0; c < 3; ++c) Q[c] += 1.3 * dist * D[c];
@@ -91,12 +106,7 @@ NurbsSurf *extendConsLinear(CParametricGeometry *curve, double x, double a, ZQ::
         const double dd = projectPointOnCurve(curve, Q, tEst);
 
         if (dist == 0.0 || dd > 0.9995 * 1.3 * d0) {
-            Vector offset(P);
-            for (int c = 0; c < 3; ++c) offset[c] += dist * D[c];
-            MessPunkt record(offset, Vector(tEst, 0.0));
-            record.SurfNormal = N;
-            record.side = i;
-            points.append(record);
+            appendOffsetRecord(points, P, dist, D, tEst, N, i);
             if (debug.is_open()) {
                 NurbsSurf *line = makeLineCurve(Q, curve->pointAt(tEst, 0.0));
                 line->write(debug);

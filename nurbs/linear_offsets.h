@@ -57,6 +57,16 @@ NurbsSurf *extendConsLinear(CParametricGeometry *curve, double normalDistance, d
 // The same with a sample list and a record array of its own.
 NurbsSurf *extendConsLinear(CParametricGeometry *curve, double normalDistance, double sideDistance);
 
+// The unit direction of the offset by b along the unit vector A and x along the unit vector B
+// (both already turned to the sides of b and x): A + |x / b| B, or |b / x| A + B when b is 0,
+// or A + B when both are; its length floored at 2.2e-16.
+Vector offsetDirection(const Vector &A, double b, const Vector &B, double x);
+
+// Appends the record of a kept sample: point P + distance D, uv (t, 0), SurfNormal = axis,
+// side = index.
+void appendOffsetRecord(CMessPunktArray &points, const Vector &P, double distance, const Vector &D, double t,
+                        const Vector &axis, int index);
+
 // Makes the kept offset records (side = sample index, in sample order, uv[0] the record's
 // parameter on `first`, the curve interpolated through them) into one record per sample
 // of n, appended to `out`: an open curve's first and last records take over the

@@ -16,14 +16,6 @@
 
 namespace {
 
-void expectSameKnots(const knots *a, const knots *b) {
-    ASSERT_EQ(a->n, b->n);
-    ASSERT_EQ(a->p, b->p);
-    EXPECT_EQ(a->endCondition, b->endCondition);
-    for (int i = 0; i <= a->n + a->p + 1; ++i)
-        EXPECT_DOUBLE_EQ(const_cast<knots *>(a)->value(i), const_cast<knots *>(b)->value(i)) << i;
-}
-
 // An open planar cubic of 8 control points, a gentle wave along x.
 NurbsSurf *wave() {
     const knots k(7, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
@@ -61,7 +53,7 @@ TEST(OffsetCurveCompatible, MatchingCarriesTheInputKnots) {
     std::unique_ptr<NurbsSurf> o(offsetCurveCompatible(curve.get(), 0.0, 0.3, Vector(0, 0, 1), true));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->nuCtrlPts(), 8);
-    expectSameKnots(o->uKnots, curve->uKnots);
+    offset_fixtures::expectSameKnots(o->uKnots, curve->uKnots);
     // Each control point stands for the offset of its own sample: the curve runs 0.3 beside the input.
     const CMessPunktArray records = offsetRecords(curve.get(), 0.0, 0.3);
     ASSERT_EQ(records.count, 8);
@@ -76,7 +68,7 @@ TEST(OffsetCurveCompatible, CyclicCurveStartsAtTheOffsetOfSampleZero) {
     std::unique_ptr<NurbsSurf> circle(offset_fixtures::cyclicCircle(2.0, 12));
     std::unique_ptr<NurbsSurf> o(offsetCurveCompatible(circle.get(), 0.0, 0.5, Vector(0, 0, 1), true));
     ASSERT_TRUE(o);
-    expectSameKnots(o->uKnots, circle->uKnots);
+    offset_fixtures::expectSameKnots(o->uKnots, circle->uKnots);
     const CMessPunktArray records = offsetRecords(circle.get(), 0.0, 0.5);
     ASSERT_EQ(records.count, 12);
     const std::vector<double> t = maximaOf(circle.get());
@@ -147,7 +139,7 @@ TEST(MatchOffsetRecordsToKnots, CyclicRecordsAreTurnedToStartAtIndexZero) {
     const std::string said = testsupport::captureStdout([&] { o.reset(matchOffsetRecordsToKnots(curve.get(), records, first.get())); });
     EXPECT_EQ(said, "");
     ASSERT_TRUE(o);
-    expectSameKnots(o->uKnots, curve->uKnots);
+    offset_fixtures::expectSameKnots(o->uKnots, curve->uKnots);
     // Turned by a sample, the curve would be 30 degrees off; the two points filled across the
     // seam lie on the first interpolation, which cuts the corner of the gap.
     for (int k = 0; k < 12; ++k) {

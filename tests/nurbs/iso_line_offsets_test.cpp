@@ -13,14 +13,6 @@
 
 namespace {
 
-void expectSameKnots(const knots *a, const knots *b) {
-    ASSERT_EQ(a->n, b->n);
-    ASSERT_EQ(a->p, b->p);
-    EXPECT_EQ(a->endCondition, b->endCondition);
-    for (int i = 0; i <= a->n + a->p + 1; ++i)
-        EXPECT_DOUBLE_EQ(const_cast<knots *>(a)->value(i), const_cast<knots *>(b)->value(i)) << i;
-}
-
 // The offset polyline that the last iso-line offset left in the debug folder.
 std::unique_ptr<NurbsSurf> lastOffsetPolyline(const std::string &folder) {
     std::ifstream in(folder + "/offset-lin.out");
@@ -37,8 +29,8 @@ TEST(OffsetSurfaceLinear, QuarterCylinderMovesAlongItsNormal) {
     for (double d : {0.5, -0.5}) {
         std::unique_ptr<NurbsSurf> o(offsetSurfaceLinear(s.get(), d));
         ASSERT_TRUE(o) << d;
-        expectSameKnots(o->uKnots, s->uKnots);
-        expectSameKnots(o->vKnots, s->vKnots);
+        offset_fixtures::expectSameKnots(o->uKnots, s->uKnots);
+        offset_fixtures::expectSameKnots(o->vKnots, s->vKnots);
         double worst = 0.0;
         for (int a = 0; a < 20; ++a)
             for (int b = 0; b < 20; ++b) {
@@ -107,7 +99,7 @@ TEST(OffsetBoundaryLinear, FourSides) {
     for (const Case &c : cases) {
         std::unique_ptr<NurbsSurf> line(offsetBoundaryLinear(s.get(), c.side, 1.0, 0.2));
         ASSERT_TRUE(line) << c.side;
-        expectSameKnots(line->uKnots, c.alongU ? s->uKnots : s->vKnots);
+        offset_fixtures::expectSameKnots(line->uKnots, c.alongU ? s->uKnots : s->vKnots);
         const int run = c.alongU ? 0 : 1;
         const double length = c.alongU ? 2.0 : 1.0;
         for (int i = 0; i < line->nuCtrlPts(); ++i) {

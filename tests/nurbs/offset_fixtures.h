@@ -3,6 +3,8 @@
 // patch over a quarter cylinder, and a flat patch of given knot vectors; and a closed cubic
 // near a circle on a cyclic knot vector.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 #include "containers/grid.h"
@@ -72,6 +74,15 @@ inline NurbsSurf *cyclicCircle(double r, int m) {
         c->setControlPoint(i, 0, Vector(r * std::cos(a), r * std::sin(a), 0.0));
     }
     return c;
+}
+
+// The same degree, end condition and knot values.
+inline void expectSameKnots(const knots *a, const knots *b) {
+    ASSERT_EQ(a->n, b->n);
+    ASSERT_EQ(a->p, b->p);
+    EXPECT_EQ(a->endCondition, b->endCondition);
+    for (int i = 0; i <= a->n + a->p + 1; ++i)
+        EXPECT_DOUBLE_EQ(const_cast<knots *>(a)->value(i), const_cast<knots *>(b)->value(i)) << i;
 }
 
 }  // namespace offset_fixtures
