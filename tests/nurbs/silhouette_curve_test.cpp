@@ -105,3 +105,33 @@ TEST(SilhouetteCurve, PlanarCurveOnAPlaneLeavesWithinThePlaneOnTheSideOfG) {
             }
         }
 }
+
+TEST(SilhouetteCurve, FanLeavesTheSurfaceTangentiallyWhereTheDirectionLeavesTheTangentPlane) {
+    // A steep cone whose normals lean 20 degrees out of the horizontal: the best direction is the
+    // axis, 20 degrees out of every tangent plane, so every fan curve starts in the tangent plane.
+    const double beta = 20.0 * M_PI / 180.0;
+    std::unique_ptr<NurbsSurf> cone(offset_fixtures::cylinder(1.0, 0.0, 2.0));
+    for (int i = 0; i < cone->nuCtrlPts(); ++i) {
+        double w = 1.0;
+        Vector p = cone->pointAndWeight(i, 1, w);
+        const double scale = 1.0 + 2.0 * std::tan(beta);
+        p[0] *= scale;
+        p[1] *= scale;
+        cone->setControlPointWeighted(i, 1, p, w);
+    }
+    CIsoParametricCurve circle(cone.get(), 0.5, 3);  // at z = 1
+    const double gz = circle.sideVector(0.2, true)[2] > 0.0 ? 1.0 : -1.0;
+    const double half = 0.5 * circle.length();
+    std::unique_ptr<NurbsSurf> s(silhouetteCurve(&circle));
+    ASSERT_TRUE(s);
+    for (int k = 0; k <= 10; ++k) {
+        const double v = s->startV() + (s->endV() - s->startV()) * k / 10.0;
+        const Vector m = s->evalPoint(s->startU(), v);
+        const Vector d = normalizedVector(s->derivativeU(s->startU(), v));
+        const double lambda = std::atan2(m[1], m[0]);
+        const Vector N(std::cos(beta) * std::cos(lambda), std::cos(beta) * std::sin(lambda), -std::sin(beta));
+        EXPECT_NEAR(dotProduct(d, N), 0.0, 0.01) << v;  // 0.34 straight along the axis
+        EXPECT_GT(d[2] * gz, 0.9) << v;
+        EXPECT_NEAR(s->evalPoint(s->endU(), v)[2], 1.0 + gz * half, 1e-3) << v;
+    }
+}
