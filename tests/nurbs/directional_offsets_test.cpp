@@ -72,6 +72,20 @@ TEST(OffsetCurveAlongDirection, KinkGetsTheBisector) {
     EXPECT_EQ(poly->uKnots->endCondition, knots::ClampedEnd);
 }
 
+TEST(OffsetCurveAlongDirection, OffsetStaysOnOneSideWhereTheCrossDirectionTurnsOver) {
+    // Up to the right, then up to the left: T x z turns from -y to +y at the corner, and the second
+    // sample is turned back to -y.
+    std::unique_ptr<NurbsSurf> polyline(
+        nurbs_test::makeCurve({0, 0, 0.5, 1, 1}, 1, {Vector(0, 0, 0), Vector(1, 0, 1), Vector(0, 0, 2)}));
+    ZQ::List<double> samples;
+    for (double t : {0.25, 0.75}) samples.append(t);
+    CMessPunktArray points;
+    delete offsetCurveAlongDirection(polyline.get(), 0.0, 0.1, Vector(0, 0, 1), samples, points);
+    ASSERT_EQ(points.count, 2);
+    EXPECT_NEAR(norm(vectorDifference(points[0].Point, Vector(0.5, -0.1, 0.5))), 0.0, 1e-12);
+    EXPECT_NEAR(norm(vectorDifference(points[1].Point, Vector(0.5, -0.1, 1.5))), 0.0, 1e-12);
+}
+
 TEST(OffsetCurveAlongDirection, TangentAlongTheDirectionWarns) {
     std::unique_ptr<NurbsSurf> line(nurbs_test::makeCurve({0, 0, 1, 1}, 1, {Vector(0, 0, 0), Vector(0, 0, 2)}));
     ZQ::List<double> samples;
