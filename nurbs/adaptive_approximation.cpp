@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "containers/point_set_geometry.h"
 #include "containers/set.h"
 #include "numerics/statistics.h"
 #include "nurbs/curve_operations.h"
@@ -18,15 +19,6 @@ namespace {
 
 const int passLimit = 6;
 const int controlPointLimit = 10000;
-
-double polygonLength(const CMessPunktArray &points, bool closed) {
-    double L = 0.0;
-    for (int i = 1; i < points.count; ++i)
-        L += norm(vectorDifference(points.items[i].Point, points.items[i - 1].Point));
-    if (closed && points.count > 1)
-        L += norm(vectorDifference(points.items[0].Point, points.items[points.count - 1].Point));
-    return L;
-}
 
 // The start curve; a degree below the requested one is retried with the finer tolerance.
 NurbsSurf *startCurve(CMessPunktArray &points, double tol, int degree, bool closed) {
@@ -63,7 +55,7 @@ void measure(CMessPunktSubset &all, NurbsSurf *curve, double tol, CStatistics &s
 }  // namespace
 
 bool approximatePointsAdaptive(CMessPunktArray &points, double tol, int degree, NurbsSurf **curve, bool closed) {
-    const double L = polygonLength(points, closed);
+    const double L = polygonLengthOfPoints(points, closed);
     *curve = startCurve(points, tol, degree, closed);
     NurbsSurf *C = *curve;
     if (!C)

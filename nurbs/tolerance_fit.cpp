@@ -69,15 +69,17 @@ void dumpState(const char *mpName, const char *outName, const CMessPunktArray &r
 
 }  // namespace
 
-// A uniform knot vector for the same control points over [start, end].  The cyclic
-// constructor counts the control points without the p wrapped ones and spreads
-// n - p + 1 of its n + 1 periodic spans over the range it is given.
+knots *uniformKnots(int n, int p, double start, double end, int endCondition) {
+    if (endCondition != knots::CyclicEnd)
+        return new knots(n, p, start, end, endCondition, knots::Uniform);
+    // The cyclic constructor counts the control points without the p wrapped ones and
+    // spreads n - p + 1 of its n + 1 periodic spans over the range it is given.
+    const int m = n - p;
+    return new knots(m, p, start, start + (end - start) * (m - p + 1) / (m + 1), knots::CyclicEnd, knots::Uniform);
+}
+
 knots *uniformKnotsLike(const knots &kv, double start, double end) {
-    if (kv.endCondition != knots::CyclicEnd)
-        return new knots(kv.n, kv.p, start, end, kv.endCondition, knots::Uniform);
-    const int n = kv.n - kv.p;
-    return new knots(n, kv.p, start, start + (end - start) * (n - kv.p + 1) / (n + 1), knots::CyclicEnd,
-                     knots::Uniform);
+    return uniformKnots(kv.n, kv.p, start, end, kv.endCondition);
 }
 
 // The distinct knot values of the active range, each interval refined by k.

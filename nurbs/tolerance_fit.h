@@ -57,6 +57,10 @@ bool curveWithinTolerance(CParametricGeometry *target, NurbsSurf *curve, double 
 
 // --- pieces shared by the knot-inserting fits ----------------------------------------
 
+// A uniform knot vector with last control-point index n (wrapped points included when
+// cyclic) and degree p over [start, end].  Owned by the caller.
+knots *uniformKnots(int n, int p, double start, double end, int endCondition);
+
 // A uniform knot vector for the same control points, degree and end condition over
 // [start, end] (a cyclic vector keeps its period on that range).  Owned by the caller.
 knots *uniformKnotsLike(const knots &kv, double start, double end);
