@@ -21,6 +21,15 @@ bool healSpikes(NurbsSurf *surface, double minAngle);
 // change). False, changing nothing, for a null surface or a block one row or column thick.
 bool smoothControlBlock(int i0, int j0, int i1, int j1, NurbsSurf *surface, int margin);
 
+// Reshapes the block [ia, ib] x [ja, jb] of the net (bounds in any order, limited to the
+// net).  mode below 3: the block's control points from smoothControlGrid with factor `mode`
+// over the block's border.  mode 3 or more: every control point of the block moved onto the
+// biquadratic patch fitted to the block's control points (corner patch raised, then the
+// constrained Newton fit), at its own fitted parameters, keeping its weight; false, nothing
+// changed, for a block of one row or column or when the corner patch cannot be made.
+// Neither overload calls the other.
+bool smoothControlBlock(NurbsSurf *surface, int ia, int ib, int ja, int jb, double mode);
+
 // smoothControlBlock over the whole net in size x size blocks (size clamped to 1 .. 20), stepping
 // min(size, step) along u and size - 1 along v (1 for size 1). False for a null surface, a net
 // smaller than size in u or v, or an abort seen after a block; true when every block was done.
