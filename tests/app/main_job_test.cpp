@@ -105,8 +105,8 @@ double sideGap(NurbsSurf &a, int ka, NurbsSurf &b, int kb)
 }
 
 // What a run reaches: the largest distance of a surface from the mesh and from the analytic
-// shape, and the largest seam angle in degrees.  The goal is 0.02 and 0.1 degree; where the fits
-// and the matcher do not reach it on an input, its test states what they reach.
+// shape, and the largest seam angle in degrees.  The level is 0.02 and 0.1 degree (with G0 within
+// the gap 0.01); where the fits and the matcher do better on an input, its test holds them to it.
 struct Reached {
     double distance;
     double angle;
@@ -134,13 +134,15 @@ std::string checkRun(const apptest::TempFolder &folder, const std::string &name,
     EXPECT_EQ(f.faces, 4);
     EXPECT_EQ(f.withSurface, 4);
     EXPECT_EQ(f.faceMax.size(), 4u);
-    for (double d : f.faceMax)
+    for (double d : f.faceMax) {
+        EXPECT_LE(d, 0.02);
         EXPECT_LE(d, reached.distance);
+    }
     EXPECT_LE(f.g0Max, 0.01);
     EXPECT_LE(f.g1Max, reached.angle);
     // The report says the level is reached exactly when both figures are within the levels.
     EXPECT_EQ(f.reached, f.g0Max <= 0.01 && f.g1Max <= 0.1);
-    EXPECT_EQ(f.reached, reached.angle <= 0.1);
+    EXPECT_TRUE(f.reached);
     EXPECT_EQ(f.surfacesWritten, 4);
     EXPECT_FALSE(apptest::exists(output + ".part"));
 
@@ -190,9 +192,9 @@ TEST(MainJob, HalfCylinder)
 {
     const apptest::TempFolder folder("main_job_cylinder");
     ASSERT_TRUE(samplenet::writeHalfCylinderSample(folder.file("cylinder.stl"), folder.file("cylinder.grid")));
-    // On this input the surfaces end within 0.061 of the mesh (not 0.02); the seams reach the
-    // level after one sweep (G0 0.0019, G1 0.083 degree).
-    const Reached reached = {0.065, 0.1};
+    // The level is reached after one sweep: the surfaces end within 0.0022 of the mesh and
+    // 0.0027 of the cylinder, the seams at G0 0.002 and G1 0.098 degree.
+    const Reached reached = {0.005, 0.1};
     const std::string first = checkRun(folder, "cylinder", samplenet::cylinderDistance, reached);
     const std::string second = checkRun(folder, "cylinder", samplenet::cylinderDistance, reached);
     EXPECT_EQ(apptest::parameterTexts(first), apptest::parameterTexts(second));
@@ -202,7 +204,7 @@ TEST(MainJob, Saddle)
 {
     const apptest::TempFolder folder("main_job_saddle");
     ASSERT_TRUE(samplenet::writeSaddleSample(folder.file("saddle.stl"), folder.file("saddle.grid")));
-    // The saddle's surfaces end within 0.027 of the mesh; the seams reach the level after one
-    // sweep (G0 0.0059, G1 0.092 degree).
-    checkRun(folder, "saddle", samplenet::saddleDistance, {0.03, 0.1});
+    // The level is reached after one sweep: the surfaces end within 0.0056 of the mesh and
+    // 0.0043 of the saddle, the seams at G0 0.0019 and G1 0.099 degree.
+    checkRun(folder, "saddle", samplenet::saddleDistance, {0.008, 0.1});
 }
