@@ -207,18 +207,23 @@ int CFlatMesh::planarTriangulation(CSearchHash &hash, CTriangulationFront &front
             if (endLinked && !(d = findFrontEdge(front, f, J->to)))
                 break;
 
-            const int triangle[3] = {J->to, J->from, f};
-            if (c && d) {
-                // Close a triangular gap.
-                c->flag = d->flag = J->flag = frontClosed;
+            // T joins the mesh, the component of P and the vertex edge lists.
+            auto addT = [&]() {
+                const int triangle[3] = {J->to, J->from, f};
                 const int t = addPolygon(triangle, 3);
                 added = true;
                 if (K)
                     K->polygons.insert(t);
                 ++faces;
+                addPolygonToEdgeLists(edgeLists, t, points);
+                return t;
+            };
+            if (c && d) {
+                // Close a triangular gap.
+                c->flag = d->flag = J->flag = frontClosed;
+                addT();
                 removeFrontRecord(front, c);
                 removeFrontRecord(front, d);
-                addPolygonToEdgeLists(edgeLists, t, points);
             } else if ((c && (c->flag == frontActive || c->flag == frontTaken)) ||
                        (d && (d->flag == frontActive || d->flag == frontTaken))) {
                 // Attach to the neighbouring front edge.
@@ -240,15 +245,10 @@ int CFlatMesh::planarTriangulation(CSearchHash &hash, CTriangulationFront &front
                         mergeComponents(*K, *L);
                     }
                 }
-                const int t = addPolygon(triangle, 3);
-                added = true;
-                if (K)
-                    K->polygons.insert(t);
-                ++faces;
+                const int t = addT();
                 J->other = t;
                 E1->polygon = E2->polygon = t;
                 J->flag = frontClosed;
-                addPolygonToEdgeLists(edgeLists, t, points);
                 if (E1->flag == frontClosed) {
                     removeFrontRecord(front, c);
                     delete E1;
@@ -265,16 +265,11 @@ int CFlatMesh::planarTriangulation(CSearchHash &hash, CTriangulationFront &front
                 CPolygonEdge *E1 = newFrontRecord(points, J->from, f, frontActive);
                 CPolygonEdge *E2 = newFrontRecord(points, f, J->to, frontActive);
                 J->flag = frontClosed;
-                const int t = addPolygon(triangle, 3);
-                added = true;
-                if (K)
-                    K->polygons.insert(t);
-                ++faces;
+                const int t = addT();
                 J->other = t;
                 E1->polygon = E2->polygon = t;
                 insertUnlessPresent(front, E1);
                 insertUnlessPresent(front, E2);
-                addPolygonToEdgeLists(edgeLists, t, points);
             }
         } while (false);
 
