@@ -484,3 +484,87 @@ TEST(SphereTriangulation, StopsASlowRunAfterTwoThousandFaces)
     Platform::setPerformanceCounterSource(nullptr, 0);
     EXPECT_NE(out.find("forcing break, bad performance. \n"), std::string::npos);
 }
+
+// --- front advancing -----------------------------------------------------------------------------
+
+namespace {
+
+// The working data of one front advancing run over the vertices and polygons of a mesh: point
+// records, edge lists with the states they give, a hash of cell size 3 over every point, and the
+// mesh's boundary edges as the front.
+struct CFrontRun {
+    std::vector<CSearchV> points;
+    std::vector<ZQ::List<int>> lists;
+    CSearchHash hash;
+    CTriangulationFront front;
+    CComponentSet components;
+
+    explicit CFrontRun(CFlatMesh &mesh) : points(size_t(mesh.getVertexCount())), lists(points.size())
+    {
+        hash.setCellSize(3.0);
+        for (size_t i = 0; i < points.size(); ++i) {
+            points[i].coords = mesh.vertexCoordinates(int(i));
+            points[i].index = int(i);
+            hash.insert(&points[i], true, true);
+        }
+        for (int p = 0; p < mesh.getFacetCount(); ++p)
+            mesh.addPolygonToEdgeLists(lists.data(), p, points.data());
+        mesh.buildPolygonEdges();
+        mesh.collectBoundaryEdges(front);
+    }
+    ~CFrontRun() { hash.clearKeepElements(); }
+};
+
+}  // namespace
+
+TEST(FrontAdvancing, WithoutActiveEdgesNothingIsAdded)
+{
+    CFlatMesh mesh;
+    cloudtest::addNearlyFlatGrid(mesh, 3, 3);
+    addFace(mesh, {0, 1, 4});
+    CFrontRun run(mesh);
+    for (int i = 0; i < run.front.count; ++i)
+        run.front.items[i]->flag = frontTaken;
+    int added = -1;
+    const std::string out = captureStdout(
+        [&] { added = mesh.planarTriangulation(run.hash, run.front, run.lists.data(), run.points.data(), run.components, nullptr); });
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(out, "empty candidates list=0 failCount=0\n");
+    EXPECT_EQ(mesh.getFacetCount(), 1);
+}
+
+TEST(FrontAdvancing, AttachingToAnOppositeComponentTurnsAndMergesIt)
+{
+    // Triangle 0 (1, 0, 2) faces +z below the x axis, triangle 1 (1, 3, 4) faces -z above it. The
+    // first active edge 1 -> 0 takes vertex 3 and attaches to the edge 1 -> 3 of triangle 1.
+    CFlatMesh mesh;
+    addPoint(mesh, 0, 0, 0);
+    addPoint(mesh, 1, 0, 0);
+    addPoint(mesh, 0.5f, -0.8f, 0);
+    addPoint(mesh, 0.5f, 0.85f, 0);
+    addPoint(mesh, 1.5f, 0.9f, 0);
+    addFace(mesh, {1, 0, 2});
+    addFace(mesh, {1, 3, 4});
+    CFrontRun run(mesh);
+    run.components.insert(CMeshComponent(1))->polygons.insert(0);
+    run.components.insert(CMeshComponent(2))->polygons.insert(1);
+    int added = 0;
+    const std::string out = captureStdout(
+        [&] { added = mesh.planarTriangulation(run.hash, run.front, run.lists.data(), run.points.data(), run.components, nullptr); });
+    ASSERT_GE(added, 1);
+    EXPECT_EQ(out.find("inverting component =2 with 1 polygons,  sp=-1\n"), 0u) << out;
+    EXPECT_EQ(occurrences(out, "inverting component ="), 1);
+    EXPECT_EQ(cornersOf(mesh, 1), (Ints{4, 3, 1}));
+    EXPECT_EQ(cornersOf(mesh, 2), (Ints{0, 1, 3}));
+    EXPECT_EQ(run.components.items[1]->polygons.count, 0);
+    const CMeshComponent &merged = *run.components.items[0];
+    ASSERT_EQ(merged.polygons.count, 2 + added);
+    for (int i = 0; i < merged.polygons.count; ++i)
+        EXPECT_EQ(*merged.polygons.items[i], i);
+    // Every triangle faces +z now.
+    CLocalVector3f normal;
+    for (int p = 0; p < mesh.getFacetCount(); ++p) {
+        mesh.getFacetNormal(p, normal);
+        EXPECT_GT(normal[2], 0.0f) << p;
+    }
+}
