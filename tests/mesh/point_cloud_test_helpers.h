@@ -22,7 +22,8 @@ inline void addSpherePoints(CFlatMesh &mesh, int n, double radius = 1.0)
         const double y = 1.0 - 2.0 * (i + 0.5) / n;
         const double r = std::sqrt(1.0 - y * y);
         const double phi = golden * i;
-        meshtest::addPoint(mesh, float(radius * r * std::cos(phi)), float(radius * y), float(radius * r * std::sin(phi)));
+        meshtest::addPoint(mesh, float(radius * r * std::cos(phi)), float(radius * y),
+                           float(radius * r * std::sin(phi)));
     }
 }
 

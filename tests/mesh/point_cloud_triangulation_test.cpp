@@ -513,6 +513,16 @@ struct CFrontRun {
         mesh.collectBoundaryEdges(front);
     }
     ~CFrontRun() { hash.clearKeepElements(); }
+
+    // planarTriangulation over this data; out receives what it writes.
+    int advance(CFlatMesh &mesh, std::string &out)
+    {
+        int added = -1;
+        out = captureStdout([&] {
+            added = mesh.planarTriangulation(hash, front, lists.data(), points.data(), components, nullptr);
+        });
+        return added;
+    }
 };
 
 }  // namespace
@@ -525,10 +535,8 @@ TEST(FrontAdvancing, WithoutActiveEdgesNothingIsAdded)
     CFrontRun run(mesh);
     for (int i = 0; i < run.front.count; ++i)
         run.front.items[i]->flag = frontTaken;
-    int added = -1;
-    const std::string out = captureStdout(
-        [&] { added = mesh.planarTriangulation(run.hash, run.front, run.lists.data(), run.points.data(), run.components, nullptr); });
-    EXPECT_EQ(added, 0);
+    std::string out;
+    EXPECT_EQ(run.advance(mesh, out), 0);
     EXPECT_EQ(out, "empty candidates list=0 failCount=0\n");
     EXPECT_EQ(mesh.getFacetCount(), 1);
 }
@@ -548,9 +556,8 @@ TEST(FrontAdvancing, AttachingToAnOppositeComponentTurnsAndMergesIt)
     CFrontRun run(mesh);
     run.components.insert(CMeshComponent(1))->polygons.insert(0);
     run.components.insert(CMeshComponent(2))->polygons.insert(1);
-    int added = 0;
-    const std::string out = captureStdout(
-        [&] { added = mesh.planarTriangulation(run.hash, run.front, run.lists.data(), run.points.data(), run.components, nullptr); });
+    std::string out;
+    const int added = run.advance(mesh, out);
     ASSERT_GE(added, 1);
     EXPECT_EQ(out.find("inverting component =2 with 1 polygons,  sp=-1\n"), 0u) << out;
     EXPECT_EQ(occurrences(out, "inverting component ="), 1);
@@ -567,4 +574,63 @@ TEST(FrontAdvancing, AttachingToAnOppositeComponentTurnsAndMergesIt)
         mesh.getFacetNormal(p, normal);
         EXPECT_GT(normal[2], 0.0f) << p;
     }
+}
+
+TEST(FrontAdvancing, SteepAndThinTrianglesAreRefused)
+{
+    // Triangle (1, 0, 2) faces +z; only its edge 1 -> 0 sees the free point 3 on its open side.
+    const struct {
+        float y, z;
+        int state;      // of point 3 afterwards
+        int flag;       // of the edge 0 - 1 afterwards
+        int emptyRuns;  // edges without a candidate
+    } cases[] = {
+        {0.1f, 1.0f, vertexFree, frontTaken, 2},        // turns 84 degrees away from the triangle
+        {0.05f, 0.0f, vertexRejected, frontTaken, 3},  // quality 0.12: rejected, the edge tried again
+        {0.8f, 0.0f, vertexBoundary, frontClosed, 4},  // a good triangle; its two new edges find nothing
+    };
+    for (const auto &c : cases) {
+        CFlatMesh mesh;
+        addPoint(mesh, 0, 0, 0);
+        addPoint(mesh, 1, 0, 0);
+        addPoint(mesh, 0.5f, -0.8f, 0);
+        addPoint(mesh, 0.5f, c.y, c.z);
+        addFace(mesh, {1, 0, 2});
+        CFrontRun run(mesh);
+        int position = 0;
+        ASSERT_TRUE(run.front.find(Edge(0, 1), position, &Mesh::lessPolygonEdge));
+        Edge *J = run.front.items[position];
+        std::string out;
+        run.advance(mesh, out);
+        EXPECT_EQ(int(run.points[3].state), c.state) << c.y;
+        const std::string report = "empty candidates list=" + std::to_string(c.emptyRuns) + " failCount=0\n";
+        EXPECT_NE(out.find(report), std::string::npos) << out;
+        if (c.flag == frontClosed) {
+            EXPECT_EQ(mesh.getFacetCount(), 2);
+            EXPECT_EQ(cornersOf(mesh, 1), (Ints{0, 1, 3}));
+            EXPECT_FALSE(run.front.find(Edge(0, 1), position, &Mesh::lessPolygonEdge));
+        } else {
+            EXPECT_EQ(mesh.getFacetCount(), 1);
+            EXPECT_EQ(int(J->flag), c.flag);
+        }
+    }
+}
+
+TEST(SphereTriangulation, NearDuplicatesStayOutOfTheHashAndFree)
+{
+    const int n = 600;
+    CFlatMesh mesh;
+    cloudtest::addSpherePoints(mesh, n);
+    for (int i = 0; i < 10; ++i) {
+        CLocalVertex3f p;
+        mesh.getVertex(50 * i, p);
+        addPoint(mesh, p[0] + 1e-4f, p[1], p[2]);
+    }
+    ZQ::List<double> radii;
+    radii.append(1.5 * cloudtest::sphereSpacing(n));
+    captureStdout([&] { mesh.sphereTriangulation(radii, nullptr); });
+    ASSERT_GT(mesh.getFacetCount(), n);
+    for (int p = 0; p < mesh.getFacetCount(); ++p)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_LT(mesh.getCornerIndex(p, k), n) << p;
 }

@@ -92,7 +92,8 @@ CLocalVertex3f vertexOf(const CFlatMesh &mesh, int v)
 
 TEST(FlipEdgeInfo, SortsByDescendingQualityAndPrints)
 {
-    std::vector<FlipEdgeInfo> infos = {{0, 1, 2, 3, 4, 0.5, true}, {1, 5, 6, 7, 8, 2.0, true}, {2, 9, 10, 11, 12, 1.0, true}};
+    std::vector<FlipEdgeInfo> infos = {
+        {0, 1, 2, 3, 4, 0.5, true}, {1, 5, 6, 7, 8, 2.0, true}, {2, 9, 10, 11, 12, 1.0, true}};
     std::vector<FlipEdgeInfo> copy = infos;
     sortArray(infos.data(), int(infos.size()), &flipInfoGreater);
     quickSortFlipEdgeInfos(copy.data(), 0, int(copy.size()) - 1, &flipInfoGreater);
@@ -515,8 +516,8 @@ TEST(Retriangulation, VerticesOfASampledSphereComeBackTriangulated)
     CFlatMesh mesh;
     cloudtest::addSpherePoints(mesh, n);
     addFace(mesh, {0, 1, 2});
-    const std::string out =
-        captureStdout([&] { EXPECT_TRUE(mesh.retriangulateVertices(3.0 * cloudtest::sphereSpacing(n), 0, true, 40, false)); });
+    const double res = 3.0 * cloudtest::sphereSpacing(n);
+    const std::string out = captureStdout([&] { EXPECT_TRUE(mesh.retriangulateVertices(res, 0, true, 40, false)); });
     EXPECT_EQ(out.find("old res of"), std::string::npos);
     EXPECT_GT(mesh.getFacetCount(), n / 10);
     EXPECT_EQ(mesh.getVertexCount(), n);
