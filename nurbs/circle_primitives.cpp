@@ -47,9 +47,10 @@ NurbsSurf *periodicCircle(const double *O, const double *N, const double *M, dou
 {
     const Vector origin(O, 3);
     const Vector normal(N, 3);
-    Vector m(M, 3);
+    const Vector axis(M, 3);
+    Vector m(axis);
     m.divideBy(std::max(norm(m), 2.2e-16));
-    Vector l = crossProduct(normal, m);
+    Vector l = crossProduct(normal, axis);
     l.divideBy(std::max(norm(l), 2.2e-16));
     const double b = x * a;
     // (factor along M^, factor along L^, weight) of the eight control points.
