@@ -13,11 +13,13 @@
 #include "nurbs/make_developable.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs_edit_support.h"
 #include "nurbs_test_support.h"
 #include "support/capture_output.h"
 
 using namespace nurbs_test;
 using namespace intersection_test;
+using edit_test::cyclicCurve;
 using testsupport::captureStdout;
 
 namespace {
@@ -94,30 +96,47 @@ TEST(DevelopableRuling, CoplanarParallelAndConeRulings) {
 }
 
 TEST(DevelopableRuling, NormalDeviationGradientMatchesDifferences) {
-    std::unique_ptr<NurbsSurf> a(wavyCubic(5, 0.0)), b(wavyCubic(6, 2.0));
-    CRulingProblem record(a.get(), b.get(), 0.0, 0.0);
-    Vector breaks;
-    a->uKnots->breakpoints(breaks, 0);
-    record.samples = Vector(breaks, 6);
-    const int n = a->nuCtrlPts();
-    Vector x(6 * n);
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 3; ++c) {
-            x[6 * i + c] = a->cartesianControlPointValue(i, 0)[c];
-            x[6 * i + 3 + c] = b->cartesianControlPointValue(i, 0)[c];
+    // Open curves, and closed (cyclic) ones whose wrapped basis indices fold onto their
+    // control points.
+    for (const bool closed : {false, true}) {
+        std::unique_ptr<NurbsSurf> a(closed ? cyclicCurve(3) : wavyCubic(5, 0.0));
+        std::unique_ptr<NurbsSurf> b(closed ? cyclicCurve(4) : wavyCubic(6, 2.0));
+        if (closed)
+            for (int i = 0; i < b->nuCtrlPts(); ++i) {
+                double w = 1.0;
+                Vector P = b->pointAndWeight(i, 0, w);
+                P[0] *= 1.5;
+                P[1] *= 1.5;
+                P[2] += 1.5;
+                b->setControlPointWeighted(i, 0, P, w);
+            }
+        CRulingProblem record(a.get(), b.get(), 0.0, 0.0);
+        Vector breaks;
+        a->uKnots->breakpoints(breaks, 0);
+        record.samples = Vector(breaks, 6);
+        const int n = a->nuCtrlPts();
+        Vector x(6 * n);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) {
+                x[6 * i + c] = a->cartesianControlPointValue(i, 0)[c];
+                x[6 * i + 3 + c] = b->cartesianControlPointValue(i, 0)[c];
+            }
+        Vector g, fd;
+        const double f0 = record.normalDeviationObjective(true, x, g);
+        EXPECT_GT(f0, 1e-3) << closed;
+        EXPECT_NEAR(componentSum(record.residuals), 2.0 * f0, 1e-12);
+        record.finiteDifferenceGradient(f0, x, fd);
+        ASSERT_EQ(g.n, 6 * n);
+        double diff = 0.0, size = 0.0;
+        for (int k = 0; k < g.n; ++k) {
+            diff += (g[k] - fd[k]) * (g[k] - fd[k]);
+            size += g[k] * g[k];
         }
-    Vector g, fd;
-    const double f0 = record.normalDeviationObjective(true, x, g);
-    EXPECT_GT(f0, 1e-3);
-    EXPECT_NEAR(componentSum(record.residuals), 2.0 * f0, 1e-12);
-    record.finiteDifferenceGradient(f0, x, fd);
-    ASSERT_EQ(g.n, 6 * n);
-    double diff = 0.0, size = 0.0;
-    for (int k = 0; k < g.n; ++k) {
-        diff += (g[k] - fd[k]) * (g[k] - fd[k]);
-        size += g[k] * g[k];
+        EXPECT_LT(std::sqrt(diff / size), 1e-5) << closed;
+        double w = 0.0;
+        a->pointAndWeight(1, 0, w);
+        EXPECT_EQ(w, 1.0);  // the curves hold the evaluated points with weight 1
     }
-    EXPECT_LT(std::sqrt(diff / size), 1e-5);
 }
 
 TEST(DevelopableRuling, NormalTwist) {
