@@ -58,14 +58,19 @@ TEST(ControlPointDrag, ModesAsATable) {
                 else if (c.mode == 1)
                     f = dragFalloff(k / 4.0, c.i / 4.0, c.ub, c.ua) * dragFalloff(l / 3.0, c.j / 3.0, c.vb, c.va);
                 for (int a = 0; a < 3; ++a) EXPECT_NEAR(P1[a], P0[a] + f * delta[a], 1e-12) << c.name << k << l;
-                if (c.mode == 1 && c.i == 2 && c.j == 1 && c.ub > 0 && (k == 0 || k == 4 || l == 0 || l == 3))
+                if (c.mode == 1 && c.i == 2 && c.j == 1 && c.ub > 0 && (k == 0 || k == 4 || l == 0 || l == 3)) {
                     EXPECT_LT(dist(P0, P1), 1e-12) << c.name;  // the outer rows stay
-                if (c.mode == 1 && c.ub == 0 && c.ua == 0 && c.vb == 0 && c.va == 0)
+                }
+                if (c.mode == 1 && c.ub == 0 && c.ua == 0 && c.vb == 0 && c.va == 0) {
                     EXPECT_LT(dist(vectorDifference(P1, P0), delta), 1e-12);
-                if (c.i == 0 && c.j == 0 && c.mode == 1 && l == 0)
+                }
+                if (c.i == 0 && c.j == 0 && c.mode == 1 && l == 0) {
                     EXPECT_NEAR(dist(P1, P0), std::pow(1.0 - std::pow(k / 4.0, 2), c.ua) * norm(delta), 1e-12);
+                }
             }
-        if (c.mode == 0 || c.mode == 1) EXPECT_LT(dist(s->cartesianControlPointValue(c.i, c.j), target), 1e-12);
+        if (c.mode == 0 || c.mode == 1) {
+            EXPECT_LT(dist(s->cartesianControlPointValue(c.i, c.j), target), 1e-12);
+        }
     }
     {
         // A curve: the v factor is 1; a direction of one control point: finite values.
