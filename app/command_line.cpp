@@ -33,28 +33,9 @@ bool readGap(const char *text, double &value)
 
 }  // namespace
 
-namespace {
-
-// The position of the dot that starts the extension of the last path component; npos for none.
-std::size_t extensionDot(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.find_last_of('.');
-    return dot == std::string::npos || dot <= nameStart ? std::string::npos : dot;
-}
-
-}  // namespace
-
-std::string pathExtension(const std::string &path)
-{
-    const std::size_t dot = extensionDot(path);
-    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
-}
-
 std::string defaultOutputPath(const std::string &gridPath)
 {
-    const std::size_t dot = extensionDot(gridPath);
+    const std::size_t dot = pathExtensionDot(gridPath);
     return (dot == std::string::npos ? gridPath : gridPath.substr(0, dot)) + ".igs";
 }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "plugin/file_types.h"
+
 struct CCommandLine {
     enum Action { Run, Help, Version, UsageError };
     Action action = UsageError;
@@ -28,10 +30,6 @@ CCommandLine parseCommandLine(int argc, const char *const *argv);
 // The grid path with its extension (of the last path component) replaced by ".igs", or ".igs"
 // appended when it has none.
 std::string defaultOutputPath(const std::string &gridPath);
-
-// The extension of the path's last component without its dot; empty when it has none (a leading
-// dot names a hidden file, not an extension).
-std::string pathExtension(const std::string &path);
 
 // The temporary file that the output is written to before it is renamed over the target.
 std::string temporaryOutputPath(const std::string &outputPath);
