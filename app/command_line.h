@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the velmora program:
 //   velmora <mesh file> <grid file> [output.igs] [--gap T]
+//   velmora --window
 //   velmora --help | --version
 // The output defaults to the grid file's path with the extension ".igs".  --gap stands for the
 // tool window's "Max. Gap" (T > 0); without it the grid's own gap tolerance holds.
@@ -11,7 +12,7 @@
 #include "plugin/file_types.h"
 
 struct CCommandLine {
-    enum Action { Run, Help, Version, UsageError };
+    enum Action { Run, Window, Help, Version, UsageError };
     Action action = UsageError;
     std::string meshPath;
     std::string gridPath;

@@ -77,7 +77,7 @@ TEST_F(ToolWindow, MouseEdgeCases)
 
 TEST_F(ToolWindow, DragMovesAPointAndAltRightDeletesOne)
 {
-    loadSaddle(3);
+    loadSaddle(3, 2);  // points 3 apart along the lines
     Host::CView &view = host.view(0);
     CVEMouseCallback &mouse = window->mouseCallback;
     window->lastMouseView = &view;

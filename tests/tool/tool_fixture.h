@@ -68,7 +68,7 @@ protected:
     }
 
     // The saddle mesh (the window owns it) with a grid of lines x lines poly-lines.
-    void loadSaddle(int lines, int between = 2)
+    void loadSaddle(int lines, int between = 0)
     {
         auto *mesh = new saddletest::SaddleMesh();
         window->mesh = mesh;

@@ -41,7 +41,8 @@ TEST_F(ToolWindow, SkinRunReportsEveryFaceAndReturnsToIdle)
 
 TEST_F(ToolWindow, MultiPatchRunPrintsIterationsAndRegistersSeamErrorsOnce)
 {
-    loadSaddle(3, 0);
+    loadSaddle(3);
+    window->net.tangentMatching = false;  // positions only: a shorter matching
     window->onBuildTopology();
     window->updateControls();
     EXPECT_FALSE(window->model.isEnabled(idG0));
