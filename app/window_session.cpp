@@ -34,7 +34,7 @@ struct Session : CWindowSession {
             dialogOf = open;
             if (open) {
                 dialog.reset(new FltkHost::CDialogWindow(
-                    open->model, "Velmora",
+                    open->model, "Velmora", 107, 292,
                     [this](int id) {
                         if (CVelmoraDlg *w = command->openWindow())
                             w->click(id);

@@ -81,3 +81,41 @@ void CDlgVerod_InfoAbout::OnInitDialog()
 bool CDlgVerod_InfoAbout::onMailTo() { return openWithDesktop("mailto:" + email + "?subject=Velmora support"); }
 bool CDlgVerod_InfoAbout::onWebsite() { return openWithDesktop(website); }
 bool CDlgVerod_InfoAbout::onUpdate() { return openWithDesktop(update); }
+
+void CDlgVerod_InfoAbout::buildModel(Platform::CDialogModel &model) const
+{
+    using Model = Platform::CDialogModel;
+    model.add(2, Model::DefaultButton, "Close", 7, 182, 162, 14);
+    model.add(-1, Model::GroupBox, "", 7, 7, 162, 167);
+    model.add(6035, Model::StaticText, version, 80, 16, 81, 11);
+    model.add(6023, Model::StaticText, organisation, 11, 57, 94, 8);
+    model.add(6022, Model::StaticText, address, 11, 67, 94, 8);
+    model.add(6024, Model::StaticText, country, 11, 77, 94, 8);
+    model.add(-2, Model::StaticText, "Fon", 11, 90, 16, 8);
+    model.add(6025, Model::StaticText, phone, 42, 90, 76, 8);
+    model.add(-3, Model::StaticText, "Fax", 11, 101, 16, 8);
+    model.add(6026, Model::StaticText, fax, 42, 101, 76, 8);
+    model.add(-4, Model::StaticText, "Website", 11, 124, 31, 8);
+    model.add(6031, Model::PushButton, webCaption, 42, 122, 121, 12);
+    model.add(-5, Model::StaticText, "Email", 11, 140, 22, 8);
+    model.add(6030, Model::PushButton, mailCaption, 42, 138, 121, 12);
+    model.add(-6, Model::StaticText, "PlugIn", 11, 156, 31, 8);
+    model.add(6032, Model::PushButton, updateCaption, 42, 154, 121, 12);
+}
+
+bool CDlgVerod_InfoAbout::onClick(int id)
+{
+    switch (id) {
+    case 6030:
+        onMailTo();
+        return false;
+    case 6031:
+        onWebsite();
+        return false;
+    case 6032:
+        onUpdate();
+        return false;
+    default:
+        return id == 2;
+    }
+}

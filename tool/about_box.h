@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog_model.h"
+
 // Opens a text (an address) with the desktop's handler; the argument vector of the opener
 // program.  The default runs "xdg-open <text>" by fork and exec without waiting; false when it
 // could not start.
@@ -21,6 +23,11 @@ public:
 
     // Fills the fields from the information functions; version "Velmora 1.1".
     void OnInitDialog();
+    // The box as a dialog model (resource 6007, 176 x 203 dialog units, caption "About Tarvo")
+    // showing the fields.
+    void buildModel(Platform::CDialogModel &model) const;
+    // A click in the box: the three address buttons open their address, Close (2) answers true.
+    bool onClick(int id);
     bool onMailTo();   // "mailto:" + e-mail + "?subject=Velmora support", unescaped
     bool onWebsite();
     bool onUpdate();

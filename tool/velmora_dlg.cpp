@@ -1,9 +1,11 @@
 #include "tool/velmora_dlg.h"
 
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <mutex>
 
@@ -100,36 +102,60 @@ CVelmoraDlg::CVelmoraDlg(Host::CApp &host) : host(host), mouseCallback(this)
     net.setPointSize(2);
     net.setMesh(nullptr);
     net.draftApproximation = true;
-    // Messages reach the window on any thread; they are handled on the GUI thread, and the
-    // sender waits for the answer.
-    window = Platform::registerWindow([this](Platform::HWND, Platform::UINT message, Platform::WPARAM w,
-                                             Platform::LPARAM l) -> Platform::LRESULT {
+    // Messages reach the window on any thread and are handled on the GUI thread.  The sender
+    // of a synchronous message waits for the answer, unless the window stops taking messages
+    // meanwhile (it is being destroyed): then it gets 0.  The completion messages of a run are
+    // only handed over; nobody waits for them.
+    std::shared_ptr<std::atomic<bool>> open = accepting;
+    std::weak_ptr<int> alive = lifeToken;
+    window = Platform::registerWindow([this, open, alive](Platform::HWND, Platform::UINT message, Platform::WPARAM w,
+                                                           Platform::LPARAM l) -> Platform::LRESULT {
+        if (!open->load())
+            return 0;
         if (this->host.OnGuiThread())
             return onMessage(message, w, l);
-        std::mutex m;
-        std::condition_variable done;
-        bool finished = false;
-        Platform::LRESULT answer = 0;
-        this->host.RunOnGuiThread([&] {
-            const Platform::LRESULT a = onMessage(message, w, l);
-            std::lock_guard<std::mutex> g(m);
-            answer = a;
-            finished = true;
-            done.notify_all();
+        if (message == VelmoraMessage::multiPatchDone || message == VelmoraMessage::skinDone) {
+            this->host.RunOnGuiThread([this, alive, message] {
+                if (alive.lock())
+                    onMessage(message, 0, 0);
+            });
+            return 1;
+        }
+        struct Rendezvous {
+            std::mutex m;
+            std::condition_variable done;
+            bool finished = false;
+            Platform::LRESULT answer = 0;
+        };
+        auto r = std::make_shared<Rendezvous>();
+        this->host.RunOnGuiThread([this, alive, r, message, w, l] {
+            const Platform::LRESULT a = alive.lock() ? onMessage(message, w, l) : 0;
+            std::lock_guard<std::mutex> g(r->m);
+            r->answer = a;
+            r->finished = true;
+            r->done.notify_all();
         });
-        std::unique_lock<std::mutex> g(m);
-        done.wait(g, [&] { return finished; });
-        return answer;
+        std::unique_lock<std::mutex> g(r->m);
+        while (!r->finished) {
+            if (!open->load())
+                return 0;
+            r->done.wait_for(g, std::chrono::milliseconds(20));
+        }
+        return r->answer;
     });
     host.AddMouseCallback(&mouseCallback);
 }
 
 CVelmoraDlg::~CVelmoraDlg()
 {
-    if (!destroyed)
-        destroyWindow();
+    // A run still going is stopped; its messages are no longer taken, so it ends at once.
+    accepting->store(false);
+    if (progress)
+        progress->m_bAbort.store(true);
     if (thread.joinable())
         thread.join();
+    if (!destroyed)
+        destroyWindow();
     delete progress;
 }
 
@@ -299,98 +325,106 @@ void CVelmoraDlg::onAbout()
 {
     CDlgVerod_InfoAbout about;
     about.OnInitDialog();
-    host.Print(about.version + "\n");
+    Platform::CDialogModel box;
+    about.buildModel(box);
+    host.RunModalDialog(box, "About Tarvo", 176, 203, [&about](int id) { return about.onClick(id); });
 }
 
 // --- display switches ---------------------------------------------------------------------------
+//
+// Every switch refuses during a run (the entities are the worker's then), changes the entities
+// it governs and the net's matching switch, and redraws every view.
+
+namespace {
+
+// Calls `change` for every entity of the container that is a T and passes `select`.
+template <class T>
+void forEntities(COpenGLContainer &container, const std::function<void(T *)> &change,
+                 const std::function<bool(COpenGLEntity *)> &select = nullptr)
+{
+    for (int i = 0; i < container.getCount(); ++i) {
+        COpenGLEntity *e = container.getAt(i);
+        T *t = dynamic_cast<T *>(e);
+        if (t && (!select || select(e)))
+            change(t);
+    }
+}
+
+void showOrHide(COpenGLEntity *e, bool on)
+{
+    if (on)
+        e->show();
+    else
+        e->hide();
+}
+
+}  // namespace
+
+bool CVelmoraDlg::switchDisplay(int id, const std::function<void(bool on)> &change)
+{
+    if (refuseDuringRun())
+        return false;
+    change(model.value(id) != 0);
+    redrawAllViews();
+    return true;
+}
 
 void CVelmoraDlg::onDepthSwitch()
 {
-    if (refuseDuringRun())
-        return;
-    net.setDepthDisplay(model.value(idDepth) != 0);
-    redrawAllViews();
+    switchDisplay(idDepth, [this](bool on) { net.setDepthDisplay(on); });
 }
 
 void CVelmoraDlg::onMeshSwitch()
 {
-    if (refuseDuringRun())
-        return;
-    if (COpenGLEntity *e = mesh ? net.container.findByOwnerKey(mesh) : nullptr) {
-        if (model.value(idMesh))
-            e->show();
-        else
-            e->hide();
-    }
-    redrawAllViews();
+    switchDisplay(idMesh, [this](bool on) {
+        if (COpenGLEntity *e = mesh ? net.container.findByOwnerKey(mesh) : nullptr)
+            showOrHide(e, on);
+    });
 }
 
 void CVelmoraDlg::onFacesSwitch()
 {
-    if (refuseDuringRun())
-        return;
-    const bool on = model.value(idFaces) != 0;
-    for (int i = 0; i < net.container.getCount(); ++i)
-        if (COpenGLSasSurf *s = dynamic_cast<COpenGLSasSurf *>(net.container.getAt(i))) {
-            if (on)
-                s->show();
-            else
-                s->hide();
-        }
-    net.facesSwitch = on;
-    redrawAllViews();
+    switchDisplay(idFaces, [this](bool on) {
+        forEntities<COpenGLSasSurf>(net.container, [on](COpenGLSasSurf *s) { showOrHide(s, on); });
+        net.facesSwitch = on;
+    });
 }
 
 void CVelmoraDlg::onDistancesSwitch()
 {
-    if (refuseDuringRun())
-        return;
-    const bool on = model.value(idDistances) != 0;
-    for (int i = 0; i < net.container.getCount(); ++i)
-        if (COpenGLSasSurf *s = dynamic_cast<COpenGLSasSurf *>(net.container.getAt(i))) {
+    switchDisplay(idDistances, [this](bool on) {
+        forEntities<COpenGLSasSurf>(net.container, [on](COpenGLSasSurf *s) {
             s->showDistances = on;
             if (s->distances.size() > 0)
                 s->invalidate();
-        }
-    net.distancesSwitch = on;
-    redrawAllViews();
+        });
+        net.distancesSwitch = on;
+    });
 }
 
 void CVelmoraDlg::onG0Switch()
 {
-    if (refuseDuringRun())
-        return;
-    for (int i = 0; i < net.container.getCount(); ++i)
-        if (COpenGLSeamError *s = dynamic_cast<COpenGLSeamError *>(net.container.getAt(i)))
-            s->setShowG0(model.value(idG0) != 0);
-    redrawAllViews();
+    switchDisplay(idG0, [this](bool on) {
+        forEntities<COpenGLSeamError>(net.container, [on](COpenGLSeamError *s) { s->setShowG0(on); });
+    });
 }
 
 void CVelmoraDlg::onG1Switch()
 {
-    if (refuseDuringRun())
-        return;
-    for (int i = 0; i < net.container.getCount(); ++i)
-        if (COpenGLSeamError *s = dynamic_cast<COpenGLSeamError *>(net.container.getAt(i)))
-            s->setShowG1(model.value(idG1) != 0);
-    redrawAllViews();
+    switchDisplay(idG1, [this](bool on) {
+        forEntities<COpenGLSeamError>(net.container, [on](COpenGLSeamError *s) { s->setShowG1(on); });
+    });
 }
 
 void CVelmoraDlg::onPolyLinesSwitch()
 {
-    if (refuseDuringRun())
-        return;
-    const bool on = model.value(idPolyLines) != 0;
-    for (int i = 0; i < net.container.getCount(); ++i) {
-        COpenGLEntity *e = net.container.getAt(i);
-        if (dynamic_cast<COpenGLPointList *>(e) || (e->name.text && std::strcmp(e->name.text, "VertexList") == 0)) {
-            if (on)
-                e->show();
-            else
-                e->hide();
-        }
-    }
-    redrawAllViews();
+    switchDisplay(idPolyLines, [this](bool on) {
+        forEntities<COpenGLEntity>(
+            net.container, [on](COpenGLEntity *e) { showOrHide(e, on); },
+            [](COpenGLEntity *e) {
+                return dynamic_cast<COpenGLPointList *>(e) || (e->name.text && std::strcmp(e->name.text, "VertexList") == 0);
+            });
+    });
 }
 
 // --- grid files -----------------------------------------------------------------------------------
@@ -523,6 +557,7 @@ void CVelmoraDlg::destroyWindow()
         host.SetKeyboardHook(Host::KeyboardHook());
         hookWindow = nullptr;
     }
+    accepting->store(false);
     Platform::unregisterWindow(window);
     window = nullptr;
     net.setMesh(nullptr);

@@ -17,6 +17,7 @@
 //   tool/velmora_dlg_draw.cpp     the draw callback and the per-view contexts.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -193,6 +194,7 @@ private:
 
     void destroyWindow();
     bool refuseDuringRun();
+    bool switchDisplay(int id, const std::function<void(bool on)> &change);
     int messageBox(const std::string &text, const std::string &caption, unsigned type);
     bool hasFaceSurfaces();
     void startCommon(void (CVelmoraDlg::*proc)());
@@ -217,4 +219,6 @@ private:
     std::atomic<bool> workerEnded{false};
     // Work queued for the GUI thread checks that the window still lives.
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
+    // Whether the window takes messages; read by senders on other threads, so shared.
+    std::shared_ptr<std::atomic<bool>> accepting = std::make_shared<std::atomic<bool>>(true);
 };

@@ -438,6 +438,17 @@ std::string CHost::FileDialog(bool save, const std::string &, const std::string 
     return chosen ? chosen : std::string();
 }
 
+void CHost::RunModalDialog(Platform::CDialogModel &model, const std::string &caption, int width, int height,
+                           const std::function<bool(int)> &clicked)
+{
+    bool done = false;
+    CDialogWindow box(model, caption, width, height, [&](int id) { done = clicked(id); }, [&] { done = true; });
+    box.window()->set_modal();
+    box.show();
+    while (!done && box.shown() && main->shown())
+        Fl::wait(0.1);
+}
+
 void *CHost::CurrentGLContext() { return drawingView ? drawingView->context() : nullptr; }
 
 // FLTK makes every OpenGL context share the display lists of the first one.
@@ -520,11 +531,11 @@ std::string label(const std::string &caption)
 
 }  // namespace
 
-CDialogWindow::CDialogWindow(Platform::CDialogModel &model, const std::string &caption,
+CDialogWindow::CDialogWindow(Platform::CDialogModel &model, const std::string &caption, int width, int height,
                              std::function<void(int)> clicked, std::function<void()> closing)
     : model(model), clicked(std::move(clicked)), closing(std::move(closing))
 {
-    win = new Fl_Double_Window(px(107), py(292), caption.c_str());
+    win = new Fl_Double_Window(px(width), py(height), caption.c_str());
     win->copy_label(caption.c_str());
     using Model = Platform::CDialogModel;
     for (int id : model.ids()) {

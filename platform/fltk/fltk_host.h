@@ -58,6 +58,8 @@ public:
     void SetKeyboardHook(Host::KeyboardHook hook) override;
     void RunScript(const std::string &script) override;
     std::string FileDialog(bool save, const std::string &defaultExtension, const std::string &filter) override;
+    void RunModalDialog(Platform::CDialogModel &model, const std::string &caption, int width, int height,
+                        const std::function<bool(int id)> &clicked) override;
     void *CurrentGLContext() override;
     bool ShareLists(void *from, void *to) override;
     void RunOnGuiThread(std::function<void()> work) override;
@@ -112,8 +114,9 @@ private:
 // the window calls `closing` (which decides whether it closes).
 class CDialogWindow {
 public:
-    CDialogWindow(Platform::CDialogModel &model, const std::string &caption, std::function<void(int id)> clicked,
-                  std::function<void()> closing);
+    // The window is width x height dialog units.
+    CDialogWindow(Platform::CDialogModel &model, const std::string &caption, int width, int height,
+                  std::function<void(int id)> clicked, std::function<void()> closing);
     ~CDialogWindow();
     void show();
     void hide();

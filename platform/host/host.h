@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog_model.h"
 #include "platform/host/on_types.h"
 
 namespace Host {
@@ -122,6 +123,10 @@ public:
     virtual void RunScript(const std::string &script) = 0;
     // A file dialog; the chosen path, empty on cancel.  The filter as "Name|*.a;*.b|...".
     virtual std::string FileDialog(bool save, const std::string &defaultExtension, const std::string &filter) = 0;
+    // Shows the dialog modally (width and height in dialog units) until `clicked` answers true
+    // for a click, which closes it; closing the window itself ends it too.
+    virtual void RunModalDialog(Platform::CDialogModel &model, const std::string &caption, int width, int height,
+                                const std::function<bool(int id)> &clicked) = 0;
     // The calling thread's current OpenGL context, null for none.
     virtual void *CurrentGLContext() = 0;
     // Shares the display lists of `from` with `to`; whether it shared.

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -211,6 +212,20 @@ public:
         fileAnswers.pop_front();
         return a;
     }
+    // Records the dialog's captions and plays the scripted clicks (then closes it).
+    void RunModalDialog(Platform::CDialogModel &model, const std::string &caption, int, int,
+                        const std::function<bool(int)> &clicked) override
+    {
+        modalDialogs.push_back(caption);
+        for (int id : model.ids())
+            modalCaptions[id] = model.caption(id);
+        while (!modalClicks.empty()) {
+            const int id = modalClicks.front();
+            modalClicks.pop_front();
+            if (clicked(id))
+                break;
+        }
+    }
     void *CurrentGLContext() override { return OSMesaGetCurrentContext(); }
     bool ShareLists(void *from, void *to) override
     {
@@ -309,6 +324,9 @@ public:
     std::vector<Host::CMouseCallback *> mouseCallbacks;
     std::vector<std::pair<void *, void *>> shareRequests;
     Host::KeyboardHook keyboardHook;
+    std::vector<std::string> modalDialogs;
+    std::map<int, std::string> modalCaptions;
+    std::deque<int> modalClicks;
 
 private:
     std::thread::id guiThread;

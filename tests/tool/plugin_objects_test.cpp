@@ -91,3 +91,26 @@ TEST(AboutBox, VersionAndTheOpenedAddresses)
     EXPECT_EQ(opened[1][1], about.website);
     setDesktopOpener(previous);
 }
+
+TEST(AboutBox, TheButtonOfTheToolWindowShowsItModally)
+{
+    rechost::CRecordingHost host(1);
+    std::vector<std::string> opened;
+    DesktopOpener previous = setDesktopOpener([&](const std::vector<std::string> &a) {
+        opened.push_back(a[1]);
+        return true;
+    });
+    {
+        CVelmoraDlg window(host);
+        window.OnInitDialog();
+        host.modalClicks = {6032, 6031, 2, 6030};  // the last comes after Close: never
+        window.click(idAbout);
+    }
+    ASSERT_EQ(host.modalDialogs, std::vector<std::string>{"About Tarvo"});
+    EXPECT_EQ(host.modalCaptions[6035], "Velmora 1.1");
+    EXPECT_EQ(host.modalCaptions[6032], VerodPlugInUpdateURL());
+    EXPECT_EQ(host.modalCaptions[6030], VerodPlugInDeveloperEmail());
+    EXPECT_EQ(opened, (std::vector<std::string>{VerodPlugInUpdateURL(), VerodPlugInDeveloperWebsite()}));
+    EXPECT_EQ(host.modalClicks.size(), 1u);
+    setDesktopOpener(previous);
+}

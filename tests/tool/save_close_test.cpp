@@ -26,52 +26,28 @@ std::unique_ptr<NurbsSurf> bentPatch(int endCondition = 0)
     return s;
 }
 
-// The host surface's point at (u, v) by de Boor's rule on the homogeneous points, with the end
-// knots the conversion left out put back (clamped: the first and last again).
-ON_3dPoint evaluate(const ON_NurbsSurface &s, double u, double v)
+// Our surface again from the host's: the end knots the conversion left out put back (clamped:
+// the first and the last once more), the control points with their weights.
+std::unique_ptr<NurbsSurf> restored(const ON_NurbsSurface &h)
 {
     auto fullKnots = [&](int dir) {
-        std::vector<double> k{s.Knot(dir, 0)};
-        for (int i = 0; i < s.KnotCount(dir); ++i)
-            k.push_back(s.Knot(dir, i));
-        k.push_back(s.Knot(dir, s.KnotCount(dir) - 1));
-        return k;
+        const int count = h.KnotCount(dir);
+        Vector k(count + 2);
+        k[0] = h.Knot(dir, 0);
+        for (int i = 0; i < count; ++i)
+            k[i + 1] = h.Knot(dir, i);
+        k[count + 1] = h.Knot(dir, count - 1);
+        return knots(k, h.CVCount(dir) - 1, h.Order(dir) - 1);
     };
-    auto basis = [](const std::vector<double> &k, int p, int n, double t) {
-        std::vector<double> b(n, 0.0);
-        int span = p;
-        while (span < n - 1 && t >= k[span + 1])
-            ++span;
-        std::vector<double> N(p + 1, 0.0), left(p + 1), right(p + 1);
-        N[0] = 1.0;
-        for (int j = 1; j <= p; ++j) {
-            left[j] = t - k[span + 1 - j];
-            right[j] = k[span + j] - t;
-            double saved = 0.0;
-            for (int r = 0; r < j; ++r) {
-                const double tmp = N[r] / (right[r + 1] + left[j - r]);
-                N[r] = saved + right[r + 1] * tmp;
-                saved = left[j - r] * tmp;
-            }
-            N[j] = saved;
+    knots u = fullKnots(0), v = fullKnots(1);
+    auto s = std::make_unique<NurbsSurf>(&u, &v);
+    for (int i = 0; i < h.CVCount(0); ++i)
+        for (int j = 0; j < h.CVCount(1); ++j) {
+            const ON_4dPoint cv = h.CV(i, j);
+            s->controlNet[i + j * h.CVCount(0)] = Vector(&cv.x, 4);
         }
-        for (int j = 0; j <= p; ++j)
-            b[span - p + j] = N[j];
-        return b;
-    };
-    const std::vector<double> bu = basis(fullKnots(0), s.Order(0) - 1, s.CVCount(0), u);
-    const std::vector<double> bv = basis(fullKnots(1), s.Order(1) - 1, s.CVCount(1), v);
-    double x = 0, y = 0, z = 0, w = 0;
-    for (int i = 0; i < s.CVCount(0); ++i)
-        for (int j = 0; j < s.CVCount(1); ++j) {
-            const ON_4dPoint cv = s.CV(i, j);
-            const double b = bu[i] * bv[j];
-            x += b * cv.x;
-            y += b * cv.y;
-            z += b * cv.z;
-            w += b * cv.w;
-        }
-    return ON_3dPoint(x / w, y / w, z / w);
+    s->rational = h.IsRational();
+    return s;
 }
 
 }  // namespace
@@ -110,14 +86,13 @@ TEST(HostNurbs, TheConvertedSurfaceIsTheInput)
 {
     std::unique_ptr<NurbsSurf> s = bentPatch();
     std::unique_ptr<ON_NurbsSurface> h(toONNurbsSurface(s.get()));
+    std::unique_ptr<NurbsSurf> back = restored(*h);
     for (int a = 0; a < 10; ++a)
         for (int b = 0; b < 10; ++b) {
             const double u = a / 9.0, v = b / 9.0;
-            const Vector p = s->pointAt(u, v);
-            const ON_3dPoint q = evaluate(*h, u, v);
-            EXPECT_NEAR(q.x, p[0], 1e-12);
-            EXPECT_NEAR(q.y, p[1], 1e-12);
-            EXPECT_NEAR(q.z, p[2], 1e-12);
+            const Vector p = s->pointAt(u, v), q = back->pointAt(u, v);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(q[k], p[k], 1e-12) << u << " " << v;
         }
 }
 

@@ -17,7 +17,18 @@ TEST_F(ToolWindow, SkinRunReportsEveryFaceAndReturnsToIdle)
     window->updateControls();
     window->onSkinMode();
     host.printed.clear();
+    // The outer bar's ranges in order: the run's 18 phases come first.
+    std::vector<std::pair<int, int>> outerRanges;
+    window->model.onChange = [&](int id) {
+        const Platform::CDialogModel::Control &bar = window->model.at(id);
+        if (id == idOuterBar && bar.position == bar.low)
+            outerRanges.emplace_back(bar.low, bar.high);
+    };
     finishAndWait();
+    window->model.onChange = nullptr;
+    ASSERT_FALSE(outerRanges.empty());
+    EXPECT_EQ(outerRanges.front(), std::make_pair(0, 18));
+    EXPECT_EQ(outerRanges.back(), std::make_pair(0, 1));
     int faces = 0, withValues = 0;
     for (TD::Face *f = window->net.faces; f; f = f->getNext()) {
         ++faces;
@@ -60,6 +71,15 @@ TEST_F(ToolWindow, MultiPatchRunPrintsIterationsAndRegistersSeamErrorsOnce)
     EXPECT_TRUE(window->model.isEnabled(idG0));
     EXPECT_TRUE(window->model.isEnabled(idG1));
     EXPECT_EQ(window->seamErrorEntity, nullptr);
+    // The G0 and G1 switches reach the entity.
+    COpenGLSeamError *errors = static_cast<COpenGLSeamError *>(seam);
+    window->model.setValue(idG0, 0);
+    window->click(idG0);
+    EXPECT_FALSE(errors->showG0);
+    EXPECT_TRUE(errors->showG1);
+    window->model.setValue(idG1, 0);
+    window->click(idG1);
+    EXPECT_FALSE(errors->showG1);
     EXPECT_EQ(window->net.matcher->lock, nullptr);
     // A second run reuses the entity; stopped at once, it ends without a box.
     window->onFinish();
@@ -115,4 +135,16 @@ TEST_F(ToolWindow, EditsAreRefusedDuringARun)
     EXPECT_FALSE(window->isDestroyed());
     ASSERT_TRUE(host.pumpUntil([this] { return !window->workerRunning(); }));
     window->onKey(Platform::VK_DELETE, false);
+}
+
+TEST_F(ToolWindow, AWindowDeletedDuringARunStopsItWithoutWaitingForTheGuiThread)
+{
+    loadSaddle(3);
+    window->onBuildTopology();
+    window->updateControls();
+    window->onSkinMode();
+    window->onFinish();
+    ASSERT_TRUE(window->workerRunning());
+    window.reset();  // nobody pumps the GUI thread: the worker's messages must not wait for it
+    Platform::flushNotifyMessages();
 }
