@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <future>
 #include <thread>
 
 #include "platform/key_state.h"
@@ -372,6 +373,13 @@ void CHost::Print(const std::string &text)
 
 int CHost::MessageBox(const std::string &text, const std::string &caption, unsigned type)
 {
+    if (!OnGuiThread()) {
+        // A box asked for by a worker shows on the GUI thread; the worker waits for the answer.
+        auto answer = std::make_shared<std::promise<int>>();
+        std::future<int> result = answer->get_future();
+        RunOnGuiThread([this, answer, text, caption, type] { answer->set_value(MessageBox(text, caption, type)); });
+        return result.get();
+    }
     boxes.push_back(text);
     if (!boxAnswers.empty()) {
         const int a = boxAnswers.front();
