@@ -33,28 +33,9 @@ bool readGap(const char *text, double &value)
 
 }  // namespace
 
-namespace {
-
-// The position of the dot that starts the extension of the last path component; npos for none.
-std::size_t extensionDot(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = path.find_last_of('.');
-    return dot == std::string::npos || dot <= nameStart ? std::string::npos : dot;
-}
-
-}  // namespace
-
-std::string pathExtension(const std::string &path)
-{
-    const std::size_t dot = extensionDot(path);
-    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
-}
-
 std::string defaultOutputPath(const std::string &gridPath)
 {
-    const std::size_t dot = extensionDot(gridPath);
+    const std::size_t dot = pathExtensionDot(gridPath);
     return (dot == std::string::npos ? gridPath : gridPath.substr(0, dot)) + ".igs";
 }
 
@@ -86,6 +67,13 @@ CCommandLine parseCommandLine(int argc, const char *const *argv)
     }
     if (argc < 2)
         return usageError("");
+    if (std::strcmp(argv[1], "--window") == 0) {
+        if (argc > 2)
+            return usageError("--window takes no further arguments");
+        CCommandLine line;
+        line.action = CCommandLine::Window;
+        return line;
+    }
 
     CCommandLine line;
     std::string files[3];
@@ -101,6 +89,8 @@ CCommandLine parseCommandLine(int argc, const char *const *argv)
             if (!readGap(arg + 6, line.gap))
                 return usageError("--gap needs a positive number");
             line.hasGap = true;
+        } else if (std::strcmp(arg, "--window") == 0) {
+            return usageError("--window takes no further arguments");
         } else if (arg[0] == '-' && arg[1] != 0) {
             return usageError(std::string("unknown option ") + arg);
         } else {
@@ -127,12 +117,15 @@ void printUsage(std::FILE *out)
     std::fprintf(out,
                  "Velmora %s\n"
                  "Usage: velmora <mesh file> <grid file> [output.igs] [--gap T]\n"
+                 "       velmora --window\n"
                  "  Reads a mesh (STL, POL, af, NASTRAN, VRML) and a \".grid\" poly-line network,\n"
                  "  fits a NURBS patch to every face, matches the seams to G0/G1, prints a\n"
                  "  deviation report and writes the patches as IGES surfaces.\n"
                  "  output.igs  the IGES file to write (default: the grid file with \".igs\")\n"
                  "  --gap T     the largest gap allowed across a seam, also --gap=T (default: the\n"
                  "              grid's own)\n"
+                 "  --window    open the views and the command line; the command Velmora opens\n"
+                 "              the tool window\n"
                  "  --help      show this text\n"
                  "  --version   show the version\n"
                  "Exit codes: 0 written, 2 usage, 3 unusable input, 4 output not written,\n"

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the velmora program:
 //   velmora <mesh file> <grid file> [output.igs] [--gap T]
+//   velmora --window
 //   velmora --help | --version
 // The output defaults to the grid file's path with the extension ".igs".  --gap stands for the
 // tool window's "Max. Gap" (T > 0); without it the grid's own gap tolerance holds.
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <string>
 
+#include "plugin/file_types.h"
+
 struct CCommandLine {
-    enum Action { Run, Help, Version, UsageError };
+    enum Action { Run, Window, Help, Version, UsageError };
     Action action = UsageError;
     std::string meshPath;
     std::string gridPath;
@@ -28,10 +31,6 @@ CCommandLine parseCommandLine(int argc, const char *const *argv);
 // The grid path with its extension (of the last path component) replaced by ".igs", or ".igs"
 // appended when it has none.
 std::string defaultOutputPath(const std::string &gridPath);
-
-// The extension of the path's last component without its dot; empty when it has none (a leading
-// dot names a hidden file, not an extension).
-std::string pathExtension(const std::string &path);
 
 // The temporary file that the output is written to before it is renamed over the target.
 std::string temporaryOutputPath(const std::string &outputPath);

@@ -1,14 +1,7 @@
 #include "app/job_window.h"
 
 #include <cstdio>
-
-std::string iterationLine(const CIterationFigures &f)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof(buffer), "Iter ((%02i/%02i),%02i) Position %2.2f%%, Tangency %2.2f%%, Max = %2.2f degree\n",
-                  f.sweep, f.sweepLimit, f.iterations, f.positionalPercent, f.tangentialPercent, f.maxAngleDegrees);
-    return buffer;
-}
+#include <utility>
 
 CJobWindow::CJobWindow(std::function<CIterationFigures()> figuresOf) : figures(std::move(figuresOf)), window(nullptr)
 {

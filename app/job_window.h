@@ -8,19 +8,7 @@
 #include <string>
 
 #include "platform/window.h"
-
-// What the iteration line shows.
-struct CIterationFigures {
-    int sweep = 0;       // the net's sweep counter
-    int sweepLimit = 0;  // the net's sweep limit
-    int iterations = 0;  // the matcher's iteration count
-    double positionalPercent = 0;
-    double tangentialPercent = 0;
-    double maxAngleDegrees = 0;
-};
-
-// "Iter ((%02i/%02i),%02i) Position %2.2f%%, Tangency %2.2f%%, Max = %2.2f degree\n".
-std::string iterationLine(const CIterationFigures &figures);
+#include "tool/net_steps.h"
 
 class CJobWindow {
 public:

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/main_job.h"
+#include "app/window_session.h"
 
 int main(int argc, char **argv)
 {
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
         else
             std::fprintf(stderr, "velmora: %s (velmora --help shows the usage)\n", line.error.c_str());
         return exitUsage;
+    case CCommandLine::Window:
+        return runWindowSession();
     case CCommandLine::Run:
         break;
     }

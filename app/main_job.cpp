@@ -24,6 +24,7 @@
 #include "net/surface_net.h"
 #include "numerics/progress.h"
 #include "nurbs/nurbs_surf.h"
+#include "tool/net_steps.h"
 
 namespace {
 
@@ -73,44 +74,6 @@ public:
 private:
     std::chrono::steady_clock::time_point start;
 };
-
-// The tool window's topology command on the main thread: a progress object in the grid, the
-// draft flag saved and cleared, online topology on, the topology built and every face
-// recomputed in the grid's mode with refitting; then progress out and the flag restored.
-void buildTopologyAndFit(TD::CSurfaceNet &net)
-{
-    CSimpleProgress *progress = new CJobProgress();
-    progress->setText("faces");
-    const bool draft = net.draftApproximation;
-    net.draftApproximation = false;
-    net.progress = progress;
-    net.onlineTopology = true;
-    net.buildTopology();
-    net.recomputeAll(net.mode, true);
-    net.progress = nullptr;
-    net.draftApproximation = draft;
-    delete progress;
-}
-
-// What the multi-patch worker does, on the main thread: progress in, draft flag cleared for the
-// geometry pass, the global seam matching, busy cleared, progress deleted.  Nothing draws, so
-// the matcher needs no lock.
-void multiPatchRun(TD::CSurfaceNet &net)
-{
-    CSimpleProgress *progress = new CJobProgress();
-    progress->setText("matching");
-    net.progress = progress;
-    const bool draft = net.draftApproximation;
-    net.draftApproximation = false;
-    net.recomputeGeometry(false, false, false, nullptr);
-    net.draftApproximation = draft;
-    if (net.matcher)
-        net.matcher->useGaussNewton = false;
-    net.globalMatch(0, net.tangentMatching);
-    net.busy = false;
-    net.progress = nullptr;
-    delete progress;
-}
 
 // Poly-lines of at least two points: what the grid file gave the net to build faces from.
 int polylinesRead(const TD::CSurfaceNet &net)
@@ -193,7 +156,11 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     // Finish in Multi-Patch mode: the gap into the net, the topology command, then the run.
     if (line.hasGap)
         net.gapTolerance = line.gap;
-    buildTopologyAndFit(net);
+    {
+        CJobProgress progress;
+        progress.setText("faces");
+        buildTopologyAndFit(net, &progress);
+    }
     if (CJobSignals::received())
         return stopped(line);
     if (!net.hasSurfaces())
@@ -206,18 +173,7 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     if (line.hasGap)
         net.gapTolerance = line.gap;
     net.angleTolerance = 0.1;
-    CJobWindow window([&net] {
-        CIterationFigures f;
-        f.sweep = net.sweepCount;
-        f.sweepLimit = net.sweepLimit;
-        if (net.matcher) {
-            f.iterations = net.matcher->m_iter;
-            f.positionalPercent = net.matcher->getPositionalPercent();
-            f.tangentialPercent = net.matcher->getTangentialPercent();
-            f.maxAngleDegrees = net.matcher->getMaxAngleDegrees();
-        }
-        return f;
-    });
+    CJobWindow window([&net] { return iterationFiguresOf(net); });
     if (net.matcher) {
         net.matcher->lock = nullptr;
         net.matcher->window = window.handle();
@@ -225,7 +181,12 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     }
     net.ownerWindow = window.handle();
     net.ownerMessage = CJobWindow::redrawMessage;
-    multiPatchRun(net);
+    {
+        // Nothing draws, so the matcher needs no lock.
+        CJobProgress progress;
+        progress.setText("matching");
+        multiPatchRun(net, &progress);
+    }
     net.ownerWindow = nullptr;
     if (net.matcher)
         net.matcher->window = nullptr;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "app/command_line.h"
 #include "mesh/flat_mesh.h"
 #include "plugin/file_types.h"
 
@@ -19,20 +18,21 @@ CFlatMesh *loadMesh(const std::string &path, std::string &cause)
         cause = "is a folder, not a mesh file";
         return nullptr;
     }
-    const std::string extension = pathExtension(path);
-    int code = 0;
-    if (!fileTypeFromExtension(extension.c_str(), code) || !meshTypeHasReader(code)) {
-        cause = "unknown mesh type \"" + extension + "\" (known: stl, stla, stlb, pol, af, nas, wrl, vrml)";
-        return nullptr;
-    }
     CFlatMesh *mesh = new CFlatMesh();
-    const bool read = readMeshOfType(mesh, path.c_str(), code);
-    if (!read || mesh->getFacetCount() == 0) {
-        delete mesh;
-        cause = read ? "No facets have been imported" : "cannot read the mesh file";
-        return nullptr;
+    switch (readMeshFile(mesh, path)) {
+    case MeshFileRead::read:
+        prepareReadMesh(mesh);
+        return mesh;
+    case MeshFileRead::unknownType:
+        cause = "unknown mesh type \"" + pathExtension(path) + "\" (known: stl, stla, stlb, pol, af, nas, wrl, vrml)";
+        break;
+    case MeshFileRead::readerFailed:
+        cause = "cannot read the mesh file";
+        break;
+    case MeshFileRead::noFacets:
+        cause = "No facets have been imported";
+        break;
     }
-    mesh->computeBoundingBox();
-    mesh->buildCentroidHash(500.0, -1.0);
-    return mesh;
+    delete mesh;
+    return nullptr;
 }

@@ -63,3 +63,33 @@ bool readMeshOfType(CFlatMesh *mesh, const char *path, int code)
         return false;
     }
 }
+
+std::size_t pathExtensionDot(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.find_last_of('.');
+    return dot == std::string::npos || dot <= nameStart ? std::string::npos : dot;
+}
+
+std::string pathExtension(const std::string &path)
+{
+    const std::size_t dot = pathExtensionDot(path);
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+MeshFileRead readMeshFile(CFlatMesh *mesh, const std::string &path)
+{
+    int code = 0;
+    if (!fileTypeFromExtension(pathExtension(path).c_str(), code) || !meshTypeHasReader(code))
+        return MeshFileRead::unknownType;
+    if (!readMeshOfType(mesh, path.c_str(), code))
+        return MeshFileRead::readerFailed;
+    return mesh->getFacetCount() == 0 ? MeshFileRead::noFacets : MeshFileRead::read;
+}
+
+void prepareReadMesh(CFlatMesh *mesh)
+{
+    mesh->computeBoundingBox();
+    mesh->buildCentroidHash(500.0, -1.0);
+}

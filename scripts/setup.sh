@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build lld ccache pkg-config python3-minimal
   libgtest-dev libbenchmark-dev
   libgl1-mesa-dev libglu1-mesa-dev libosmesa6-dev
-  xvfb
+  libfltk1.3-dev xvfb
 )
 
 missing=()

@@ -1,0 +1,26 @@
+#pragma once
+// velmora --window: the views and the command line on the FLTK host, with the plug-in loaded.
+// The plug-in, command and application objects are built in this order, the command runs
+// interactively (its tool window opens), the command line accepts "Velmora" again, and when the
+// main window closes the objects go in reverse order.
+
+#include <functional>
+
+namespace FltkHost {
+class CHost;
+class CDialogWindow;
+}
+class CCommandVelmora;
+
+struct CWindowSession {
+    FltkHost::CHost *host = nullptr;
+    CCommandVelmora *command = nullptr;
+    // The window of the open tool window, null when none.
+    FltkHost::CDialogWindow *toolWindow = nullptr;
+    // Closes the tool window (as its Close) and the main window: the event loop then ends.
+    std::function<void()> closeAll;
+};
+
+// Runs the session; `script`, when given, runs once inside the event loop after the windows have
+// been shown (a test drives the session with it).  The exit code: 0.
+int runWindowSession(const std::function<void(CWindowSession &)> &script = {});

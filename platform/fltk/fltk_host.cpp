@@ -1,0 +1,696 @@
+#include "platform/fltk/fltk_host.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Gl_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/fl_ask.H>
+#include <FL/Fl_File_Chooser.H>
+#include <FL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <future>
+#include <thread>
+
+#include "platform/key_state.h"
+#include "platform/message_box.h"
+#include "platform/wait_cursor.h"
+
+namespace FltkHost {
+
+namespace {
+
+std::thread::id guiThread;
+CHost *theHost = nullptr;
+
+// The key table follows the modifier state of every event.
+void feedModifiers()
+{
+    const int state = Fl::event_state();
+    Platform::setKeyDown(Platform::VK_SHIFT, (state & FL_SHIFT) != 0);
+    Platform::setKeyDown(Platform::VK_CONTROL, (state & FL_CTRL) != 0);
+    Platform::setKeyDown(Platform::VK_MENU, (state & FL_ALT) != 0);
+}
+
+// The virtual key of an FLTK key, 0 for keys the table does not hold.
+int virtualKey(int key)
+{
+    if (key >= 'a' && key <= 'z')
+        return key - 'a' + 'A';
+    if ((key >= '0' && key <= '9') || key == ' ')
+        return key;
+    switch (key) {
+    case FL_Delete: return Platform::VK_DELETE;
+    case FL_Tab: return Platform::VK_TAB;
+    case FL_Left: return Platform::VK_LEFT;
+    case FL_Right: return Platform::VK_RIGHT;
+    case FL_Up: return Platform::VK_UP;
+    case FL_Down: return Platform::VK_DOWN;
+    default: return 0;
+    }
+}
+
+// Every event passes here first: the modifiers go into the key table, and key events are
+// offered to the keyboard hook, which may swallow them.
+int dispatch(int event, Fl_Window *window)
+{
+    feedModifiers();
+    if ((event == FL_KEYDOWN || event == FL_KEYUP) && theHost && theHost->keyboardHook) {
+        const int key = virtualKey(Fl::event_key());
+        if (key != 0 && theHost->keyboardHook(key, event == FL_KEYDOWN))
+            return 1;
+    }
+    return Fl::handle_(event, window);
+}
+
+void setColour(unsigned c) { glColor3ub(GLubyte(c & 0xFF), GLubyte(c >> 8 & 0xFF), GLubyte(c >> 16 & 0xFF)); }
+
+}  // namespace
+
+// --- views ------------------------------------------------------------------------------------
+
+class CGlView : public Fl_Gl_Window, public Host::CView, public Host::CViewport {
+public:
+    CGlView(CHost &host, int x, int y, int w, int h) : Fl_Gl_Window(x, y, w, h), host(host)
+    {
+        mode(FL_RGB | FL_DOUBLE | FL_DEPTH);
+    }
+
+    // --- CView
+    Host::CViewport &Viewport() override { return *this; }
+    Host::CDocument *Document() override { return host.ActiveDoc(); }
+    void Redraw() override { redraw(); }
+
+    // --- CViewport: an orthographic view down the z axis around the target.
+    Host::CView *ParentView() override { return this; }
+    int DisplayEngine() const override { return engine; }
+    bool SetDisplayEngine(int e) override
+    {
+        engine = e;
+        return true;
+    }
+    double GetWorldToScreenScale(double scale) const override { return scale / unitsPerPixel; }
+    ON_3dPoint Target() const override { return target; }
+    void SetTarget(const ON_3dPoint &t, bool redrawNow) override
+    {
+        target = t;
+        if (redrawNow)
+            redraw();
+    }
+    ON_Line GetScreenPoint3dLine(int x, int y) const override
+    {
+        const double wx = target.x + (x - w() / 2.0) * unitsPerPixel;
+        const double wy = target.y - (y - h() / 2.0) * unitsPerPixel;
+        ON_Line line;
+        line.from = ON_3dPoint(wx, wy, target.z + 2 * depth);
+        line.to = ON_3dPoint(wx, wy, target.z + depth);
+        return line;
+    }
+    void DrawNurbsCurve(const ON_NurbsCurve &curve) override
+    {
+        setColour(colour);
+        glBegin(GL_LINE_STRIP);
+        for (int i = 0; i < curve.CVCount(); ++i) {
+            const ON_4dPoint p = curve.CV(i);
+            const double w = p.w != 0 ? p.w : 1.0;
+            glVertex3d(p.x / w, p.y / w, p.z / w);
+        }
+        glEnd();
+    }
+    void DrawPolyline(const ON_PolylineCurve &polyline) override
+    {
+        setColour(colour);
+        glBegin(GL_LINE_STRIP);
+        for (const ON_3dPoint &p : polyline.points)
+            glVertex3d(p.x, p.y, p.z);
+        glEnd();
+    }
+    void DrawPoint(const ON_3dPoint &p) override
+    {
+        setColour(colour);
+        glPointSize(4.0f);
+        glBegin(GL_POINTS);
+        glVertex3d(p.x, p.y, p.z);
+        glEnd();
+    }
+    unsigned DrawColor() const override { return colour; }
+    void SetDrawColor(unsigned c) override { colour = c; }
+    int DrawThickness() const override { return thickness; }
+    void SetDrawThickness(int t) override
+    {
+        thickness = t;
+        glLineWidth(float(t));
+    }
+
+    // Shows the box of the document's objects.
+    void zoomExtents()
+    {
+        const ON_BoundingBox box = static_cast<CDocument *>(host.ActiveDoc())->objectsBox();
+        if (!box.IsValid())
+            return;
+        target = ON_3dPoint((box.m_min.x + box.m_max.x) / 2, (box.m_min.y + box.m_max.y) / 2,
+                            (box.m_min.z + box.m_max.z) / 2);
+        const double sx = box.m_max.x - box.m_min.x, sy = box.m_max.y - box.m_min.y;
+        depth = std::max(1.0, 10.0 * std::max({sx, sy, box.m_max.z - box.m_min.z}));
+        unitsPerPixel = std::max(1e-9, 1.2 * std::max(sx / std::max(1, w()), sy / std::max(1, h())));
+        redraw();
+    }
+
+    void draw() override
+    {
+        glViewport(0, 0, pixel_w(), pixel_h());
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        const double hw = w() / 2.0 * unitsPerPixel, hh = h() / 2.0 * unitsPerPixel;
+        glOrtho(target.x - hw, target.x + hw, target.y - hh, target.y + hh, -target.z - 4 * depth, -target.z + 4 * depth);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        // The host's light: from the upper right front, so that a face towards the viewer
+        // shows its colour rather than a highlight.
+        const GLfloat position[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+        const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+        const GLfloat specular[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+        glLightfv(GL_LIGHT0, GL_POSITION, position);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+        glClearColor(0.62f, 0.62f, 0.64f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        host.drawingView = this;
+        for (auto &object : static_cast<CDocument *>(host.ActiveDoc())->objects)
+            if (object->IsVisible())
+                object->Draw(*this);
+        const std::vector<Host::CDrawCallback *> callbacks = host.drawCallbacks;
+        for (Host::CDrawCallback *c : callbacks)
+            c->MiddlePass(*this);
+        for (Host::CDrawCallback *c : callbacks)
+            c->AfterForegroundPass(*this);
+        if (host.afterDraw)
+            host.afterDraw(host.indexOf(this));
+        host.drawingView = nullptr;
+        ++draws;
+    }
+
+    int handle(int event) override
+    {
+        const int button = Fl::event_button() == FL_LEFT_MOUSE ? 1 : Fl::event_button() == FL_RIGHT_MOUSE ? 2 : 0;
+        const std::vector<Host::CMouseCallback *> callbacks = host.mouseCallbacks;
+        auto offer = [&](const std::function<bool(Host::CMouseCallback *)> &call) {
+            bool handled = false;
+            for (Host::CMouseCallback *c : callbacks)
+                if (c->IsEnabled() && call(c))
+                    handled = true;
+            return handled;
+        };
+        switch (event) {
+        case FL_PUSH: {
+            host.activeView = host.indexOf(this);
+            Platform::setKeyDown(button == 1 ? Platform::VK_LBUTTON : Platform::VK_RBUTTON, true);
+            lastX = Fl::event_x();
+            lastY = Fl::event_y();
+            make_current();
+            if (button && offer([&](Host::CMouseCallback *c) { return c->MouseDown(*this, button, lastX, lastY); }))
+                return 1;
+            return 1;  // the view takes the press: its own handling pans
+        }
+        case FL_DRAG: {
+            make_current();
+            if (offer([&](Host::CMouseCallback *c) { return c->MouseMove(*this, Fl::event_x(), Fl::event_y()); }))
+                return 1;
+            if (Fl::event_button() != FL_LEFT_MOUSE) {
+                target.x -= (Fl::event_x() - lastX) * unitsPerPixel;
+                target.y += (Fl::event_y() - lastY) * unitsPerPixel;
+                redraw();
+            }
+            lastX = Fl::event_x();
+            lastY = Fl::event_y();
+            return 1;
+        }
+        case FL_RELEASE:
+            Platform::setKeyDown(button == 1 ? Platform::VK_LBUTTON : Platform::VK_RBUTTON, false);
+            make_current();
+            if (button)
+                offer([&](Host::CMouseCallback *c) { return c->MouseUp(*this, button, Fl::event_x(), Fl::event_y()); });
+            return 1;
+        case FL_MOUSEWHEEL:
+            unitsPerPixel *= Fl::event_dy() > 0 ? 1.1 : 1 / 1.1;
+            redraw();
+            return 1;
+        default:
+            return Fl_Gl_Window::handle(event);
+        }
+    }
+
+    CHost &host;
+    int engine = Host::openGLEngine;
+    ON_3dPoint target;
+    double unitsPerPixel = 0.05;
+    double depth = 100.0;
+    unsigned colour = 0;
+    int thickness = 1;
+    int lastX = 0, lastY = 0;
+    int draws = 0;
+};
+
+// --- document ---------------------------------------------------------------------------------
+
+bool CDocument::AddObject(Host::CObject *object)
+{
+    objects.emplace_back(object);
+    return true;
+}
+
+bool CDocument::DeleteObject(Host::CObject *object)
+{
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].get() == object) {
+            objects.erase(objects.begin() + long(i));
+            return true;
+        }
+    return false;
+}
+
+bool CDocument::AddBrepObject(const ON_Brep &brep)
+{
+    breps.push_back(brep);
+    return true;
+}
+
+ON_BoundingBox CDocument::objectsBox() const
+{
+    ON_BoundingBox all;
+    for (const auto &o : objects) {
+        const ON_BoundingBox b = o->BoundingBox();
+        if (!b.IsValid())
+            continue;
+        if (!all.IsValid()) {
+            all = b;
+            continue;
+        }
+        all.m_min = ON_3dPoint(std::min(all.m_min.x, b.m_min.x), std::min(all.m_min.y, b.m_min.y), std::min(all.m_min.z, b.m_min.z));
+        all.m_max = ON_3dPoint(std::max(all.m_max.x, b.m_max.x), std::max(all.m_max.y, b.m_max.y), std::max(all.m_max.z, b.m_max.z));
+    }
+    return all;
+}
+
+// --- host -------------------------------------------------------------------------------------
+
+CHost::CHost()
+{
+    guiThread = std::this_thread::get_id();
+    theHost = this;
+    Fl::lock();  // Fl::awake from other threads
+    Fl::visual(FL_DOUBLE | FL_RGB);
+    main = new Fl_Double_Window(980, 640, "Velmora");
+    const int viewW = 480, viewH = 440;
+    for (int i = 0; i < 2; ++i) {
+        CGlView *v = new CGlView(*this, 6 + i * (viewW + 8), 6, viewW, viewH);
+        views.push_back(v);
+        document.views.push_back(v);
+    }
+    history = new Fl_Text_Buffer();
+    historyDisplay = new Fl_Text_Display(6, 452, 968, 150);
+    historyDisplay->buffer(history);
+    commandLine = new Fl_Input(80, 608, 894, 26, "Command:");
+    commandLine->when(FL_WHEN_ENTER_KEY_ALWAYS);
+    commandLine->callback(&CHost::commandEntered, this);
+    main->end();
+    main->resizable(views[0]);
+    Fl::event_dispatch(&dispatch);
+    Platform::setMessageBoxHandler([this](const char *text, const char *caption, unsigned type) {
+        return MessageBox(text, caption ? caption : "", type);
+    });
+    Platform::setWaitCursorHooks([this] { main->cursor(FL_CURSOR_WAIT); Fl::flush(); },
+                                 [this] { main->cursor(FL_CURSOR_DEFAULT); });
+    Host::setApp(this);
+}
+
+CHost::~CHost()
+{
+    Host::setApp(nullptr);
+    Platform::setWaitCursorHooks(nullptr, nullptr);
+    Platform::setMessageBoxHandler(nullptr);
+    Fl::event_dispatch(nullptr);
+    delete main;
+    delete history;
+    theHost = nullptr;
+    Fl::unlock();
+}
+
+int CHost::indexOf(const CGlView *v) const
+{
+    for (std::size_t i = 0; i < views.size(); ++i)
+        if (views[i] == v)
+            return int(i);
+    return 0;
+}
+
+Fl_Widget *CHost::glWindow(int i) { return views[i]; }
+
+Host::CView *CHost::ActiveView() { return views.empty() ? nullptr : views[activeView]; }
+
+void CHost::Print(const std::string &text)
+{
+    if (!OnGuiThread()) {
+        RunOnGuiThread([this, text] { Print(text); });
+        return;
+    }
+    printed.push_back(text);
+    history->append(text.c_str());
+    historyDisplay->scroll(history->count_lines(0, history->length()), 0);
+}
+
+int CHost::MessageBox(const std::string &text, const std::string &caption, unsigned type)
+{
+    if (!OnGuiThread()) {
+        // A box asked for by a worker shows on the GUI thread; the worker waits for the answer.
+        auto answer = std::make_shared<std::promise<int>>();
+        std::future<int> result = answer->get_future();
+        RunOnGuiThread([this, answer, text, caption, type] { answer->set_value(MessageBox(text, caption, type)); });
+        return result.get();
+    }
+    boxes.push_back(text);
+    if (!boxAnswers.empty()) {
+        const int a = boxAnswers.front();
+        boxAnswers.pop_front();
+        return a;
+    }
+    if ((type & 0xF) == Platform::MB_YESNO)
+        return fl_choice("%s", "No", "Yes", nullptr, text.c_str()) == 1 ? Platform::IDYES : Platform::IDNO;
+    fl_message_title(caption.c_str());
+    fl_message("%s", text.c_str());
+    return Platform::IDOK;
+}
+
+void CHost::AddDrawCallback(Host::CDrawCallback *c) { drawCallbacks.push_back(c); }
+void CHost::RemoveDrawCallback(Host::CDrawCallback *c)
+{
+    drawCallbacks.erase(std::remove(drawCallbacks.begin(), drawCallbacks.end(), c), drawCallbacks.end());
+}
+void CHost::AddMouseCallback(Host::CMouseCallback *c) { mouseCallbacks.push_back(c); }
+void CHost::RemoveMouseCallback(Host::CMouseCallback *c)
+{
+    mouseCallbacks.erase(std::remove(mouseCallbacks.begin(), mouseCallbacks.end(), c), mouseCallbacks.end());
+}
+void CHost::SetKeyboardHook(Host::KeyboardHook hook) { keyboardHook = std::move(hook); }
+
+void CHost::RunScript(const std::string &script)
+{
+    if (script == "Zoom A E")
+        for (CGlView *v : views)
+            v->zoomExtents();
+}
+
+std::string CHost::FileDialog(bool save, const std::string &, const std::string &filter)
+{
+    if (!fileAnswers.empty()) {
+        const std::string a = fileAnswers.front();
+        fileAnswers.pop_front();
+        return a;
+    }
+    // "Name|*.a;*.b|Name|*|..." as FLTK patterns "Name (*.{a,b})\tName (*)".
+    std::string patterns;
+    std::size_t at = 0;
+    while (at < filter.size()) {
+        const std::size_t bar = filter.find('|', at);
+        if (bar == std::string::npos || bar == at)
+            break;
+        const std::size_t end = filter.find('|', bar + 1);
+        std::string spec = filter.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
+        std::string exts;
+        std::size_t s = 0;
+        while (s < spec.size()) {
+            std::size_t semi = spec.find(';', s);
+            std::string one = spec.substr(s, semi == std::string::npos ? std::string::npos : semi - s);
+            if (one.rfind("*.", 0) == 0)
+                exts += (exts.empty() ? "" : ",") + one.substr(2);
+            s = semi == std::string::npos ? spec.size() : semi + 1;
+        }
+        if (!patterns.empty())
+            patterns += "\t";
+        patterns += exts.empty() || exts == "*" ? "All Files (*)" : "Files (*.{" + exts + "})";
+        at = end == std::string::npos ? filter.size() : end + 1;
+    }
+    const char *chosen = fl_file_chooser(save ? "Save" : "Open", patterns.c_str(), nullptr);
+    return chosen ? chosen : std::string();
+}
+
+void CHost::RunModalDialog(Platform::CDialogModel &model, const std::string &caption, int width, int height,
+                           const std::function<bool(int)> &clicked)
+{
+    bool done = false;
+    CDialogWindow box(model, caption, width, height, [&](int id) { done = clicked(id); }, [&] { done = true; });
+    box.window()->set_modal();
+    box.show();
+    while (!done && box.shown() && main->shown())
+        Fl::wait(0.1);
+}
+
+void *CHost::CurrentGLContext() { return drawingView ? drawingView->context() : nullptr; }
+
+// FLTK makes every OpenGL context share the display lists of the first one.
+bool CHost::ShareLists(void *, void *) { return true; }
+
+void CHost::RunOnGuiThread(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        queue.push_back(std::move(work));
+    }
+    Fl::awake(&CHost::drainQueue, this);
+}
+
+bool CHost::OnGuiThread() const { return std::this_thread::get_id() == guiThread; }
+
+void CHost::drainQueue(void *host) { static_cast<CHost *>(host)->runQueued(); }
+
+void CHost::runQueued()
+{
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            if (queue.empty())
+                return;
+            work = std::move(queue.front());
+            queue.pop_front();
+        }
+        work();
+    }
+}
+
+void CHost::commandEntered(Fl_Widget *, void *self)
+{
+    CHost &host = *static_cast<CHost *>(self);
+    std::string text = host.commandLine->value();
+    host.commandLine->value("");
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    if (text.empty())
+        return;
+    host.Print("Command: " + text + "\n");
+    if (!host.commandHandler || !host.commandHandler(text))
+        host.Print("Unknown command: " + text + "\n");
+}
+
+void CHost::show() { main->show(); }
+
+int CHost::run()
+{
+    runQueued();
+    return Fl::run();
+}
+
+void CHost::drawNow()
+{
+    for (CGlView *v : views)
+        if (v->shown()) {
+            v->make_current();
+            v->flush();
+        }
+}
+
+// --- dialog windows ---------------------------------------------------------------------------
+
+namespace {
+
+int px(int dialogUnits) { return dialogUnits * 3 / 2; }
+int py(int dialogUnits) { return dialogUnits * 13 / 8; }
+
+// "&&" shows one ampersand; FLTK shows "&&" as one too, and a single "&" as a shortcut mark.
+std::string label(const std::string &caption)
+{
+    std::string out;
+    for (char c : caption)
+        out += c == '&' ? std::string("&&") : std::string(1, c);
+    return out;
+}
+
+}  // namespace
+
+CDialogWindow::CDialogWindow(Platform::CDialogModel &model, const std::string &caption, int width, int height,
+                             std::function<void(int)> clicked, std::function<void()> closing)
+    : model(model), clicked(std::move(clicked)), closing(std::move(closing))
+{
+    win = new Fl_Double_Window(px(width), py(height), caption.c_str());
+    win->copy_label(caption.c_str());
+    using Model = Platform::CDialogModel;
+    for (int id : model.ids()) {
+        const Model::Control &c = model.at(id);
+        const int x = px(c.x), y = py(c.y), w = px(c.width), h = py(c.height);
+        Fl_Widget *widget = nullptr;
+        switch (c.kind) {
+        case Model::PushButton:
+        case Model::BitmapButton:
+            widget = new Fl_Button(x, y, w, h);
+            break;
+        case Model::DefaultButton:
+            widget = new Fl_Return_Button(x, y, w, h);
+            break;
+        case Model::CheckBox:
+            widget = new Fl_Check_Button(x, y, w, h);
+            break;
+        case Model::RadioButton:
+            widget = new Fl_Round_Button(x, y, w, h);
+            break;
+        case Model::GroupBox: {
+            Fl_Box *box = new Fl_Box(FL_ENGRAVED_FRAME, x, y, w, h, nullptr);
+            box->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+            widget = box;
+            break;
+        }
+        case Model::StaticText: {
+            Fl_Box *box = new Fl_Box(x, y, w, h);
+            box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+            widget = box;
+            break;
+        }
+        case Model::DropDownList: {
+            Fl_Input_Choice *choice = new Fl_Input_Choice(x, y, w, py(14));
+            for (const std::string &e : c.entries)
+                choice->add(e.c_str());
+            widget = choice;
+            break;
+        }
+        case Model::ProgressBar:
+            widget = new Fl_Progress(x, y, w, h);
+            static_cast<Fl_Progress *>(widget)->selection_color(FL_BLUE);
+            break;
+        }
+        widget->labelsize(12);
+        widget->copy_label(label(c.caption).c_str());
+        if (c.kind != Model::GroupBox && c.kind != Model::StaticText && c.kind != Model::ProgressBar)
+            widget->callback(&CDialogWindow::widgetCallback, this);
+        widgets.emplace_back(id, widget);
+    }
+    win->end();
+    win->callback(&CDialogWindow::closeCallback, this);
+    for (int id : model.ids())
+        refresh(id);
+    model.onChange = [this](int id) { refresh(id); };
+}
+
+CDialogWindow::~CDialogWindow()
+{
+    model.onChange = nullptr;
+    delete win;
+}
+
+void CDialogWindow::show() { win->show(); }
+void CDialogWindow::hide() { win->hide(); }
+bool CDialogWindow::shown() const { return win->shown() && win->visible(); }
+
+Fl_Widget *CDialogWindow::widget(int id)
+{
+    for (auto &w : widgets)
+        if (w.first == id)
+            return w.second;
+    return nullptr;
+}
+
+void CDialogWindow::refresh(int id)
+{
+    Fl_Widget *w = widget(id);
+    if (w == nullptr)
+        return;
+    using Model = Platform::CDialogModel;
+    const Model::Control &c = model.at(id);
+    if (c.enabled)
+        w->activate();
+    else
+        w->deactivate();
+    switch (c.kind) {
+    case Model::CheckBox:
+    case Model::RadioButton:
+        static_cast<Fl_Button *>(w)->value(c.value);
+        w->copy_label(label(c.caption).c_str());
+        break;
+    case Model::DropDownList:
+        static_cast<Fl_Input_Choice *>(w)->value(c.text.c_str());
+        break;
+    case Model::ProgressBar: {
+        Fl_Progress *p = static_cast<Fl_Progress *>(w);
+        p->minimum(float(c.low));
+        p->maximum(float(c.high > c.low ? c.high : c.low + 1));
+        p->value(float(c.position));
+        break;
+    }
+    default:
+        if (c.kind != Model::GroupBox)
+            w->copy_label(label(c.caption).c_str());
+        break;
+    }
+    w->redraw();
+}
+
+void CDialogWindow::widgetCallback(Fl_Widget *w, void *self)
+{
+    CDialogWindow &d = *static_cast<CDialogWindow *>(self);
+    for (auto &entry : d.widgets) {
+        if (entry.second != w)
+            continue;
+        using Model = Platform::CDialogModel;
+        Model::Control &c = d.model.at(entry.first);
+        if (c.kind == Model::DropDownList) {
+            // A chosen entry or a typed text; lists have no handler of their own.
+            const std::string text = static_cast<Fl_Input_Choice *>(w)->value();
+            const auto it = std::find(c.entries.begin(), c.entries.end(), text);
+            if (it != c.entries.end())
+                d.model.select(entry.first, int(it - c.entries.begin()));
+            else
+                d.model.typeText(entry.first, text);
+            return;
+        }
+        if (c.kind == Model::CheckBox || c.kind == Model::RadioButton)
+            c.value = static_cast<Fl_Button *>(w)->value();
+        if (d.clicked)
+            d.clicked(entry.first);
+        return;
+    }
+}
+
+void CDialogWindow::closeCallback(Fl_Widget *, void *self)
+{
+    CDialogWindow &d = *static_cast<CDialogWindow *>(self);
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape && !d.closing) {
+        d.hide();
+        return;
+    }
+    if (d.closing)
+        d.closing();
+    else
+        d.hide();
+}
+
+}  // namespace FltkHost

@@ -1,0 +1,140 @@
+#pragma once
+// The host of the program's window, on FLTK: a main window with two OpenGL views side by side
+// and a command line with its history below them, one document, modal boxes and file dialogs,
+// and a tool window built from a dialog model.  Work for the GUI thread from other threads goes
+// through a queue that Fl::awake wakes.
+//
+// Not part of the core library: the program and the window tests link it with the desktop
+// OpenGL, never with the off-screen one.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dialog_model.h"
+#include "platform/host/host.h"
+
+class Fl_Double_Window;
+class Fl_Text_Buffer;
+class Fl_Text_Display;
+class Fl_Input;
+class Fl_Widget;
+
+namespace FltkHost {
+
+class CGlView;
+
+class CDocument : public Host::CDocument {
+public:
+    std::vector<Host::CView *> GetViewList() override { return views; }
+    bool AddObject(Host::CObject *object) override;
+    bool DeleteObject(Host::CObject *object) override;
+    bool AddBrepObject(const ON_Brep &brep) override;
+    // The box of every object (empty without objects).
+    ON_BoundingBox objectsBox() const;
+
+    std::vector<Host::CView *> views;
+    std::vector<std::unique_ptr<Host::CObject>> objects;
+    std::vector<ON_Brep> breps;
+};
+
+class CHost : public Host::CApp {
+public:
+    // Builds the main window (not yet shown).
+    CHost();
+    ~CHost() override;
+
+    Host::CView *ActiveView() override;
+    Host::CDocument *ActiveDoc() override { return &document; }
+    void Print(const std::string &text) override;
+    int MessageBox(const std::string &text, const std::string &caption, unsigned type) override;
+    void AddDrawCallback(Host::CDrawCallback *c) override;
+    void RemoveDrawCallback(Host::CDrawCallback *c) override;
+    void AddMouseCallback(Host::CMouseCallback *c) override;
+    void RemoveMouseCallback(Host::CMouseCallback *c) override;
+    void SetKeyboardHook(Host::KeyboardHook hook) override;
+    void RunScript(const std::string &script) override;
+    std::string FileDialog(bool save, const std::string &defaultExtension, const std::string &filter) override;
+    void RunModalDialog(Platform::CDialogModel &model, const std::string &caption, int width, int height,
+                        const std::function<bool(int id)> &clicked) override;
+    void *CurrentGLContext() override;
+    bool ShareLists(void *from, void *to) override;
+    void RunOnGuiThread(std::function<void()> work) override;
+    bool OnGuiThread() const override;
+
+    // Shows the main window.
+    void show();
+    // Runs the event loop until every window is closed; 0.
+    int run();
+    // Redraws every view now (inside the loop: at once, in order).
+    void drawNow();
+    // The command line runs this on every entered line; it answers whether it knew the command.
+    std::function<bool(const std::string &command)> commandHandler;
+    // Called at the end of every view's drawing, its context current (tests read pixels back).
+    std::function<void(int view)> afterDraw;
+    // Scripted answers, taken before a box or dialog would show (tests).
+    std::deque<int> boxAnswers;
+    std::deque<std::string> fileAnswers;
+    // Every text printed and every box shown, in order.
+    std::vector<std::string> printed;
+    std::vector<std::string> boxes;
+
+    CGlView *view(int i) { return views[i]; }
+    // The view as its FLTK window.
+    Fl_Widget *glWindow(int i);
+    Fl_Double_Window *mainWindow() { return main; }
+    std::vector<Host::CDrawCallback *> drawCallbacks;
+    std::vector<Host::CMouseCallback *> mouseCallbacks;
+    Host::KeyboardHook keyboardHook;
+    int activeView = 0;
+
+private:
+    friend class CGlView;
+    int indexOf(const CGlView *v) const;
+    static void drainQueue(void *host);
+    static void commandEntered(Fl_Widget *, void *host);
+    void runQueued();
+
+    CDocument document;
+    Fl_Double_Window *main = nullptr;
+    Fl_Text_Buffer *history = nullptr;
+    Fl_Text_Display *historyDisplay = nullptr;
+    Fl_Input *commandLine = nullptr;
+    std::vector<CGlView *> views;
+    CGlView *drawingView = nullptr;
+    std::mutex queueMutex;
+    std::deque<std::function<void()>> queue;
+};
+
+// A window built from a dialog model: one widget per control, kept in step with the model.
+// A click writes the widget's state into the model, then calls `clicked` with the id; closing
+// the window calls `closing` (which decides whether it closes).
+class CDialogWindow {
+public:
+    // The window is width x height dialog units.
+    CDialogWindow(Platform::CDialogModel &model, const std::string &caption, int width, int height,
+                  std::function<void(int id)> clicked, std::function<void()> closing);
+    ~CDialogWindow();
+    void show();
+    void hide();
+    bool shown() const;
+    // The widget of a control id, null when none.
+    Fl_Widget *widget(int id);
+    Fl_Double_Window *window() { return win; }
+
+private:
+    static void widgetCallback(Fl_Widget *w, void *self);
+    static void closeCallback(Fl_Widget *w, void *self);
+    void refresh(int id);
+
+    Platform::CDialogModel &model;
+    std::function<void(int)> clicked;
+    std::function<void()> closing;
+    Fl_Double_Window *win = nullptr;
+    std::vector<std::pair<int, Fl_Widget *>> widgets;
+};
+
+}  // namespace FltkHost
