@@ -100,11 +100,12 @@ bool readCount(std::istream &in, int &n)
     return !in.fail() && n >= 0;
 }
 
-// One NURBS record; null (nothing left over) when the stream fails while reading it.
+// One NURBS record; null (nothing left over) when the stream fails while reading it or the
+// record is damaged.
 NurbsSurf *readNurbsRecord(std::istream &in)
 {
     NurbsSurf *s = new NurbsSurf(in);
-    if (in.fail()) {
+    if (in.fail() || s->status != 1) {
         delete s;
         return nullptr;
     }
@@ -215,7 +216,7 @@ bool readFaceText(CFace &face, std::istream &in)
     if (classifyGeometryToken(in, true) != tokenFLine)
         std::cout << "must have FACE= here!" << std::endl;
     char word[1024];
-    if (scanGeometryToken(in, word, sizeof word, false) == tokenWord && word[0] == 'S')
+    if (scanGeometryToken(in, word, sizeof word, false) == tokenWord && (word[0] == 'S' || word[0] == 's'))
         readFaceHeader(face, word, in);
 
     NurbsSurf *base = readNurbsRecord(in);
