@@ -64,3 +64,12 @@ Vector *subsetBoundingBox(const CMessPunktSubset &points) {
 Vector *pointArrayBoundingBox(const CMessPunktArray &points) {
     return boundingBox(points.count, [&](int i) -> const Vector & { return points.items[i].Point; });
 }
+
+double polygonLengthOfPoints(const CMessPunktArray &points, bool closed) {
+    double length = 0.0;
+    for (int i = 1; i < points.count; ++i)
+        length += norm(vectorDifference(points.items[i].Point, points.items[i - 1].Point));
+    if (closed && points.count > 1)
+        length += norm(vectorDifference(points.items[0].Point, points.items[points.count - 1].Point));
+    return length;
+}

@@ -16,3 +16,7 @@ Vector centroidOfVectors(const ZQ::Array<Vector> &vectors);
 // components when there is no point.
 Vector *subsetBoundingBox(const CMessPunktSubset &points);
 Vector *pointArrayBoundingBox(const CMessPunktArray &points);
+
+// The sum of the distances between consecutive positions, plus the closing leg from the
+// last to the first when closed; 0 for fewer than two points.
+double polygonLengthOfPoints(const CMessPunktArray &points, bool closed);

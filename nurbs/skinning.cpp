@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "containers/messpunkt.h"
+#include "containers/point_set_geometry.h"
 #include "nurbs/adaptive_curve_fit.h"
 #include "nurbs/collocation.h"
 #include "nurbs/curve_interpolation.h"
@@ -11,20 +12,23 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_on_curve.h"
 
-namespace {
-
-// Sum of the distances between consecutive points (and from the last to the first
-// when closed).
-double polygonLength(const CMessPunktArray &points, bool closed) {
-    double len = 0.0;
-    for (int i = 1; i < points.count; ++i)
-        len += norm(vectorDifference(points.items[i].Point, points.items[i - 1].Point));
-    if (closed && points.count > 1)
-        len += norm(vectorDifference(points.items[0].Point, points.items[points.count - 1].Point));
-    return len;
+NurbsSurf *midCurveThroughPoints(CMessPunktArray &points, int degree, bool closed) {
+    const double len = polygonLengthOfPoints(points, closed);
+    CMessPunktSubset subset(points);
+    subset.selectAll();
+    NurbsSurf *M = interpolateCurve(subset, 1, degree, true, closed);
+    if (M == nullptr) {
+        std::cout << "interpolation to mid-curve failed " << points.count << " curves" << std::endl;
+        return nullptr;
+    }
+    const double L = M->curveLength(nullptr);
+    if (L > 2.0 * len) {
+        std::cout << " interpolation is oscillatory. len=" << L << " target=" << len << std::endl;
+        delete M;
+        return nullptr;
+    }
+    return M;
 }
-
-}  // namespace
 
 NurbsSurf *skinCurvesByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool closed, Vector *parameters,
                                 double x, bool orient) {
@@ -49,19 +53,8 @@ NurbsSurf *skinCurvesByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool
         const double t = x * c->endU() + (1.0 - x) * c->startU();
         samples.append(MessPunkt(c->evalPoint(t, 0.0), Vector(t, 0.0)));
     }
-    const double len = polygonLength(samples, closed);
-    CMessPunktSubset subset(samples);
-    subset.selectAll();
-    NurbsSurf *M = interpolateCurve(subset, 1, degree, true, closed);
+    NurbsSurf *M = midCurveThroughPoints(samples, degree, closed);
     if (M == nullptr) {
-        std::cout << "interpolation to mid-curve failed " << copies.count << " curves" << std::endl;
-        copies.deleteAll();
-        return nullptr;
-    }
-    const double L = M->curveLength(nullptr);
-    if (L > 2.0 * len) {
-        std::cout << " interpolation is oscillatory. len=" << L << " target=" << len << std::endl;
-        delete M;
         copies.deleteAll();
         return nullptr;
     }
@@ -89,7 +82,7 @@ ZQ::Array<NurbsSurf *> *filterCurves(ZQ::Array<NurbsSurf *> &curves, int degree,
         hash.insert(&sample, false, false);
     }
     for (int c = 0; c < hash.m_cells.count; ++c) hash.m_cells[c]->updateBox();
-    const double len = polygonLength(midpoints, closed);
+    const double len = polygonLengthOfPoints(midpoints, closed);
     CMessPunktSubset subset(midpoints);
     subset.selectAll();
     NurbsSurf *M = interpolateCurve(subset, 1, degree, true, closed);

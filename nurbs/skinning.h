@@ -8,9 +8,17 @@
 // (closing leg included for a closed row).  They use the process-wide sparse solver.
 
 #include "containers/array.h"
+#include "containers/messpunkt.h"
 #include "containers/vector.h"
 
 class NurbsSurf;
+
+// The mid-curve of a row through one point per curve (its parameters rewritten): the
+// interpolation of degree `degree` by accumulated chord length with the control-polygon
+// reparametrisation.  Null after "interpolation to mid-curve failed " n " curves" when there
+// is none, and after " interpolation is oscillatory. len=" L " target=" len when it is more
+// than twice as long as the polygon of the points (closing leg included when closed).
+NurbsSurf *midCurveThroughPoints(CMessPunktArray &points, int degree, bool closed);
 
 // The surface through the non-null curves of the row: copies of them (turned to run
 // alike first when the row is open and `orient` is set, then given one common u knot

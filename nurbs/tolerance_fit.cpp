@@ -46,42 +46,6 @@ double projectGuarded(CParametricGeometry *target, NurbsSurf *curve, double u, c
     return d;
 }
 
-// A uniform knot vector for the same control points over [start, end].  The cyclic
-// constructor counts the control points without the p wrapped ones and spreads
-// n - p + 1 of its n + 1 periodic spans over the range it is given.
-knots *uniformKnotsLike(const knots &kv, double start, double end) {
-    if (kv.endCondition != knots::CyclicEnd)
-        return new knots(kv.n, kv.p, start, end, kv.endCondition, knots::Uniform);
-    const int n = kv.n - kv.p;
-    return new knots(n, kv.p, start, start + (end - start) * (n - kv.p + 1) / (n + 1), knots::CyclicEnd,
-                     knots::Uniform);
-}
-
-// The distinct knot values of the active range, each interval refined by k.
-Vector sampleParameters(NurbsSurf *curve, int k) {
-    Vector B;
-    curve->uKnots->breakpoints(B, 0);
-    return Vector(B, k);
-}
-
-void markSpan(ZQ::Set<int> &spans, NurbsSurf *curve, double u) {
-    spans.insert(curve->uKnots->findSpan(u));
-}
-
-// The midpoints of the marked spans, computed first, then inserted one by one and logged.
-void insertMidpoints(NurbsSurf *curve, const ZQ::Set<int> &spans, ZQ::List<double> *knotLog) {
-    knots *kv = curve->uKnots;
-    std::vector<double> values;
-    for (int k = 0; k < spans.count; ++k) {
-        const int s = *spans.items[k];
-        values.push_back(0.5 * kv->value(s) + 0.5 * kv->value(s + 1));
-    }
-    for (double v : values) {
-        curve->insertKnot(v, 1, 0);
-        if (knotLog) knotLog->append(v);
-    }
-}
-
 void restoreLog(ZQ::List<double> *knotLog, const ZQ::List<double> &saved) {
     if (knotLog) *knotLog = saved;
 }
@@ -104,6 +68,44 @@ void dumpState(const char *mpName, const char *outName, const CMessPunktArray &r
 }
 
 }  // namespace
+
+knots *uniformKnots(int n, int p, double start, double end, int endCondition) {
+    if (endCondition != knots::CyclicEnd)
+        return new knots(n, p, start, end, endCondition, knots::Uniform);
+    // The cyclic constructor counts the control points without the p wrapped ones and
+    // spreads n - p + 1 of its n + 1 periodic spans over the range it is given.
+    const int m = n - p;
+    return new knots(m, p, start, start + (end - start) * (m - p + 1) / (m + 1), knots::CyclicEnd, knots::Uniform);
+}
+
+knots *uniformKnotsLike(const knots &kv, double start, double end) {
+    return uniformKnots(kv.n, kv.p, start, end, kv.endCondition);
+}
+
+// The distinct knot values of the active range, each interval refined by k.
+Vector refinedBreakpoints(NurbsSurf *curve, int k) {
+    Vector B;
+    curve->uKnots->breakpoints(B, 0);
+    return Vector(B, k);
+}
+
+void markKnotSpan(ZQ::Set<int> &spans, NurbsSurf *curve, double u) {
+    spans.insert(curve->uKnots->findSpan(u));
+}
+
+// The midpoints of the marked spans, computed first, then inserted one by one and logged.
+void insertSpanMidpoints(NurbsSurf *curve, const ZQ::Set<int> &spans, ZQ::List<double> *knotLog) {
+    knots *kv = curve->uKnots;
+    std::vector<double> values;
+    for (int k = 0; k < spans.count; ++k) {
+        const int s = *spans.items[k];
+        values.push_back(0.5 * kv->value(s) + 0.5 * kv->value(s + 1));
+    }
+    for (double v : values) {
+        curve->insertKnot(v, 1, 0);
+        if (knotLog) knotLog->append(v);
+    }
+}
 
 bool curveWithinTolerance(CParametricGeometry *target, NurbsSurf *curve, double tol, CMessPunktArray &records) {
     if (records.count < 2) return true;
@@ -132,7 +134,7 @@ bool tierToCurveApproximating(NurbsSurf **curveRef, CParametricGeometry *target,
         knots *kv = curve->uKnots;
         if (uniformKnots && kv->n > kv->p)
             curve->setUKnots(uniformKnotsLike(*kv, curve->startU(), curve->endU()));
-        const Vector samples = sampleParameters(curve, 4 * curve->uKnots->p);
+        const Vector samples = refinedBreakpoints(curve, 4 * curve->uKnots->p);
         double t = t0;
         records.count = 0;
         range = Interval(t0);
@@ -185,11 +187,11 @@ bool tierToCurveApproximating(NurbsSurf **curveRef, CParametricGeometry *target,
         for (int k = 0; k < records.count; ++k) {
             MessPunkt &r = records.items[k];
             current.add(std::sqrt(r.dist2));
-            if (r.dist2 > 4.0 * tol * tol) markSpan(spans, curve, r.uv[0]);
+            if (r.dist2 > 4.0 * tol * tol) markKnotSpan(spans, curve, r.uv[0]);
         }
         if (current.max > tol && spans.count == 0)
             for (int k = 0; k < records.count; ++k)
-                if (records.items[k].dist2 > tol * tol) markSpan(spans, curve, records.items[k].uv[0]);
+                if (records.items[k].dist2 > tol * tol) markKnotSpan(spans, curve, records.items[k].uv[0]);
         if (!iterate) {
             delete bestCurve;
             return false;
@@ -206,7 +208,7 @@ bool tierToCurveApproximating(NurbsSurf **curveRef, CParametricGeometry *target,
             delete bestCurve;
             return false;
         }
-        if (pass < 6 && current.max > tol) insertMidpoints(curve, spans, knotLog);
+        if (pass < 6 && current.max > tol) insertSpanMidpoints(curve, spans, knotLog);
     }
     curve->assign(*bestCurve);
     restoreLog(knotLog, savedLog);
@@ -221,13 +223,13 @@ bool tierToCurveInterpolatory(NurbsSurf **curveRef, CParametricGeometry *target,
     CStatistics stats;
     for (int pass = 0; pass <= 10; ++pass) {
         stats.reset();
-        const Vector samples = sampleParameters(curve, curve->uKnots->p);
+        const Vector samples = refinedBreakpoints(curve, curve->uKnots->p);
         double t = t0;
         ZQ::Set<int> spans;
         for (int k = 0; k < samples.n; ++k) {
             const double d = project(target, curve->evalPoint(samples[k], 0.0), t);
             stats.add(d);
-            if (pass >= 1 && d > 1.2 * tol) markSpan(spans, curve, samples[k]);
+            if (pass >= 1 && d > 1.2 * tol) markKnotSpan(spans, curve, samples[k]);
         }
         if (stats.max < tol || (pass >= 1 && spans.count == 0)) {
             std::cout << " << iter =" << pass << "dStat <dTol in Interpolatory tear to curve, good. = " << std::endl;
@@ -235,7 +237,7 @@ bool tierToCurveInterpolatory(NurbsSurf **curveRef, CParametricGeometry *target,
             std::cout << " used dTol=" << 1.41 * tol << std::endl;
             return true;
         }
-        if (pass < 10) insertMidpoints(curve, spans, knotLog);
+        if (pass < 10) insertSpanMidpoints(curve, spans, knotLog);
         // Refit at the Greville abscissae of the current knots.
         Vector G;
         curve->uKnots->greville(G);

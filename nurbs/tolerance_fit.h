@@ -16,8 +16,11 @@
 #include "containers/list.h"
 #include "numerics/interval.h"
 #include "containers/messpunkt.h"
+#include "containers/set.h"
+#include "containers/vector.h"
 
 class CParametricGeometry;
+class knots;
 class NurbsSurf;
 
 // approximating: tierToCurveApproximating (every caller of the system uses it);
@@ -51,3 +54,24 @@ bool tierToCurveInterpolatory(NurbsSurf **curve, CParametricGeometry *target, do
 // True when the five points at 1/6 .. 5/6 between every two consecutive records'
 // parameters lie within tol of the target (fewer than two records: true).
 bool curveWithinTolerance(CParametricGeometry *target, NurbsSurf *curve, double tol, CMessPunktArray &records);
+
+// --- pieces shared by the knot-inserting fits ----------------------------------------
+
+// A uniform knot vector with last control-point index n (wrapped points included when
+// cyclic) and degree p over [start, end].  Owned by the caller.
+knots *uniformKnots(int n, int p, double start, double end, int endCondition);
+
+// A uniform knot vector for the same control points, degree and end condition over
+// [start, end] (a cyclic vector keeps its period on that range).  Owned by the caller.
+knots *uniformKnotsLike(const knots &kv, double start, double end);
+
+// The distinct knot values of the curve's active range (both ends), each interval refined
+// by k evenly spaced values.
+Vector refinedBreakpoints(NurbsSurf *curve, int k);
+
+// Adds the knot span of u (knots::findSpan) to the set.
+void markKnotSpan(ZQ::Set<int> &spans, NurbsSurf *curve, double u);
+
+// The midpoints of the marked spans, all computed before the first goes in, inserted in
+// ascending span order with multiplicity 1; each is appended to the log when one is given.
+void insertSpanMidpoints(NurbsSurf *curve, const ZQ::Set<int> &spans, ZQ::List<double> *knotLog);

@@ -1,0 +1,310 @@
+// Lofts through section curves and through curves by a mid-curve.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/capture_output.h"
+#include "nurbs/lofting.h"
+#include "nurbs/knots.h"
+#include "nurbs/nurbs_edit.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs_test_support.h"
+
+using nurbs_test::makeCurve;
+
+namespace {
+
+// Owns the curves of a row.
+struct Row {
+    std::vector<std::unique_ptr<NurbsSurf>> owned;
+    ZQ::Array<NurbsSurf *> list;
+    void add(NurbsSurf *c) {
+        owned.emplace_back(c);
+        list.append(c);
+    }
+};
+
+// An open curve of degree p on clamped uniform knots through the control points given.
+NurbsSurf *section(int p, const std::vector<Vector> &points, const std::vector<double> &weights = {}) {
+    const knots kv(int(points.size()) - 1, p, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *c = new NurbsSurf(&kv, nullptr);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        c->setControlPointWeighted(int(i), 0, points[i], weights.empty() ? 1.0 : weights[i]);
+    c->rational = NurbsSurf::isRational(c);
+    return c;
+}
+
+// Three sections across y = 0, 1, 2 running along x; the middle one's first control point
+// lies `bulge` higher and `inward` further along x; control points `spacing` apart in x.
+void threeSections(Row &row, int p, int count, double bulge, double inward = 0.0, double spacing = 1.0) {
+    for (int j = 0; j < 3; ++j) {
+        std::vector<Vector> pts;
+        for (int i = 0; i < count; ++i) {
+            const bool moved = j == 1 && i == 0;
+            pts.push_back(Vector(spacing * i + (moved ? inward : 0.0), double(j), moved ? bulge : 0.1 * i * i));
+        }
+        row.add(section(p, pts, std::vector<double>(count, 1.0)));
+    }
+}
+
+// The distance of P from the curve, by samples refined with a ternary search.
+double distanceToCurve(NurbsSurf *c, const Vector &P) {
+    const double a = c->startU(), b = c->endU();
+    auto d = [&](double u) { return norm(vectorDifference(c->evalPoint(u, 0), P)); };
+    int best = 0;
+    const int n = 2000;
+    for (int k = 1; k <= n; ++k)
+        if (d(a + (b - a) * k / n) < d(a + (b - a) * best / n)) best = k;
+    double lo = a + (b - a) * std::max(best - 1, 0) / n, hi = a + (b - a) * std::min(best + 1, n) / n;
+    for (int it = 0; it < 200; ++it) {
+        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        if (d(m1) < d(m2)) hi = m2; else lo = m1;
+    }
+    return d(0.5 * (lo + hi));
+}
+
+// Whether the surface's boundary iso-curve at u = t passes through control point b of
+// every section.
+double boundaryMiss(NurbsSurf *S, Row &row, double t, int b) {
+    std::unique_ptr<NurbsSurf> iso(isoCurve(S, t, 2));
+    double worst = 0.0;
+    for (int j = 0; j < row.list.count; ++j)
+        worst = std::max(worst, distanceToCurve(iso.get(), row.list[j]->cartesianControlPointValue(b, 0)));
+    return worst;
+}
+
+}  // namespace
+
+TEST(LoftSections, Cases) {
+    {
+        // Control-point loft: the net is the sections' polygons with their weights.
+        Row row;
+        for (int j = 0; j < 3; ++j)
+            row.add(section(2, {Vector(0, j, 0), Vector(1, j, 1), Vector(2, j, 0), Vector(3, j, 1)}, {1, 0.5 + j, 2, 1}));
+        std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 1, 0, 0, 0, 0, 0));
+        ASSERT_NE(S, nullptr);
+        EXPECT_EQ(S->vKnots->n, 2);
+        EXPECT_EQ(S->vKnots->p, 2);
+        EXPECT_EQ(S->vKnots->endCondition, knots::ClampedEnd);
+        EXPECT_EQ(S->startV(), 0.0);
+        EXPECT_EQ(S->endV(), 1.0);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 4; ++i) {
+                double w = 0, ws = 0;
+                const Vector P = S->pointAndWeight(i, j, w), Q = row.list[j]->pointAndWeight(i, 0, ws);
+                EXPECT_LT(norm(vectorDifference(P, Q)), 1e-12);
+                EXPECT_EQ(w, ws);
+            }
+    }
+    for (int p : {2, 3}) {
+        // Every switch off: rows 0 and M interpolate the sections' end points, the inner rows
+        // are the sections' own.  The cubic sections are single spans, whose row M lies at
+        // the end of the u domain.
+        Row row;
+        threeSections(row, p, 4, 0.7);
+        std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 0, 0, 0, 0, 0));
+        ASSERT_NE(S, nullptr);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 1; i <= 2; ++i)
+                EXPECT_LT(norm(vectorDifference(S->cartesianControlPointValue(i, j),
+                                                row.list[j]->cartesianControlPointValue(i, 0))), 1e-12);
+        EXPECT_LT(boundaryMiss(S.get(), row, S->startU(), 0), 1e-6) << p;
+        EXPECT_LT(boundaryMiss(S.get(), row, S->endU(), 3), 1e-6) << p;
+        EXPECT_GT(norm(vectorDifference(S->cartesianControlPointValue(0, 1), row.list[1]->cartesianControlPointValue(0, 0))), 0.1);
+    }
+    {
+        // Tier boundaries, the middle section's start bulging across the sections (its
+        // displacement is orthogonal to the inner leg): the taper moves rows 0 and 1 only,
+        // row 1 by two thirds; the boundary then passes through the sections' starts.
+        Row row;
+        threeSections(row, 3, 4, 0.7);
+        std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 1, 0, 0, 0, 0));
+        ASSERT_NE(S, nullptr);
+        const Vector D = vectorDifference(S->cartesianControlPointValue(0, 1), row.list[1]->cartesianControlPointValue(0, 0));
+        EXPECT_GT(norm(D), 0.1);
+        const Vector row1 = vectorDifference(S->cartesianControlPointValue(1, 1), row.list[1]->cartesianControlPointValue(1, 0));
+        EXPECT_LT(norm(vectorDifference(row1, Vector(D[0] * 2 / 3, D[1] * 2 / 3, D[2] * 2 / 3))), 1e-12);
+        EXPECT_LT(norm(vectorDifference(S->cartesianControlPointValue(2, 1), row.list[1]->cartesianControlPointValue(2, 0))), 1e-12);
+        EXPECT_LT(boundaryMiss(S.get(), row, S->startU(), 0), 1e-6);
+    }
+    {
+        // Tier boundaries with the middle start pulled inwards along the section (the
+        // displacement's product with the inner leg is above 0.4): the rigid shift moves rows
+        // 0 .. M - 1 alike and keeps row M.
+        Row row;
+        threeSections(row, 3, 4, 0.0, 1.5, 3.0);
+        std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 1, 0, 0, 0, 0));
+        ASSERT_NE(S, nullptr);
+        const Vector D = vectorDifference(S->cartesianControlPointValue(0, 1), row.list[1]->cartesianControlPointValue(0, 0));
+        ASSERT_GT(D[0], 0.4);
+        for (int i = 1; i <= 2; ++i) {
+            const Vector moved = vectorDifference(S->cartesianControlPointValue(i, 1), row.list[1]->cartesianControlPointValue(i, 0));
+            EXPECT_LT(norm(vectorDifference(moved, D)), 1e-12) << i;
+        }
+        EXPECT_LT(norm(vectorDifference(S->cartesianControlPointValue(3, 1), row.list[1]->cartesianControlPointValue(3, 0))), 1e-12);
+    }
+    {
+        // M = 1: at b = 0 only row 0 moves (by the whole displacement), at b = 1 row 1 by the
+        // whole displacement while row 0 is rewritten in place.
+        Row row;
+        threeSections(row, 1, 2, 0.7);
+        std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 1, 0, 0, 0, 0));
+        ASSERT_NE(S, nullptr);
+        EXPECT_LT(boundaryMiss(S.get(), row, S->startU(), 0), 1e-6);
+        EXPECT_LT(boundaryMiss(S.get(), row, S->endU(), 1), 1e-6);
+    }
+    {
+        // Tangents at both ends with tier boundaries: the first and the last leg of every
+        // column equal the section's.
+        Row row;
+        threeSections(row, 3, 5, 0.7);
+        std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 1, 0, 1, 1, 0));
+        ASSERT_NE(S, nullptr);
+        for (int j = 0; j < 3; ++j) {
+            NurbsSurf *c = row.list[j];
+            const Vector first = vectorDifference(S->cartesianControlPointValue(1, j), S->cartesianControlPointValue(0, j));
+            const Vector last = vectorDifference(S->cartesianControlPointValue(3, j), S->cartesianControlPointValue(4, j));
+            EXPECT_LT(norm(vectorDifference(first, vectorDifference(c->cartesianControlPointValue(1, 0), c->cartesianControlPointValue(0, 0)))), 1e-12);
+            EXPECT_LT(norm(vectorDifference(last, vectorDifference(c->cartesianControlPointValue(3, 0), c->cartesianControlPointValue(4, 0)))), 1e-12);
+        }
+    }
+    {
+        // Knots from the boundaries: the v knots are the average of the two polygons' knots.
+        Row row;
+        for (int j = 0; j < 5; ++j)
+            row.add(section(2, {Vector(0, j * j, 0), Vector(1, j * j, 1), Vector(2, j * j + j, 0), Vector(3, j * j, 1)}));
+        std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 0, 1, 0, 0, 0));
+        ASSERT_NE(S, nullptr);
+        EXPECT_EQ(S->vKnots->uniformity, knots::NonUniform);
+        EXPECT_EQ(S->vKnots->n, 4);
+        EXPECT_LT(boundaryMiss(S.get(), row, S->startU(), 0), 1e-6);
+    }
+    {
+        // A closed control-point loft of degree 2 through five sections, boundaries fitted:
+        // the net has 5 - 2 columns on a cyclic v knot vector.
+        Row row;
+        for (int j = 0; j < 5; ++j) {
+            const double a = 2 * M_PI * j / 5;
+            row.add(section(2, {Vector(std::cos(a), std::sin(a), 0), Vector(std::cos(a), std::sin(a), 1), Vector(2 * std::cos(a), 2 * std::sin(a), 2)}));
+        }
+        NurbsSurf *S = nullptr;
+        testsupport::captureStdout([&] { S = loftSections(row.list, 2, 1, 1, 0, 0, 0, 0, 1); });
+        ASSERT_NE(S, nullptr);
+        std::unique_ptr<NurbsSurf> owned(S);
+        EXPECT_EQ(S->vKnots->endCondition, knots::CyclicEnd);
+        EXPECT_EQ(S->nvCtrlPts(), 3);
+    }
+}
+
+TEST(AverageKnotVectors, Cases) {
+    knots a(5, 2, 0.0, 2.0, knots::ClampedEnd, knots::Uniform), b(6, 2, 0.0, 3.0, knots::ClampedEnd, knots::Uniform);
+    EXPECT_EQ(averageKnotVectors(&a, &b), nullptr);
+    EXPECT_EQ(a.uend, 2.0);
+    EXPECT_EQ(b.uend, 3.0);
+    const double values[] = {0, 0, 0, 1, 3, 4, 4, 4};
+    knots c(Vector(values, 8), 4, 2);
+    knots d(5, 2, 0.0, 2.0, knots::ClampedEnd, knots::Uniform);
+    knots e(4, 2, 0.0, 2.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<knots> avg(averageKnotVectors(&c, &e));
+    ASSERT_NE(avg, nullptr);
+    EXPECT_EQ(c.uend, 1.0);
+    EXPECT_EQ(e.uend, 1.0);
+    EXPECT_EQ(avg->n, 4);
+    EXPECT_NEAR(avg->value(3), 0.5 * (0.25 + 1.0 / 3), 1e-12);
+    EXPECT_NEAR(avg->value(4), 0.5 * (0.75 + 2.0 / 3), 1e-12);
+    EXPECT_EQ(avg->value(7), 1.0);
+}
+
+TEST(InterpolateSectionColumn, ControlPointsOfTheInterpolant) {
+    Row row;
+    for (int j = 0; j < 4; ++j)
+        row.add(section(1, {Vector(0, j, j * j), Vector(1, j, 0)}));
+    knots K(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> C(interpolateSectionColumn(&K, row.list, 0));
+    ASSERT_NE(C, nullptr);
+    EXPECT_EQ(C->uKnots->p, 1);
+    ASSERT_EQ(C->nuCtrlPts(), 4);
+    // The cubic on K with C's control points meets every section's first point at K's
+    // basis maxima.
+    NurbsSurf cubic(&K, nullptr);
+    for (int r = 0; r < 4; ++r) cubic.setCartesianControlPoint(r, 0, C->cartesianControlPointValue(r, 0));
+    Vector tau;
+    K.basisMaxima(tau);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_LT(norm(vectorDifference(cubic.evalPoint(tau[r], 0), row.list[r]->cartesianControlPointValue(0, 0))), 1e-9);
+}
+
+TEST(FitNearestBoundaryToCurve, PullsTheNearestSide) {
+    // A flat bicubic patch over [0, 3] x [0, 3] and a curve near its side y = 3 (the end of v).
+    const knots kv(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf S(&kv, &kv);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) S.setCartesianControlPoint(i, j, Vector(i, j, 0.0));
+    std::unique_ptr<NurbsSurf> curve(section(3, {Vector(0, 3, 0.5), Vector(1, 3, 0.8), Vector(2, 3, 0.8), Vector(3, 3, 0.5)}));
+    testsupport::captureStdout([&] { fitNearestBoundaryToCurve(&S, curve.get()); });
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(S.cartesianControlPointValue(i, 3)[2], 0.4) << i;
+        EXPECT_EQ(S.cartesianControlPointValue(i, 0)[2], 0.0);
+    }
+    EXPECT_LT(distanceToCurve(curve.get(), S.evalPoint(0.5, 1.0)), 0.02);
+}
+
+TEST(LoftByMidCurve, Cases) {
+    {
+        // Three translated copies of a cubic: the loft passes through each copy's points at the
+        // Greville abscissae, along one iso-curve per copy (as closely as the grid
+        // interpolation's conjugate gradients, stopped at a squared residual of 1e-6, reach).
+        Row row;
+        for (int t = 0; t < 3; ++t)
+            row.add(makeCurve({0, 0, 0, 0, 0.4, 1, 1, 1, 1}, 3,
+                              {Vector(0, 0, t), Vector(1, 2, t), Vector(2, -1, t), Vector(3, 1, t), Vector(4, 0, t)}));
+        NurbsSurf *S = nullptr;
+        testsupport::captureStdout([&] { S = loftByMidCurve(row.list, 2, false); });
+        ASSERT_NE(S, nullptr);
+        std::unique_ptr<NurbsSurf> owned(S);
+        EXPECT_EQ(S->nuCtrlPts(), 3);
+        EXPECT_EQ(S->nvCtrlPts(), 5);
+        for (int t = 0; t < 3; ++t) {
+            // The u of copy t: where the surface reaches z = t.
+            double lo = S->startU(), hi = S->endU();
+            for (int it = 0; it < 200; ++it) {
+                const double m = 0.5 * (lo + hi);
+                (S->evalPoint(m, 0.5)[2] < t ? lo : hi) = m;
+            }
+            std::unique_ptr<NurbsSurf> iso(isoCurve(S, 0.5 * (lo + hi), 2));
+            Vector g;
+            row.list[t]->uKnots->greville(g);
+            for (int k = 0; k < g.n; ++k)
+                EXPECT_LT(distanceToCurve(iso.get(), row.list[t]->evalPoint(g[k], 0)), 1e-3) << t << " " << k;
+        }
+    }
+    {
+        // A zig-zag row (mid points in pairs a hair apart with long jumps between them): the
+        // mid-curve oscillates, nothing is made and the curves stay.
+        Row row;
+        const double mids[7][2] = {{0.001, 0.009}, {0.010, 0.013}, {-5.570, -3.787}, {-5.578, -3.777},
+                                   {3.172, 0.103},  {3.178, 0.098}, {3.173, 0.106}};
+        for (const auto &m : mids)
+            row.add(makeCurve({0, 0, 1, 1}, 1, {Vector(m[0], m[1], -1), Vector(m[0], m[1], 1)}));
+        std::vector<NurbsSurf *> before(row.list.items, row.list.items + row.list.count);
+        NurbsSurf *S = nullptr;
+        const std::string out = testsupport::captureStdout([&] { S = loftByMidCurve(row.list, 3, false); });
+        EXPECT_EQ(S, nullptr);
+        EXPECT_NE(out.find(" interpolation is oscillatory. len="), std::string::npos) << out;
+        ASSERT_EQ(row.list.count, 7);
+        for (int t = 0; t < 7; ++t) {
+            EXPECT_EQ(row.list[t], before[t]);
+            EXPECT_EQ(row.list[t]->nuCtrlPts(), 2);
+        }
+    }
+    {
+        Row row;
+        row.add(makeCurve({0, 0, 1, 1}, 1, {Vector(0, 0, 0), Vector(0, 0, 1)}));
+        const std::string out = testsupport::captureStdout([&] { EXPECT_EQ(loftByMidCurve(row.list, 3, false), nullptr); });
+        EXPECT_NE(out.find("interpolation to mid-curve failed 1 curves"), std::string::npos);
+    }
+}
