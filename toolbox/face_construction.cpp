@@ -1,11 +1,15 @@
-// Building trimmed faces and keeping their loops and boundary polygon consistent: the parameter
-// rectangle of a surface, faces from 3D curves, copies, the outer loop and the holes with their
-// orientation rules, and the keyhole polygon of the loops.
+// Building trimmed faces and keeping their loops and boundary polygon consistent: planar faces
+// from polygons, the parameter rectangle of a surface, faces from 3D curves, copies, the outer
+// loop and the holes with their orientation rules, and the keyhole polygon of the loops.
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <utility>
 
+#include "nurbs/circle_primitives.h"
 #include "nurbs/knots.h"
+#include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/topology.h"
 
@@ -166,4 +170,88 @@ CFace *copyFace(const CFace &source)
             face->addInnerLoop(loop);
     }
     return face;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Planar faces
+
+namespace {
+
+// The face of the closed polygon through the n points at(0) .. at(n - 1) on the square patch
+// about their mean in the plane normal to the unit normal N, 1.2 (in single precision) times
+// their largest distance from the mean in half size, bounded by line(a, b) between neighbours.
+// Null when that size is below 1e-16.
+template <class PointAt, class Line>
+CFace *planarFaceAround(int n, PointAt at, const Vector &N, Line line)
+{
+    Vector M(0.0, 0.0, 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+            M[k] += at(i)[k];
+    for (int k = 0; k < 3; ++k)
+        M[k] /= n;
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double d2 = 0.0;
+        for (int k = 0; k < 3; ++k)
+            d2 += (at(i)[k] - M[k]) * (at(i)[k] - M[k]);
+        largest = std::max(largest, std::sqrt(d2));
+    }
+    const double radius = 1.2f * largest;
+    if (radius < 1e-16)
+        return nullptr;
+    ZQ::List<NurbsSurf *> edges;
+    for (int s = 1; s <= n; ++s)
+        edges.append(line(at(s - 1), at(s % n)));
+    return faceFromCurves(planarSquarePatch(M, N, radius), edges);
+}
+
+// v / max(|v|, 2.2e-16) over three components.
+Vector unitOrZero(const Vector &v)
+{
+    const double length = std::max(std::sqrt(squaredNorm(v)), 2.2e-16);
+    return Vector(v[0] / length, v[1] / length, v[2] / length);
+}
+
+}  // namespace
+
+CFace *planarFaceFromPolygon(const ZQ::List<CVertex<float, 3>> &points, const CVector<float, 3> *direction)
+{
+    const int n = points.count;
+    if (n < 3)
+        return nullptr;
+    CVertex<float, 3> sum(0.0f, 0.0f, 0.0f), c;
+    for (int i = 2; i < n; ++i) {
+        crossOfEdges(points[i - 2], points[i - 1], points[i], c);
+        for (int k = 0; k < 3; ++k)
+            sum[k] += c[k];
+    }
+    Vector N = unitOrZero(Vector(sum[0], sum[1], sum[2]));
+    for (int k = 0; k < 3; ++k)
+        N[k] = float(N[k]);
+    if (direction && N[0] * (*direction)[0] + N[1] * (*direction)[1] + N[2] * (*direction)[2] < 0.0)
+        N = Vector(-N[0], -N[1], -N[2]);
+    return planarFaceAround(
+        n, [&points](int i) -> const CVertex<float, 3> & { return points[i]; }, N,
+        [](const CVertex<float, 3> &a, const CVertex<float, 3> &b) { return makeLineCurveF(a, b); });
+}
+
+CFace *planarFaceFromPoints(const ZQ::List<Vector> &points, const Vector *direction)
+{
+    const int n = points.count;
+    if (n < 3)
+        return nullptr;
+    Vector sum(0.0, 0.0, 0.0);
+    for (int i = 2; i < n; ++i) {
+        const Vector c = unitOrZero(
+            crossProduct(vectorDifference(points[i - 1], points[i]), vectorDifference(points[i - 2], points[i])));
+        for (int k = 0; k < 3; ++k)
+            sum[k] += c[k];
+    }
+    Vector N = unitOrZero(sum);
+    if (direction && N[0] * (*direction)[0] + N[1] * (*direction)[1] + N[2] * (*direction)[2] < 0.0)
+        N = Vector(-N[0], -N[1], -N[2]);
+    return planarFaceAround(
+        n, [&points](int i) -> const Vector & { return points[i]; }, N,
+        [](const Vector &a, const Vector &b) { return makeLineCurve(a, b); });
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "nurbs/geometry_archive.h"
+#include "support/capture_output.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/face_fixtures.h"
@@ -15,6 +16,7 @@
 #include "toolbox/topology.h"
 
 using namespace face_test;
+using testsupport::captureStdout;
 
 namespace {
 
@@ -55,11 +57,11 @@ std::string describe(const CFace &face)
     return out.str();
 }
 
-std::string quiet(const std::function<void()> &f)
+// The rich face and a plain one.
+void fillTwoFaces(CTopology &topology)
 {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
+    topology.faces.append(makeRichFace());
+    topology.faces.append(new CFace(makeParameterPlane(0, 1, 0, 2)));
 }
 
 }  // namespace
@@ -75,7 +77,7 @@ TEST(FaceRecords, TextRoundTrip)
     CFace copy(nullptr, nullptr);
     std::istringstream in(text.str());
     bool ok = false;
-    const std::string said = quiet([&] { ok = readFaceText(copy, in); });
+    const std::string said = captureStdout([&] { ok = readFaceText(copy, in); });
     EXPECT_TRUE(ok);
     EXPECT_NE(said.find("reversing a face from .out"), std::string::npos);
     EXPECT_EQ(describe(copy), describe(*face));
@@ -87,7 +89,7 @@ TEST(FaceRecords, TextRoundTrip)
 
     // the sense is toggled: read again into the reversed face, it turns forward
     std::istringstream again(text.str());
-    quiet([&] { readFaceText(copy, again); });
+    captureStdout([&] { readFaceText(copy, again); });
     EXPECT_FALSE(copy.SenseData);
 
     // keys and values in other letter cases; a face line in capitals
@@ -95,7 +97,7 @@ TEST(FaceRecords, TextRoundTrip)
     shouted.replace(0, 23, "FACE=\nsensedata=REVERSE");
     CFace third(nullptr, nullptr);
     std::istringstream loud(shouted);
-    quiet([&] { ok = readFaceText(third, loud); });
+    captureStdout([&] { ok = readFaceText(third, loud); });
     EXPECT_TRUE(ok);
     EXPECT_TRUE(third.SenseData);
     delete face;
@@ -104,13 +106,12 @@ TEST(FaceRecords, TextRoundTrip)
 TEST(FaceRecords, TextFaceLists)
 {
     CTopology topology;
-    topology.faces.append(makeRichFace());
-    topology.faces.append(new CFace(makeParameterPlane(0, 1, 0, 2)));
+    fillTwoFaces(topology);
     std::ostringstream text;
     writeFaceList(text, topology);
     std::istringstream in(text.str());
     CFace a(nullptr, nullptr), b(nullptr, nullptr);
-    const std::string said = quiet([&] {
+    const std::string said = captureStdout([&] {
         readFace(in, a);
         readFace(in, b);
     });
@@ -120,7 +121,7 @@ TEST(FaceRecords, TextFaceLists)
 
     std::istringstream wrong("Gace=\n");
     CFace c(nullptr, nullptr);
-    const std::string complaint = quiet([&] { readFace(wrong, c); });
+    const std::string complaint = captureStdout([&] { readFace(wrong, c); });
     EXPECT_EQ(complaint.find("must have FACE= here!\n"), 0u);
     EXPECT_NE(complaint.find("face read failed\n"), std::string::npos);
 }
@@ -134,7 +135,7 @@ TEST(FaceRecords, DummyEdgeCurve)
     ASSERT_TRUE(writeFaceText(face, text));
     CFace read(nullptr, nullptr);
     std::istringstream in(text.str());
-    quiet([&] { EXPECT_TRUE(readFaceText(read, in)); });
+    captureStdout([&] { EXPECT_TRUE(readFaceText(read, in)); });
     ASSERT_EQ(read.loops[0]->numCurves(), 4);
     // the dummy is shorter than 1e-8: the curve keeps an edge without a curve
     int withoutCurve = 0;
@@ -149,11 +150,11 @@ TEST(FaceRecords, DummyEdgeCurve)
     topology.faces.append(copyFace(face));
     topology.faces[0]->loops[0]->curves[2]->setEdge(nullptr);
     Platform::CArchive store;
-    const std::string said = quiet([&] { writeTopologyToArchive(store, topology); });
+    const std::string said = captureStdout([&] { writeTopologyToArchive(store, topology); });
     EXPECT_EQ(said, "attention: saving a dummy-3d-curve\n");
     Platform::CArchive load(store.bytes());
     back.version = 5;
-    quiet([&] { readTopologyFromArchive(load, back); });
+    captureStdout([&] { readTopologyFromArchive(load, back); });
     ASSERT_FALSE(load.failed());
     ASSERT_EQ(back.faces.count, 1);
     NurbsSurf *dummy = nullptr;
@@ -176,15 +177,14 @@ TEST(FaceRecords, WriterRefusesNonNurbs)
     face.ListOfCONS.append(new CParCurve(new CCONS(nullptr, plane), plane, false));
     std::ostringstream text;
     EXPECT_FALSE(writeFaceText(face, text));
-    EXPECT_EQ(quiet([&] { writeFace(text, face); }), " face write failed. \n");
+    EXPECT_EQ(captureStdout([&] { writeFace(text, face); }), " face write failed. \n");
     EXPECT_EQ(text.str().find("GeoObject"), std::string::npos);  // nothing unreadable written
 }
 
 TEST(FaceRecords, ArchiveRoundTripAndVersions)
 {
     CTopology topology;
-    topology.faces.append(makeRichFace());
-    topology.faces.append(new CFace(makeParameterPlane(0, 1, 0, 2)));
+    fillTwoFaces(topology);
     Platform::CArchive store;
     writeTopologyToArchive(store, topology);
 
@@ -239,8 +239,7 @@ TEST(FaceRecords, ArchiveRoundTripAndVersions)
 TEST(FaceRecords, DamagedRecordsFailWithoutCrashing)
 {
     CTopology topology;
-    topology.faces.append(makeRichFace());
-    topology.faces.append(new CFace(makeParameterPlane(0, 1, 0, 2)));
+    fillTwoFaces(topology);
     Platform::CArchive store;
     writeTopologyToArchive(store, topology);
     const std::string bytes = store.bytes();
@@ -250,7 +249,7 @@ TEST(FaceRecords, DamagedRecordsFailWithoutCrashing)
         CTopology part;
         part.version = 5;
         Platform::CArchive load(bytes.substr(0, cut));
-        quiet([&] { readTopologyFromArchive(load, part); });
+        captureStdout([&] { readTopologyFromArchive(load, part); });
         EXPECT_TRUE(load.failed()) << cut;
         EXPECT_LT(part.faces.count, 2) << cut;
     }
@@ -264,7 +263,7 @@ TEST(FaceRecords, DamagedRecordsFailWithoutCrashing)
         CTopology part;
         part.version = 5;
         Platform::CArchive load(bad.bytes());
-        quiet([&] { readTopologyFromArchive(load, part); });
+        captureStdout([&] { readTopologyFromArchive(load, part); });
         EXPECT_TRUE(load.failed()) << loops;
         EXPECT_EQ(part.faces.count, 0) << loops;
     }
@@ -279,7 +278,7 @@ TEST(FaceRecords, DamagedRecordsFailWithoutCrashing)
     Platform::CArchive whole(count.bytes() + first.bytes().substr(4) + tail.bytes());
     CTopology kept;
     kept.version = 5;
-    quiet([&] { readTopologyFromArchive(whole, kept); });
+    captureStdout([&] { readTopologyFromArchive(whole, kept); });
     EXPECT_TRUE(whole.failed());
     EXPECT_EQ(kept.faces.count, 1);
 
@@ -291,7 +290,7 @@ TEST(FaceRecords, DamagedRecordsFailWithoutCrashing)
         CFace face(nullptr, nullptr);
         std::istringstream in(record.substr(0, cut));
         bool ok = true;
-        quiet([&] { ok = readFaceText(face, in); });
+        captureStdout([&] { ok = readFaceText(face, in); });
         EXPECT_FALSE(ok) << cut;
     }
     for (const char *loops : {"-1", "2147483647"}) {
@@ -302,9 +301,23 @@ TEST(FaceRecords, DamagedRecordsFailWithoutCrashing)
         CFace face(nullptr, nullptr);
         std::istringstream in(damaged.str());
         bool ok = true;
-        quiet([&] { ok = readFaceText(face, in); });
+        captureStdout([&] { ok = readFaceText(face, in); });
         EXPECT_FALSE(ok) << loops;
         EXPECT_EQ(face.loops.count, 0) << loops;
         EXPECT_NE(face.baseSurface, nullptr);  // what was read whole stays
     }
+}
+
+TEST(FaceRecords, NormalCheck)
+{
+    NurbsSurf *plane = makeParameterPlane(0, 4, 0, 4);
+    CFace face(plane);
+    CParCurve *curve = uvSegment(plane, 1, 1, 3, 1);  // along +u; the plane's normal is +z
+    face.ListOfCONS.append(curve);
+    ASSERT_GE(curve->parameters.count, 2);
+    std::string said = captureStdout([&] { EXPECT_TRUE(checkFaceNormals(face, *curve)); });
+    EXPECT_EQ(said, "");
+    face.SenseData = true;  // the normal turns round: every sample is reported
+    said = captureStdout([&] { EXPECT_TRUE(checkFaceNormals(face, *curve)); });
+    EXPECT_EQ(testsupport::countOf(said, "normal at t="), curve->parameters.count);
 }

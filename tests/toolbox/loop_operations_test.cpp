@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "nurbs/line_curve.h"
+#include "support/capture_output.h"
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/face_fixtures.h"
 #include "toolbox/topology.h"
@@ -204,11 +205,7 @@ TEST_F(LoopFixture, ReverseOrientAndWrite)
 
     std::ostringstream out;
     EXPECT_EQ(loop.writeUVCurves(out), 3);
-    int records = 0;
-    for (std::size_t at = out.str().find("GeoObject Begin"); at != std::string::npos;
-         at = out.str().find("GeoObject Begin", at + 1))
-        ++records;
-    EXPECT_EQ(records, 3);
+    EXPECT_EQ(testsupport::countOf(out.str(), "GeoObject Begin"), 3);
 
     EXPECT_TRUE(loop.remapU(0, 1, 10, 20));
     EXPECT_DOUBLE_EQ(loop.curves[0]->uvCurve()->startPoint()[0], 10.0);

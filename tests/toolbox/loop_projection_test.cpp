@@ -8,6 +8,7 @@
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
+#include "support/capture_output.h"
 #include "support/debug_dir.h"
 #include "toolbox/face_fixtures.h"
 #include "toolbox/loop_projection.h"
@@ -40,12 +41,6 @@ Vector onCylinder(double degrees, double z)
     return Vector(std::cos(degrees * kPi / 180), std::sin(degrees * kPi / 180), z);
 }
 
-std::string captured(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
 
 }  // namespace
 
@@ -91,7 +86,7 @@ TEST(LoopProjection, AcrossTheSeamOfAClosedSurface)
     curves.append(first);
     curves.append(second);
     CLoop *loop = nullptr;
-    const std::string said = captured([&] { loop = projectLoop(cylinder, curves); });
+    const std::string said = testsupport::captureStdout([&] { loop = projectLoop(cylinder, curves); });
     EXPECT_EQ(said.find("3dDist"), std::string::npos);
     EXPECT_NE(said.find("#num CtrlPts in Loop ="), std::string::npos);
     ASSERT_EQ(loop->numCurves(), 2);
@@ -120,7 +115,7 @@ TEST(LoopProjection, GapsAreReported)
     curves.append(first);
     curves.append(far);
     CLoop *loop = nullptr;
-    std::string said = captured([&] { loop = projectLoop(cylinder, curves); });
+    std::string said = testsupport::captureStdout([&] { loop = projectLoop(cylinder, curves); });
     EXPECT_NE(said.find("projectLoop::3dDist ="), std::string::npos);
     const std::string record = debugdir::fileText(folder.path + "/gap.out");
     EXPECT_NE(record.find("GeoObject Begin"), std::string::npos);
@@ -129,7 +124,7 @@ TEST(LoopProjection, GapsAreReported)
     ZQ::List<CParametricGeometry *> close;
     close.append(near);
     close.append(first);
-    said = captured([&] { loop = projectLoop(cylinder, close); });
+    said = testsupport::captureStdout([&] { loop = projectLoop(cylinder, close); });
     EXPECT_EQ(said.find("3dDist"), std::string::npos);
     delete loop;
     delete first;

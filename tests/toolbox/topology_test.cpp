@@ -281,3 +281,66 @@ TEST(TrimmedFace, FacesFromCurves)
     EXPECT_FALSE(face->isInterior(0.5, 3));
     delete face;
 }
+
+namespace {
+
+// The unit normal of a planar face's base surface.
+Vector baseNormal(CFace &face)
+{
+    return normalizedVector(crossProduct(face.baseSurface->derivativeU(0.5, 0.5), face.baseSurface->derivativeV(0.5, 0.5)));
+}
+
+}  // namespace
+
+TEST(TrimmedFace, PlanarFacesFromPolygons)
+{
+    const double square[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    ZQ::List<CVertex<float, 3>> floats;
+    ZQ::List<Vector> doubles;
+    for (const auto &p : square) {
+        floats.append(CVertex<float, 3>(float(p[0]), float(p[1]), float(p[2])));
+        doubles.append(Vector(p[0], p[1], p[2]));
+    }
+    struct Case {
+        const char *what;
+        bool fromFloats, withDirection;
+        double nz;
+    } cases[] = {
+        {"float points", true, false, 1.0},
+        {"double points", false, false, -1.0},
+        {"float points towards +z", true, true, 1.0},
+        {"double points towards +z", false, true, 1.0},
+    };
+    const CVector<float, 3> upF(0.0f, 0.0f, 1.0f);
+    const Vector up(0.0, 0.0, 1.0);
+    for (const Case &c : cases) {
+        CFace *face = c.fromFloats ? planarFaceFromPolygon(floats, c.withDirection ? &upF : nullptr)
+                                   : planarFaceFromPoints(doubles, c.withDirection ? &up : nullptr);
+        ASSERT_NE(face, nullptr) << c.what;
+        EXPECT_NEAR(baseNormal(*face)[2], c.nz, 1e-9) << c.what;
+        const Vector centre = face->baseSurface->pointAt(0.5, 0.5);
+        EXPECT_NEAR(centre[0], 0.5, 1e-6) << c.what;
+        EXPECT_NEAR(centre[1], 0.5, 1e-6) << c.what;
+        const Vector corner = face->baseSurface->pointAt(0.0, 0.0);
+        const double half = 1.2 * std::sqrt(0.5);
+        EXPECT_NEAR(std::sqrt(squaredNorm(vectorDifference(corner, centre))), half * std::sqrt(2.0), 1e-5) << c.what;
+        ASSERT_EQ(face->loops.count, 1) << c.what;
+        EXPECT_EQ(face->loops[0]->numCurves(), 4) << c.what;
+        EXPECT_TRUE(isChained(*face->loops[0], 1e-6)) << c.what;
+        EXPECT_EQ(face->boundary.convexity(), -1) << c.what;
+        delete face;
+    }
+
+    // degenerate polygons give nothing
+    ZQ::List<CVertex<float, 3>> same, two;
+    for (int i = 0; i < 3; ++i)
+        same.append(CVertex<float, 3>(1.0f, 2.0f, 3.0f));
+    two.append(CVertex<float, 3>(0.0f, 0.0f, 0.0f));
+    two.append(CVertex<float, 3>(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(planarFaceFromPolygon(same, nullptr), nullptr);
+    EXPECT_EQ(planarFaceFromPolygon(two, nullptr), nullptr);
+    ZQ::List<Vector> sameD;
+    for (int i = 0; i < 3; ++i)
+        sameD.append(Vector(1.0, 2.0, 3.0));
+    EXPECT_EQ(planarFaceFromPoints(sameD, nullptr), nullptr);
+}
