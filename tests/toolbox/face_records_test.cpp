@@ -57,6 +57,18 @@ std::string describe(const CFace &face)
     return out.str();
 }
 
+// The base surface and the outer loop of a face as an archive face record writes them.
+void writeBaseAndOuterLoop(Platform::CArchive &archive, const CFace &face)
+{
+    writeNurbsToArchive(archive, face.nurbsSurface());
+    const CLoop &loop = *face.loops[0];
+    archive << std::int32_t(1) << std::int32_t(loop.numCurves());
+    for (int k = 0; k < loop.numCurves(); ++k) {
+        writeNurbsToArchive(archive, static_cast<NurbsSurf *>(loop.curves[k]->uvCurve()));
+        writeNurbsToArchive(archive, static_cast<NurbsSurf *>(loop.curves[k]->edge->curve));
+    }
+}
+
 // The rich face and a plain one.
 void fillTwoFaces(CTopology &topology)
 {
@@ -202,13 +214,7 @@ TEST(FaceRecords, ArchiveRoundTripAndVersions)
     // A version-3 record holds neither the sense and mesh items nor the free curves.
     Platform::CArchive old;
     old << std::int32_t(1);
-    writeNurbsToArchive(old, topology.faces[0]->nurbsSurface());
-    old << std::int32_t(1) << std::int32_t(4);
-    for (int k = 0; k < 4; ++k) {
-        CParCurve *c = topology.faces[0]->loops[0]->curves[k];
-        writeNurbsToArchive(old, static_cast<NurbsSurf *>(c->uvCurve()));
-        writeNurbsToArchive(old, static_cast<NurbsSurf *>(c->edge->curve));
-    }
+    writeBaseAndOuterLoop(old, *topology.faces[0]);
     CTopology three;
     three.version = 3;
     Platform::CArchive loadOld(old.bytes());
@@ -223,17 +229,24 @@ TEST(FaceRecords, ArchiveRoundTripAndVersions)
     EXPECT_EQ(f.ListOfCONS.count, 0);
     EXPECT_EQ(f.loops[0]->numCurves(), 4);
 
-    // a stored mesh type of -1 keeps the defaults while the sense still applies
+    // a stored mesh type of -1 keeps the defaults while the sense still applies; a record
+    // without loops appends no face
     Platform::CArchive minus;
-    minus << std::int32_t(1) << std::int32_t(1) << std::int32_t(-1) << 3.0 << 4.0;
+    minus << std::int32_t(2) << std::int32_t(1) << std::int32_t(-1) << 3.0 << 4.0;
+    writeBaseAndOuterLoop(minus, *topology.faces[1]);
+    minus << std::int32_t(0);  // no free curves
+    minus << std::int32_t(0) << std::int32_t(2) << 3.0 << 4.0;
     writeNurbsToArchive(minus, topology.faces[1]->nurbsSurface());
-    minus << std::int32_t(0) << std::int32_t(0);  // no loops (no face), no free curves
-    CTopology none;
-    none.version = 5;
+    minus << std::int32_t(0) << std::int32_t(0);  // no loops, no free curves
+    CTopology five;
+    five.version = 5;
     Platform::CArchive loadMinus(minus.bytes());
-    readTopologyFromArchive(loadMinus, none);
+    readTopologyFromArchive(loadMinus, five);
     EXPECT_FALSE(loadMinus.failed());
-    EXPECT_EQ(none.faces.count, 0);
+    ASSERT_EQ(five.faces.count, 1);
+    EXPECT_TRUE(five.faces[0]->SenseData);
+    EXPECT_EQ(five.faces[0]->MeshType, 1);
+    EXPECT_EQ(five.faces[0]->MeshDistance, 10.0);
 }
 
 TEST(FaceRecords, DamagedRecordsFailWithoutCrashing)
