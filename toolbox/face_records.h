@@ -33,9 +33,9 @@ class CFace;
 class CParCurve;
 class CTopology;
 
-// Writes the face record.  False when a surface or curve of the face is no NURBS (the record
-// could not be read back): after the five header lines for the base surface, before anything
-// else for a loop or free curve.
+// Writes the face record.  False, after the five header lines and before any geometry, when the
+// base surface, a uv curve, an edge curve or a free curve's uv curve is no NURBS (the record
+// could not be read back).
 bool writeFaceText(const CFace &face, std::ostream &out);
 // writeFaceText; " face write failed. " on the standard output when it answers false.
 std::ostream &writeFace(std::ostream &out, const CFace &face);
