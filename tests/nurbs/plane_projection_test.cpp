@@ -149,6 +149,8 @@ TEST(InterpolateArrayOnKnots, PassesThroughEveryPointOnTheGivenKnots) {
     for (int k = 0; k < 7; ++k) {
         const MessPunkt &m = points[k];
         EXPECT_NEAR(norm(vectorDifference(c->evalPoint(m.uv[0], 0), m.Point)), 0.0, 1e-8) << k;
-        if (k > 0) EXPECT_GT(m.uv[0], points[k - 1].uv[0]);
+        if (k > 0) {
+            EXPECT_GT(m.uv[0], points[k - 1].uv[0]);
+        }
     }
 }
