@@ -15,6 +15,7 @@
 #include "nurbs/control_polygon_lengths.h"
 #include "nurbs/curve_loops.h"
 #include "nurbs/line_curve.h"
+#include "toolbox/coons_patch.h"
 
 namespace {
 
@@ -210,12 +211,10 @@ NurbsSurf *surfaceFromCurveLoopReduced(ZQ::Array<CParametricGeometry *> &curves,
     if (!makeCompatible(ordered, 1))
         return nullptr;
     removeKnotsOfCurves(ordered, tolerance);
-    // Next: the patch of the ordered loop (its boundary rows set from the curves and their
-    // orientations), then coonsFill on its whole net with degrees a and b, without snapping.
-    (void)a;
-    (void)b;
-    std::cout << "surfaceFromCurveLoopReduced: no Coons patch from an ordered loop yet, no surface" << std::endl;
-    return nullptr;
+    NurbsSurf *result = coonsPatchFromLoop(ordered, orientation);
+    if (result)
+        coonsFill(result, 0, result->nuCtrlPts() - 1, 0, result->nvCtrlPts() - 1, a, b, false);
+    return result;
 }
 
 NurbsSurf *surfaceFromCurveLoopRefitted(ZQ::Array<CParametricGeometry *> &curves, double tolerance)
