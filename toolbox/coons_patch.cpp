@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "containers/vector.h"
-#include "nurbs/control_polygon_lengths.h"
 #include "nurbs/curve_loops.h"
 #include "nurbs/knot_merge.h"
 #include "nurbs/knots.h"
@@ -162,17 +161,10 @@ bool orderBoundaryLoop(ZQ::List<NurbsSurf *> &curves, ZQ::Array<CParametricGeome
 {
     if (curves.count < 2)
         return false;
-    Vector lengths;
-    controlPolygonLengths(curves, lengths);
-    double shortest = lengths[0];
-    for (int i = 1; i < lengths.n; ++i) {
-        if (lengths[i] < shortest)
-            shortest = lengths[i];
-    }
     ZQ::Array<CParametricGeometry *> input;
     for (int i = 0; i < curves.count; ++i)
         input.append(curves.items[i]);
-    if (orderCurveLoops(input, loop, orientation, shortest / 2.0, nullptr) != 0) {
+    if (orderCurveLoopsByShortest(input, loop, orientation, 2.0) != 0) {
         std::cout << "orderCurveLoopsfailed" << std::endl;
         return false;
     }

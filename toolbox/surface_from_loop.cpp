@@ -12,7 +12,6 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
-#include "nurbs/control_polygon_lengths.h"
 #include "nurbs/curve_loops.h"
 #include "nurbs/line_curve.h"
 #include "toolbox/coons_patch.h"
@@ -97,12 +96,7 @@ bool orderLoop(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParametricGe
 {
     if (curves.count == 0 || !allNurbs(curves))
         return false;
-    Vector lengths;
-    controlPolygonLengths(curves, lengths);
-    double shortest = lengths[0];
-    for (int i = 1; i < lengths.n; ++i)
-        shortest = std::min(shortest, lengths[i]);
-    if (orderCurveLoops(curves, ordered, orientation, shortest / 2.0, nullptr) == 0)
+    if (orderCurveLoopsByShortest(curves, ordered, orientation, 2.0) == 0)
         return true;
     std::cout << "orderCurveLoopsfailed" << std::endl;
     if (dumpOnFailure) {
