@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <iostream>
 #include <limits>
-#include <vector>
 
 #include "numerics/minimize_cg.h"
 #include "platform/system.h"
@@ -16,55 +15,9 @@ namespace {
 
 int forcedWorkerCount = 0;
 
-// The rows of a matrix in three flat arrays (entries of row i at [start[i], start[i + 1])), in the
-// order of each row's own entries: the products walk memory in sequence instead of through one
-// allocation per row, with the same sums in the same order.
-struct PackedRows {
-    int nRows = 0;
-    std::vector<int> start;
-    std::vector<int> columns;
-    std::vector<double> values;
-
-    void pack(const CSparseMatrix &A) {
-        nRows = A.nRows;
-        start.assign(std::size_t(A.nRows) + 1, 0);
-        for (int i = 0; i < A.nRows; ++i)
-            start[std::size_t(i) + 1] = start[std::size_t(i)] + A.rows[i].columns.count;
-        columns.resize(std::size_t(start.back()));
-        values.resize(std::size_t(start.back()));
-        for (int i = 0; i < A.nRows; ++i) {
-            const CSparseRow &row = A.rows[i];
-            for (int k = 0; k < row.columns.count; ++k) {
-                columns[std::size_t(start[std::size_t(i)] + k)] = row.columns.items[k];
-                values[std::size_t(start[std::size_t(i)] + k)] = row.values[k];
-            }
-        }
-    }
-    // Emptied; the room of a small matrix is kept for the next solve.
-    void clear() {
-        nRows = 0;
-        start.clear();
-        columns.clear();
-        values.clear();
-        if (values.capacity() > (std::size_t(1) << 16)) {
-            std::vector<int>().swap(start);
-            std::vector<int>().swap(columns);
-            std::vector<double>().swap(values);
-        }
-    }
-    double rowDot(int i, const Vector &v) const {
-        double s = 0.0;
-        const int end = start[std::size_t(i) + 1];
-        for (int k = start[std::size_t(i)]; k < end; ++k)
-            s += values[std::size_t(k)] * v[columns[std::size_t(k)]];
-        return s;
-    }
-};
-
 // State of solveSparseLeastSquares and minimizeSparseLeastSquares for one call.
 struct LeastSquaresState {
     const CSparseMatrix *A = nullptr;
-    PackedRows rows;  // of A
     const Vector *b = nullptr;
     Vector AtB;
     Vector Ax;
@@ -97,13 +50,6 @@ void productRows(const CSparseMatrix &A, const Vector &x, const Vector &d, Vecto
         Ax[i] = sparseRowDot(A.rows[i], x);
     }
 }
-void productRows(const PackedRows &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad, int first,
-                 int end) {
-    for (int i = first; i < end; ++i) {
-        Ad[i] = A.rowDot(i, d);
-        Ax[i] = A.rowDot(i, x);
-    }
-}
 
 // Products of fewer nonzeros than this run on the calling thread.  Handing blocks to
 // the pool costs the caller 20-30 microseconds (waking the workers, taking back the
@@ -129,9 +75,8 @@ bool hasNonzeros(const CSparseMatrix &A, long limit) {
 }
 
 // One product step over the rows of block k of P.
-template <class Rows>
 struct ProductStep {
-    const Rows &A;
+    const CSparseMatrix &A;
     const Vector &x;
     const Vector &d;
     Vector &Ax;
@@ -184,13 +129,12 @@ int productBlocks(const CSparseMatrix &A) {
 // Rows split into P contiguous blocks, block k on the pool's worker k and block 0 on
 // the caller; each row is computed by one thread with the serial arithmetic, so the
 // result does not depend on P.
-template <class Rows>
-void productsInBlocks(const Rows &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad, int P) {
+void productsInBlocks(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad, int P) {
     if (P <= 1 || A.nRows <= 1) {
         productRows(A, x, d, Ax, Ad, 0, A.nRows);
         return;
     }
-    ProductStep<Rows> step{A, x, d, Ax, Ad, P};
+    ProductStep step{A, x, d, Ax, Ad, P};
     const Platform::WorkerPool::StartFailure failure = Platform::WorkerPool::process().run(P, step);
     // The rows of the blocks whose worker did not start were computed on this thread.
     if (failure)
@@ -205,11 +149,11 @@ void sparseRowProducts(const CSparseMatrix &A, const Vector &x, const Vector &d,
 }
 
 void InitNewSearchDirection(const Vector &x, const Vector &d) {
-    productsInBlocks(lsState.rows, x, d, lsState.Ax, lsState.Ad, lsState.blocks);
+    productsInBlocks(*lsState.A, x, d, lsState.Ax, lsState.Ad, lsState.blocks);
 }
 
 double sparseLineObjective(int mode, Vector &g, const Vector &, double alpha, const Vector &) {
-    const PackedRows &A = lsState.rows;
+    const CSparseMatrix &A = *lsState.A;
     const Vector &b = *lsState.b;
     const Vector &Ax = lsState.Ax;
     const Vector &Ad = lsState.Ad;
@@ -222,10 +166,10 @@ double sparseLineObjective(int mode, Vector &g, const Vector &, double alpha, co
     if (mode == 1) {
         g.fill(0.0);
         for (int i = 0; i < A.nRows; ++i) {
+            const CSparseRow &row = A.rows[i];
             const double s = alpha * Ad[i] + Ax[i];
-            const int end = A.start[std::size_t(i) + 1];
-            for (int k = A.start[std::size_t(i)]; k < end; ++k)
-                g[A.columns[std::size_t(k)]] += s * A.values[std::size_t(k)];
+            for (int k = 0; k < row.columns.count; ++k)
+                g[row.columns.items[k]] += s * row.values[k];
         }
         for (int j = 0; j < lsState.AtB.n; ++j)
             g[j] -= lsState.AtB[j];
@@ -237,7 +181,6 @@ namespace {
 
 void openLeastSquaresState(const CSparseMatrix *A, const Vector *b) {
     lsState.A = A;
-    lsState.rows.pack(*A);
     lsState.b = b;
     lsState.AtB = A->transposeTimes(*b);
     lsState.Ax.resize(A->nRows, true);
@@ -247,7 +190,6 @@ void openLeastSquaresState(const CSparseMatrix *A, const Vector *b) {
 
 void closeLeastSquaresState() {
     lsState.A = nullptr;
-    lsState.rows.clear();
     lsState.b = nullptr;
     lsState.AtB = Vector();
     lsState.Ax = Vector();
