@@ -20,18 +20,6 @@ namespace {
 
 typedef Mesh::CBaseMesh::CBaseHitInfo HitInfo;
 
-CVertex<float, 3> floatPoint(const Vector &p)
-{
-    CVertex<float, 3> v;
-    for (int c = 0; c < 3; ++c)
-        v[c] = float(p[c]);
-    return v;
-}
-
-Vector doublePoint(const CVertex<float, 3> &p) { return Vector(double(p[0]), double(p[1]), double(p[2])); }
-
-Vector doubleVector(const CVector<float, 3> &d) { return Vector(double(d[0]), double(d[1]), double(d[2])); }
-
 // The facets near p: within half a hash cell, else within one and a half.
 bool facetsAround(Mesh::CBaseMesh &mesh, const CVertex<float, 3> &p, ZQ::List<int> &facets)
 {
@@ -49,8 +37,8 @@ bool refineSegmentSurfaceIntersection(CCurveSurfaceIntersection *context, CVerte
     NurbsSurf *line = dynamic_cast<NurbsSurf *>(context->curve);
     if (!line)
         return false;
-    line->setCartesianControlPointAt(0, 0, doublePoint(*segment[0]));
-    line->setCartesianControlPointAt(1, 0, doublePoint(*segment[1]));
+    line->setCartesianControlPointAt(0, 0, Vector(segment[0]->coords, 3));
+    line->setCartesianControlPointAt(1, 0, Vector(segment[1]->coords, 3));
     return refineCurveSurfacePoint(context, 1e-6);
 }
 
@@ -62,7 +50,7 @@ CParametricGeometry *findSurfaceStartNearMesh(Mesh::CBaseMesh *mesh, CParametric
     if (mesh->polygonEdges.count == 0)
         mesh->buildPolygonEdges();
     if (uvHint && surface) {
-        const CVertex<float, 3> p = floatPoint(surface->pointAt((*uvHint)[0], (*uvHint)[1]));
+        const CVertex<float, 3> p(surface->pointAt((*uvHint)[0], (*uvHint)[1]));
         const Mesh::CFacetCentroid *nearest = mesh->centroidHash.findNearest(p, true, false);
         if (nearest) {
             float d2 = 0.0f;
@@ -122,7 +110,7 @@ CStatistics getCurveMeshDistances(Mesh::CBaseMesh *mesh, CParametricGeometry *cu
     for (int k = 0; k < samples.count; ++k) {
         const double t = samples.items[k];
         found.clear(true, false);
-        const CVertex<float, 3> P = floatPoint(curve->pointAt(t, 0.0));
+        const CVertex<float, 3> P(curve->pointAt(t, 0.0));
         if (!facetsAround(*mesh, P, facets))
             continue;
         const CVector<float, 3> direction =
@@ -174,7 +162,7 @@ NurbsSurf *projectCurveOntoMesh(Mesh::CBaseMesh *mesh, CParametricGeometry *curv
     ZQ::List<int> facets;
     for (int k = 0; k < params.count; ++k) {
         found.clear(true, false);
-        const CVertex<float, 3> P = floatPoint(curve->pointAt(params.items[k], 0.0));
+        const CVertex<float, 3> P(curve->pointAt(params.items[k], 0.0));
         if (direction) {
             mesh->getHits(P, fixed, found, true, false, false, nullptr, 0.0);
         } else {
@@ -185,7 +173,7 @@ NurbsSurf *projectCurveOntoMesh(Mesh::CBaseMesh *mesh, CParametricGeometry *curv
         if (found.count == 0)
             continue;
         const HitInfo &h = *found.items[0];
-        points.append(MessPunkt(doublePoint(h), Vector(0.0, 0.0), doubleVector(h.normal)));
+        points.append(MessPunkt(Vector(h.coords, 3), Vector(0.0, 0.0), Vector(h.normal.coords, 3)));
     }
     found.clear(true, false);
     if (points.count < 2)
@@ -207,7 +195,7 @@ NurbsSurf *fitCurveToMeshHits(Mesh::CBaseMesh *mesh, const ZQ::List<HitInfo> &hi
     const bool closed = controlPoints < 0;
     CMessPunktArray points;
     for (int i = 0; i < hits.count; ++i)
-        points.append(MessPunkt(doublePoint(hits.items[i]), Vector(0.0, 0.0)));
+        points.append(MessPunkt(Vector(hits.items[i].coords, 3), Vector(0.0, 0.0)));
     NurbsSurf *approximated = nullptr;
     const bool ok =
         approximatePointsAdaptive(points, tolerance, closed ? -controlPoints : controlPoints, &approximated, closed);
@@ -225,7 +213,8 @@ NurbsSurf *makeHitRibbons(Mesh::CBaseMesh *mesh, const ZQ::List<HitInfo> &hits, 
 {
     CMessPunktArray points;
     for (int i = 0; i < hits.count; ++i)
-        points.append(MessPunkt(doublePoint(hits.items[i]), Vector(0.0, 0.0), doubleVector(hits.items[i].normal)));
+        points.append(
+            MessPunkt(Vector(hits.items[i].coords, 3), Vector(0.0, 0.0), Vector(hits.items[i].normal.coords, 3)));
     NurbsSurf *curve = interpolateCurve(points, 2, degree < 0 ? -degree : degree, false, degree < 0);
     if (!curve)
         return nullptr;

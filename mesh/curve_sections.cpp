@@ -14,14 +14,6 @@
 
 namespace {
 
-CVertex<float, 3> floatPoint(const Vector &p)
-{
-    CVertex<float, 3> v;
-    for (int c = 0; c < 3; ++c)
-        v[c] = float(p[c]);
-    return v;
-}
-
 CVector<float, 3> floatUnit(const Vector &d)
 {
     Vector u(d);
@@ -50,7 +42,7 @@ int sectionMeshAlongCurve(Mesh::CBaseMesh *mesh, CParametricGeometry *curve, dou
     curve->facetCurve(params, facetTol, false, 2000, true, false, -1.0);
     for (int k = 0; k < params.count; ++k) {
         const double t = params.items[k];
-        const CVertex<float, 3> P = floatPoint(curve->pointAt(t, 0.0));
+        const CVertex<float, 3> P(curve->pointAt(t, 0.0));
         ZQ::List<int> facets;
         facetsNearPoint(*mesh, P, facets, 6.9);
         const CVector<float, 3> T = floatUnit(curve->tangentAt(t));
@@ -79,7 +71,7 @@ bool sectionCurvatureAt(Mesh::CBaseMesh *mesh, const Vector &point, const Vector
 {
     if (!mesh)
         return false;
-    const CVertex<float, 3> P = floatPoint(point);
+    const CVertex<float, 3> P(point);
     ZQ::List<int> facets;
     facetsNearPoint(*mesh, P, facets, radiusFactor);
     ZQ::List<NurbsSurf *> curves;
