@@ -2,7 +2,7 @@
 // Surfaces built from curves and point rows without a fit: a surface grown from a base
 // curve by the control-point differences of section curves that start on it, and a ruled
 // surface between two rows of points turned into cubic Hermite chains.  New surfaces belong
-// to the caller.
+// to the caller.  The row interpolations use the process-wide sparse solver: one at a time.
 
 #include "containers/array.h"
 #include "containers/messpunkt.h"
