@@ -105,6 +105,11 @@ void forEachSubTriangle(int n, Visit visit)
     }
 }
 
+// The shape quality of a triangle with side lengths a, b, c: 2 sqrt(3) times the inradius over the
+// longest side, 1 for an equilateral triangle and towards 0 for a sliver; 0 when the longest side is
+// not above 2.3e-16.
+double triangleQuality(double a, double b, double c);
+
 class CBaseMesh;
 
 // Splits one polygon into max(n - 2, 0) triangles by corner numbers, in a fixed pattern that does

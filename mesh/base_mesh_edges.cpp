@@ -218,6 +218,20 @@ double CBaseMesh::getFacetPerimeter(int facet)
 
 // --- facet tests -------------------------------------------------------------------------------
 
+double triangleQuality(double a, double b, double c)
+{
+    double longest = a > b ? a : b;
+    if (c > longest)
+        longest = c;
+    if (!(longest > 2.3e-16))
+        return 0.0;
+    const double s = (a + b + c) / 2.0;
+    double product = (s - a) * (s - b) * (s - c) / s;
+    if (product < 0.0)
+        product = 0.0;  // rounding on a degenerate triangle
+    return std::sqrt(product) * std::sqrt(12.0) / longest;
+}
+
 double CBaseMesh::getFacetQuality(int facet)
 {
     double best = DBL_MAX;
@@ -229,17 +243,7 @@ double CBaseMesh::getFacetQuality(int facet)
         const double a = std::sqrt(double(distance2(workCorner[1], workCorner[0])));
         const double b = std::sqrt(double(distance2(workCorner[2], workCorner[1])));
         const double c = std::sqrt(double(distance2(workCorner[0], workCorner[2])));
-        double longest = a > b ? a : b;
-        if (c > longest)
-            longest = c;
-        double quality = 0.0;
-        if (longest > 2.3e-16) {
-            const double s = (a + b + c) / 2.0;
-            double product = (s - a) * (s - b) * (s - c) / s;
-            if (product < 0.0)
-                product = 0.0;
-            quality = std::sqrt(12.0) / longest * std::sqrt(product);
-        }
+        const double quality = triangleQuality(a, b, c);
         if (quality < best)
             best = quality;
     });

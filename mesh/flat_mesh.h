@@ -29,6 +29,8 @@
 
 class CParametricGeometry;
 class CProgress;
+class CSearchV;
+class CMeshComponent;
 
 class CFlatMesh : public Mesh::CBaseMesh {
 public:
@@ -298,6 +300,59 @@ public:
     // the derived vertex records and points every vertex's leg list at its run; the leg count.
     int fillPolygonLegs(CPolygonLeg *legs);
 
+    // =========================================================================================
+    // Point-cloud triangulation (mesh/point_cloud_state.cpp, mesh/point_cloud_front.cpp), edge
+    // flips and quads (mesh/remesh_flips.cpp), subdivision (mesh/remesh_subdivision.cpp),
+    // retriangulation and spacing analysis (mesh/retriangulation.cpp).
+    // =========================================================================================
+
+    // Records the sides of the polygon in the vertex edge lists; with states, reclassifies the
+    // polygon's corners whose lists are not empty. True.
+    bool addPolygonToEdgeLists(ZQ::List<int> *edgeLists, int polygon, CSearchV *states = nullptr);
+    // Refills the front (deleting its records) with flag-1 copies of the boundary records of the
+    // polygon-edge list, sorted by lessPolygonEdge; the list's own records get flag 1 (boundary) or
+    // 4 (other). True.
+    bool collectBoundaryEdges(ZQ::Set<CPolygonEdge> &front);
+    // Grows triangles from the active records of the front until none is left (or on abort, on a
+    // slow run, or after 3 V + 1 passes); the number of triangles added.
+    int planarTriangulation(Mesh::C3DHash<CSearchV, float> &hash, ZQ::Set<CPolygonEdge> &front,
+                            ZQ::List<int> *edgeLists, CSearchV *points, ZQ::Set<CMeshComponent> &components,
+                            CProgress *progress);
+    // Triangulates the vertices in place with the pivoting sphere for the first two radii of the
+    // list: seeds in cells of free points, grown by planarTriangulation, the polygon-edge list
+    // rebuilt after each radius, the components reported. True.
+    bool sphereTriangulation(ZQ::List<double> radii, CProgress *progress);
+
+    // Flips shared edges of triangle pairs where the pair's summed quality grows and its half
+    // exceeds minQuality, best first, one flip per triangle; one undo item. True.
+    bool flipEdges(double minQuality);
+    // The corner of triangle p opposite its side joining b and c; -1 when p is no triangle or has
+    // no such side.
+    int getOppositeCorner(int p, int b, int c) const;
+    // Joins triangle pairs whose quad has four corners within dTol of a right angle into quads;
+    // one undo item. True when a quad was made.
+    bool makeQuad(double dTol);
+    // Counts, in 11 passes over the shared edges, the edges whose polygons are within aTolDeg of
+    // coplanar; merges nothing and records no undo item. True when the count is positive.
+    bool makePoly(double aTolDeg);
+
+    // The distances of the edge curves' midpoints from their straight edges, one per polygon-edge
+    // record, values kept.
+    CStatistics getEdgeBulgeStatistics();
+    // Splits every triangle into four triangles and every quad into four quads at new vertices on
+    // the edge curves (and, for quads, the centre of the surface of the four edge curves); the
+    // replaced polygons go in one undo item. True.
+    bool subdivideOnEdgeCurves();
+
+    // Triangulates the mesh's own vertices back into it with resolution res / 2, retrying with
+    // res e and res e^2 while a tenth of the vertex count is not reached. The mesh is changed
+    // only when an attempt succeeds; false (mesh unchanged) for fewer than 3 vertices, res <= 0
+    // or when every attempt fails. The flags and limit go to the triangulation step.
+    bool retriangulateVertices(double res, int unused, bool flagB, int limit, bool flagA);
+    // Nearest-neighbour distances of the vertices within their cell of a point hash whose cells hold
+    // about ten points (1.2 h for a point alone in its cell), one value per vertex, values kept.
+    CStatistics analysePointCloud();
+
 private:
     CFlatMesh(const CFlatMesh &) = delete;
     CFlatMesh &operator=(const CFlatMesh &) = delete;
@@ -312,6 +367,10 @@ private:
     int numberVerticesBySorting(int n, int *renumber) const;
     // Reverses the n corner indices of the record starting at start.
     void reverseRecord(int start, int n);
+    // Deletes the replaced polygons and records one undo item that deletes the addedCount polygons
+    // appended last and restores the replaced ones; nothing happens for an empty list. True when
+    // polygons were replaced.
+    bool replacePolygons(const ZQ::List<int> &replaced, int addedCount);
 };
 
 // The status of a mesh edge, one bit per value.

@@ -446,6 +446,28 @@ bool CFlatMesh::deleteFacets(const int *polygons, int count, bool withUndo)
     return true;
 }
 
+bool CFlatMesh::replacePolygons(const ZQ::List<int> &replaced, int addedCount)
+{
+    if (replaced.count == 0)
+        return false;
+    ZQ::List<int> removedOffsets;
+    for (int i = 0; i < replaced.count; ++i) {
+        const int p = replaced.items[i];
+        if (p >= 0 && p < polygonOffsets.count)
+            removedOffsets.append(*polygonOffsets.at(p));
+    }
+    // One item takes the whole change back: it deletes the added polygons and restores the
+    // replaced ones. The deletion itself records nothing.
+    deleteFacets(replaced.items, replaced.count, false);
+    CMeshUndoReplacePolygons *item = new CMeshUndoReplacePolygons(this);
+    const int firstAdded = getFacetCount() - addedCount;
+    for (int i = 0; i < addedCount; ++i)
+        item->added.append(firstAdded + i);
+    item->removedOffsets = removedOffsets;
+    pushUndo(item);
+    return true;
+}
+
 bool CFlatMesh::undo()
 {
     if (undoItems.count == 0)

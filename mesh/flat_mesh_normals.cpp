@@ -54,7 +54,6 @@ bool CFlatMesh::triangulatePolygons()
 {
     const int polygons = getFacetCount();
     ZQ::List<int> replaced;
-    ZQ::List<int> replacedOffsets;
     int addedCount = 0;
     Mesh::CPolyTriangulator fan(this, 0);
     int corners[3];
@@ -64,7 +63,6 @@ bool CFlatMesh::triangulatePolygons()
         if (n <= 3)
             continue;
         replaced.append(j);
-        replacedOffsets.append(*polygonOffsets.at(j));
         fan.start(j);
         for (int t = 0; t < n - 2; ++t) {
             if (!fan.nextTriangle(corners[0], corners[1], corners[2])) {
@@ -77,17 +75,5 @@ bool CFlatMesh::triangulatePolygons()
             ++addedCount;
         }
     }
-    if (replaced.count == 0)
-        return false;
-
-    // One item takes the whole change back: it deletes the added triangles and restores the
-    // replaced polygons. The deletion below records nothing of its own.
-    deleteFacets(replaced.items, replaced.count, false);
-    CMeshUndoReplacePolygons *item = new CMeshUndoReplacePolygons(this);
-    const int firstAdded = getFacetCount() - addedCount;
-    for (int i = 0; i < addedCount; ++i)
-        item->added.append(firstAdded + i);
-    item->removedOffsets = replacedOffsets;
-    pushUndo(item);
-    return true;
+    return replacePolygons(replaced, addedCount);
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "net/edge_curves.h"
+#include "nurbs/arc_length.h"
 #include "nurbs/arc_length_samplers.h"
 #include "nurbs/boundary_curves.h"
 #include "nurbs/constraint.h"
@@ -48,19 +49,41 @@ int turningClass(double a)
     return 9;
 }
 
+namespace {
+
+// The station of each control point of the knot vector on the curve: the parameter at the
+// fraction of the curve's arc length that the control point's Greville abscissa takes of the
+// knot range.  A control point acts most near its Greville abscissa, so holding it in the
+// normal plane there keeps the curve on its guide.  On a single span the abscissae are i / n,
+// the equal arc-length stations.
+void grevilleArcLengthStations(CParametricGeometry *curve, const knots &k, ZQ::List<double> &stations)
+{
+    Vector g;
+    k.greville(g);
+    const int count = k.numCtrlPts();
+    if (count < 2)
+        return;
+    const double lo = g[0], span = g[count - 1] - g[0];
+    CArcLengthParametrisation table(curve);
+    for (int i = 0; i < count; ++i)
+        stations.append(table.parameterAtFraction((g[i] - lo) / span));
+}
+
+}  // namespace
+
 NurbsSurf *approximateCurveInNormalPlanes(CParametricGeometry *curve, int n, bool bezier)
 {
     if (!curve || n < 1)
         return nullptr;
+    const int degree = bezier ? n : (n < 3 ? n : 3);
+    const knots k(n, degree, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     ZQ::List<double> stations;
-    equalArcLengthParameters(curve, n, stations, 10000);
+    grevilleArcLengthStations(curve, k, stations);
     if (stations.count < n + 1)
         return nullptr;
     NurbsSurf *guide = dynamic_cast<NurbsSurf *>(curve);
     if (!guide)
         return nullptr;
-    const int degree = bezier ? n : (n < 3 ? n : 3);
-    const knots k(n, degree, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     NurbsSurf *result = curveHeldInNormalPlanes(guide, stations, k);
     CMessPunktArray points;
     const double lo = curve->startU(), hi = curve->endU();

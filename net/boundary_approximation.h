@@ -19,7 +19,9 @@ double totalTurningAngle(CParametricGeometry *curve, int n);
 // 1 (up to 5 degrees), 2, 3, 4, 5, 6, 8 or 9 (220 degrees and more); there is no class 7.
 int turningClass(double angle);
 // n + 1 control points (degree n with bezier, else min(3, n)) following the curve, the end
-// ones fixed at its ends and the others held in its normal planes; null when no fit ran.
+// ones fixed at its ends and the others held in its normal planes, each at the arc-length
+// fraction of its Greville abscissa (on one span: n + 1 stations of equal arc length); null
+// when no fit ran.
 NurbsSurf *approximateCurveInNormalPlanes(CParametricGeometry *curve, int n, bool bezier);
 // n lowered to what the curve's own turning asks for (never raised), then the approximation.
 NurbsSurf *approximateCurveByTurning(CParametricGeometry *curve, int &n, bool bezier);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "net/coedge.h"
-#include "net/parameter_pair.h"
+#include "containers/parameter_pair.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace {

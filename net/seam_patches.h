@@ -33,7 +33,7 @@
 #include "containers/set.h"
 #include "containers/subset.h"
 #include "containers/vertex.h"
-#include "net/parameter_pair.h"
+#include "containers/parameter_pair.h"
 #include "numerics/conjugate_gradient.h"
 #include "numerics/sparse_matrix.h"
 #include "numerics/statistics.h"

@@ -2,7 +2,9 @@
 // bookkeeping of faces, loops, seams and node records that the net's operations share.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 #include "net/seam_patches.h"
 #include "net/surface_net.h"
@@ -63,6 +65,61 @@ void mergeSidesAlongOneList(ZQ::List<Side> &sides)
             a.second = bOther;
         sides.removeAt(i % sides.count);
     }
+}
+
+// The pieces of a cycle as the graph's edges, in cycle order (null where a pair has none).
+std::vector<GraphAlgorithm::Edge *> cycleEdges(GraphAlgorithm::Graph &graph, const GraphAlgorithm::Cycle &cycle)
+{
+    std::vector<GraphAlgorithm::Edge *> edges;
+    for (int l = 1; l < cycle.count; ++l)
+        edges.push_back(graph.findEdge(cycle.items[l - 1], cycle.items[l]));
+    return edges;
+}
+
+bool holds(const std::vector<GraphAlgorithm::Edge *> &edges, const GraphAlgorithm::Edge *e)
+{
+    return std::find(edges.begin(), edges.end(), e) != edges.end();
+}
+
+// Whether the cycle is exactly the outer boundary of faces made before it in this build
+// (`made`: the pieces of each face that used up its edges).  Every piece of such a cycle is
+// used once; the faces reached from its pieces across pieces used twice have no other
+// boundary piece.  A face spanned over it would lie over those faces.
+bool boundsFacesMade(const std::vector<GraphAlgorithm::Edge *> &pieces,
+                     const std::vector<std::vector<GraphAlgorithm::Edge *>> &made)
+{
+    for (const GraphAlgorithm::Edge *e : pieces)
+        if (!e || e->useCount != 1)
+            return false;
+    std::vector<std::size_t> region;
+    for (std::size_t f = 0; f < made.size(); ++f)
+        for (const GraphAlgorithm::Edge *e : pieces)
+            if (holds(made[f], e)) {
+                region.push_back(f);
+                break;
+            }
+    for (std::size_t r = 0; r < region.size(); ++r)
+        for (const GraphAlgorithm::Edge *e : made[region[r]]) {
+            if (e->useCount != -1)  // an edge used by two faces is marked -1
+                continue;
+            for (std::size_t f = 0; f < made.size(); ++f)
+                if (holds(made[f], e) && std::find(region.begin(), region.end(), f) == region.end())
+                    region.push_back(f);
+        }
+    // The region's boundary: its pieces that one face of it uses.
+    std::size_t boundary = 0;
+    for (std::size_t r = 0; r < region.size(); ++r)
+        for (const GraphAlgorithm::Edge *e : made[region[r]]) {
+            int uses = 0;
+            for (std::size_t q = 0; q < region.size(); ++q)
+                uses += holds(made[region[q]], e) ? 1 : 0;
+            if (uses != 1)
+                continue;
+            if (!holds(pieces, e))
+                return false;
+            ++boundary;
+        }
+    return boundary == pieces.size();
 }
 
 }  // namespace
@@ -139,6 +196,7 @@ bool CSurfaceNet::buildTopology()
     }
 
     bool severe = false;
+    std::vector<std::vector<GraphAlgorithm::Edge *>> facesMade;  // the pieces of faces that used up edges
     const int maxLength = graph.vertices.count + 1 < 13 ? graph.vertices.count + 1 : 13;
     for (int n = 3; n < maxLength; ++n) {
         ZQ::List<GraphAlgorithm::Cycle> cycles;
@@ -169,6 +227,9 @@ bool CSurfaceNet::buildTopology()
                 bad = e && e->useCount < 0;
             }
             if (bad)
+                continue;
+            // The outer ring of faces made already makes no face over them.
+            if (n > 4 && boundsFacesMade(cycleEdges(graph, cycle), facesMade))
                 continue;
 
             ZQ::List<Side> sides;
@@ -210,8 +271,10 @@ bool CSurfaceNet::buildTopology()
                 corners.insert(sides.items[s].second);
             }
             makeFace(cycle, coEdgeList, corners);
-            if (sides.count == 4)
+            if (sides.count == 4) {
+                facesMade.push_back(cycleEdges(graph, cycle));
                 graph.useCycleEdges(cycle);
+            }
         }
     }
     if (severe)

@@ -5,6 +5,10 @@
 #include <cmath>
 
 CHullPoint::CHullPoint(const Vector &p, const Vector &reference) : point(p), offset(vectorDifference(p, reference)) {
+    computePolar();
+}
+
+void CHullPoint::computePolar() {
     double s = 0.0;
     for (int i = 0; i < offset.n; ++i) s += offset.data[i] * offset.data[i];
     radius2 = s > 0.0 ? s : 0.0;
@@ -21,6 +25,8 @@ CConvexHull2D::CConvexHull2D(const Vector *pointList, int n) : CConvexHull2D(n >
     initOrder();
     computeHull();
 }
+
+CConvexHull2D::CConvexHull2D(const CVectorArray &points) : CConvexHull2D(points.items, points.count) {}
 
 CConvexHull2D::~CConvexHull2D() {
     freeHullIndices();

@@ -3,6 +3,7 @@
 // point: the point record CHullPoint and the members of CConvexHull2D that
 // create, collect, order and release these records.
 
+#include "containers/array.h"
 #include "containers/int_vector.h"
 #include "containers/vector.h"
 
@@ -16,7 +17,11 @@ public:
 
     // Two empty Vectors; angle and radius2 are not set.
     CHullPoint() {}
+    // The point, its offset from the reference and computePolar.
     CHullPoint(const Vector &p, const Vector &reference);
+
+    // radius2 and angle from the offset.
+    void computePolar();
 };
 
 class CConvexHull2D;
@@ -45,6 +50,8 @@ public:
     // The hull of the first two components of n points: reference point, one CHullPoint
     // per point (in list order), angular order and scan.
     CConvexHull2D(const Vector *pointList, int n);
+    // The same over the points of the array, in array order.
+    explicit CConvexHull2D(const CVectorArray &points);
     ~CConvexHull2D();
 
     CConvexHull2D(const CConvexHull2D &) = delete;

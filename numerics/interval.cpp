@@ -1,5 +1,6 @@
 #include "numerics/interval.h"
 
+#include <algorithm>
 #include <cmath>
 
 void Interval::set(double a, double b) {
@@ -78,6 +79,16 @@ double CLine::parameterOf(const Vector &p) const {
     for (int i = 0; i < count; ++i)
         t += (p.data[i] - origin.data[i]) * direction.data[i];
     return t;
+}
+
+double CLine::distanceTo(const Vector &p) const {
+    const double s = parameterOf(p);
+    double square = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const double r = p.data[i] - origin.data[i] - s * direction.data[i];
+        square += r * r;
+    }
+    return std::sqrt(std::max(square, 0.0));
 }
 
 CPlane::CPlane() : origin(3), normal(3) {}

@@ -57,6 +57,9 @@ public:
     Vector pointAt(double t) const;
     // (p - origin) . direction over p's components (at most three).
     double parameterOf(const Vector &p) const;
+    // The distance of p from the line: |w - (w . direction) direction| for w = p - origin (the
+    // direction taken as of unit length), the square floored at 0.
+    double distanceTo(const Vector &p) const;
 };
 
 class CPlane {

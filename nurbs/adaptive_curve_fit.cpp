@@ -118,16 +118,23 @@ void fitAndMeasurePlain(NurbsSurf *&curve, CMessPunktSubset &points, int iterati
 
 }  // namespace
 
-void adaptCurve(NurbsSurf *&curve, double tol, CMessPunktSubset &points, int limit, bool orthogonal, double, double,
-                double) {
-    if (orthogonal) {
-        // The orthogonal-distance surface approximation is not part of this library yet.
-        std::cout << "adaptCurve: orthogonal distance approximation not available" << std::endl;
-        return;
-    }
+void adaptCurve(NurbsSurf *&curve, double tol, CMessPunktSubset &points, int limit, bool orthogonal, double,
+                double r2, double r3) {
     Vector err;
     double dmax = 0.0;
-    fitAndMeasurePlain(curve, points, 2, 0, err, dmax);
+    // The orthogonal fit weighs each deviation by r2 along the point's normal and by r3
+    // across it, and measures the distances along the normals.
+    const auto fitAndMeasure = [&](int iterations, int correction) {
+        if (!orthogonal) {
+            fitAndMeasurePlain(curve, points, iterations, correction, err, dmax);
+            return;
+        }
+        curve->approximateSurfaceOrtho(points, 8, true, r2, r3);
+        curve->freeConstraintElimination();  // the next pass inserts knots
+        spanNormalErrors(points, curve, err, &dmax);
+        std::cout << "ortho: maxDist=" << dmax << std::endl;
+    };
+    fitAndMeasure(2, 0);
     int insertCount = 0, passes = 0;
     while (dmax > tol) {
         const bool stop = passes >= limit;
@@ -149,7 +156,7 @@ void adaptCurve(NurbsSurf *&curve, double tol, CMessPunktSubset &points, int lim
             std::cout << "inserting" << u << std::endl;
             ++insertCount;
         }
-        fitAndMeasurePlain(curve, points, 4, 1, err, dmax);
+        fitAndMeasure(4, 1);
     }
     if (passes >= limit) std::cout << "maxiter reached in adaptcurve" << std::endl;
     std::cout << "insertCount in adaptCurve=" << insertCount << std::endl;

@@ -39,8 +39,9 @@ void orientCurveChain(ZQ::Array<NurbsSurf *> &curves);
 // exceeds tol and fewer than `limit` passes ran, one knot into the middle of each of the
 // (up to) three spans of largest error and fit and measure again.  Plain mode: the
 // constrained Newton fit (2 iterations at first, 4 in the passes), deviations by
-// dist2.  Orthogonal mode (deviation along each point's Normal, weighted r2 along and
-// r3 across) needs the orthogonal-distance approximation.  Prints "inserting" u per
+// dist2.  Orthogonal mode: the orthogonal-distance approximation (8 iterations, each
+// deviation weighted r2 along the point's Normal and r3 across it), deviations along the
+// normals (spanNormalErrors), "ortho: maxDist=" dmax after every fit.  Prints "inserting" u per
 // knot, "maxiter reached in adaptcurve" when the pass count reached the limit, and
 // "insertCount in adaptCurve=" with the number of knots.
 void adaptCurve(NurbsSurf *&curve, double tol, CMessPunktSubset &points, int limit, bool orthogonal, double r1,

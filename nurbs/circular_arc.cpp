@@ -8,6 +8,8 @@
 
 #include "numerics/geometry_solvers.h"
 #include "numerics/interval.h"
+#include "numerics/rotation.h"
+#include "containers/messpunkt.h"
 #include "containers/vector.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
@@ -133,5 +135,75 @@ NurbsSurf *arcFromCentre(const double *start, const double *end, const double *c
                                                               arc->cartesianControlPointValue(count - 1, 0)));
     NurbsSurf *fitted = arc;
     arc->fitSurfaceNewton(&all, &fitted, 10, false, true, 1, nullptr, 1.0, 0.0, -1.0);
+    return arc;
+}
+
+NurbsSurf *arcFromRadius(const double *start, const double *end, double r, const double *plane,
+                         const double *reference)
+{
+    const Vector S(start, 3), E(end, 3), R(reference, 3);
+    const Vector chord = vectorDifference(E, S);
+    const double h = 0.5 * norm(chord);
+    Vector n(plane, 3);
+    n.divideBy(std::max(norm(n), 2.2e-16));
+    const double D = r * r - h * h;
+    if (D <= 0.0)
+        return nullptr;
+    const double d = std::sqrt(D);
+    const CRotation quarter(n, 0.5 * M_PI);
+    const Vector l = matrixTimesVector(quarter, normalizedVector(chord));
+    Vector plus(3), minus(3);
+    for (int k = 0; k < 3; ++k) {
+        const double M = 0.5 * (S[k] + E[k]);
+        plus[k] = M + d * l[k];
+        minus[k] = M - d * l[k];
+    }
+    const double ePlus = std::fabs(squaredNorm(vectorDifference(plus, R)) - r * r);
+    const double eMinus = std::fabs(squaredNorm(vectorDifference(minus, R)) - r * r);
+    const Vector &centre = ePlus >= eMinus ? minus : plus;
+    return arcFromCentre(S.data, E.data, centre.data, true);
+}
+
+NurbsSurf *arcFromAngle(const Vector &P, const Vector &u, const Vector &t, double r, double degrees, bool rational)
+{
+    Vector Q(P);
+    for (int k = 0; k < 3; ++k)
+        Q[k] += r * t[k];
+    const CRotation turn(crossProduct(u, t), -degrees * M_PI / 180.0);
+    const Vector d = normalizedVector(matrixTimesVector(turn, normalizedVector(vectorDifference(P, Q))));
+    Vector E(Q);
+    for (int k = 0; k < 3; ++k)
+        E[k] += r * d[k];
+    return arcFromCentre(P.data, E.data, Q.data, rational);
+}
+
+NurbsSurf *arcFromTangent(const MessPunkt &start, const Vector &end)
+{
+    const Vector P(start.Point.data, 3);
+    const Vector E(end.data, 3);
+    // The caller's tangent stays as it is: the flip works on a copy.
+    Vector T(start.Tangent.data, 3);
+    CPlane normalPlane;
+    normalPlane.setNormal(T.data);
+    const Vector chord = vectorDifference(E, P);
+    const bool flipped = dotProduct(chord, normalPlane.normal) <= 0.0;
+    if (flipped)
+        T.scaleBy(-1.0);
+    const Vector f = normalizedVector(T);
+    const double denominator = 2.0 * dotProduct(f, chord);
+    if (!(std::fabs(denominator) > 1e-12 * norm(chord)))
+        return nullptr;
+    // The corner lies as far from P as from E.
+    const double lambda = squaredNorm(chord) / denominator;
+    Vector corner(P);
+    for (int k = 0; k < 3; ++k)
+        corner[k] += lambda * f[k];
+    const double turn = angleBetween(vectorDifference(corner, P), vectorDifference(E, corner));
+    const double c = std::cos(0.5 * turn);
+    knots k(2, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *arc = new NurbsSurf(&k, nullptr);
+    arc->setControlPointWeighted(0, 0, P, 1.0);
+    arc->setControlPointWeighted(1, 0, corner, flipped ? -c : c);
+    arc->setControlPointWeighted(2, 0, E, 1.0);
     return arc;
 }

@@ -30,3 +30,24 @@ double angleAroundAxis(const Vector &a, const Vector &b, const Vector &axis);
 // otherwise a polynomial cubic fitted to it.  A new curve owned by the caller; null when a
 // pointer is null.
 NurbsSurf *arcFromCentre(const double *start, const double *end, const double *centre, bool rational);
+
+class MessPunkt;
+
+// The rational arc from `start` to `end` (three doubles each) of radius r in the plane whose
+// normal is the first three of the four `plane` values (the fourth, the offset, has no
+// effect): of the two centres at distance sqrt(r^2 - h^2) from the chord's midpoint (h half
+// the chord) the one whose circle passes nearest `reference` (| |c - R|^2 - r^2 | smallest, a
+// tie to the centre on the side of -(n x chord)).  Null when r is not above half the chord.
+NurbsSurf *arcFromRadius(const double *start, const double *end, double r, const double *plane,
+                         const double *reference);
+
+// The arc from P about the centre Q = P + r t (t as given, not normalised) through `degrees`,
+// turning unit(P - Q) about u x t by -degrees: arcFromCentre of P, Q + r d and Q.
+NurbsSurf *arcFromAngle(const Vector &P, const Vector &u, const Vector &t, double r, double degrees, bool rational);
+
+// The rational arc that leaves the data point's Point along its Tangent and ends at `end`: the
+// short arc when `end` lies ahead of the plane through the point normal to the tangent,
+// otherwise the complementary long arc (a negative middle weight).  The data point is not
+// changed.  Null when end - Point is perpendicular to the tangent (also when they coincide):
+// no corner point exists then.
+NurbsSurf *arcFromTangent(const MessPunkt &start, const Vector &end);

@@ -32,6 +32,16 @@ int NurbsSurf::addLinearConstraint(const Vector &coefficients, double rhs) {
     return linearConstraints.count;
 }
 
+void appendDenseRows(NurbsSurf *surface, const CSparseEquationList &list, double sign) {
+    const int size = 4 * surface->nuCtrlPts() * surface->nvCtrlPts();
+    for (int e = 0; e < list.count; ++e) {
+        const CSparseLinearEquation &equation = list.items[e];
+        Vector row(size);
+        for (int k = 0; k < equation.cellCount(); ++k) row[equation.cellIndex(k)] += sign * equation.cellValue(k);
+        surface->addLinearConstraint(row, sign * equation.rhs);
+    }
+}
+
 // --- point builders ------------------------------------------------------------------------
 
 void addFixPointEquations(NurbsSurf *surface, int i, int j, CSparseEquationList &list) {

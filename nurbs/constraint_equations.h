@@ -52,6 +52,11 @@ void addInPlaneEquation(NurbsSurf *surface, int i, int j, const Vector &n, doubl
 // (i, j) moves only along d.  Nothing for a fixed point.
 void addInLineEquations(NurbsSurf *surface, int i, int j, const Vector &d, CSparseEquationList &list);
 
+// Appends every equation of the list to the surface's dense rows in list order
+// (addLinearConstraint: coefficients over all 4 nu nv fit variables), coefficients and
+// right-hand side multiplied by `sign`.
+void appendDenseRows(NurbsSurf *surface, const CSparseEquationList &list, double sign = 1.0);
+
 // (w p0, w p1, w p2, w).
 Vector homogeneousPoint(const Vector &p, double w);
 

@@ -183,10 +183,7 @@ bool smoothControlNetInBlocks(NurbsSurf *surface, int size, int step, int margin
     return true;
 }
 
-namespace {
-
-// Respaces the control points of one row (alongU) or column of the net.
-void respaceLine(NurbsSurf *surface, int index, bool alongU)
+void respaceControlLine(NurbsSurf *surface, int index, bool alongU, const Vector *fractions)
 {
     const knots *k = alongU ? surface->uKnots : surface->vKnots;
     const bool cyclic = k && k->endCondition == knots::CyclicEnd;
@@ -205,7 +202,7 @@ void respaceLine(NurbsSurf *surface, int index, bool alongU)
     chordLengthKnots(line);
     const Interval d = *line->domain(0);
     for (int c = 0; c < count; ++c) {
-        const double t = cyclic ? double(c) / count : double(c) / (count - 1);
+        const double t = fractions ? (*fractions)[c] : (cyclic ? double(c) / count : double(c) / (count - 1));
         const Vector p = line->evalPoint(d.lo + t * (d.hi - d.lo), 0.0);
         if (alongU)
             surface->setCartesianControlPointAt(c, index, p);
@@ -215,15 +212,13 @@ void respaceLine(NurbsSurf *surface, int index, bool alongU)
     delete line;
 }
 
-}  // namespace
-
 bool respaceControlRows(NurbsSurf *surface)
 {
     const int nU = surface->nuCtrlPts(), nV = surface->nvCtrlPts();
     for (int j = 0; j < nV; ++j)
-        respaceLine(surface, j, true);
+        respaceControlLine(surface, j, true, nullptr);
     for (int i = 0; i < nU; ++i)
-        respaceLine(surface, i, false);
+        respaceControlLine(surface, i, false, nullptr);
     surface->setUKnots(nullptr);
     surface->setVKnots(nullptr);
     return true;

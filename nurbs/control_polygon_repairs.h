@@ -5,6 +5,7 @@
 
 class NurbsSurf;
 class CProgress;
+class Vector;
 
 // Every interior control point whose control polygon turns back (interior angle below minAngle
 // degrees, or no angle at all), first along u, then along v, is moved to the midpoint of its two
@@ -39,6 +40,12 @@ bool smoothControlNetInBlocks(NurbsSurf *surface, int size, int step, int margin
 // polygon (weights kept), then gives both directions uniform knots for their counts and degrees.
 // Always true.
 bool respaceControlRows(NurbsSurf *surface);
+
+// Moves the control points of row `index` (alongU: the points (i, index)) or of column `index`
+// (the points (index, j)) along the row's own control polygon, taken with chord-length knots, to
+// the given fractions of its length (one per point, weights kept); null fractions space them
+// evenly (a cyclic row over its whole ring).  Nothing changes when the row cannot be made.
+void respaceControlLine(NurbsSurf *surface, int index, bool alongU, const Vector *fractions);
 
 // 1 / the largest curvature of the curve over 3n + 1 evenly spaced samples (n control points);
 // 1e16 for a straight curve.

@@ -100,14 +100,7 @@ double NurbsSurf::fitLineSearch(const Vector &y, double t0, CMessPunktSubset &po
         return 0.0;
     }
     const Vector step = expandReducedStep(y);
-    const int count = nuCtrlPts() * nvCtrlPts();
-    std::vector<Vector> base(count);
-    for (int k = 0; k < count; ++k) {
-        double w = 1.0;
-        const Vector p = pointAndWeight(k % nuCtrlPts(), k / nuCtrlPts(), w);
-        base[k] = homogeneousPoint(p, 1.0);
-        base[k][3] = w;
-    }
+    const std::vector<Vector> base = fitStepBase();
     if (std::fabs(d2max) < 1e-8) d2max = 1e-8;
     const double scale = std::sqrt(d2max);
 

@@ -35,6 +35,18 @@ Vector NurbsSurf::expandReducedStep(const Vector &y) const {
     return step;
 }
 
+std::vector<Vector> NurbsSurf::fitStepBase() const {
+    const int nu = nuCtrlPts(), count = nu * nvCtrlPts();
+    std::vector<Vector> base(count);
+    for (int k = 0; k < count; ++k) {
+        double w = 1.0;
+        const Vector p = pointAndWeight(k % nu, k / nu, w);
+        base[k] = homogeneousPoint(p, 1.0);
+        base[k][3] = w;
+    }
+    return base;
+}
+
 void NurbsSurf::applyFitStep(const Vector *base, const Vector &step, double t, double scale) {
     const int count = nuCtrlPts() * nvCtrlPts();
     for (int k = 0; k < count; ++k) controlNet[k] = base[k];

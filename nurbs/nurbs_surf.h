@@ -192,6 +192,8 @@ public:
     // is floored at 1e-4; with limitFitStep each coordinate move is damped against
     // scale x fitStepLimitFactor.
     void applyFitStep(const Vector *base, const Vector &step, double t, double scale);
+    // The base of applyFitStep: the current net as nu nv points (x, y, z, w), cartesian.
+    std::vector<Vector> fitStepBase() const;
     // Depth 0: on the outer rows; depth 1: on the two outer rows of each side
     // (indices against the knot counts n); other depths false.
     bool isNearBoundary(int i, int j, int depth) const;
@@ -261,6 +263,83 @@ public:
     void fixCornerWeights();
     void fixControlPointsByResidual(CMessPunktSubset &data, bool useInPlane, bool fixUnsupported);
     bool hasKnownStatus() const { return status == 0 || status == 1; }
+    // --- boundary builders (nurbs/boundary_builders.cpp) ----------------------------------
+    // One side of the patch (uvSouth .. uvEast; another position prints "invalid boundary
+    // position for " and the builder's name and changes nothing).  fixg0 fixes the
+    // boundary row, fixg2 also the first inner row, fixThreeBoundaryRows also the second
+    // (none of them skips fixed points).  fixg1 adds to fixg0 one dense row per Greville
+    // abscissa along the side keeping the cross-boundary derivative in the current
+    // tangent plane (on a curve only fixg0's constraints and the invalid-position line).
+    void fixg0(int position);
+    void fixg1(int position);
+    void fixg2(int position);
+    void fixThreeBoundaryRows(int position);
+    // fixControlPointInPlane(i, j, normal) along the boundary row.
+    void fixInPlane(int position, const Vector &normal);
+    // fixEqualResidual(boundary point, its first inner neighbour, normal) along the row.
+    void fixSymmetryPlane(int position, const Vector &normal);
+    // Unless (i0, j0) is in fixedControlPoints: prints "fix equal residual on i0=..." and
+    // appends three dense rows step(i0, j0) = (I - n n^T) step(i1, j1).
+    void fixEqualResidual(int i0, int j0, int i1, int j1, const Vector &n);
+
+    // --- symmetry plane (nurbs/symmetry_plane.cpp) ------------------------------------------
+    // Projects the boundary row of `position` onto the plane; with mirror the first inner
+    // row is moved onto the plane normals through the boundary points and the second
+    // inner row loses its offset along the boundary; with tangentToPlane (and not mirror)
+    // the first inner row is projected into the plane and held there by in-plane
+    // constraints.  addBoundaryConstraint first registers a CBoundaryConstraint
+    // (symmetry with mirror, else inPlane) replacing an equal one.  Weights are kept.
+    void applySymmetryPlane(int position, CPlane plane, bool mirror, bool addBoundaryConstraint,
+                            bool tangentToPlane);
+
+    // --- control-net relation rows (nurbs/relation_rows.cpp) --------------------------------
+    // Dense rows on the coordinate steps (P(i, j) the step of control point (i, j)).
+    // P(i0, j0) = P(i1, j1).
+    void fixEqualControlPoints(int i0, int j0, int i1, int j1);
+    // P(i0, j0) = (1 - t) P(i1, j1) + t P(i2, j2).
+    void fixControlPointOnSegment(int i0, int j0, int i1, int j1, int i2, int j2, double t);
+    // n . P(i, j) = d.
+    void fixControlPointPlaneRow(int i, int j, const Vector &n, double d);
+    // n . P(i0, j0) = m . P(i1, j1).
+    void fixControlPointPlaneRelation(int i0, int j0, const Vector &n, int i1, int j1, const Vector &m);
+    // The whole net may only translate: 3 (nu nv - 1) rows.
+    void fixShape();
+    // Every control point not in fixedControlPoints moves only along the unit normal at
+    // its basis-maximum parameters; the boundary points only (a single row or column
+    // walked once).
+    void fixNormalMotion();
+    void fixBoundaryNormalMotion();
+    // direction 0 on a cubic u direction: for the simple interior breakpoints k in
+    // [max(first, 1), min(last, m - 1)) no jump of the third derivative of control row
+    // `row` (a multiple knot is skipped with one line); direction 1 only prints the
+    // diagnostic lines; anything else does nothing.
+    void fixKnotContinuity(int first, int last, int row, int direction);
+
+    // --- collinearity at C0 knots (nurbs/c0_knot_collinearity.cpp) --------------------------
+    // Removes every ij_relation constraint, then at every u knot of multiplicity pu
+    // (pu + 1 on a cyclic vector) puts the three control points around it in every row
+    // on one line (points with single-point constraints stay) and ties the middle one
+    // to its neighbours by a three-point relation constraint.
+    void fixAroundC0Knots();
+
+    // --- control-point dragging (nurbs/control_point_drag.cpp) ------------------------------
+    // Mode 0: control point (i, j) goes to target.  Mode 1: every control point moves by
+    // dragFalloff(u) dragFalloff(v) (target - P(i, j)); the exponents are those of the
+    // sides before and after the dragged index in u and v; a direction of a single
+    // control point has the factor 1.  Other modes do nothing.  Weights are kept.
+    void dragControlPoint(int i, int j, const Vector &target, int mode, double uBefore, double uAfter,
+                          double vBefore, double vAfter);
+    // Adds delta to the cartesian control point (i, j), keeping its weight.
+    void moveControlPointBy(int i, int j, const Vector &delta);
+
+    // --- orthogonal-distance approximation (nurbs/ortho_approximation.cpp) -----------------
+    // Gauss-Newton steps in the reduced fit variables on the residuals M (S - P), M the
+    // 6 x 3 split of a point's deviation into c n n^T and d (I - n n^T) by its Normal;
+    // only points with a Normal take part.  Ends after maxIterations accepted steps, a
+    // step shorter than 1e-10, a step that raised the residual (taken back) or an
+    // interrupt (SIGINT); see nurbs/ortho_approximation.h.  Not re-entrant.
+    void approximateSurfaceOrtho(CMessPunktSubset &points, int maxIterations, bool orthogonal, double c, double d);
+
     // A surface that cannot be used: its status is not 1, a knot vector is missing or
     // unhealthy, or the control net is missing.
     bool isInvalid() const {

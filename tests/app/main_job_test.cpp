@@ -104,25 +104,17 @@ double sideGap(NurbsSurf &a, int ka, NurbsSurf &b, int kb)
     return gap;
 }
 
-// The area-like extent of a surface: the diagonal of its corner box.
-double extent(NurbsSurf &s)
-{
-    Vector p(3), q(3);
-    s.pointAtNormalized(p, 0, 0);
-    s.pointAtNormalized(q, 1, 1);
-    return distance(p, q);
-}
-
 // What a run reaches: the largest distance of a surface from the mesh and from the analytic
-// shape, and the largest seam angle in degrees.  The goal is 0.02 and 0.1 degree; where the fits
-// and the matcher do not reach it on an input, its test states what they reach.
+// shape, and the largest seam angle in degrees.  The level is 0.02 and 0.1 degree (with G0 within
+// the gap 0.01); where the fits and the matcher do better on an input, its test holds them to it.
 struct Reached {
     double distance;
     double angle;
 };
 
-// The whole check of one run on a 3 x 3 grid: report, matcher lines, IGES structure and
-// surfaces against the analytic shape, and the four interior seams.  Answers the file text.
+// The whole check of one run on a 3 x 3 grid (four squares; their outer ring makes no face):
+// report, matcher lines, IGES structure and surfaces against the analytic shape, and the four
+// interior seams.  Answers the file text.
 std::string checkRun(const apptest::TempFolder &folder, const std::string &name,
                      double (*shapeDistance)(const samplenet::Point3 &), const Reached &reached)
 {
@@ -139,24 +131,27 @@ std::string checkRun(const apptest::TempFolder &folder, const std::string &name,
     for (const std::string &line : lines)
         report += line + "\n";
     SCOPED_TRACE(report);
-    EXPECT_EQ(f.faces, 5);
-    EXPECT_EQ(f.withSurface, 5);
-    EXPECT_EQ(f.faceMax.size(), 5u);
-    for (double d : f.faceMax)
+    EXPECT_EQ(f.faces, 4);
+    EXPECT_EQ(f.withSurface, 4);
+    EXPECT_EQ(f.faceMax.size(), 4u);
+    for (double d : f.faceMax) {
+        EXPECT_LE(d, 0.02);
         EXPECT_LE(d, reached.distance);
+    }
     EXPECT_LE(f.g0Max, 0.01);
     EXPECT_LE(f.g1Max, reached.angle);
     // The report says the level is reached exactly when both figures are within the levels.
     EXPECT_EQ(f.reached, f.g0Max <= 0.01 && f.g1Max <= 0.1);
-    EXPECT_EQ(f.surfacesWritten, 5);
+    EXPECT_TRUE(f.reached);
+    EXPECT_EQ(f.surfacesWritten, 4);
     EXPECT_FALSE(apptest::exists(output + ".part"));
 
     const std::string text = readFile(output);
-    EXPECT_EQ(apptest::igesStructureProblem(text, 5), "");
+    EXPECT_EQ(apptest::igesStructureProblem(text, 4), "");
     apptest::IgesReadBack back = apptest::readIges(output);
     EXPECT_TRUE(back.answer);
-    EXPECT_EQ(back.types, std::vector<int>(5, 128));
-    if (back.surfaces.size() != 5u) {
+    EXPECT_EQ(back.types, std::vector<int>(4, 128));
+    if (back.surfaces.size() != 4u) {
         ADD_FAILURE() << back.surfaces.size() << " surfaces read back";
         return text;
     }
@@ -171,11 +166,9 @@ std::string checkRun(const apptest::TempFolder &folder, const std::string &name,
             }
         EXPECT_LE(worst, reached.distance) << "surface " << k;
     }
-    // The four squares (the outer ring's surface is the largest) meet along four interior
-    // seams, where their facing boundaries lie within the gap.
-    std::vector<NurbsSurf *> squares = back.surfaces;
-    std::sort(squares.begin(), squares.end(), [](NurbsSurf *a, NurbsSurf *b) { return extent(*a) < extent(*b); });
-    squares.pop_back();
+    // The four squares meet along four interior seams, where their facing boundaries lie
+    // within the gap.
+    const std::vector<NurbsSurf *> &squares = back.surfaces;
     int seams = 0;
     for (std::size_t a = 0; a < squares.size(); ++a)
         for (std::size_t b = a + 1; b < squares.size(); ++b)
@@ -199,9 +192,9 @@ TEST(MainJob, HalfCylinder)
 {
     const apptest::TempFolder folder("main_job_cylinder");
     ASSERT_TRUE(samplenet::writeHalfCylinderSample(folder.file("cylinder.stl"), folder.file("cylinder.grid")));
-    // On this input the fits stay within 0.13 of the mesh (not 0.02) and the matcher ends its
-    // ten sweeps at about 0.38 degree (not 0.1).
-    const Reached reached = {0.15, 0.5};
+    // The level is reached after one sweep: the surfaces end within 0.0022 of the mesh and
+    // 0.0027 of the cylinder, the seams at G0 0.002 and G1 0.098 degree.
+    const Reached reached = {0.005, 0.1};
     const std::string first = checkRun(folder, "cylinder", samplenet::cylinderDistance, reached);
     const std::string second = checkRun(folder, "cylinder", samplenet::cylinderDistance, reached);
     EXPECT_EQ(apptest::parameterTexts(first), apptest::parameterTexts(second));
@@ -211,6 +204,7 @@ TEST(MainJob, Saddle)
 {
     const apptest::TempFolder folder("main_job_saddle");
     ASSERT_TRUE(samplenet::writeSaddleSample(folder.file("saddle.stl"), folder.file("saddle.grid")));
-    // The saddle's fits stay within 0.047 of the mesh, its seams within about 0.25 degree.
-    checkRun(folder, "saddle", samplenet::saddleDistance, {0.06, 0.3});
+    // The level is reached after one sweep: the surfaces end within 0.0056 of the mesh and
+    // 0.0043 of the saddle, the seams at G0 0.0019 and G1 0.099 degree.
+    checkRun(folder, "saddle", samplenet::saddleDistance, {0.008, 0.1});
 }

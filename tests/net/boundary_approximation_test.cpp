@@ -2,6 +2,7 @@
 // inflections, the ordering of sides into a loop, and faceting by tangent turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -9,6 +10,9 @@
 
 #include "grid_fixture.h"
 #include "net/boundary_approximation.h"
+#include "net/edge_curves.h"
+#include "nurbs/arc_length.h"
+#include "nurbs/nurbs_edit.h"
 #include "nurbs/arc_length_samplers.h"
 #include "nurbs/projection_problems.h"
 #include "nurbs/tangent_turn_faceting.h"
@@ -34,6 +38,38 @@ NurbsSurf *sCurve()
 }
 
 double angleOf(const Vector &a, const Vector &b) { return angleBetween(a, b); }
+
+// The circular arc of radius r about the origin in the xy plane from angle 0 to `degrees`
+// (below 180), exact as one rational quadratic span.
+NurbsSurf *circularArc(double r, double degrees)
+{
+    const double half = degrees * pi / 360.0;
+    return nurbs_test::makeCurve(
+        {0, 0, 0, 1, 1, 1}, 2,
+        {Vector(r, 0, 0), Vector(r, r * std::tan(half), 0), Vector(r * std::cos(2 * half), r * std::sin(2 * half), 0)},
+        {1, std::cos(half), 1});
+}
+
+// The largest distance of the curve from the circle of radius r about the z axis, over 2001 samples.
+double offCircle(NurbsSurf &c, double r)
+{
+    double worst = 0.0;
+    for (int i = 0; i <= 2000; ++i) {
+        const Vector p = c.pointAt(c.startU() + (c.endU() - c.startU()) * i / 2000.0, 0);
+        worst = std::max(worst, std::fabs(std::hypot(p[0], p[1]) - r) + std::fabs(p[2]));
+    }
+    return worst;
+}
+
+// The station of control point i of `a` on `curve`: the parameter at the fraction of the arc
+// length that its Greville abscissa takes of the knot range.
+double grevilleStation(NurbsSurf &a, CParametricGeometry *curve, int i)
+{
+    Vector g;
+    a.uKnots->greville(g);
+    CArcLengthParametrisation table(curve);
+    return table.parameterAtFraction((g[i] - g[0]) / (g[g.n - 1] - g[0]));
+}
 
 }  // namespace
 
@@ -118,14 +154,14 @@ TEST(BoundaryApproximation, ApproximationInTheNormalPlanes)
         EXPECT_EQ(a->nuCtrlPts(), c.n + 1) << c.name;
         EXPECT_EQ(a->uKnots->p, c.degree) << c.name;
         EXPECT_EQ(a->eliminationMatrix, nullptr) << c.name;
-        // The ends are met exactly; every interior control point stayed in its normal plane.
+        // The ends are met exactly; every interior control point stayed in the normal plane at
+        // its Greville abscissa, taken as a fraction of the arc length.
         EXPECT_LT(patchtest::distance(a->startPoint(), c.curve->startPoint()), 1e-12) << c.name;
         EXPECT_LT(patchtest::distance(a->endPoint(), c.curve->endPoint()), 1e-12) << c.name;
-        ZQ::List<double> stations;
-        equalArcLengthParameters(c.curve, c.n, stations, 10000);
         for (int i = 1; i < c.n; ++i) {
-            const Vector p = c.curve->pointAt(stations[i], 0);
-            const Vector t = normalizedVector(c.curve->tangentAt(stations[i]));
+            const double station = grevilleStation(*a, c.curve, i);
+            const Vector p = c.curve->pointAt(station, 0);
+            const Vector t = normalizedVector(c.curve->tangentAt(station));
             EXPECT_NEAR(dotProduct(vectorDifference(a->cartesianControlPointValue(i, 0), p), t), 0.0, 1e-9)
                 << c.name << " " << i;
         }
@@ -136,6 +172,72 @@ TEST(BoundaryApproximation, ApproximationInTheNormalPlanes)
             projectPointOnCurve(c.curve, q, t);
             EXPECT_LT(patchtest::distance(q, c.curve->pointAt(t, 0)), 0.05) << c.name << " " << u;
         }
+    }
+}
+
+// Sides of several cubic spans follow a circular arc of radius 10 closely: their control points
+// are held where they act, not at equal arc-length steps.
+TEST(BoundaryApproximation, CubicSidesOfSeveralSpansFollowArcs)
+{
+    struct Case {
+        double degrees;
+        int n;  // n + 1 control points
+        double within;
+    };
+    // The counts the pairing of opposite sides gives: 7 up to 100 degrees of turning, 9 up to
+    // 220, 15 beyond; seven for 150 degrees are too few for 0.001.
+    for (const Case &c : {Case{75, 6, 0.001}, Case{75, 8, 0.001}, Case{150, 6, 0.005}, Case{150, 8, 0.001},
+                          Case{30, 4, 0.001}, Case{220, 14, 0.001}}) {
+        SCOPED_TRACE(std::to_string(c.degrees) + " degrees, " + std::to_string(c.n + 1) + " control points");
+        std::unique_ptr<NurbsSurf> arc(circularArc(10.0, std::min(c.degrees, 179.0)));
+        if (c.degrees >= 180) {
+            // Beyond one rational span: the arc of 220 degrees as the circle's first part.
+            std::unique_ptr<NurbsSurf> circle(nurbs_test::makeCircle(10.0));
+            arc.reset(subSurface(circle.get(), 0.0, 220.0 / 360.0));
+            ASSERT_NE(arc, nullptr);
+        }
+        std::unique_ptr<NurbsSurf> a;
+        testsupport::captureStdout([&] { a.reset(approximateCurveInNormalPlanes(arc.get(), c.n, false)); });
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->nuCtrlPts(), c.n + 1);
+        EXPECT_EQ(a->uKnots->p, 3);
+        EXPECT_LT(offCircle(*a, 10.0), c.within);
+    }
+}
+
+// One span (Bezier, or a cubic of four control points): the stations are the equal arc-length
+// stations, and the curve is the fit held there, to the last bit.
+TEST(BoundaryApproximation, SingleSpanHeldAtEqualArcLengthStations)
+{
+    std::unique_ptr<NurbsSurf> s(sCurve()), arc(circularArc(10.0, 75.0));
+    struct Case {
+        NurbsSurf *curve;
+        int n;
+        bool bezier;
+    };
+    for (const Case &c : {Case{s.get(), 3, false}, Case{s.get(), 5, true}, Case{arc.get(), 3, true},
+                          Case{arc.get(), 6, true}, Case{arc.get(), 2, false}}) {
+        SCOPED_TRACE(std::to_string(c.n) + (c.bezier ? " Bezier" : " cubic"));
+        std::unique_ptr<NurbsSurf> a, held;
+        testsupport::captureStdout([&] {
+            a.reset(approximateCurveInNormalPlanes(c.curve, c.n, c.bezier));
+            ZQ::List<double> stations;
+            equalArcLengthParameters(c.curve, c.n, stations, 10000);
+            const knots k(c.n, c.bezier ? c.n : std::min(c.n, 3), 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+            CMessPunktArray points;
+            const double lo = c.curve->startU(), hi = c.curve->endU();
+            for (int i = 0; i <= 5 * c.n; ++i)
+                points.append(MessPunkt(c.curve->pointAt(lo + (hi - lo) * i / (5 * c.n), 0.0), Vector(2)));
+            CMessPunktSubset data(points);
+            data.selectAll();
+            held.reset(fitCurveHeldInNormalPlanes(curveHeldInNormalPlanes(c.curve, stations, k), data, c.n));
+        });
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(held, nullptr);
+        ASSERT_EQ(a->nuCtrlPts(), held->nuCtrlPts());
+        for (int i = 0; i < a->nuCtrlPts(); ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(a->cartesianControlPointValue(i, 0)[k], held->cartesianControlPointValue(i, 0)[k]) << i;
     }
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "net/coedge.h"
-#include "net/parameter_pair.h"
+#include "containers/parameter_pair.h"
 #include "containers/sort.h"
 #include "net/seam_patches.h"
 #include "numerics/progress.h"

@@ -83,19 +83,19 @@ struct NetOn {
     }
 };
 
-// Two squares side by side on the plate, and the outer ring of six pieces around both.
+// Two squares side by side on the plate (their outer ring of six pieces makes no face).
 struct Plate : NetOn<gridtest::FlatMesh> {
     Plate() : NetOn({1.0, 5.0, 9.0}, {2.0, 8.0}) {}
 };
 
 }  // namespace
 
-// The saddle under a 3 x 3 grid: four squares and the outer ring, all ComplexApprox, follow the
-// saddle; the global matching then brings every seam within the gap and angle tolerances.
+// The saddle under a 3 x 3 grid: four squares, all ComplexApprox, follow the saddle; the global
+// matching then brings every seam within the gap and angle tolerances.
 TEST(SurfaceNetSaddle, ComplexFacesFollowTheSaddleAndMatchGlobally)
 {
     NetOn<saddletest::SaddleMesh> s({-9.0, 0.0, 9.0}, {-9.0, 0.0, 9.0});
-    ASSERT_EQ(countFaces(s.net), 5);
+    ASSERT_EQ(countFaces(s.net), 4);
     s.compute();
     for (TD::Face *f = s.net.faces; f; f = f->getNext()) {
         ASSERT_NE(f->getSurface(), nullptr);
@@ -139,7 +139,7 @@ TEST(SurfaceNetGeometry, SelectionAndRefusals)
     {
         SCOPED_TRACE("unchanged faces are skipped unless named");
         Plate p;
-        ASSERT_EQ(countFaces(p.net), 3);
+        ASSERT_EQ(countFaces(p.net), 2);
         p.compute();
         const std::vector<NurbsSurf *> first = p.surfaces();
         for (NurbsSurf *s : first)
@@ -232,11 +232,23 @@ TEST(SurfaceNetGlobalMatch, Cases)
         EXPECT_FALSE(p.net.saved);
     }
     {
-        SCOPED_TRACE("tolerance 0: ten sweeps");
+        SCOPED_TRACE("tolerances 0: ten sweeps");
         Plate p;
         p.compute();
+        // One square lifted off the plate: the joined seam keeps a bend, never exactly flat.
+        for (TD::Face *f = p.net.faces; f; f = f->getNext()) {
+            NurbsSurf *s = f->getSurface();
+            ASSERT_NE(s, nullptr);
+            for (int i = 0; i < s->nuCtrlPts() && f == p.net.faces; ++i)
+                for (int j = 0; j < s->nvCtrlPts(); ++j) {
+                    Vector q = s->cartesianControlPointValue(i, j);
+                    q[2] += 0.05;
+                    s->setCartesianControlPoint(i, j, q);
+                }
+        }
         p.net.gapTolerance = 0.0;
-        const std::string out = captured([&] { p.net.globalMatch(0, false); });
+        p.net.angleTolerance = 0.0;
+        const std::string out = captured([&] { p.net.globalMatch(0, true); });
         EXPECT_EQ(p.net.sweepCount, 10);
         EXPECT_EQ(out.find("Error-Level reached"), std::string::npos);
     }
@@ -283,7 +295,7 @@ TEST(SurfaceNetGlobalMatch, MasterSlaveSeams)
     };
     const Case cases[] = {
         {"equal states", TD::ComplexApprox, 0},
-        {"a Draft square: its four seams", TD::Draft, 4},
+        {"a Draft square: its seam with the other square", TD::Draft, 1},
         {"a Planar face", TD::Planar, 0},
     };
     for (const Case &c : cases) {

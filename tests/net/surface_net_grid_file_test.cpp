@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "grid_fixture.h"
 #include "net/face.h"
@@ -35,7 +37,7 @@ std::string fileText(const std::string &path)
 
 bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
-// The plate with two squares and their outer ring, cut into faces.
+// The plate with two squares, cut into faces.
 struct PlateNet {
     gridtest::FlatMesh mesh;
     TD::CSurfaceNet net;
@@ -95,8 +97,8 @@ TEST(SurfaceNetGridFile, FacesComeBackWithStatesImprintsAndSurfaces)
     {
         PlateNet p;
         captured([&] { p.net.recomputeGeometry(true, false, false, nullptr); });
-        TD::Face *left = faceAt(p.net, 4, 1.0), *right = faceAt(p.net, 4, 5.0), *ring = faceAt(p.net, 6, 1.0);
-        ASSERT_TRUE(left && right && ring);
+        TD::Face *left = faceAt(p.net, 4, 1.0), *right = faceAt(p.net, 4, 5.0);
+        ASSERT_TRUE(left && right);
         left->setState(TD::Imprint);
         left->setImprint(12, 30);
         left->setSecondState(TD::Imprint);
@@ -128,15 +130,13 @@ TEST(SurfaceNetGridFile, FacesComeBackWithStatesImprintsAndSurfaces)
     ASSERT_TRUE(read);
     EXPECT_TRUE(back.net.saved);
     EXPECT_EQ(back.net.getPointListCount(), 5);
-    TD::Face *left = faceAt(back.net, 4, 1.0), *right = faceAt(back.net, 4, 5.0), *ring = faceAt(back.net, 6, 1.0);
-    ASSERT_TRUE(left && right && ring);
+    TD::Face *left = faceAt(back.net, 4, 1.0), *right = faceAt(back.net, 4, 5.0);
+    ASSERT_TRUE(left && right);
     EXPECT_EQ(left->getState(), TD::Imprint);
     EXPECT_EQ(left->getSecondState(), TD::Imprint);
     EXPECT_EQ(left->getImprint1(), 12);
     EXPECT_EQ(left->getImprint2(), 30);
     EXPECT_EQ(right->getState(), TD::Frozen);
-    EXPECT_EQ(ring->getState(), TD::ComplexApprox);
-    EXPECT_EQ(ring->getSecondState(), TD::Draft);
     NurbsSurf *s = right->getSurface();
     ASSERT_NE(s, nullptr);
     size_t k = 0;
@@ -148,6 +148,67 @@ TEST(SurfaceNetGridFile, FacesComeBackWithStatesImprintsAndSurfaces)
                 EXPECT_NEAR(s->cartesianControlPointValue(i, j)[c], expected, 1e-8 * std::max(1.0, std::fabs(expected)));
             }
     EXPECT_EQ(k, controlPoints.size());
+}
+
+// A file written when the outer ring of the two squares was a face of its own: that stored face
+// has no face of the net to go to and is passed over; the squares take their stored records.
+TEST(SurfaceNetGridFile, StoredFaceOverTheOtherFacesIsPassedOver)
+{
+    const std::string path = tempPath("ring.grid");
+    std::remove(path.c_str());
+    {
+        PlateNet p;
+        // The ring through the six nodes of the two rows (node k of a row is point 3 k).
+        COffset_PointList *low = p.net.pointLists[0], *high = p.net.pointLists[1];
+        CVertex<float, 3> *ringNodes[6] = {low->points[0], low->points[3], low->points[6],
+                                           high->points[6], high->points[3], high->points[0]};
+        std::vector<std::unique_ptr<GraphAlgorithm::_CVertex>> vertices;
+        GraphAlgorithm::Cycle cycle;
+        for (int k = 0; k <= 6; ++k) {
+            vertices.emplace_back(new GraphAlgorithm::_CVertex(ringNodes[k % 6]));
+            cycle.append(vertices.back().get());
+        }
+        ZQ::List<CCoEdge *> seams;
+        for (int i = 0; i < p.net.coEdges.count; ++i)
+            if (p.net.coEdges.items[i]->pointList != p.net.pointLists[3])  // not the middle column
+                seams.append(p.net.coEdges.items[i]);
+        ASSERT_EQ(seams.count, 6);
+        ZQ::Set<CVertex<float, 3> *> corners;
+        for (int k : {0, 2, 3, 5})
+            corners.insert(ringNodes[k]);
+        ASSERT_TRUE(p.net.makeFace(cycle, seams, corners));
+        captured([&] { p.net.recomputeGeometry(true, false, false, nullptr); });
+        ASSERT_NE(faceAt(p.net, 6, 1.0), nullptr);
+        TD::Face *left = faceAt(p.net, 4, 1.0);
+        ASSERT_NE(left, nullptr);
+        left->setState(TD::Frozen);
+        left->setSecondState(TD::Frozen);
+        bool written = false;
+        captured([&] { written = p.net.writeGrid(path.c_str()); });
+        ASSERT_TRUE(written);
+    }
+    // Three stored faces, one with the ring's six nodes.
+    const std::string text = fileText(path);
+    EXPECT_NE(text.find("\n6 ", text.find("Topology\n")), std::string::npos);
+    PlateNet back(false);
+    bool read = false;
+    captured([&] { read = back.net.readGrid(path.c_str()); });
+    std::remove(path.c_str());
+    EXPECT_TRUE(read);
+    EXPECT_EQ(back.net.gridReadProblem, "");
+    int faces = 0;
+    for (TD::Face *f = back.net.faces; f; f = f->getNext()) {
+        ++faces;
+        EXPECT_EQ(f->getFirstLoop()->getCoEdgeCount(), 4);
+        EXPECT_NE(f->getSurface(), nullptr);
+    }
+    EXPECT_EQ(faces, 2);
+    TD::Face *left = faceAt(back.net, 4, 1.0), *right = faceAt(back.net, 4, 5.0);
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->getState(), TD::Frozen);
+    EXPECT_EQ(left->getSecondState(), TD::Frozen);
+    EXPECT_EQ(right->getState(), TD::ComplexApprox);
+    EXPECT_EQ(right->getSecondState(), TD::Draft);
 }
 
 // Without online topology the user is asked; No writes nothing, Yes writes version 2.

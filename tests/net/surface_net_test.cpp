@@ -100,9 +100,9 @@ TEST(SurfaceNet, MouseHooksRefuseWhileBusyAndPassWithY)
 TEST(SurfaceNet, CollectFaceSurfacesSkipsRibbonsAndEmptyFaces)
 {
     Net net;
-    LineGrid grid(net, 4, 2);
+    LineGrid grid(net, 5, 2);
     quietBuild(net);
-    ASSERT_EQ(faceCount(net), 4);  // three squares and their ring
+    ASSERT_EQ(faceCount(net), 4);  // four squares in a row
     TD::Face *f[4];
     int k = 0;
     for (TD::Face *face = net.faces; face; face = face->getNext())

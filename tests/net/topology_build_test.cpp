@@ -14,44 +14,48 @@ using nettest::Net;
 using nettest::quietBuild;
 
 struct GridCase {
-    int n;
+    int columns, rows;
     int faces;
-    int rings;  // faces with more than four edges (the outer ring)
 };
 
 class TopologyGrid : public testing::TestWithParam<GridCase> {};
 
-// n x n crossing poly-lines: the squares, then the outer ring merged to four sides.
-TEST_P(TopologyGrid, SquaresAndTheOuterRing)
+// Crossing poly-lines: the squares; their outer ring (pieces used once, bounding exactly the
+// squares) makes no face over them.
+TEST_P(TopologyGrid, SquaresWithoutTheOuterRing)
 {
     const GridCase c = GetParam();
     Net net;
-    LineGrid grid(net, c.n, c.n);
+    LineGrid grid(net, c.columns, c.rows);
     EXPECT_TRUE(quietBuild(net));
     EXPECT_EQ(faceCount(net), c.faces);
-    int rings = 0;
     for (TD::Face *f = net.faces; f; f = f->getNext()) {
         TD::Loop *l = f->getFirstLoop();
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->countSides(), 4);
+        EXPECT_EQ(l->getCoEdgeCount(), 4);
         EXPECT_EQ(l->getVertexSet().count, 4);
         EXPECT_EQ(f->getState(), TD::ComplexApprox);
-        if (l->getCoEdgeCount() > 4) {
-            ++rings;
-            EXPECT_EQ(l->getCoEdgeCount(), 4 * (c.n - 1));
-        }
     }
-    EXPECT_EQ(rings, c.rings);
     // Every piece of the grid is one seam.
-    EXPECT_EQ(net.coEdges.count, 2 * c.n * (c.n - 1));
+    EXPECT_EQ(net.coEdges.count, c.columns * (c.rows - 1) + c.rows * (c.columns - 1));
     EXPECT_NE(faceWithCorners(net, {grid.node(0, 0), grid.node(1, 0), grid.node(1, 1), grid.node(0, 1)}), nullptr);
+    EXPECT_EQ(faceWithCorners(net, {grid.node(0, 0), grid.node(c.columns - 1, 0),
+                                    grid.node(c.columns - 1, c.rows - 1), grid.node(0, c.rows - 1)}) != nullptr,
+              c.faces == 1);
+    // A rebuild finds the same faces.
+    const TD::Face *first = net.faces;
+    EXPECT_TRUE(quietBuild(net));
+    EXPECT_EQ(faceCount(net), c.faces);
+    EXPECT_EQ(net.faces, first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, TopologyGrid,
-                         testing::Values(GridCase{2, 1, 0}, GridCase{3, 5, 1}, GridCase{4, 10, 1}));
+                         testing::Values(GridCase{2, 2, 1}, GridCase{3, 3, 4}, GridCase{4, 4, 9}, GridCase{3, 4, 6},
+                                         GridCase{3, 2, 2}, GridCase{5, 5, 16}));
 
 // A coarse face with a T-node on its side next to two fine faces: the coarse face has five
-// edges on four sides; the ring of seven pieces is a fourth face.
+// edges on four sides and is kept; the ring of seven pieces around all three makes no face.
 TEST(TopologyBuild, TNodeSideCountsAsOneSide)
 {
     Net net;
@@ -65,16 +69,37 @@ TEST(TopologyBuild, TNodeSideCountsAsOneSide)
     right->insertPointNearest(e);
     nettest::addLine(net, {t, e});
     ASSERT_TRUE(quietBuild(net));
-    EXPECT_EQ(faceCount(net), 4);
+    EXPECT_EQ(faceCount(net), 3);
     TD::Face *coarse = faceWithCorners(net, {grid.node(0, 0), grid.node(1, 0), grid.node(1, 1), grid.node(0, 1)});
     ASSERT_NE(coarse, nullptr);
     EXPECT_EQ(coarse->getFirstLoop()->getCoEdgeCount(), 5);
     EXPECT_EQ(coarse->getFirstLoop()->countSides(), 4);
     EXPECT_NE(faceWithCorners(net, {grid.node(1, 0), grid.node(2, 0), e, t}), nullptr);
     EXPECT_NE(faceWithCorners(net, {t, e, grid.node(2, 1), grid.node(1, 1)}), nullptr);
-    TD::Face *ring = faceWithCorners(net, {grid.node(0, 0), grid.node(2, 0), grid.node(2, 1), grid.node(0, 1)});
-    ASSERT_NE(ring, nullptr);
-    EXPECT_EQ(ring->getFirstLoop()->getCoEdgeCount(), 7);
+    EXPECT_EQ(faceWithCorners(net, {grid.node(0, 0), grid.node(2, 0), grid.node(2, 1), grid.node(0, 1)}), nullptr);
+}
+
+// Cycles of more pieces than sides whose pieces are all used once but which are not the whole
+// boundary of the faces around them are real faces.  In a 4 x 4 grid a poly-line hangs from a
+// point on the top side of the middle square into it: that point is a node, so the middle
+// square and the one above it have five pieces each; whichever is taken second has every piece
+// used once, yet the faces around it are bounded by the outer ring as well.
+TEST(TopologyBuild, FaceWithPiecesUsedOnceInsideTheNetIsKept)
+{
+    Net net;
+    LineGrid grid(net, 4, 4, 10.0f);
+    Tamsid::CGridPoint *t = gridtest::gridPoint(15.0f, 20.0f);
+    grid.rows[2]->insertPointNearest(t);
+    nettest::addLine(net, {t, gridtest::gridPoint(15.0f, 15.0f)});
+    ASSERT_TRUE(quietBuild(net));
+    EXPECT_EQ(faceCount(net), 9);
+    for (TD::Face *f : {faceWithCorners(net, {grid.node(1, 1), grid.node(2, 1), grid.node(2, 2), grid.node(1, 2)}),
+                        faceWithCorners(net, {grid.node(1, 2), grid.node(2, 2), grid.node(2, 3), grid.node(1, 3)})}) {
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->getFirstLoop()->getCoEdgeCount(), 5);
+        EXPECT_EQ(f->getFirstLoop()->countSides(), 4);
+    }
+    EXPECT_EQ(faceWithCorners(net, {grid.node(0, 0), grid.node(3, 0), grid.node(3, 3), grid.node(0, 3)}), nullptr);
 }
 
 // A triangle is a face but leaves its edges free: both squares along its edge AB are made.
@@ -173,7 +198,7 @@ TEST(TopologyBuild, FaceDeletionDetachesSeams)
     Net net;
     LineGrid grid(net, 3, 2);
     ASSERT_TRUE(quietBuild(net));
-    ASSERT_EQ(faceCount(net), 3);  // two squares and their ring
+    ASSERT_EQ(faceCount(net), 2);  // two squares
     int sidesBefore = 0;
     for (int i = 0; i < net.coEdges.count; ++i)
         sidesBefore += (net.coEdges.items[i]->leftLoop != nullptr) + (net.coEdges.items[i]->rightLoop != nullptr);
@@ -187,7 +212,7 @@ TEST(TopologyBuild, FaceDeletionDetachesSeams)
         EXPECT_EQ(net.coEdges.items[i]->leftLoop, nullptr);
     EXPECT_TRUE(net.deleteFace(face));
     EXPECT_FALSE(net.deleteFace(nullptr));
-    EXPECT_EQ(faceCount(net), 2);
+    EXPECT_EQ(faceCount(net), 1);
 
     net.removeCoEdgesAt(grid.node(0, 0));
     EXPECT_EQ(net.coEdges.count, 7 - 2);

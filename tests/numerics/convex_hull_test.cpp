@@ -21,6 +21,27 @@ TEST(HullPoint, OffsetRadiusAndAngle) {
     EXPECT_EQ(self.point[1], 3.0);
 }
 
+TEST(HullPoint, ComputePolarFollowsTheOffset) {
+    CHullPoint p(Vector(1.0, 1.0), Vector(0.0, 0.0));
+    p.offset = Vector(0.0, -2.0);
+    p.computePolar();
+    EXPECT_EQ(p.radius2, 4.0);
+    EXPECT_DOUBLE_EQ(p.angle, -0.5 * 3.141592653589793);
+}
+
+TEST(ConvexHull, ArrayFormMatchesThePointListForm) {
+    CVectorArray points;
+    const double xy[][2] = {{0, 0}, {4, 0}, {4, 0}, {2, 1}, {4, 3}, {0, 3}, {1, -1}, {3, -1}};
+    for (const auto &p : xy) points.append(Vector(p[0], p[1]));
+    CConvexHull2D fromArray(points);
+    CConvexHull2D fromList(points.items, points.count);
+    EXPECT_EQ(fromArray.reference, Vector(3.0, -1.0));  // lowest y, then largest x
+    ASSERT_EQ(fromArray.count, points.count);
+    ASSERT_EQ(fromArray.hull.count, fromList.hull.count);
+    for (int i = 0; i < fromArray.hull.count; ++i) EXPECT_EQ(fromArray.hull.items[i], fromList.hull.items[i]) << i;
+    for (int i = 0; i < fromArray.count; ++i) EXPECT_EQ(fromArray.order[i], fromList.order[i]) << i;
+}
+
 TEST(ConvexHull, AddPointGrowsByHalf) {
     CConvexHull2D hull(6);
     EXPECT_EQ(hull.order.count, 6);

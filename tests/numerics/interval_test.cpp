@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 #include "containers/set.h"
@@ -124,6 +126,26 @@ TEST(Line, DirectionIsNormalised) {
     CLine copy(fromFour);
     copy.direction[0] = 1;
     EXPECT_EQ(fromFour.direction[0], 0);
+}
+
+TEST(Line, DistanceOfPointsFromTheLine) {
+    const CLine line(Vector(1.0, 2.0, 3.0), Vector(0.0, 0.0, 5.0));
+    const struct {
+        Vector p;
+        double distance;
+    } cases[] = {
+        {Vector(1.0, 2.0, 3.0), 0.0},    // the origin
+        {Vector(1.0, 2.0, -40.0), 0.0},  // on the line behind the origin
+        {Vector(4.0, 6.0, 3.0), 5.0},    // beside the origin
+        {Vector(4.0, -2.0, 17.0), 5.0},  // beside a point ahead
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(line.distanceTo(c.p), c.distance, 1e-14);
+    // Rounding never makes the square negative: a point far out on a slanted line.
+    const CLine slanted(Vector(0.0, 0.0, 0.0), Vector(1.0, 1.0, 1.0));
+    const double d = slanted.distanceTo(Vector(1e8, 1e8, 1e8));
+    EXPECT_FALSE(std::isnan(d));
+    EXPECT_LT(d, 1e-6);
 }
 
 TEST(Plane, DistanceAndProjection) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
+#include "containers/messpunkt.h"
 #include "containers/vector.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
@@ -194,4 +196,133 @@ TEST(TransformSurface, MovesControlPointsKeepsWeights)
     delete arc;
     CCONS notNurbs(nullptr, nullptr);
     EXPECT_FALSE(transformSurface(&notNurbs, T));
+}
+
+namespace {
+
+// Largest | |C(t) - centre| - r | over `count` parameters of the curve's range.
+double radialError(NurbsSurf *arc, const Vector &centre, double r, int count = 1000)
+{
+    double worst = 0.0;
+    for (int k = 0; k < count; ++k) {
+        const double t = arc->startU() + (arc->endU() - arc->startU()) * k / (count - 1);
+        worst = std::max(worst, std::fabs(distance(arc->evalPoint(t, 0), centre) - r));
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST(ArcFromRadius, PicksTheCentreNearestTheReferenceAndEndsOnThePoints)
+{
+    const double S[3] = {1, 0, 0}, E[3] = {0, 1, 0};
+    const double plane[4] = {0, 0, 2, 7};  // any length, the offset has no effect
+    // Centres: the chord's midpoint +- sqrt(1/2) (n x chord)/|chord|, i.e. (0, 0, 0) and (1, 1, 0).
+    const struct {
+        const char *what;
+        Vector reference;
+        Vector centre;
+    } cases[] = {
+        {"reference near the arc about the origin", Vector(0.7, 0.7, 0), Vector(0, 0, 0)},
+        {"reference near the arc about (1, 1, 0)", Vector(0.3, 0.3, 0), Vector(1, 1, 0)},
+        {"reference on the circle about (1, 1, 0)", Vector(2, 1, 0), Vector(1, 1, 0)},
+        {"reference on the circle about the origin", Vector(-1, 0, 0), Vector(0, 0, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<NurbsSurf> arc(arcFromRadius(S, E, 1.0, plane, c.reference.data));
+        ASSERT_TRUE(arc);
+        EXPECT_TRUE(arc->rational);
+        EXPECT_LT(distance(arc->evalPoint(0, 0), Vector(S, 3)), 1e-12);
+        EXPECT_LT(distance(arc->evalPoint(1, 0), Vector(E, 3)), 1e-12);
+        EXPECT_LT(radialError(arc.get(), c.centre, 1.0), 1e-12);
+    }
+    // In 3D, a radius of 5 over a chord of length sqrt(2).
+    const double A[3] = {1, 2, 3}, B[3] = {2, 2, 4}, tilted[4] = {1, 0, -1, 0}, R[3] = {0, 0, 0};
+    std::unique_ptr<NurbsSurf> arc(arcFromRadius(A, B, 5.0, tilted, R));
+    ASSERT_TRUE(arc);
+    EXPECT_LT(distance(arc->evalPoint(1, 0), Vector(B, 3)), 1e-12);
+    double w = 0.0;
+    arc->pointAndWeight(1, 0, w);
+    const Vector mid = arc->evalPoint(0.5, 0);
+    // The centre lies on the bisector in the plane (normal (1, 0, -1)) at sqrt(25 - 0.5).
+    const Vector M(1.5, 2, 3.5);
+    const double d = std::sqrt(24.5);
+    const Vector c1(M[0], M[1] + d, M[2]), c2(M[0], M[1] - d, M[2]);
+    const double e1 = radialError(arc.get(), c1, 5.0), e2 = radialError(arc.get(), c2, 5.0);
+    EXPECT_LT(std::min(e1, e2), 1e-12);
+    EXPECT_LT(std::fabs(distance(mid, M)), 0.2);  // the short arc
+}
+
+TEST(ArcFromRadius, NoArcUnlessTheRadiusExceedsHalfTheChord)
+{
+    const double S[3] = {-1, 0, 0}, E[3] = {1, 0, 0}, plane[4] = {0, 0, 1, 0}, R[3] = {0, -5, 0};
+    EXPECT_EQ(arcFromRadius(S, E, 1.0, plane, R), nullptr);
+    EXPECT_EQ(arcFromRadius(S, E, 0.5, plane, R), nullptr);
+    std::unique_ptr<NurbsSurf> almostHalf(arcFromRadius(S, E, 1.0 + 1e-9, plane, R));
+    ASSERT_TRUE(almostHalf);
+    EXPECT_LT(radialError(almostHalf.get(), Vector(0, 0, 0), 1.0, 200), 1e-4);
+    EXPECT_LT(distance(almostHalf->evalPoint(1, 0), Vector(E, 3)), 1e-12);
+}
+
+TEST(ArcFromAngle, TurnsAboutTheCentreInBothForms)
+{
+    // P at the origin, the centre 2 along y, the axis u x t = z x y = -x: -90 degrees about it
+    // turn the radius direction (0, -1, 0) into (0, 0, -1).
+    const Vector P(0, 0, 0), u(0, 0, 1), t(0, 1, 0);
+    std::unique_ptr<NurbsSurf> quarter(arcFromAngle(P, u, t, 2.0, 90.0, true));
+    ASSERT_TRUE(quarter);
+    EXPECT_LT(distance(quarter->evalPoint(1, 0), Vector(0, 2, -2)), 1e-12);
+    EXPECT_LT(radialError(quarter.get(), Vector(0, 2, 0), 2.0), 1e-12);
+
+    std::unique_ptr<NurbsSurf> cubic(arcFromAngle(P, u, t, 2.0, 150.0, false));
+    ASSERT_TRUE(cubic);
+    EXPECT_EQ(cubic->uKnots->p, 3);
+    EXPECT_EQ(cubic->uKnots->n, 2 + 3);  // three cubic spans
+    EXPECT_FALSE(NurbsSurf::isRational(cubic.get()));
+    const double a = 150.0 * M_PI / 180.0;
+    const Vector end(0, 2 - 2 * std::cos(a), -2 * std::sin(a));
+    EXPECT_LT(distance(cubic->evalPoint(0, 0), P), 1e-12);
+    EXPECT_LT(distance(cubic->evalPoint(1, 0), end), 1e-12);
+    // End tangents are those of the circle: along -z at P, and perpendicular to the end radius.
+    EXPECT_LT(distance(cubic->unitTangent(0.0), Vector(0, 0, -1)), 1e-12);
+    const Vector radius = normalizedVector(vectorDifference(end, Vector(0, 2, 0)));
+    EXPECT_LT(std::fabs(dotProduct(cubic->unitTangent(1.0), radius)), 1e-12);
+    EXPECT_LT(radialError(cubic.get(), Vector(0, 2, 0), 2.0), 1e-3);
+}
+
+TEST(ArcFromTangent, LeavesAlongTheTangentAndKeepsTheDataPoint)
+{
+    const struct {
+        const char *what;
+        Vector T, E;
+        double weightSign;
+        Vector centre;
+        double r;
+    } cases[] = {
+        {"end ahead: the short quarter", Vector(1, 0, 0), Vector(1, 1, 0), 1.0, Vector(0, 1, 0), 1.0},
+        {"end behind: the long way round", Vector(1, 0, 0), Vector(-1, 1, 0), -1.0, Vector(0, 1, 0), 1.0},
+        {"tilted", Vector(0, 3, 0), Vector(0, 2, 2), 1.0, Vector(0, 0, 2), 2.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MessPunkt start(Vector(0, 0, 0), Vector(1));
+        start.Tangent = c.T;
+        std::unique_ptr<NurbsSurf> arc(arcFromTangent(start, c.E));
+        ASSERT_TRUE(arc);
+        EXPECT_EQ(start.Tangent, c.T);  // the caller's tangent is unchanged
+        double w = 0.0;
+        arc->pointAndWeight(1, 0, w);
+        EXPECT_GT(w * c.weightSign, 0.0);
+        EXPECT_NEAR(std::fabs(w), std::cos(M_PI / 4), 1e-12);
+        EXPECT_LT(distance(arc->evalPoint(0, 0), start.Point), 1e-12);
+        EXPECT_LT(distance(arc->evalPoint(1, 0), c.E), 1e-12);
+        EXPECT_LT(distance(arc->unitTangent(0.0), normalizedVector(c.T)), 1e-12);
+        EXPECT_LT(radialError(arc.get(), c.centre, c.r), 1e-12);
+    }
+    MessPunkt start(Vector(0, 0, 0), Vector(1));
+    start.Tangent = Vector(1, 0, 0);
+    EXPECT_EQ(arcFromTangent(start, Vector(0, 1, 0)), nullptr);  // no corner exists
+    EXPECT_EQ(arcFromTangent(start, Vector(0, 0, 0)), nullptr);
+    EXPECT_EQ(start.Tangent, Vector(1, 0, 0));
 }

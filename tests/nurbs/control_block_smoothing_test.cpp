@@ -54,8 +54,9 @@ TEST(SmoothControlBlock, FittingModeKeepsAPlaneAndLowersABump) {
     EXPECT_LT(bumped->cartesianControlPointValue(2, 2)[2], 0.9);
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 5; ++j)
-            if (i < 1 || i > 4 || j < 1 || j > 3)
+            if (i < 1 || i > 4 || j < 1 || j > 3) {
                 EXPECT_LT(norm(vectorDifference(bumped->controlPointAt(i, j), original->controlPointAt(i, j))), 1e-15);
+            }
 }
 
 TEST(SmoothControlBlock, Cases) {

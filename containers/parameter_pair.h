@@ -1,6 +1,6 @@
 #pragma once
-// A sample pair of a seam: the parameter on the left side and the facing parameter on the
-// right side, both single precision.
+// A pair of corresponding parameters, both single precision: the parameter on one curve (the
+// left side of a seam) and the facing parameter on the other (the right side).
 
 #include "containers/pair.h"
 
