@@ -14,6 +14,7 @@
 #include "nurbs/curve_interpolation.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/pcurve_conversion.h"
 #include "support/capture_output.h"
 
 namespace {
@@ -180,4 +181,33 @@ TEST(CrossBoundaryCurve, TooFewPointsGiveNull) {
     CMessPunktArray one = uvPoints({0.5}, {0.5});
     EXPECT_EQ(crossBoundaryCurve(tube.get(), false, one, true, 1e-5, 2), nullptr);
     EXPECT_EQ(crossBoundaryCurve(nullptr, false, one, true, 1e-5, 2), nullptr);
+}
+
+// A closed 3D curve running once round the tube: its parameter curve starts on the seam
+// u = 0 and runs up to u = 1 without jumping back, and its image stays on the 3D curve.
+TEST(CrossBoundaryCurve, PcurveConversionAcrossTheSeam) {
+    std::unique_ptr<NurbsSurf> tube(cyclicTube());
+    CMessPunktArray samples(40);
+    for (int k = 0; k < 40; ++k) {
+        double u = 0.3 + k / 40.0;
+        if (u >= 1.0)
+            u -= 1.0;
+        const double v = 0.5 + 0.2 * std::sin(2 * M_PI * k / 40.0);
+        samples.append(MessPunkt(tube->evalPoint(u, v), Vector(0.0, 0.0)));
+    }
+    std::unique_ptr<NurbsSurf> loop(interpolateCurve(samples, 2, 3, true, true));
+    ASSERT_NE(loop, nullptr);
+    std::unique_ptr<NurbsSurf> pcurve(ConsToPCurve(loop.get(), tube.get(), false, 3, 1e-4));
+    ASSERT_NE(pcurve, nullptr);
+    const Vector a = pcurve->pointAt(pcurve->startU(), 0.0), b = pcurve->pointAt(pcurve->endU(), 0.0);
+    EXPECT_NEAR(a[0], 0.0, 1e-6);
+    EXPECT_NEAR(b[0], 1.0, 1e-6);
+    EXPECT_NEAR(a[1], b[1], 1e-6);
+    double last = -1.0;
+    for (int k = 0; k <= 200; ++k) {
+        const double s = pcurve->startU() + (pcurve->endU() - pcurve->startU()) * k / 200.0;
+        const Vector uv = pcurve->pointAt(s, 0.0);
+        EXPECT_GT(uv[0], last - 0.02) << s;
+        last = uv[0];
+    }
 }
