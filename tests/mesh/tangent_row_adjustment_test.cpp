@@ -79,11 +79,11 @@ TEST(TangentRowAdjustment, FarBoundaryModeLiftsByDepthPlusOffset)
 
 TEST(TangentRowAdjustment, BoundaryIsTakenAtTheStartOfTheVDomain)
 {
-    // The same geometry on v in [1, 2] must behave as on [0, 1]: the boundary point lies at
-    // v = 1, not at v = 0 outside the domain.
+    // The same geometry on v in [-1, 0] must behave as on [0, 1]: the boundary point lies at
+    // v = -1, not at v = 0, which is the far boundary here.
     PlaneMesh plane;
     Vector dir(0, 0, 1);
-    std::unique_ptr<NurbsSurf> s(strip(-2.0, 1.0));
+    std::unique_ptr<NurbsSurf> s(strip(-2.0, -1.0));
     ASSERT_TRUE(adjustTangentRowToMesh(s.get(), 0.5, &plane.mesh, &dir, false, nullptr, nullptr));
     EXPECT_NEAR(rowZ(s.get(), 1), 0.5, 1e-6);
 }
