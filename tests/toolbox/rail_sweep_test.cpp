@@ -4,13 +4,17 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "../support/capture_output.h"
 #include "containers/vector.h"
 #include "numerics/interval.h"
 #include "nurbs/circular_arc.h"
+#include "nurbs/curve_on_surface.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_test_support.h"
 
 namespace {
 
@@ -94,4 +98,162 @@ TEST(RailSweep, SingleRailWithMeetingEndsMakesAFan)
         const Vector apex = surface->pointAt(u.hi, v.lo + fv * (v.hi - v.lo));
         EXPECT_LT(norm(vectorDifference(Vector(apex[0], apex[1], apex[2]), Vector(0, 0, 5))), 1e-3);
     }
+}
+
+namespace {
+
+// The cubic Bezier profile in the plane y = const, from rail A at (5, y, 0) to rail B at
+// (0, y, 5); its first leg climbs out of the plane z = 0.
+NurbsSurf *climbingProfile(double y)
+{
+    return nurbs_test::makeCurve({0, 0, 0, 0, 1, 1, 1, 1}, 3,
+                                 {Vector(5, y, 0), Vector(4, y, 1), Vector(1, y, 5), Vector(0, y, 5)});
+}
+
+// The distance in the xz plane of P from the planar curve c (sampled densely).
+double offCurveInXZ(NurbsSurf *c, const Vector &P)
+{
+    const Interval d = *c->domain(0);
+    double best = 1e9;
+    for (int k = 0; k <= 4000; ++k) {
+        const Vector Q = c->pointAt(d.lo + (d.hi - d.lo) * k / 4000.0, 0.0);
+        best = std::min(best, std::hypot(Q[0] - P[0], Q[2] - P[2]));
+    }
+    return best;
+}
+
+struct SweepResult {
+    std::unique_ptr<NurbsSurf> surface;
+    std::vector<std::unique_ptr<NurbsSurf>> pieces;
+};
+
+SweepResult takeResult(CRailSweep &sweep)
+{
+    SweepResult r;
+    r.surface.reset(sweep.surface);
+    for (int i = 0; i < sweep.pieces.count; ++i) r.pieces.emplace_back(sweep.pieces[i]);
+    return r;
+}
+
+}  // namespace
+
+TEST(RailSweep, TiltMakesTheFirstLegTangentToTheRailSurface)
+{
+    // Rail A lies on the plane z = 0 (a curve on a surface, so it has a normal); rail B is
+    // a bare line.  Tilting moves only the second control point of each four-point
+    // section into the plane: the sweep is the extrusion of the profile with that point
+    // at (4, y, 0).
+    std::unique_ptr<NurbsSurf> plane(
+        nurbs_test::makeBilinear(Vector(0, 0, 0), Vector(10, 0, 0), Vector(0, 10, 0), Vector(10, 10, 0)));
+    std::unique_ptr<NurbsSurf> uv(makeLineCurve(Vector(0.5, 0, 0), Vector(0.5, 1, 0)));
+    CCONS railA(uv.get(), plane.get());
+    std::unique_ptr<NurbsSurf> railB(makeLineCurve(Vector(0, 0, 5), Vector(0, 10, 5)));
+    std::unique_ptr<NurbsSurf> p0(climbingProfile(0)), p1(climbingProfile(10));
+    std::unique_ptr<NurbsSurf> expected(nurbs_test::makeCurve(
+        {0, 0, 0, 0, 1, 1, 1, 1}, 3, {Vector(5, 0, 0), Vector(4, 0, 0), Vector(1, 0, 5), Vector(0, 0, 5)}));
+
+    CRailSweep sweep;
+    sweep.railA = &railA;
+    sweep.railB = railB.get();
+    sweep.tangentShear = false;
+    sweep.nSegs = 6;
+    sweep.profiles.append(p0.get());
+    sweep.profiles.append(p1.get());
+    ASSERT_TRUE(sweep.buildSurface());
+    SweepResult r = takeResult(sweep);
+    ASSERT_EQ(r.pieces.size(), 1u);
+
+    const Interval u = *r.surface->domain(0), v = *r.surface->domain(1);
+    double worst = 0.0, yMin = 1e9, yMax = -1e9;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const Vector P = r.surface->pointAt(u.lo + (u.hi - u.lo) * i / 10.0, v.lo + (v.hi - v.lo) * j / 10.0);
+            worst = std::max(worst, offCurveInXZ(expected.get(), P));
+            yMin = std::min(yMin, P[1]);
+            yMax = std::max(yMax, P[1]);
+        }
+    EXPECT_LT(worst, 1e-3);
+    EXPECT_NEAR(yMin, 0.0, 1e-3);
+    EXPECT_NEAR(yMax, 10.0, 1e-3);
+    // Leaving rail A the surface runs in the plane; rail B has no surface, so the surface
+    // arrives there along the profile's own last leg, from (1, y, 5).
+    for (double fv : {0.0, 0.5, 1.0}) {
+        const double vv = v.lo + fv * (v.hi - v.lo);
+        const Vector A0 = r.surface->pointAt(u.lo, vv), A1 = r.surface->pointAt(u.lo + 1e-4 * (u.hi - u.lo), vv);
+        EXPECT_NEAR(A0[2], 0.0, 1e-6);
+        EXPECT_LT(std::fabs(A1[2] - A0[2]), 1e-3 * std::fabs(A1[0] - A0[0])) << fv;
+        const Vector B0 = r.surface->pointAt(u.hi, vv), B1 = r.surface->pointAt(u.hi - 1e-4 * (u.hi - u.lo), vv);
+        EXPECT_NEAR(B0[0], 0.0, 1e-6);
+        EXPECT_NEAR(B0[2], 5.0, 1e-6);
+        EXPECT_NEAR((B1[2] - B0[2]) / (B1[0] - B0[0]), 0.0, 1e-2) << fv;
+    }
+}
+
+TEST(RailSweep, AdaptiveSectionCountFollowsTheRailFacets)
+{
+    // Rail A is a polyline of twenty legs of 0.5: the quarter quantile of its legs is
+    // 0.5 and the span gets 20 steps (rail B, one straight leg, asks only 2).
+    std::vector<Vector> points;
+    std::vector<double> knotValues{0.0};
+    for (int i = 0; i <= 20; ++i) {
+        points.emplace_back(5, 0.5 * i, 0);
+        knotValues.push_back(i / 20.0);
+    }
+    knotValues.push_back(1.0);
+    std::unique_ptr<NurbsSurf> railA(nurbs_test::makeCurve(knotValues, 1, points));
+    std::unique_ptr<NurbsSurf> railB(makeLineCurve(Vector(0, 0, 5), Vector(0, 10, 5)));
+    std::unique_ptr<NurbsSurf> p0(climbingProfile(0)), p1(climbingProfile(10));
+
+    CRailSweep sweep;
+    sweep.railA = railA.get();
+    sweep.railB = railB.get();
+    sweep.adaptiveSections = true;
+    sweep.nSegs = 1;
+    sweep.profiles.append(p0.get());
+    sweep.profiles.append(p1.get());
+    const std::string out = testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
+    SweepResult r = takeResult(sweep);
+    EXPECT_EQ(sweep.nSegs, 20);
+    EXPECT_NE(out.find("need nSegs = 20 for dTol=0.005"), std::string::npos) << out;
+    // Both rails bare: every section is the profile moved along y.
+    const Interval u = *r.surface->domain(0), v = *r.surface->domain(1);
+    double worst = 0.0;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j)
+            worst = std::max(worst, offCurveInXZ(p0.get(), r.surface->pointAt(u.lo + (u.hi - u.lo) * i / 10.0,
+                                                                               v.lo + (v.hi - v.lo) * j / 10.0)));
+    EXPECT_LT(worst, 1e-3);
+}
+
+TEST(RailSweep, AdaptiveSectionsFollowACurvedRail)
+{
+    // A quarter of the torus with axis z, tube centre radius 8 and tube radius 2: rail A
+    // the outer equator, rail B the top circle, the profiles quarter tube circles.  Two
+    // sections a span (nSegs 1) cannot follow the turn; the adaptive count does.
+    const double a0[3] = {10, 0, 0}, a1[3] = {0, 10, 0}, ac[3] = {0, 0, 0};
+    const double b0[3] = {8, 0, 2}, b1[3] = {0, 8, 2}, bc[3] = {0, 0, 2};
+    const double p0s[3] = {10, 0, 0}, p0e[3] = {8, 0, 2}, p0c[3] = {8, 0, 0};
+    const double p1s[3] = {0, 10, 0}, p1e[3] = {0, 8, 2}, p1c[3] = {0, 8, 0};
+    std::unique_ptr<NurbsSurf> railA(arcFromCentre(a0, a1, ac, true)), railB(arcFromCentre(b0, b1, bc, true));
+    std::unique_ptr<NurbsSurf> p0(arcFromCentre(p0s, p0e, p0c, true)), p1(arcFromCentre(p1s, p1e, p1c, true));
+
+    CRailSweep sweep;
+    sweep.railA = railA.get();
+    sweep.railB = railB.get();
+    sweep.adaptiveSections = true;
+    sweep.nSegs = 1;
+    sweep.profiles.append(p0.get());
+    sweep.profiles.append(p1.get());
+    testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
+    SweepResult r = takeResult(sweep);
+    EXPECT_GT(sweep.nSegs, 10);
+    const Interval u = *r.surface->domain(0), v = *r.surface->domain(1);
+    double worst = 0.0;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 20; ++j) {
+            const Vector P = r.surface->pointAt(u.lo + (u.hi - u.lo) * i / 10.0, v.lo + (v.hi - v.lo) * j / 20.0);
+            worst = std::max(worst, std::fabs(std::hypot(std::hypot(P[0], P[1]) - 8.0, P[2]) - 2.0));
+        }
+    // (Two sections a span leave it about 1.9 off.)
+    EXPECT_LT(worst, 5e-2) << sweep.nSegs;
 }
