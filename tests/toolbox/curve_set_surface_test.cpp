@@ -210,7 +210,7 @@ TEST(CurveSetSurface, AlignmentTurnsCurvesToTheirPredecessorsAsTurned)
     std::vector<std::unique_ptr<NurbsSurf>> lines;
     ZQ::List<CParametricGeometry *> list;
     for (int i = 0; i < 4; ++i) {
-        lines.emplace_back(dirs[i] > 0 ? segment(0, i, 0, 10, i + 0.5, 0) : segment(10, i + 0.5, 0, 0, i, 0));
+        lines.emplace_back(dirs[i] > 0 ? segment(0, i, 0, 10, i, 0) : segment(10, i, 0, 0, i, 0));
         list.append(lines.back().get());
     }
     lines.emplace_back(segment(3, 10, 0, 3, 20, 0));

@@ -135,6 +135,30 @@ SweepResult takeResult(CRailSweep &sweep)
     return r;
 }
 
+// A sweep of the two profiles between the rails, starting from nSegs steps a span.
+void setUpSweep(CRailSweep &sweep, CParametricGeometry *railA, CParametricGeometry *railB, NurbsSurf *p0,
+                NurbsSurf *p1, bool adaptive, int nSegs)
+{
+    sweep.railA = railA;
+    sweep.railB = railB;
+    sweep.adaptiveSections = adaptive;
+    sweep.nSegs = nSegs;
+    sweep.profiles.append(p0);
+    sweep.profiles.append(p1);
+}
+
+// Largest of f over an 11 x n grid of surface points.
+template <class F>
+double worstOverGrid(NurbsSurf *s, int n, F f)
+{
+    const Interval u = *s->domain(0), v = *s->domain(1);
+    double worst = 0.0;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= n; ++j)
+            worst = std::max(worst, f(s->pointAt(u.lo + (u.hi - u.lo) * i / 10.0, v.lo + (v.hi - v.lo) * j / n)));
+    return worst;
+}
+
 }  // namespace
 
 TEST(RailSweep, TiltMakesTheFirstLegTangentToTheRailSurface)
@@ -153,12 +177,8 @@ TEST(RailSweep, TiltMakesTheFirstLegTangentToTheRailSurface)
         {0, 0, 0, 0, 1, 1, 1, 1}, 3, {Vector(5, 0, 0), Vector(4, 0, 0), Vector(1, 0, 5), Vector(0, 0, 5)}));
 
     CRailSweep sweep;
-    sweep.railA = &railA;
-    sweep.railB = railB.get();
+    setUpSweep(sweep, &railA, railB.get(), p0.get(), p1.get(), false, 6);
     sweep.tangentShear = false;
-    sweep.nSegs = 6;
-    sweep.profiles.append(p0.get());
-    sweep.profiles.append(p1.get());
     ASSERT_TRUE(sweep.buildSurface());
     SweepResult r = takeResult(sweep);
     ASSERT_EQ(r.pieces.size(), 1u);
@@ -205,24 +225,13 @@ TEST(RailSweep, AdaptiveSectionCountFollowsTheRailFacets)
     std::unique_ptr<NurbsSurf> p0(climbingProfile(0)), p1(climbingProfile(10));
 
     CRailSweep sweep;
-    sweep.railA = railA.get();
-    sweep.railB = railB.get();
-    sweep.adaptiveSections = true;
-    sweep.nSegs = 1;
-    sweep.profiles.append(p0.get());
-    sweep.profiles.append(p1.get());
+    setUpSweep(sweep, railA.get(), railB.get(), p0.get(), p1.get(), true, 1);
     const std::string out = testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
     SweepResult r = takeResult(sweep);
     EXPECT_EQ(sweep.nSegs, 20);
     EXPECT_NE(out.find("need nSegs = 20 for dTol=0.005"), std::string::npos) << out;
     // Both rails bare: every section is the profile moved along y.
-    const Interval u = *r.surface->domain(0), v = *r.surface->domain(1);
-    double worst = 0.0;
-    for (int i = 0; i <= 10; ++i)
-        for (int j = 0; j <= 10; ++j)
-            worst = std::max(worst, offCurveInXZ(p0.get(), r.surface->pointAt(u.lo + (u.hi - u.lo) * i / 10.0,
-                                                                               v.lo + (v.hi - v.lo) * j / 10.0)));
-    EXPECT_LT(worst, 1e-3);
+    EXPECT_LT(worstOverGrid(r.surface.get(), 10, [&](const Vector &P) { return offCurveInXZ(p0.get(), P); }), 1e-3);
 }
 
 TEST(RailSweep, AdaptiveSectionsFollowACurvedRail)
@@ -238,22 +247,13 @@ TEST(RailSweep, AdaptiveSectionsFollowACurvedRail)
     std::unique_ptr<NurbsSurf> p0(arcFromCentre(p0s, p0e, p0c, true)), p1(arcFromCentre(p1s, p1e, p1c, true));
 
     CRailSweep sweep;
-    sweep.railA = railA.get();
-    sweep.railB = railB.get();
-    sweep.adaptiveSections = true;
-    sweep.nSegs = 1;
-    sweep.profiles.append(p0.get());
-    sweep.profiles.append(p1.get());
+    setUpSweep(sweep, railA.get(), railB.get(), p0.get(), p1.get(), true, 1);
     testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
     SweepResult r = takeResult(sweep);
     EXPECT_GT(sweep.nSegs, 10);
-    const Interval u = *r.surface->domain(0), v = *r.surface->domain(1);
-    double worst = 0.0;
-    for (int i = 0; i <= 10; ++i)
-        for (int j = 0; j <= 20; ++j) {
-            const Vector P = r.surface->pointAt(u.lo + (u.hi - u.lo) * i / 10.0, v.lo + (v.hi - v.lo) * j / 20.0);
-            worst = std::max(worst, std::fabs(std::hypot(std::hypot(P[0], P[1]) - 8.0, P[2]) - 2.0));
-        }
+    const double worst = worstOverGrid(r.surface.get(), 20, [](const Vector &P) {
+        return std::fabs(std::hypot(std::hypot(P[0], P[1]) - 8.0, P[2]) - 2.0);
+    });
     // (Two sections a span leave it about 1.9 off.)
     EXPECT_LT(worst, 5e-2) << sweep.nSegs;
 }
