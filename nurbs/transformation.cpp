@@ -71,6 +71,15 @@ void C3DTransformation::setIdentity() {
     }
 }
 
+void C3DTransformation::setRotationAbout(const CRotation &rotation, const double t[3], const double *c) {
+    matrix.resizeDense(3, 3);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) matrix.at(i, j) = rotation.at(i, j);
+        translation[i] = t[i];
+        centre[i] = c ? c[i] : 0.0;
+    }
+}
+
 bool C3DTransformation::isOrthonormal(double tolerance) const {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)

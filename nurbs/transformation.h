@@ -18,6 +18,8 @@
 #include "numerics/matrix.h"
 #include "containers/vector.h"
 
+class CRotation;
+
 class C3DTransformation {
 public:
     CMatrix matrix;                   // M, dense 3 x 3
@@ -44,6 +46,9 @@ public:
     bool axisAngle(double &angle, CVector<double, 3> &axis) const;
     // M (x - c) + t.
     Vector apply(const Vector &x) const;
+    // M = the rotation's matrix (dense 3 x 3), t = translation, c = centre (0 when null).
+    // With t = c the transformation turns about c.
+    void setRotationAbout(const CRotation &rotation, const double translation[3], const double *centre);
 };
 
 // M v, reading M by its storage kind (symmetric kinds mirrored above the diagonal,

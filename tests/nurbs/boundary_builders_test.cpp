@@ -79,7 +79,9 @@ TEST(BoundaryBuilders, TangentPlaneRowsKeepTheCrossDerivativeInThePlane) {
             for (int i = 0; i < 5; ++i)
                 for (int c = 0; c < 4; ++c) {
                     const double a = denserows::coefficient(*s, r, i, j, c);
-                    if (c != 2) EXPECT_EQ(a, 0.0) << r << " " << i << " " << j << " " << c;
+                    if (c != 2) {
+                        EXPECT_EQ(a, 0.0) << r << " " << i << " " << j << " " << c;
+                    }
                     nonZero += a != 0.0 ? 1 : 0;
                 }
         EXPECT_GT(nonZero, 0);

@@ -68,8 +68,9 @@ TEST(WorkerPool, BlockKRunsOnWorkerKOrTheCallerAndWorkersAreKept) {
     }
     for (int k = 1; k < 5; ++k)
         for (int j = 1; j < k; ++j)
-            if (worker[j] != std::thread::id())
+            if (worker[j] != std::thread::id()) {
                 EXPECT_NE(worker[j], worker[k]);
+            }
     EXPECT_EQ(4, pool.threadsStarted());
     EXPECT_EQ(4, pool.workerCount());
     EXPECT_EQ(200 * 4, pool.blocksPosted());

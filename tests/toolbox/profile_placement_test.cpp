@@ -1,0 +1,145 @@
+#include "toolbox/profile_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "containers/vector.h"
+#include "nurbs/knots.h"
+#include "nurbs/line_curve.h"
+#include "nurbs/nurbs_surf.h"
+
+namespace {
+
+double dist(const Vector &a, const Vector &b)
+{
+    return norm(vectorDifference(Vector(a[0], a[1], a[2]), Vector(b[0], b[1], b[2])));
+}
+
+NurbsSurf *curveFrom(const knots &k, const std::vector<Vector> &points)
+{
+    NurbsSurf *c = new NurbsSurf(&k, nullptr);
+    for (int i = 0; i < (int)points.size(); ++i) c->setCartesianControlPoint(i, 0, points[i]);
+    return c;
+}
+
+NurbsSurf *polyline(const std::vector<Vector> &points)
+{
+    knots k((int)points.size() - 1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    return curveFrom(k, points);
+}
+
+// Degree 2, seven control points, three pieces joined at C0 corners: a straight leg
+// along +y, a rounded corner and a straight leg along +x.
+NurbsSurf *threePieceProfile()
+{
+    Vector v(10);
+    const double values[10] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 3};
+    v.setValues(values);
+    knots k(v, 6, 2);
+    return curveFrom(k, {Vector(0, 0, 0), Vector(0, 1, 0), Vector(0, 2, 0), Vector(0, 3, 0), Vector(1, 3, 0),
+                         Vector(2, 3, 0), Vector(3, 3, 0)});
+}
+
+}  // namespace
+
+TEST(ProfilePlacement, ScaleAlongAxesTable)
+{
+    struct Case {
+        Vector d1, d2;
+        double s1, s2;
+        Vector expectEnd;
+    } cases[] = {
+        {Vector(1, 0, 0), Vector(0, 1, 0), 2.0, -1.0, Vector(5, 4, 3)},   // s2 < 0 stands for s1
+        {Vector(1, 0, 0), Vector(0, 0, 0), 2.0, 7.0, Vector(5, 2.5, 3)},  // zero d2: y untouched
+        {Vector(1, 0, 0), Vector(0, 1, 0), 1.0, 1.0, Vector(3, 2.5, 3)},  // identity
+    };
+    for (const Case &c : cases) {
+        std::unique_ptr<NurbsSurf> s(polyline({Vector(1, 1, 0), Vector(3, 2.5, 3)}));
+        scaleCurveAlongAxes(s.get(), c.d1, c.d2, Vector(1, 1, 0), c.s1, c.s2);
+        EXPECT_LT(dist(s->startPoint(), Vector(1, 1, 0)), 1e-12);
+        EXPECT_LT(dist(s->endPoint(), c.expectEnd), 1e-12);
+    }
+}
+
+TEST(ProfilePlacement, FitProfileEndMovesOnlyTheLegs)
+{
+    std::unique_ptr<NurbsSurf> s(threePieceProfile());
+    const Vector T(4.5, 5.0, 0.0);
+    fitProfileEnd(s.get(), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 0), T, 9.0, 9.0);
+    EXPECT_LT(dist(s->endPoint(), T), 1e-9);
+    EXPECT_LT(dist(s->cartesianControlPointValue(0, 0), Vector(0, 0, 0)), 1e-12);
+    // First leg stays on the y axis, last leg keeps its direction +x.
+    EXPECT_NEAR(s->cartesianControlPointValue(1, 0)[0], 0.0, 1e-12);
+    const Vector a = s->cartesianControlPointValue(5, 0), b = s->cartesianControlPointValue(6, 0);
+    EXPECT_NEAR(a[1], b[1], 1e-12);
+    EXPECT_GT(b[0], a[0]);
+
+    // One piece: T is ignored and the curve is scaled.
+    std::unique_ptr<NurbsSurf> line(polyline({Vector(0, 0, 0), Vector(2, 0, 0)}));
+    fitProfileEnd(line.get(), Vector(1, 0, 0), Vector(0, 0, 0), Vector(0, 0, 0), T, 3.0, -1.0);
+    EXPECT_LT(dist(line->endPoint(), Vector(6, 0, 0)), 1e-12);
+}
+
+TEST(ProfilePlacement, FitProfileEndWithParallelLegsStaysFinite)
+{
+    // Both legs run along +x: a Z-shaped three-piece profile.
+    Vector v(10);
+    const double values[10] = {0, 0, 0, 1, 1, 2, 2, 3, 3, 3};
+    v.setValues(values);
+    knots k(v, 6, 2);
+    std::unique_ptr<NurbsSurf> s(curveFrom(k, {Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), Vector(2, 1, 0),
+                                              Vector(2, 2, 0), Vector(3, 2, 0), Vector(4, 2, 0)}));
+    fitProfileEnd(s.get(), Vector(), Vector(), Vector(), Vector(6, 2, 0), 1.0, 1.0);
+    for (int i = 0; i < 7; ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(s->cartesianControlPointValue(i, 0)[c]));
+    EXPECT_LT(dist(s->endPoint(), Vector(6, 2, 0)), 1e-9);
+}
+
+TEST(ProfilePlacement, WeightedSumAndCompatibility)
+{
+    std::unique_ptr<NurbsSurf> a(polyline({Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0)}));
+    std::unique_ptr<NurbsSurf> b(polyline({Vector(0, 2, 0), Vector(2, 2, 0)}));
+    ZQ::List<NurbsSurf *> list;
+    list.append(a.get());
+    list.append(b.get());
+    makeCurveListCompatible(list);
+    ASSERT_EQ(a->nuCtrlPts(), b->nuCtrlPts());
+    ASSERT_EQ(a->uKnots->p, b->uKnots->p);
+    std::unique_ptr<NurbsSurf> copy(weightedCurveSum(a.get(), b.get(), 1.0, 0.0));
+    std::unique_ptr<NurbsSurf> mid(weightedCurveSum(a.get(), b.get(), 0.5, 0.5));
+    for (double t : {0.0, 0.3, 0.5, 1.0}) {
+        EXPECT_LT(dist(copy->pointAt(t, 0), a->pointAt(t, 0)), 1e-12);
+        const Vector pa = a->pointAt(t, 0), pb = b->pointAt(t, 0);
+        EXPECT_LT(dist(mid->pointAt(t, 0), lerp(pa, pb, 0.5)), 1e-12);
+    }
+}
+
+TEST(ProfilePlacement, StraightnessTable)
+{
+    std::unique_ptr<NurbsSurf> line(polyline({Vector(0, 0, 0), Vector(3, 1, 0)}));
+    std::unique_ptr<NurbsSurf> ell(polyline({Vector(0, 0, 0), Vector(2, 0, 0), Vector(2, 2, 0)}));
+    EXPECT_TRUE(isStraightCurve(line.get()));
+    EXPECT_FALSE(isStraightCurve(ell.get()));
+}
+
+TEST(ProfilePlacement, PlacementPutsTheChordOnKAndTurnsTheNormal)
+{
+    // A profile in the xy plane bulging to +y, chord along +x.
+    knots k(2, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> p(curveFrom(k, {Vector(0, 0, 0), Vector(1, 1, 0), Vector(2, 0, 0)}));
+    const Vector A(5, 5, 5), K(0, 0, 1);
+    std::unique_ptr<NurbsSurf> s(placeProfileBetweenRails(p.get(), A, K, Vector(0, 1, 0), Vector(1, 0, 0), false));
+    EXPECT_LT(dist(s->startPoint(), A), 1e-9);
+    EXPECT_LT(dist(s->endPoint(), Vector(5, 5, 7)), 1e-9);
+    // The bulge, turned with the chord, ends up along the target direction +x.
+    const Vector m = s->pointAt(0.5, 0);
+    EXPECT_NEAR(m[0], 5.5, 1e-9);
+    EXPECT_NEAR(m[1], 5.0, 1e-9);
+
+    std::unique_ptr<NurbsSurf> q(placeProfileAtPoint(p.get(), A, Vector(1, 0, 0), Vector(0, 1, 0)));
+    EXPECT_LT(dist(q->startPoint(), A), 1e-9);
+    EXPECT_LT(dist(q->endPoint(), Vector(5, 7, 5)), 1e-9);
+}

@@ -1,0 +1,259 @@
+#include "toolbox/rail_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/capture_output.h"
+#include "containers/vector.h"
+#include "numerics/interval.h"
+#include "nurbs/circular_arc.h"
+#include "nurbs/curve_on_surface.h"
+#include "nurbs/line_curve.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_test_support.h"
+
+namespace {
+
+// A quarter circle of radius 5 about the z axis at height z, from (5, 0) to (0, 5).
+NurbsSurf *quarterCircle(double z)
+{
+    const double a[3] = {5, 0, z}, b[3] = {0, 5, z}, c[3] = {0, 0, z};
+    return arcFromCentre(a, b, c, true);
+}
+
+double cylinderDeviation(NurbsSurf *s)
+{
+    double worst = 0.0;
+    const Interval u = *s->domain(0), v = *s->domain(1);
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const Vector P = s->pointAt(u.lo + (u.hi - u.lo) * i / 10.0, v.lo + (v.hi - v.lo) * j / 10.0);
+            worst = std::max(worst, std::fabs(std::hypot(P[0], P[1]) - 5.0));
+        }
+    return worst;
+}
+
+}  // namespace
+
+TEST(RailSweep, ThreeProfilesOnACylinderGiveTwoPiecesCutAtTheMiddle)
+{
+    std::unique_ptr<NurbsSurf> railA(makeLineCurve(Vector(5, 0, 0), Vector(5, 0, 10)));
+    std::unique_ptr<NurbsSurf> railB(makeLineCurve(Vector(0, 5, 0), Vector(0, 5, 10)));
+    std::unique_ptr<NurbsSurf> p0(quarterCircle(0)), p1(quarterCircle(5)), p2(quarterCircle(10));
+    const Interval domA = *railA->domain(0);
+
+    CRailSweep sweep;
+    sweep.railA = railA.get();
+    sweep.railB = railB.get();
+    sweep.profiles.append(p0.get());
+    sweep.profiles.append(p1.get());
+    sweep.profiles.append(p2.get());
+    ASSERT_TRUE(sweep.buildSurface());
+    std::unique_ptr<NurbsSurf> surface(sweep.surface);
+    std::vector<std::unique_ptr<NurbsSurf>> pieces;
+    for (int i = 0; i < sweep.pieces.count; ++i) pieces.emplace_back(sweep.pieces[i]);
+
+    EXPECT_LT(cylinderDeviation(surface.get()), 1e-3);
+    ASSERT_EQ(pieces.size(), 2u);
+    // The cut lies at the middle profile: the first piece ends at z = 5.
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_LT(cylinderDeviation(pieces[k].get()), 1e-3);
+        double zMin = 1e9, zMax = -1e9;
+        const Interval u = *pieces[k]->domain(0), v = *pieces[k]->domain(1);
+        for (double fu : {0.0, 0.5, 1.0})
+            for (double fv : {0.0, 1.0}) {
+                const double z = pieces[k]->pointAt(u.lo + fu * (u.hi - u.lo), v.lo + fv * (v.hi - v.lo))[2];
+                zMin = std::min(zMin, z);
+                zMax = std::max(zMax, z);
+            }
+        EXPECT_NEAR(zMin, k == 0 ? 0.0 : 5.0, 1e-3);
+        EXPECT_NEAR(zMax, k == 0 ? 5.0 : 10.0, 1e-3);
+    }
+    EXPECT_DOUBLE_EQ(railA->domain(0)->lo, domA.lo);
+    EXPECT_DOUBLE_EQ(railA->domain(0)->hi, domA.hi);
+    EXPECT_EQ(p0->nuCtrlPts(), p1->nuCtrlPts());
+    EXPECT_EQ(p1->nuCtrlPts(), p2->nuCtrlPts());
+}
+
+TEST(RailSweep, SingleRailWithMeetingEndsMakesAFan)
+{
+    // Two profiles from the rail to the common point (0, 0, 5): every section ends there.
+    std::unique_ptr<NurbsSurf> rail(makeLineCurve(Vector(5, 0, 0), Vector(0, 5, 0)));
+    std::unique_ptr<NurbsSurf> p0(makeLineCurve(Vector(5, 0, 0), Vector(0, 0, 5)));
+    std::unique_ptr<NurbsSurf> p1(makeLineCurve(Vector(0, 5, 0), Vector(0, 0, 5)));
+    CRailSweep sweep;
+    sweep.railA = rail.get();
+    sweep.profiles.append(p0.get());
+    sweep.profiles.append(p1.get());
+    ASSERT_TRUE(sweep.buildSurface());
+    std::unique_ptr<NurbsSurf> surface(sweep.surface);
+    ASSERT_EQ(sweep.pieces.count, 1);
+    std::unique_ptr<NurbsSurf> piece(sweep.pieces[0]);
+    const Interval u = *surface->domain(0), v = *surface->domain(1);
+    for (double fv : {0.0, 0.3, 0.7, 1.0}) {
+        const Vector apex = surface->pointAt(u.hi, v.lo + fv * (v.hi - v.lo));
+        EXPECT_LT(norm(vectorDifference(Vector(apex[0], apex[1], apex[2]), Vector(0, 0, 5))), 1e-3);
+    }
+}
+
+namespace {
+
+// The cubic Bezier profile in the plane y = const, from rail A at (5, y, 0) to rail B at
+// (0, y, 5); its first leg climbs out of the plane z = 0.
+NurbsSurf *climbingProfile(double y)
+{
+    return nurbs_test::makeCurve({0, 0, 0, 0, 1, 1, 1, 1}, 3,
+                                 {Vector(5, y, 0), Vector(4, y, 1), Vector(1, y, 5), Vector(0, y, 5)});
+}
+
+// The distance in the xz plane of P from the planar curve c (sampled densely).
+double offCurveInXZ(NurbsSurf *c, const Vector &P)
+{
+    const Interval d = *c->domain(0);
+    double best = 1e9;
+    for (int k = 0; k <= 4000; ++k) {
+        const Vector Q = c->pointAt(d.lo + (d.hi - d.lo) * k / 4000.0, 0.0);
+        best = std::min(best, std::hypot(Q[0] - P[0], Q[2] - P[2]));
+    }
+    return best;
+}
+
+struct SweepResult {
+    std::unique_ptr<NurbsSurf> surface;
+    std::vector<std::unique_ptr<NurbsSurf>> pieces;
+};
+
+SweepResult takeResult(CRailSweep &sweep)
+{
+    SweepResult r;
+    r.surface.reset(sweep.surface);
+    for (int i = 0; i < sweep.pieces.count; ++i) r.pieces.emplace_back(sweep.pieces[i]);
+    return r;
+}
+
+// A sweep of the two profiles between the rails, starting from nSegs steps a span.
+void setUpSweep(CRailSweep &sweep, CParametricGeometry *railA, CParametricGeometry *railB, NurbsSurf *p0,
+                NurbsSurf *p1, bool adaptive, int nSegs)
+{
+    sweep.railA = railA;
+    sweep.railB = railB;
+    sweep.adaptiveSections = adaptive;
+    sweep.nSegs = nSegs;
+    sweep.profiles.append(p0);
+    sweep.profiles.append(p1);
+}
+
+// Largest of f over an 11 x n grid of surface points.
+template <class F>
+double worstOverGrid(NurbsSurf *s, int n, F f)
+{
+    const Interval u = *s->domain(0), v = *s->domain(1);
+    double worst = 0.0;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= n; ++j)
+            worst = std::max(worst, f(s->pointAt(u.lo + (u.hi - u.lo) * i / 10.0, v.lo + (v.hi - v.lo) * j / n)));
+    return worst;
+}
+
+}  // namespace
+
+TEST(RailSweep, TiltMakesTheFirstLegTangentToTheRailSurface)
+{
+    // Rail A lies on the plane z = 0 (a curve on a surface, so it has a normal); rail B is
+    // a bare line.  Tilting moves only the second control point of each four-point
+    // section into the plane: the sweep is the extrusion of the profile with that point
+    // at (4, y, 0).
+    std::unique_ptr<NurbsSurf> plane(
+        nurbs_test::makeBilinear(Vector(0, 0, 0), Vector(10, 0, 0), Vector(0, 10, 0), Vector(10, 10, 0)));
+    std::unique_ptr<NurbsSurf> uv(makeLineCurve(Vector(0.5, 0, 0), Vector(0.5, 1, 0)));
+    CCONS railA(uv.get(), plane.get());
+    std::unique_ptr<NurbsSurf> railB(makeLineCurve(Vector(0, 0, 5), Vector(0, 10, 5)));
+    std::unique_ptr<NurbsSurf> p0(climbingProfile(0)), p1(climbingProfile(10));
+    std::unique_ptr<NurbsSurf> expected(nurbs_test::makeCurve(
+        {0, 0, 0, 0, 1, 1, 1, 1}, 3, {Vector(5, 0, 0), Vector(4, 0, 0), Vector(1, 0, 5), Vector(0, 0, 5)}));
+
+    CRailSweep sweep;
+    setUpSweep(sweep, &railA, railB.get(), p0.get(), p1.get(), false, 6);
+    sweep.tangentShear = false;
+    ASSERT_TRUE(sweep.buildSurface());
+    SweepResult r = takeResult(sweep);
+    ASSERT_EQ(r.pieces.size(), 1u);
+
+    const Interval u = *r.surface->domain(0), v = *r.surface->domain(1);
+    double worst = 0.0, yMin = 1e9, yMax = -1e9;
+    for (int i = 0; i <= 10; ++i)
+        for (int j = 0; j <= 10; ++j) {
+            const Vector P = r.surface->pointAt(u.lo + (u.hi - u.lo) * i / 10.0, v.lo + (v.hi - v.lo) * j / 10.0);
+            worst = std::max(worst, offCurveInXZ(expected.get(), P));
+            yMin = std::min(yMin, P[1]);
+            yMax = std::max(yMax, P[1]);
+        }
+    EXPECT_LT(worst, 1e-3);
+    EXPECT_NEAR(yMin, 0.0, 1e-3);
+    EXPECT_NEAR(yMax, 10.0, 1e-3);
+    // Leaving rail A the surface runs in the plane; rail B has no surface, so the surface
+    // arrives there along the profile's own last leg, from (1, y, 5).
+    for (double fv : {0.0, 0.5, 1.0}) {
+        const double vv = v.lo + fv * (v.hi - v.lo);
+        const Vector A0 = r.surface->pointAt(u.lo, vv), A1 = r.surface->pointAt(u.lo + 1e-4 * (u.hi - u.lo), vv);
+        EXPECT_NEAR(A0[2], 0.0, 1e-6);
+        EXPECT_LT(std::fabs(A1[2] - A0[2]), 1e-3 * std::fabs(A1[0] - A0[0])) << fv;
+        const Vector B0 = r.surface->pointAt(u.hi, vv), B1 = r.surface->pointAt(u.hi - 1e-4 * (u.hi - u.lo), vv);
+        EXPECT_NEAR(B0[0], 0.0, 1e-6);
+        EXPECT_NEAR(B0[2], 5.0, 1e-6);
+        EXPECT_NEAR((B1[2] - B0[2]) / (B1[0] - B0[0]), 0.0, 1e-2) << fv;
+    }
+}
+
+TEST(RailSweep, AdaptiveSectionCountFollowsTheRailFacets)
+{
+    // Rail A is a polyline of twenty legs of 0.5: the quarter quantile of its legs is
+    // 0.5 and the span gets 20 steps (rail B, one straight leg, asks only 2).
+    std::vector<Vector> points;
+    std::vector<double> knotValues{0.0};
+    for (int i = 0; i <= 20; ++i) {
+        points.emplace_back(5, 0.5 * i, 0);
+        knotValues.push_back(i / 20.0);
+    }
+    knotValues.push_back(1.0);
+    std::unique_ptr<NurbsSurf> railA(nurbs_test::makeCurve(knotValues, 1, points));
+    std::unique_ptr<NurbsSurf> railB(makeLineCurve(Vector(0, 0, 5), Vector(0, 10, 5)));
+    std::unique_ptr<NurbsSurf> p0(climbingProfile(0)), p1(climbingProfile(10));
+
+    CRailSweep sweep;
+    setUpSweep(sweep, railA.get(), railB.get(), p0.get(), p1.get(), true, 1);
+    const std::string out = testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
+    SweepResult r = takeResult(sweep);
+    EXPECT_EQ(sweep.nSegs, 20);
+    EXPECT_NE(out.find("need nSegs = 20 for dTol=0.005"), std::string::npos) << out;
+    // Both rails bare: every section is the profile moved along y.
+    EXPECT_LT(worstOverGrid(r.surface.get(), 10, [&](const Vector &P) { return offCurveInXZ(p0.get(), P); }), 1e-3);
+}
+
+TEST(RailSweep, AdaptiveSectionsFollowACurvedRail)
+{
+    // A quarter of the torus with axis z, tube centre radius 8 and tube radius 2: rail A
+    // the outer equator, rail B the top circle, the profiles quarter tube circles.  Two
+    // sections a span (nSegs 1) cannot follow the turn; the adaptive count does.
+    const double a0[3] = {10, 0, 0}, a1[3] = {0, 10, 0}, ac[3] = {0, 0, 0};
+    const double b0[3] = {8, 0, 2}, b1[3] = {0, 8, 2}, bc[3] = {0, 0, 2};
+    const double p0s[3] = {10, 0, 0}, p0e[3] = {8, 0, 2}, p0c[3] = {8, 0, 0};
+    const double p1s[3] = {0, 10, 0}, p1e[3] = {0, 8, 2}, p1c[3] = {0, 8, 0};
+    std::unique_ptr<NurbsSurf> railA(arcFromCentre(a0, a1, ac, true)), railB(arcFromCentre(b0, b1, bc, true));
+    std::unique_ptr<NurbsSurf> p0(arcFromCentre(p0s, p0e, p0c, true)), p1(arcFromCentre(p1s, p1e, p1c, true));
+
+    CRailSweep sweep;
+    setUpSweep(sweep, railA.get(), railB.get(), p0.get(), p1.get(), true, 1);
+    testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
+    SweepResult r = takeResult(sweep);
+    EXPECT_GT(sweep.nSegs, 10);
+    const double worst = worstOverGrid(r.surface.get(), 20, [](const Vector &P) {
+        return std::fabs(std::hypot(std::hypot(P[0], P[1]) - 8.0, P[2]) - 2.0);
+    });
+    // (Two sections a span leave it about 1.9 off.)
+    EXPECT_LT(worst, 5e-2) << sweep.nSegs;
+}

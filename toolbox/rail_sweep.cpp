@@ -1,0 +1,289 @@
+#include "toolbox/rail_sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "containers/array.h"
+#include "containers/vector.h"
+#include "numerics/interval.h"
+#include "numerics/matrix.h"
+#include "numerics/rotation.h"
+#include "nurbs/arc_length.h"
+#include "nurbs/arc_length_samplers.h"
+#include "nurbs/curve_faceting.h"
+#include "nurbs/curve_utilities.h"
+#include "nurbs/knots.h"
+#include "nurbs/nearest_parameters.h"
+#include "nurbs/nurbs_edit.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs/plane_projection.h"
+#include "nurbs/projection_problems.h"
+#include "nurbs/skinning.h"
+#include "toolbox/profile_placement.h"
+
+namespace {
+
+Vector p3(const Vector &v) { return Vector(v[0], v[1], v[2]); }
+Vector scaled(const Vector &v, double s)
+{
+    Vector r = p3(v);
+    r.scaleBy(s);
+    return r;
+}
+Vector unitOrZero(const Vector &v)
+{
+    Vector r = p3(v);
+    const double l = norm(r);
+    r.scaleBy(1.0 / std::max(l, 2.2e-16));
+    return r;
+}
+
+double parameterOnRail(CParametricGeometry *rail, const Vector &point)
+{
+    double t = rail->domain(0)->lo;
+    nearestCurveParameter(rail, point, t);
+    projectPointOnCurve(rail, point, t);
+    return t;
+}
+
+// Narrows the rail to the span between the two points (the seam of a closed rail
+// taken as the domain end the span needs).
+void narrowRail(CParametricGeometry *rail, const Interval &saved, bool closed, const Vector &from,
+                const Vector &to)
+{
+    rail->setDomain(0, saved);
+    double t0 = parameterOnRail(rail, from), t1 = parameterOnRail(rail, to);
+    if (closed) {
+        if (std::fabs(t0 - saved.hi) < 1e-6) t0 = saved.lo;
+        if (std::fabs(t1 - saved.lo) < 1e-6) t1 = saved.hi;
+    }
+    Interval span;
+    span.set(t0, t1);
+    rail->setDomain(0, span);
+}
+
+Vector profileNormal(NurbsSurf *profile, bool straight)
+{
+    if (straight) return Vector(0.0, 0.0, 1.0);
+    Vector n(3), c(3);
+    profile->fitPlane(n, c);
+    return p3(n);
+}
+
+int adaptiveCount(CParametricGeometry *rail, double dTol)
+{
+    NurbsSurf *Q = polylineFromFacets(rail, dTol);
+    if (!Q) return 2;
+    Vector legs;
+    const double L = Q->curveLength(&legs);
+    const double q = legs.n > 0 ? quantile(legs, 0.25) : L;
+    const double segLen = std::min(0.75 * L, std::max(0.1, q));
+    delete Q;
+    const double c = segLen > 0.0 ? std::ceil(L / segLen) : 2.0;
+    return (int)std::min(1000.0, std::max(2.0, c));
+}
+
+// Makes the first (atStart) or second half of a two-rail section tangent to the plane
+// with normal N.
+void shearToTangentPlane(NurbsSurf *S, const Vector &N, bool atStart)
+{
+    const int n = S->nuCtrlPts(), h = n / 2;
+    auto P = [S](int i) { return p3(S->cartesianControlPointValue(i, 0)); };
+    const Vector M = P(h);
+    if (atStart) {
+        const Vector e = unitOrZero(vectorDifference(M, P(n - 1)));
+        const double c = dotProduct(e, N);
+        if (std::fabs(c) <= 1e-8) return;
+        const Vector g = unitOrZero(vectorDifference(M, P(0)));
+        const Vector O = p3(S->startPoint());
+        const double len = dotProduct(vectorDifference(M, O), g);
+        const double kk = dotProduct(vectorDifference(P(0), M), N) / c;
+        for (int i = 1; i <= h; ++i) {
+            const double f = dotProduct(vectorDifference(P(i), O), g) / len;
+            S->setCartesianControlPointAt(i, 0, vectorSum(P(i), scaled(e, f * kk)));
+        }
+    } else {
+        const Vector e = unitOrZero(vectorDifference(P(0), M));
+        const double c = dotProduct(e, N);
+        const Vector g = unitOrZero(vectorDifference(M, P(n - 1)));
+        const Vector O = p3(S->endPoint());
+        const double len = dotProduct(vectorDifference(M, O), g);
+        if (std::fabs(c) <= 1e-8) return;
+        const double kk = dotProduct(vectorDifference(P(n - 1), M), N) / c;
+        for (int i = h; i <= n - 1; ++i) {
+            const double f = dotProduct(vectorDifference(P(i), O), g) / len;
+            S->setCartesianControlPointAt(i, 0, vectorSum(P(i), scaled(e, f * kk)));
+        }
+    }
+}
+
+// Tilts the end leg of a section into the plane with normal N, the correction falling
+// off linearly towards the middle (at rail B it runs one step past the middle).
+void tiltToTangentPlane(NurbsSurf *S, const Vector &N, bool atStart)
+{
+    const int n = S->nuCtrlPts(), m = n - 2;
+    if (m < 2) return;
+    auto P = [S](int i) { return p3(S->cartesianControlPointValue(i, 0)); };
+    const double half = m / 2.0;
+    if (atStart) {
+        const Vector f = vectorDifference(P(1), P(0));
+        const Vector g = scaled(N, -dotProduct(N, f));
+        for (int i = 1; i <= m / 2; ++i)
+            S->setCartesianControlPointAt(i, 0, vectorSum(P(i), scaled(g, (half - i + 1) / half)));
+    } else {
+        const Vector f = vectorDifference(P(n - 2), P(n - 1));
+        const Vector g = scaled(N, -dotProduct(N, f));
+        for (int i = m; i >= m / 2; --i)
+            S->setCartesianControlPointAt(i, 0, vectorSum(P(i), scaled(g, (i - half) / half)));
+    }
+}
+
+}  // namespace
+
+bool CRailSweep::buildSurface()
+{
+    makeCurveListCompatible(profiles);
+    const Interval savedA = *railA->domain(0);
+    const Interval savedB = railB ? *railB->domain(0) : Interval();
+    const bool closedA = railA->isClosed();
+    knots blend(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    ZQ::List<int> pieceStarts;
+    ZQ::List<NurbsSurf *> all;
+
+    for (int i = 1; i < profiles.count; ++i) {
+        NurbsSurf *prev = profiles[i - 1], *cur = profiles[i];
+        CParametricGeometry *rb = railB;
+        NurbsSurf *apex = nullptr;
+        if (!railB && norm(vectorDifference(p3(prev->endPoint()), p3(cur->endPoint()))) < 1e-5) {
+            knots k(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+            apex = new NurbsSurf(&k, nullptr);
+            apex->setCartesianControlPoint(0, 0, p3(prev->endPoint()));
+            apex->setCartesianControlPoint(1, 0, p3(prev->endPoint()));
+            rb = apex;
+        }
+        narrowRail(railA, savedA, closedA, prev->startPoint(), cur->startPoint());
+        if (railB) narrowRail(railB, savedB, closedA, prev->endPoint(), cur->endPoint());
+        CArcLengthParametrisation tableA(railA);
+        CArcLengthParametrisation tableB(railB);
+
+        const bool straightPrev = isStraightCurve(prev), straightCur = isStraightCurve(cur);
+        Vector nPrev = profileNormal(prev, straightPrev), nCur = profileNormal(cur, straightCur);
+        if (straightPrev != straightCur) {
+            NurbsSurf *straight = straightPrev ? prev : cur;
+            Vector other = straightPrev ? nCur : nPrev;
+            const Vector chord = unitOrZero(vectorDifference(p3(straight->endPoint()), p3(straight->startPoint())));
+            removeComponentAlong(other, chord);
+            (straightPrev ? nPrev : nCur) = unitOrZero(other);
+        }
+        const bool parallel =
+            std::fabs(std::fabs(dotProduct(unitOrZero(nPrev), unitOrZero(nCur))) - 1.0) < 1e-6;
+        const Vector t0 = unitOrZero(railA->startTangent()), t1 = unitOrZero(railA->endTangent());
+        if (std::fabs(dotProduct(nPrev, t0)) > 0.5 && dotProduct(nPrev, t0) < 0.0) nPrev = scaled(nPrev, -1.0);
+        if (std::fabs(dotProduct(nCur, t1)) > 0.5 && dotProduct(nCur, t1) < 0.0) nCur = scaled(nCur, -1.0);
+        Vector w = unitOrZero(crossProduct(nPrev, nCur));
+        double theta = std::acos(std::max(-1.0, std::min(1.0, cosAngle(nPrev, nCur))));
+        if (parallel) {
+            theta = 0.0;
+            w = Vector(0.0, 0.0, 1.0);
+        }
+        const Vector nStart = unitOrZero(nPrev);
+
+        if (adaptiveSections) {
+            nSegs = adaptiveCount(railA, dTol);
+            if (railB) nSegs = std::max(nSegs, adaptiveCount(railB, dTol));
+            std::cout << "need nSegs = " << nSegs << " for dTol=" << dTol << std::endl;
+        }
+
+        ZQ::Array<NurbsSurf *> sections;
+        for (int k = 0; k <= nSegs; ++k) {
+            const double s = (double)k / nSegs;
+            CRotation R(w, s * theta);
+            const Vector nk = p3(matrixTimesVector(R, nStart));
+            const double tA = tableA.parameterAtFraction(s);
+            const Vector PA = p3(railA->pointAt(tA, 0.0));
+            double w0 = 0.0, w1 = 0.0;
+            splitBasisSum(&blend, 1, s, &w0, &w1);
+            NurbsSurf *S = nullptr;
+            if (rb) {
+                const double tB = apex ? 0.0 : tableB.parameterAtFraction(s);
+                const Vector PB = p3(rb->pointAt(tB, 0.0));
+                const Vector d = vectorDifference(PB, PA);
+                const Vector u = unitOrZero(d);
+                Vector v = crossProduct(d, nk);
+                if (norm(u) > 0.0) removeComponentAlong(v, u);
+                v = unitOrZero(v);
+                NurbsSurf *SPrev = placeProfileBetweenRails(prev, PA, d, nPrev, nk, keepProfileOrientation);
+                NurbsSurf *SCur = placeProfileBetweenRails(cur, PA, d, nCur, nk, keepProfileOrientation);
+                S = weightedCurveSum(SPrev, SCur, w0, w1);
+                delete SPrev;
+                delete SCur;
+                const double scale = norm(d) / norm(vectorDifference(p3(S->endPoint()), p3(S->startPoint())));
+                if (!keepProfileOrientation)
+                    scaleCurveAlongAxes(S, u, v, PA, scale, scale);
+                else
+                    fitProfileEnd(S, u, v, PA, PB, scale, scale);
+                if (railA->hasNormal()) {
+                    const Vector N = unitOrZero(railA->normalAt(tA, 0.0));
+                    tangentShear ? shearToTangentPlane(S, N, true) : tiltToTangentPlane(S, N, true);
+                }
+                if (railB && railB->hasNormal()) {
+                    const Vector N = unitOrZero(railB->normalAt(tB, 0.0));
+                    tangentShear ? shearToTangentPlane(S, N, false) : tiltToTangentPlane(S, N, false);
+                }
+            } else {
+                NurbsSurf *SPrev = placeProfileAtPoint(prev, PA, nPrev, nk);
+                NurbsSurf *SCur = placeProfileAtPoint(cur, PA, nCur, nk);
+                S = weightedCurveSum(SPrev, SCur, w0, w1);
+                delete SPrev;
+                delete SCur;
+                S->setColour(0.2, 0.8, 0.2);
+            }
+            sections.append(S);
+        }
+        delete apex;
+
+        ZQ::Array<NurbsSurf *> *kept = filterCurves(sections, 3, false, dTol);
+        for (int k = 0; k < sections.count; ++k) {
+            bool isKept = false;
+            for (int j = 0; kept && j < kept->count && !isKept; ++j) isKept = (*kept)[j] == sections[k];
+            if (!isKept) delete sections[k];
+        }
+        if (kept) {
+            const bool lastSpan = i == profiles.count - 1;
+            for (int j = 0; j < kept->count; ++j) {
+                if (j == 0) pieceStarts.append(all.count);
+                if (j == kept->count - 1 && !lastSpan)
+                    delete (*kept)[j];
+                else
+                    all.append((*kept)[j]);
+            }
+            delete kept;
+        }
+    }
+
+    railA->setDomain(0, savedA);
+    if (railB) railB->setDomain(0, savedB);
+    Vector params;
+    surface = all.count >= 2 ? midCurveOfIndexed(all, 3, 0, &params, 0.5, 1) : nullptr;
+    if (surface && pieceStarts.count >= 2) {
+        // Cut at every profile after the first; a failed cut leaves the remainder whole.
+        NurbsSurf *rest = surface;
+        for (int j = 1; j < pieceStarts.count && rest; ++j) {
+            NurbsSurf *lower = nullptr, *upper = nullptr;
+            if (splitSurfaceInV(rest, params[pieceStarts[j]], &lower, &upper)) {
+                if (lower) pieces.append(lower);
+                if (rest != surface) delete rest;
+                rest = upper;
+            } else {
+                delete lower;
+                delete upper;
+            }
+        }
+        if (rest && rest != surface) pieces.append(rest);
+    } else if (surface) {
+        pieces.append(new NurbsSurf(*surface));
+    }
+    for (int k = 0; k < all.count; ++k) delete all[k];
+    return surface != nullptr;
+}
