@@ -269,6 +269,8 @@ int drawCurveComb(CParametricGeometry *curve, double chordTolerance, double scal
                 tooth.direction[c] = -N[c];
             tooth.parameter = t;
         }
+        if (!std::isfinite(tooth.curvature))
+            continue;  // a collapsed first form has no curvature to show
         statistics.add(tooth.curvature);
         if (dot3(tooth.direction, tooth.direction) > 1e-16) {
             if (planar)
@@ -301,6 +303,8 @@ int drawPolylineComb(const CUvPolyline &polyline, CParametricGeometry *surface, 
                                   t.direction);
         t.point = surface->pointAt(polyline.items[i][0], polyline.items[i][1]);
         make3(t.point);
+        if (!std::isfinite(t.curvature) || !finite3(t.direction))
+            continue;  // a collapsed first form: no tooth, and the mean stays finite
         statistics.add(t.curvature);
         teeth.append(t);
     }

@@ -289,6 +289,20 @@ TEST_F(GlTest, PolylineCombsCapNormaliseAndSkip) {
     single.append(CVertex<float, 2>(0.3f, 0.3f));
     EXPECT_EQ(int(lines([&] { EXPECT_EQ(drawPolylineComb(single, saddle.get(), 1.0), 0); }).size()), 0);
 
+    // A collapsed edge (Su = 0 along v = 0): the two points running along it have no curvature
+    // and give no tooth; nothing non-finite reaches OpenGL.
+    std::unique_ptr<NurbsSurf> collapsed(nurbs_test::makeBilinear(Vector(0.0, 0.0, 0.0), Vector(0.0, 0.0, 0.0),
+                                                                  Vector(0.0, 1.0, 0.0), Vector(1.0, 1.0, 0.0)));
+    CUvPolyline edge;
+    for (float u : {0.2f, 0.4f, 0.6f})
+        edge.append(CVertex<float, 2>(u, 0.0f));
+    edge.append(CVertex<float, 2>(0.6f, 0.5f));
+    const auto kept = lines([&] { EXPECT_EQ(drawPolylineComb(edge, collapsed.get(), 1.0), 2); });
+    EXPECT_EQ(kept.size(), 2u);
+    for (const auto &t : kept)
+        for (const auto &v : t.vertices)
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+
     // buildPolylineComb then drawCombNormalized: min = max gives zero-length teeth.
     ZQ::List<porcupineData> teeth;
     CStatistics stats;
