@@ -1,9 +1,19 @@
 #include "toolbox/highlight_lines.h"
 
+#include <cfloat>
 #include <cmath>
+#include <algorithm>
+#include <iostream>
+#include <memory>
 
 #include "containers/array.h"
+#include "numerics/minimize_cg.h"
+#include "nurbs/curve_operations.h"
+#include "nurbs/curve_utilities.h"
+#include "nurbs/interpolate_knots.h"
+#include "nurbs/knots.h"
 #include "nurbs/line_curve.h"
+#include "nurbs/point_parametrisation.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
 #include "toolbox/implicit_trace.h"
@@ -186,4 +196,245 @@ NurbsSurf *traceIsophote(NurbsSurf *surface, const Vector &lightDirection, doubl
     // The degree-2 curve through the traced parameters, across the seams of a cyclic
     // surface, is made by the seam code's cross-boundary fit (not yet available here).
     return nullptr;
+}
+
+// --- highlight lines by minimisation ----------------------------------------------------
+
+HighlightSearchState highlightSearchState;
+
+namespace {
+
+// Sets the search record up for one operation and frees its table on every way out.
+class SearchScope {
+public:
+    SearchScope(NurbsSurf *surface, const Vector *line, int freeMode, NurbsSurf *boundary = nullptr) {
+        HighlightSearchState &s = highlightSearchState;
+        s.surface = surface;
+        s.line = line;
+        s.boundary = boundary;
+        s.table = nullptr;
+        s.freeMode = freeMode;
+    }
+    ~SearchScope() { freeDerivativeTable(highlightSearchState.table, 3); }
+    SearchScope(const SearchScope &) = delete;
+    SearchScope &operator=(const SearchScope &) = delete;
+};
+
+// S and its derivatives at (u, v) into the shared table; the distance f, the unit
+// direction v = (w x d) / |w x d| and |w x d| (floored at 2.2e-16).
+double evaluateDistance(double u, double v, double vHat[3], double &length) {
+    HighlightSearchState &s = highlightSearchState;
+    s.table = s.surface->evalDerivatives(2, u, v, s.table);
+    Vector **t = s.table;
+    const Vector &p0 = s.line[0], &d = s.line[1];
+    Vector w(3), wd(3);
+    cross3(t[1][0], t[0][1], w);
+    cross3(w, d, wd);
+    length = std::fmax(std::sqrt(dot3(wd, wd)), 2.2e-16);
+    double f = 0.0;
+    for (int c = 0; c < 3; ++c) {
+        vHat[c] = wd[c] / length;
+        f += (t[0][0][c] - p0[c]) * vHat[c];
+    }
+    return f;
+}
+
+// c = e - (e.v) v for e = (n' x d) / length: the change of v for a change n' of the normal.
+void directionChange(const Vector &nPrime, const double vHat[3], double length, double c[3]) {
+    const Vector &d = highlightSearchState.line[1];
+    Vector e(3);
+    cross3(nPrime, d, e);
+    double ev = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        e[k] /= length;
+        ev += e[k] * vHat[k];
+    }
+    for (int k = 0; k < 3; ++k)
+        c[k] = e[k] - ev * vHat[k];
+}
+
+double dotRaw(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+void appendSurfacePoint(CMessPunktArray &points, const Vector &uv) {
+    points.append(MessPunkt(highlightSearchState.surface->evalPoint(uv[0], uv[1]), Vector()));
+}
+
+double objectiveAt(const Vector &x) {
+    Vector g(x.n), zero(x.n);
+    return highlightDistanceObjective(0, g, x, 0.0, zero);
+}
+
+void minimize(CGObjective objective, Vector &x, int iterations, const Vector *lo, const Vector *hi) {
+    minimizeCG(objective, nullptr, x, x.n, 0, iterations, lo, hi, 1, nullptr, nullptr, -std::sqrt(DBL_MAX));
+}
+
+}  // namespace
+
+double highlightDistanceObjective(int mode, Vector &grad, const Vector &x, double step, const Vector &dir) {
+    HighlightSearchState &s = highlightSearchState;
+    const double u = x[0] + step * dir[0], v = x[1] + step * dir[1];
+    double vHat[3], length = 0.0;
+    const double f = evaluateDistance(u, v, vHat, length);
+    if (mode == 1) {
+        Vector **t = s.table;
+        const Vector &p0 = s.line[0];
+        double so[3];
+        for (int c = 0; c < 3; ++c)
+            so[c] = t[0][0][c] - p0[c];
+        grad[0] = 0.0;
+        grad[1] = 0.0;
+        Vector nPrime(3);
+        double c[3];
+        if (s.freeMode == 4 || s.freeMode == 3) {
+            cross3(t[2][0], t[0][1], nPrime);
+            directionChange(nPrime, vHat, length, c);
+            grad[0] = f * (dotRaw(so, c) + dotRaw(t[1][0].data, vHat));
+        }
+        if (s.freeMode == 4 || s.freeMode == 2) {
+            cross3(t[1][0], t[0][2], nPrime);
+            directionChange(nPrime, vHat, length, c);
+            grad[1] = f * (dotRaw(so, c) + dotRaw(t[0][1].data, vHat));
+        }
+    }
+    return 0.5 * f * f;
+}
+
+double boundaryHighlightDistanceObjective(int mode, Vector &grad, const Vector &x, double step, const Vector &dir) {
+    HighlightSearchState &s = highlightSearchState;
+    const double t = x[0] + step * dir[0];
+    Vector **b = s.boundary->evalDerivatives(1, t, 0.0, nullptr);
+    const double u = b[0][0][0], v = b[0][0][1], du = b[1][0][0], dv = b[1][0][1];
+    freeDerivativeTable(b, 2);
+    double vHat[3], length = 0.0;
+    const double f = evaluateDistance(u, v, vHat, length);
+    if (mode == 1) {
+        Vector **d = s.table;
+        Vector a(3), nPrime(3);
+        double c1[3], c2[3], so[3], tangent[3];
+        for (int c = 0; c < 3; ++c) {
+            a[c] = du * d[2][0][c];
+            so[c] = d[0][0][c] - s.line[0][c];
+            tangent[c] = du * d[1][0][c] + dv * d[0][1][c];
+        }
+        cross3(a, d[0][1], nPrime);
+        directionChange(nPrime, vHat, length, c1);
+        for (int c = 0; c < 3; ++c)
+            a[c] = dv * d[0][2][c];
+        cross3(d[1][0], a, nPrime);
+        directionChange(nPrime, vHat, length, c2);
+        const double cc[3] = {c1[0] + c2[0], c1[1] + c2[1], c1[2] + c2[2]};
+        grad[0] = f * (dotRaw(tangent, vHat) + dotRaw(so, cc));
+    }
+    return 0.5 * f * f;
+}
+
+void minimizeHighlightDistance(NurbsSurf *surface, Vector &x, const Vector *line, int freeMode) {
+    SearchScope scope(surface, line, freeMode);
+    minimize(highlightDistanceObjective, x, 30, nullptr, nullptr);
+}
+
+void followHighlightLine(NurbsSurf *surface, Vector &uv, const Vector *line, CMessPunktArray &points) {
+    SearchScope scope(surface, line, 4);
+    const double u0 = surface->startU(), u1 = surface->endU(), v0 = surface->startV(), v1 = surface->endV();
+    const Vector lower(u0, v0), upper(u1, v1);
+    if (objectiveAt(uv) >= 1e-6)
+        return;
+    appendSurfacePoint(points, uv);
+    Vector E(2);
+    surfaceProjectionNewtonStep(surface, line[1], uv, E);
+    if (((u0 + u1) / 2 - uv[0]) * E[0] + ((v0 + v1) / 2 - uv[1]) * E[1] < 0.0)
+        E = negatedVector(E);
+    uv[0] += 32.0 * E[0];
+    uv[1] += 32.0 * E[1];
+    for (int pass = 0; pass < 100; ++pass) {
+        if (uv[0] < u0 || uv[0] > u1 || uv[1] < v0 || uv[1] > v1)
+            break;
+        if (E[0] * E[0] + E[1] * E[1] <= 1e-9)
+            break;
+        Vector e = uv;
+        minimize(highlightDistanceObjective, uv, 30, &lower, &upper);
+        if (objectiveAt(uv) >= 1e-6) {
+            E.scaleBy(0.3);
+        } else {
+            appendSurfacePoint(points, uv);
+            Vector H(2);
+            surfaceProjectionNewtonStep(surface, line[1], uv, H);
+            E = E[0] * H[0] + E[1] * H[1] >= 0.0 ? H : negatedVector(H);
+            e = uv;
+        }
+        uv[0] = e[0] + 32.0 * E[0];
+        uv[1] = e[1] + 32.0 * E[1];
+    }
+}
+
+int highlightLineBoundaryPoints(NurbsSurf *surface, const Vector *line, Vector &first, Vector &second) {
+    const double u0 = surface->startU(), u1 = surface->endU(), v0 = surface->startV(), v1 = surface->endV();
+    const double dU = u1 - u0, dV = v1 - v0;
+    const knots k(4, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> boundary(new NurbsSurf(&k, nullptr));
+    const double corners[5][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}, {u0, v0}};
+    for (int i = 0; i < 5; ++i)
+        boundary->setControlPoint(i, 0, Vector(corners[i][0], corners[i][1], 0.0));
+    chordLengthKnots(boundary.get());
+    int count = 0;
+    double t1 = 0.0, t2 = 0.0;
+    {
+        SearchScope scope(surface, line, 4, boundary.get());
+        const double starts[6] = {0.5 * dU, dU + 0.5 * dV, 1.5 * dU + dV, 2 * dU + 1.5 * dV, 2 * dU + 1.9 * dV,
+                                  0.1 * dU};
+        for (double start : starts) {
+            Vector t(1);
+            t[0] = start;
+            minimize(boundaryHighlightDistanceObjective, t, 30, nullptr, nullptr);
+            Vector g(1), zero(1);
+            if (!(boundaryHighlightDistanceObjective(0, g, t, 0.0, zero) < 1e-8))
+                continue;
+            if (count == 0) {
+                t1 = t[0];
+                count = 1;
+            } else if (std::fabs(t[0] - t1) > 0.0001) {
+                t2 = t[0];
+                count = 2;
+                break;
+            }
+        }
+    }
+    std::cout << "found=" << count << " t1=" << t1 << " t2=" << t2 << std::endl;
+    const Vector a = boundary->evalPoint(t1, 0.0), b = boundary->evalPoint(t2, 0.0);
+    first[0] = a[0];
+    first[1] = a[1];
+    second[0] = b[0];
+    second[1] = b[1];
+    return count;
+}
+
+NurbsSurf *highlightLineBetween(NurbsSurf *surface, const Vector *line, const Vector &uvA, const Vector &uvB) {
+    CMessPunktArray points;
+    {
+        SearchScope scope(surface, line, 4);
+        const double span = (surface->endU() - surface->startU()) + (surface->endV() - surface->startV());
+        const double gap = std::hypot(uvA[0] - uvB[0], uvA[1] - uvB[1]);
+        const int n = std::max(2, static_cast<int>(std::floor(100.0 * gap / span)));
+        appendSurfacePoint(points, uvA);
+        Vector x(uvA[0], uvA[1]);
+        for (int i = 1; i <= n - 1; ++i) {
+            x[0] += (uvB[0] - x[0]) / (n - i);
+            x[1] += (uvB[1] - x[1]) / (n - i);
+            minimize(highlightDistanceObjective, x, 15, nullptr, nullptr);
+            if (objectiveAt(x) < 1e-8)
+                appendSurfacePoint(points, x);
+        }
+        appendSurfacePoint(points, uvB);
+    }
+    const int m = points.count;
+    if (m > 3) {
+        knots kv(m - 1, 3, 0.0, m - 3, knots::ClampedEnd, knots::Uniform);
+        CMessPunktSubset all(points);
+        all.selectAll();
+        parametrizePoints(all, m - 3, 1, 3);
+        NurbsSurf *curve = interpolateWithKnotVector(&kv, all);
+        if (curve != nullptr)
+            return curve;
+    }
+    return polylineThroughArray(points, 0);
 }

@@ -74,3 +74,43 @@ NurbsSurf *traceHighlightLine(NurbsSurf *surface, const CLine &lightLine, bool i
 // 4 points.
 NurbsSurf *traceIsophote(NurbsSurf *surface, const Vector &lightDirection, double level, const Vector *start,
                          bool asParameterCurve);
+
+// --- highlight lines by minimisation ----------------------------------------------------
+//
+// The light line is l = (P0, d), two Vectors.  The objectives drive the distance
+// f = (S - P0).v, v = unit((Su x Sv) x d), between the normal line at S and l to zero;
+// their gradients take the normal's derivative as Suu x Sv in u and Su x Svv in v (the
+// mixed terms are left out).  Where the normal is parallel to l, |(Su x Sv) x d| is
+// floored at 2.2e-16.
+
+// The record of the running search (one at a time, on one thread); every operation
+// sets it up and frees its derivative table on every path.
+struct HighlightSearchState {
+    NurbsSurf *surface = nullptr;   // not owned
+    const Vector *line = nullptr;   // P0 and d, the caller's
+    NurbsSurf *boundary = nullptr;  // the boundary polyline of highlightLineBoundaryPoints
+    Vector **table = nullptr;       // order-2 table of the surface, reused
+    int freeMode = 4;               // 4 u and v, 3 u only, 2 v only, else none
+};
+extern HighlightSearchState highlightSearchState;
+
+// f^2 / 2 at x + step dir (u, v); mode 1 also the gradient by the free mode.
+double highlightDistanceObjective(int mode, Vector &grad, const Vector &x, double step, const Vector &dir);
+// The same along the boundary polyline, one parameter t.
+double boundaryHighlightDistanceObjective(int mode, Vector &grad, const Vector &x, double step, const Vector &dir);
+
+// Minimises from (u, v) in x (changed in place), 30 iterations, free mode as given.
+void minimizeHighlightDistance(NurbsSurf *surface, Vector &x, const Vector *line, int freeMode);
+
+// From uv on the highlight line (objective below 1e-6), marches along it inside the
+// domain, appending the surface points found; nothing from a start off the line.
+void followHighlightLine(NurbsSurf *surface, Vector &uv, const Vector *line, CMessPunktArray &points);
+
+// Where the highlight line crosses the domain boundary: 0, 1 or 2 crossings, their (u, v)
+// into first and second (the corner (startU, startV) for a missing one).  Prints
+// "found=" with the count and the boundary arc lengths.
+int highlightLineBoundaryPoints(NurbsSurf *surface, const Vector *line, Vector &first, Vector &second);
+
+// A new curve along the highlight line from uvA to uvB, through both end points: a cubic
+// interpolation for more than 3 points, otherwise a polyline.
+NurbsSurf *highlightLineBetween(NurbsSurf *surface, const Vector *line, const Vector &uvA, const Vector &uvB);

@@ -9,6 +9,7 @@
 #include "nurbs/parametric_geometry.h"
 #include "toolbox/implicit_trace.h"
 #include <algorithm>
+#include <string>
 #include <vector>
 #include "tests/nurbs/intersection_fixtures.h"
 
@@ -136,4 +137,77 @@ TEST(TraceHighlightLine, PlaneUnderALightLineGivesTheStraightSegment) {
         EXPECT_NEAR(hi, 1.0, 1e-9);
         EXPECT_GT(distance(pts.front(), pts.back()), 0.99);
     }
+}
+
+namespace {
+
+// The point c of a MessPunkt array.
+double coord(const CMessPunktArray &a, int i, int c) { return a.items[i].Point[c]; }
+
+}  // namespace
+
+TEST(HighlightSearch, FollowAndFreeModesOnAPlane) {
+    // The plane z = 0 over 100 x 100 under the light line x = 50, z = 1 along y.
+    std::unique_ptr<NurbsSurf> plane(makePlanePatch(Vector(0.0, 0.0, 0.0), Vector(100.0, 0.0, 0.0), Vector(0.0, 100.0, 0.0)));
+    const Vector line[2] = {Vector(50.0, 0.0, 1.0), Vector(0.0, 1.0, 0.0)};
+    CMessPunktArray points;
+    Vector uv(0.5, 0.1);
+    followHighlightLine(plane.get(), uv, line, points);
+    ASSERT_GE(points.count, 3);
+    for (int i = 0; i < points.count; ++i) {
+        EXPECT_NEAR(coord(points, i, 0), 50.0, 1e-6);
+        if (i > 0) {
+            EXPECT_GT(coord(points, i, 1), coord(points, i - 1, 1));  // towards the centre first
+        }
+    }
+    EXPECT_EQ(highlightSearchState.table, nullptr);
+    // A start off the line adds nothing.
+    CMessPunktArray none;
+    Vector off(0.2, 0.5);
+    followHighlightLine(plane.get(), off, line, none);
+    EXPECT_EQ(none.count, 0);
+
+    // Free modes: 3 moves only u (onto the line), 2 only v (which cannot reach it).
+    Vector x(0.3, 0.4);
+    minimizeHighlightDistance(plane.get(), x, line, 3);
+    EXPECT_NEAR(x[0], 0.5, 1e-6);
+    EXPECT_EQ(x[1], 0.4);
+    Vector y(0.3, 0.4);
+    minimizeHighlightDistance(plane.get(), y, line, 2);
+    EXPECT_EQ(y[0], 0.3);
+    Vector z(0.3, 0.4);
+    minimizeHighlightDistance(plane.get(), z, line, 1);
+    EXPECT_EQ(z, Vector(0.3, 0.4));
+
+    // Between two points: holds both ends, everything else on the line.
+    testing::internal::CaptureStdout();
+    std::unique_ptr<NurbsSurf> between(highlightLineBetween(plane.get(), line, Vector(0.5, 0.1), Vector(0.5, 0.9)));
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(between, nullptr);
+    EXPECT_LT(distance(between->evalPoint(between->startU(), 0.0), Vector(50.0, 10.0, 0.0)), 1e-9);
+    EXPECT_LT(distance(between->evalPoint(between->endU(), 0.0), Vector(50.0, 90.0, 0.0)), 1e-9);
+    for (int i = 0; i <= 10; ++i) {
+        const double t = between->startU() + (between->endU() - between->startU()) * i / 10.0;
+        EXPECT_NEAR(between->evalPoint(t, 0.0)[0], 50.0, 1e-6);
+    }
+    // Off-line end points are kept too.
+    std::unique_ptr<NurbsSurf> bent(highlightLineBetween(plane.get(), line, Vector(0.2, 0.1), Vector(0.5, 0.9)));
+    ASSERT_NE(bent, nullptr);
+    EXPECT_LT(distance(bent->evalPoint(bent->startU(), 0.0), Vector(20.0, 10.0, 0.0)), 1e-9);
+}
+
+TEST(HighlightSearch, AxisOfASurfaceOfRevolutionMeetsEveryNormalLine) {
+    std::unique_ptr<NurbsSurf> sphere(makeSphere(1.0, Vector(0.0, 0.0, 0.0)));
+    const Vector axis[2] = {Vector(0.0, 0.0, -3.0), Vector(0.0, 0.0, 1.0)};
+    Vector first(2), second(2);
+    testing::internal::CaptureStdout();
+    const int found = highlightLineBoundaryPoints(sphere.get(), axis, first, second);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(out, "found=2 t1=0.5 t2=1.5\n");
+    EXPECT_NEAR(first[0], 0.5, 1e-12);
+    EXPECT_NEAR(first[1], 0.0, 1e-12);
+    EXPECT_NEAR(second[0], 1.0, 1e-12);
+    EXPECT_NEAR(second[1], 0.5, 1e-12);
+    EXPECT_EQ(highlightSearchState.table, nullptr);
 }
