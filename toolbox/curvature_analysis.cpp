@@ -80,6 +80,20 @@ bool uvPolylineDirection(const CUvPolyline &p, int i, double &du, double &dv) {
     return true;
 }
 
+// The tooth of the polyline at i: normal curvature along the polyline's direction,
+// surface normal and point.  False for a point without direction or a curvature that
+// is no finite number (a collapsed first form).
+bool polylineTooth(const CUvPolyline &polyline, CParametricGeometry *surface, int i, porcupineData &t) {
+    double du = 0.0, dv = 0.0;
+    if (!uvPolylineDirection(polyline, i, du, dv))
+        return false;
+    t.direction.resize(3);
+    normalCurvatureWithNormal(surface, polyline.items[i][0], polyline.items[i][1], du, dv, t.curvature, t.direction);
+    t.point = surface->pointAt(polyline.items[i][0], polyline.items[i][1]);
+    make3(t.point);
+    return std::isfinite(t.curvature);
+}
+
 // The 21 samples of the curve over its domain, start to end.
 void curveSamples(CParametricGeometry *curve, Vector *samples) {
     const double start = curve->startU(), end = curve->endU();
@@ -294,17 +308,9 @@ int drawPolylineComb(const CUvPolyline &polyline, CParametricGeometry *surface, 
     CStatistics statistics;
     ZQ::List<porcupineData> teeth;
     for (int i = 0; i < polyline.count; ++i) {
-        double du = 0.0, dv = 0.0;
-        if (!uvPolylineDirection(polyline, i, du, dv))
-            continue;
         porcupineData t;
-        t.direction.resize(3);
-        normalCurvatureWithNormal(surface, polyline.items[i][0], polyline.items[i][1], du, dv, t.curvature,
-                                  t.direction);
-        t.point = surface->pointAt(polyline.items[i][0], polyline.items[i][1]);
-        make3(t.point);
-        if (!std::isfinite(t.curvature) || !finite3(t.direction))
-            continue;  // a collapsed first form: no tooth, and the mean stays finite
+        if (!polylineTooth(polyline, surface, i, t) || !finite3(t.direction))
+            continue;
         statistics.add(t.curvature);
         teeth.append(t);
     }
@@ -324,16 +330,8 @@ void buildPolylineComb(const CUvPolyline &polyline, CParametricGeometry *surface
                        CStatistics &statistics, const Vector *reference) {
     statistics.reset();
     for (int i = 0; i < polyline.count; ++i) {
-        double du = 0.0, dv = 0.0;
-        if (!uvPolylineDirection(polyline, i, du, dv))
-            continue;
         porcupineData t;
-        t.direction.resize(3);
-        normalCurvatureWithNormal(surface, polyline.items[i][0], polyline.items[i][1], du, dv, t.curvature,
-                                  t.direction);
-        t.point = surface->pointAt(polyline.items[i][0], polyline.items[i][1]);
-        make3(t.point);
-        if (!std::isfinite(t.curvature))
+        if (!polylineTooth(polyline, surface, i, t))
             continue;
         t.curvature = std::fabs(t.curvature);
         statistics.add(t.curvature);

@@ -73,6 +73,16 @@ NurbsSurf *polylineThroughPoints(NurbsSurf *surface, const CVectorArray &points,
     return polylineThroughArray(polyline, closed ? 1 : 0);
 }
 
+// The derivatives at uv into the record's table (allocated to order 2 on first use):
+// order 1 for a value, order 2 with the gradient.
+Vector **evaluateInto(NurbsSurf *surface, Vector **&table, int mode, const Vector &uv) {
+    if (table == nullptr)
+        table = surface->evalDerivatives(2, uv[0], uv[1], nullptr);
+    else
+        surface->evalDerivatives(mode == 1 ? 2 : 1, uv[0], uv[1], table);
+    return table;
+}
+
 }  // namespace
 
 traceHighlightData::traceHighlightData(NurbsSurf *surface, const CLine *line)
@@ -91,11 +101,7 @@ traceIsophoteData::~traceIsophoteData() { freeDerivativeTable(derivatives, 3); }
 
 double highlightLineFunction(int mode, const Vector &uv, Vector &gradient) {
     traceHighlightData &r = *currentHighlightData;
-    if (r.derivatives == nullptr)
-        r.derivatives = r.surface->evalDerivatives(2, uv[0], uv[1], nullptr);
-    else
-        r.surface->evalDerivatives(mode == 1 ? 2 : 1, uv[0], uv[1], r.derivatives);
-    Vector **t = r.derivatives;
+    Vector **t = evaluateInto(r.surface, r.derivatives, mode, uv);
     const Vector &d = r.line->direction, &o = r.line->origin;
     cross3(t[1][0], t[0][1], r.normal);
     r.normalLength = std::sqrt(dot3(r.normal, r.normal));
@@ -128,11 +134,7 @@ double highlightLineFunction(int mode, const Vector &uv, Vector &gradient) {
 
 double isophoteFunction(int mode, const Vector &uv, Vector &gradient) {
     traceIsophoteData &r = *currentIsophoteData;
-    if (r.derivatives == nullptr)
-        r.derivatives = r.surface->evalDerivatives(2, uv[0], uv[1], nullptr);
-    else
-        r.surface->evalDerivatives(mode == 1 ? 2 : 1, uv[0], uv[1], r.derivatives);
-    Vector **t = r.derivatives;
+    Vector **t = evaluateInto(r.surface, r.derivatives, mode, uv);
     cross3(t[1][0], t[0][1], r.normal);
     const double nn = dot3(r.normal, r.normal);
     r.normalLength = nn > 0.0 ? std::sqrt(nn) : 0.0;
