@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "nurbs/newton_fit.h"
 
 namespace {
@@ -45,5 +47,7 @@ CJobSignals::~CJobSignals()
 int CJobSignals::received() { return requestSignal; }
 
 int signalExitCode(int signalNumber) { return 128 + signalNumber; }
+
+CJobProgress::CJobProgress() { setRewriteInPlace(isatty(STDOUT_FILENO) == 1); }
 
 bool CJobProgress::isAborted() { return CSimpleProgress::isAborted() || CJobSignals::received() != 0; }

@@ -25,7 +25,9 @@ public:
 int signalExitCode(int signalNumber);
 
 // A console progress object that also reports an abort once a signal has been received.
+// On a terminal its progress line rewrites itself in place; in a pipe or a file every line stays.
 class CJobProgress : public CSimpleProgress {
 public:
+    CJobProgress();
     bool isAborted() override;
 };

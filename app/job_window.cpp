@@ -1,6 +1,7 @@
 #include "app/job_window.h"
 
 #include <cstdio>
+#include <iostream>
 #include <utility>
 
 CJobWindow::CJobWindow(std::function<CIterationFigures()> figuresOf) : figures(std::move(figuresOf)), window(nullptr)
@@ -8,8 +9,8 @@ CJobWindow::CJobWindow(std::function<CIterationFigures()> figuresOf) : figures(s
     window = Platform::registerWindow([this](Platform::HWND, Platform::UINT message, Platform::WPARAM,
                                              Platform::LPARAM) -> Platform::LRESULT {
         if (message == seamIterationMessage && figures) {
-            std::fputs(iterationLine(figures()).c_str(), stdout);
-            std::fflush(stdout);
+            // Through std::cout, as every other line of the job (sendMessage waits for it).
+            std::cout << iterationLine(figures()) << std::flush;
             ++linesPrinted;
         }
         return 1;

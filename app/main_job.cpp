@@ -16,6 +16,7 @@
 #include "app/job_window.h"
 #include "app/mesh_input.h"
 #include "app/run_report.h"
+#include "app/terminal_output.h"
 #include "containers/subset.h"
 #include "mesh/flat_mesh.h"
 #include "net/face.h"
@@ -106,6 +107,8 @@ int runMainJob(const CCommandLine &line, CJobTimes *times)
     PhaseClock clock;
     // From here on an interrupt or a termination request ends the job without output.
     const CJobSignals signals;
+    // On a terminal the progress lines update in place below the other lines.
+    const CTerminalOutputScope terminal;
 
     std::string cause;
     std::unique_ptr<CFlatMesh> mesh(loadMesh(line.meshPath, cause));

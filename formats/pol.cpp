@@ -249,3 +249,5 @@ bool writePolFile(Mesh::CBaseMesh *mesh, const char *path)
     out.close();
     return written && !out.fail();
 }
+
+bool CFlatMesh::writePol(const char *path) { return writePolFile(this, path); }

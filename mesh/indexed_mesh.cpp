@@ -9,7 +9,6 @@
 #include "containers/subset.h"
 #include "mesh/mesh_hits.h"
 #include "numerics/geometry_solvers.h"
-#include "toolbox/vertex_list.h"
 
 namespace Mesh {
 
@@ -283,12 +282,4 @@ double distanceToLine(const CVertex<float, 3> &p, const CVertex<float, 3> &P, co
         d2 += r * r;
     }
     return std::sqrt(d2);
-}
-
-void reverseIndexLoop(CVertexList &list)
-{
-    const int n = list.vertices.count;
-    for (int i = 0; i < n / 2; ++i)
-        ZQ::swap(list.vertices.items[i], list.vertices.items[n - 1 - i]);
-    list.reversed = !list.reversed;
 }

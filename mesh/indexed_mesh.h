@@ -27,7 +27,6 @@
 #include "containers/welded_vertex.h"
 #include "mesh/base_mesh.h"
 
-class CVertexList;
 
 namespace Mesh {
 
@@ -208,6 +207,3 @@ float planeDistance(const CVertex<float, 3> &origin, const CVector<float, 3> &no
 
 // The distance of p from the line through P along the unit direction D.
 double distanceToLine(const CVertex<float, 3> &p, const CVertex<float, 3> &P, const CVector<float, 3> &D);
-
-// Reverses the ring of the list in place and toggles its `reversed` flag.
-void reverseIndexLoop(CVertexList &list);

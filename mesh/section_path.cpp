@@ -12,14 +12,6 @@ namespace {
 
 typedef Mesh::C3DHash<CEdgeVertex_, float> EdgeHash;
 
-// The stored point within r of p (the first the search reports), or a new stored copy of p.
-CEdgeVertex_ *mergePoint(EdgeHash &hash, const CVertex<float, 3> &p, float r)
-{
-    CEdgeVertex_ probe(p);
-    if (hash.findWithin(probe, r, true))
-        return hash.m_hits.items[0];
-    return hash.insert(&probe, true, false);
-}
 
 // The first point of the hash (cell order, then element order) whose degree is g, or null.
 CEdgeVertex_ *firstOfDegree(EdgeHash &hash, int g)
@@ -111,6 +103,14 @@ NurbsSurf *pathCurve(ZQ::List<CEdgeVertex_ *> &path, bool closed, double minLeng
 
 }  // namespace
 
+CEdgeVertex_ *mergeEdgePoint(Mesh::C3DHash<CEdgeVertex_, float> &hash, const CVertex<float, 3> &p, float r)
+{
+    CEdgeVertex_ probe(p);
+    if (hash.findWithin(probe, r, true))
+        return hash.m_hits.items[0];
+    return hash.insert(&probe, true, false);
+}
+
 bool continuePath(const ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossings, ZQ::List<NurbsSurf *> &curves,
                   double tolerance)
 {
@@ -126,8 +126,8 @@ bool continuePath(const ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossing
     EdgeHash hash;
     hash.setCellSize(2.0 * double(r));
     for (int c = 0; c < crossings.count; ++c) {
-        CEdgeVertex_ *a = mergePoint(hash, crossings.items[c].p1, r);
-        CEdgeVertex_ *b = mergePoint(hash, crossings.items[c].p2, r);
+        CEdgeVertex_ *a = mergeEdgePoint(hash, crossings.items[c].p1, r);
+        CEdgeVertex_ *b = mergeEdgePoint(hash, crossings.items[c].p2, r);
         a->neighbours.append(b);
         b->neighbours.append(a);
     }

@@ -47,6 +47,9 @@ public:
 
 }  // namespace MeshFunctions
 
+// The stored point within r of p (the first the search reports), or a new stored copy of p.
+CEdgeVertex_ *mergeEdgePoint(Mesh::C3DHash<CEdgeVertex_, float> &hash, const CVertex<float, 3> &p, float r);
+
 // Chains the crossings into polylines appended to `curves` (the caller owns them). The merge
 // value t = max(tolerance^2, shortest squared crossing length / 5) is stored in
 // edgeMergeTolerance2; points closer than sqrt(t) are one point. After every walk the search for

@@ -1,5 +1,6 @@
 #include "mesh/triangle_intersection.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -335,4 +336,97 @@ int intersectTriangles(const float V0[3], const float V1[3], const float V2[3], 
         point2[i] = to[i];
     }
     return 1;
+}
+
+namespace {
+
+int signOf(float x) { return x < 0.0f ? -1 : 1; }
+
+// The distances nPlane . (P_i - origin) of the three corners; false when all three are nonzero on
+// one side.
+bool planeDistances(const float nPlane[3], const float origin[3], const float *const P[3], float d[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        float diff[3];
+        subtract(diff, P[i], origin);
+        d[i] = dot(nPlane, diff);
+    }
+    const bool allNonzero = d[0] != 0.0f && d[1] != 0.0f && d[2] != 0.0f;
+    return !(allNonzero && signOf(d[0]) == signOf(d[1]) && signOf(d[0]) == signOf(d[2]));
+}
+
+// The interval along axis G of the points where the triangle's edges pass through the other
+// plane (points appended); without such an edge, the interval of the corners lying in the plane.
+// False when there is neither.
+bool crossingInterval(const float *const P[3], const float d[3], int G, double interval[2],
+                      ZQ::List<CVertex<float, 3>> &points)
+{
+    bool set = false;
+    for (int e = 0; e < 3; ++e) {
+        const int a = e, b = (e + 1) % 3;
+        if (signOf(d[a]) == signOf(d[b]))
+            continue;
+        const double s = double(d[a]) / (double(d[a]) - double(d[b]));
+        const double x = P[a][G] + (P[b][G] - P[a][G]) * s;
+        interval[0] = set ? std::min(interval[0], x) : x;
+        interval[1] = set ? std::max(interval[1], x) : x;
+        set = true;
+        CVertex<float, 3> point;
+        for (int c = 0; c < 3; ++c)
+            point[c] = float((1.0 - s) * P[a][c] + s * P[b][c]);
+        points.append(point);
+    }
+    if (set)
+        return true;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] != 0.0f)
+            continue;
+        const double x = P[i][G];
+        interval[0] = set ? std::min(interval[0], x) : x;
+        interval[1] = set ? std::max(interval[1], x) : x;
+        set = true;
+    }
+    return set;
+}
+
+}  // namespace
+
+bool intersectTrianglePair(const CVertex<float, 3> &A0, const CVertex<float, 3> &A1, const CVertex<float, 3> &A2,
+                           const CVector<float, 3> &nA, const CVertex<float, 3> &B0, const CVertex<float, 3> &B1,
+                           const CVertex<float, 3> &B2, const CVector<float, 3> &nB,
+                           ZQ::List<CVertex<float, 3>> &points)
+{
+    const float *const A[3] = {A0.coords, A1.coords, A2.coords};
+    const float *const B[3] = {B0.coords, B1.coords, B2.coords};
+    for (int c = 0; c < 3; ++c) {
+        const float aLo = std::min(A[0][c], std::min(A[1][c], A[2][c]));
+        const float aHi = std::max(A[0][c], std::max(A[1][c], A[2][c]));
+        const float bLo = std::min(B[0][c], std::min(B[1][c], B[2][c]));
+        const float bHi = std::max(B[0][c], std::max(B[1][c], B[2][c]));
+        if (aLo > bHi || aHi < bLo)
+            return false;
+    }
+    float dB[3], dA[3];
+    if (!planeDistances(nA.coords, A[0], B, dB) || !planeDistances(nB.coords, B[0], A, dA))
+        return false;
+    if (dB[0] == 0.0f && dB[1] == 0.0f && dB[2] == 0.0f)
+        return coplanarTrianglesIntersect(nA.coords, A[0], A[1], A[2], B[0], B[1], B[2]) != 0;
+
+    float D[3];
+    cross(D, nA.coords, nB.coords);
+    const float length = std::sqrt(dot(D, D));
+    const float floor = length > 2.2e-16f ? length : 2.2e-16f;
+    for (int c = 0; c < 3; ++c)
+        D[c] /= floor;
+    int G = 0;
+    for (int c = 1; c < 3; ++c)
+        if (std::fabs(D[c]) > std::fabs(D[G]))
+            G = c;
+
+    double intervalB[2] = {0.0, 0.0}, intervalA[2] = {0.0, 0.0};
+    const bool hasB = crossingInterval(B, dB, G, intervalB, points);
+    const bool hasA = crossingInterval(A, dA, G, intervalA, points);
+    if (!hasA || !hasB)
+        return false;
+    return intervalB[0] <= intervalA[1] && intervalB[1] >= intervalA[0];
 }

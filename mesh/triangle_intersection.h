@@ -9,6 +9,9 @@
 // of two edges) whose magnitude is below 1e-6 counts as exactly 0.  Results: 1 when the triangles
 // intersect (touching counts), 0 when they do not.
 
+#include "containers/list.h"
+#include "containers/vertex.h"
+
 // Coplanar triangles with the normal N of the first: 1 when an edge of the first crosses an edge of
 // the second, or the first vertex of either lies strictly inside the other.
 int coplanarTrianglesIntersect(const float N[3], const float V0[3], const float V1[3], const float V2[3],
@@ -41,3 +44,16 @@ int computeIntervalsWithLine(const float VERT0[3], const float VERT1[3], const f
 // normal) answers 0 and writes nothing.
 int intersectTriangles(const float V0[3], const float V1[3], const float V2[3], const float U0[3], const float U1[3],
                        const float U2[3], int *coplanar, float point1[3], float point2[3]);
+
+// The crossing test of two triangles with normals given by the caller (any length; they give the
+// signs of the plane distances and the direction of the line where the planes meet). False when
+// the boxes are apart or one triangle lies wholly on one side of the other's plane (a distance of
+// exactly 0 counts as the positive side). Otherwise the points where the edges of B, then of A,
+// pass through the other plane are appended to `points` (not cleared), and the answer is whether
+// the two intervals of these points along the largest axis of the line overlap. A triangle that
+// only touches the other plane contributes the touching corners as its interval; triangles in one
+// plane are tested in that plane (crossing edges or containment), with no points appended.
+bool intersectTrianglePair(const CVertex<float, 3> &A0, const CVertex<float, 3> &A1, const CVertex<float, 3> &A2,
+                           const CVector<float, 3> &nA, const CVertex<float, 3> &B0, const CVertex<float, 3> &B1,
+                           const CVertex<float, 3> &B2, const CVector<float, 3> &nB,
+                           ZQ::List<CVertex<float, 3>> &points);

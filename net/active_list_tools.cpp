@@ -1,7 +1,8 @@
 // Mesh analyses along the curve of the active poly-line.
-#include <iostream>
-
+#include "mesh/crease_strip.h"
+#include "mesh/curve_sections.h"
 #include "net/surface_net.h"
+#include "nurbs/nurbs_surf.h"
 #include "platform/wait_cursor.h"
 
 bool askValue(const char *, double &value, double defaultValue)
@@ -18,9 +19,8 @@ bool CSurfaceNet::sectionMeshAlongActiveCurve()
         return false;
     double tolerance = 0.0;
     askValue("facet-Tol of Curve ?", tolerance, 0.25);
-    // The section of the mesh along a curve is not part of this build yet.
-    std::cout << "section along curve not available" << std::endl;
-    return false;
+    sectionMeshAlongCurve(mesh, activeList->getGeometry(), tolerance);
+    return true;
 }
 
 bool CSurfaceNet::fitCreaseAlongActiveCurve()
@@ -32,8 +32,8 @@ bool CSurfaceNet::fitCreaseAlongActiveCurve()
     Platform::CWaitCursor wait;
     double tolerance = 0.0;
     askValue("facet-Tol of Curve ?", tolerance, 0.25);
-    // Following a crease of the mesh along a curve is not part of this build yet.
-    std::cout << "crease along curve not available" << std::endl;
+    // The strip is a probe of the crease: it is not kept.
+    delete fitCreaseCurve(mesh, activeList->getGeometry(), radius, tolerance, false, true);
     return false;
 }
 

@@ -16,8 +16,15 @@
 
 double totalTurningAngle(CParametricGeometry *curve, int n)
 {
+    CArcLengthParametrisation table(curve);
+    return totalTurningAngle(table, n);
+}
+
+double totalTurningAngle(CArcLengthParametrisation &table, int n)
+{
+    CParametricGeometry *curve = table.curve;
     ZQ::List<double> stations;
-    equalArcLengthParameters(curve, n, stations, 10000);
+    equalArcLengthParameters(table, n, stations, 10000);
     if (stations.count < 2)
         return 0.0;
     double sum = 0.0;
@@ -56,7 +63,7 @@ namespace {
 // knot range.  A control point acts most near its Greville abscissa, so holding it in the
 // normal plane there keeps the curve on its guide.  On a single span the abscissae are i / n,
 // the equal arc-length stations.
-void grevilleArcLengthStations(CParametricGeometry *curve, const knots &k, ZQ::List<double> &stations)
+void grevilleArcLengthStations(CArcLengthParametrisation &table, const knots &k, ZQ::List<double> &stations)
 {
     Vector g;
     k.greville(g);
@@ -64,7 +71,6 @@ void grevilleArcLengthStations(CParametricGeometry *curve, const knots &k, ZQ::L
     if (count < 2)
         return;
     const double lo = g[0], span = g[count - 1] - g[0];
-    CArcLengthParametrisation table(curve);
     for (int i = 0; i < count; ++i)
         stations.append(table.parameterAtFraction((g[i] - lo) / span));
 }
@@ -75,10 +81,19 @@ NurbsSurf *approximateCurveInNormalPlanes(CParametricGeometry *curve, int n, boo
 {
     if (!curve || n < 1)
         return nullptr;
+    CArcLengthParametrisation table(curve);
+    return approximateCurveInNormalPlanes(table, n, bezier);
+}
+
+NurbsSurf *approximateCurveInNormalPlanes(CArcLengthParametrisation &table, int n, bool bezier)
+{
+    CParametricGeometry *curve = table.curve;
+    if (!curve || n < 1)
+        return nullptr;
     const int degree = bezier ? n : (n < 3 ? n : 3);
     const knots k(n, degree, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     ZQ::List<double> stations;
-    grevilleArcLengthStations(curve, k, stations);
+    grevilleArcLengthStations(table, k, stations);
     if (stations.count < n + 1)
         return nullptr;
     NurbsSurf *guide = dynamic_cast<NurbsSurf *>(curve);
@@ -96,18 +111,22 @@ NurbsSurf *approximateCurveInNormalPlanes(CParametricGeometry *curve, int n, boo
 
 NurbsSurf *approximateCurveByTurning(CParametricGeometry *curve, int &n, bool bezier)
 {
-    const int wanted = turningClass(totalTurningAngle(curve, 3 * n)) + 1;
+    // One arc-length table serves the turning count and the stations.
+    CArcLengthParametrisation table(curve);
+    const int wanted = turningClass(totalTurningAngle(table, 3 * n)) + 1;
     const int asked = wanted > 1 ? wanted : 1;
     if (asked < n)
         n = asked;
-    return approximateCurveInNormalPlanes(curve, n, bezier);
+    return approximateCurveInNormalPlanes(table, n, bezier);
 }
 
 bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b, NurbsSurf *&aOut, NurbsSurf *&bOut,
                                  int &n, bool bezier)
 {
-    const double A = totalTurningAngle(a, 3 * n);
-    const double B = totalTurningAngle(b, 3 * n);
+    // One arc-length table per side serves the turning count and the stations.
+    CArcLengthParametrisation tableA(a), tableB(b);
+    const double A = totalTurningAngle(tableA, 3 * n);
+    const double B = totalTurningAngle(tableB, 3 * n);
     const int c = turningClass((A + B) / 2);
     int s = static_cast<int>(std::ceil(1.2 * c + 1));
     s = s < 1 ? 1 : (s > 14 ? 14 : s);
@@ -120,8 +139,8 @@ bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b,
     else if (s >= 12)
         s = 14;
     n = s;
-    aOut = approximateCurveInNormalPlanes(a, n, bezier);
-    bOut = approximateCurveInNormalPlanes(b, n, bezier);
+    aOut = approximateCurveInNormalPlanes(tableA, n, bezier);
+    bOut = approximateCurveInNormalPlanes(tableB, n, bezier);
     return true;
 }
 

@@ -10,12 +10,15 @@
 #include "containers/set.h"
 #include "containers/vertex.h"
 
+class CArcLengthParametrisation;
 class CParametricGeometry;
 class NurbsSurf;
 
 // Degrees the first derivative turns over n + 1 stations of equal arc length; 0 for fewer
 // than two stations.
 double totalTurningAngle(CParametricGeometry *curve, int n);
+// The same on the arc-length table of the curve, built by the caller.
+double totalTurningAngle(CArcLengthParametrisation &table, int n);
 // 1 (up to 5 degrees), 2, 3, 4, 5, 6, 8 or 9 (220 degrees and more); there is no class 7.
 int turningClass(double angle);
 // n + 1 control points (degree n with bezier, else min(3, n)) following the curve, the end
@@ -23,6 +26,8 @@ int turningClass(double angle);
 // fraction of its Greville abscissa (on one span: n + 1 stations of equal arc length); null
 // when no fit ran.
 NurbsSurf *approximateCurveInNormalPlanes(CParametricGeometry *curve, int n, bool bezier);
+// The same on the arc-length table of the curve, built by the caller.
+NurbsSurf *approximateCurveInNormalPlanes(CArcLengthParametrisation &table, int n, bool bezier);
 // n lowered to what the curve's own turning asks for (never raised), then the approximation.
 NurbsSurf *approximateCurveByTurning(CParametricGeometry *curve, int &n, bool bezier);
 // Both sides approximated with the same control-point count, chosen by their mean turning; true.

@@ -2,6 +2,8 @@
 // poly-line between two points, and the further builders of net/edge_curves.h.
 #include "net/edge_curves.h"
 
+#include "mesh/curve_mesh_probes.h"
+
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -150,19 +152,77 @@ NurbsSurf *curveThroughPoints(const ZQ::List<CVertex<float, 3> *> &points)
     return curve;
 }
 
-NurbsSurf *approximatePointsOnMesh(CMessPunktArray &points, Mesh::CBaseMesh &, double, int)
+namespace {
+
+// The least-squares cubic through all points, parametrised by chord length on [0, 1].
+NurbsSurf *chordLengthCubic(CMessPunktArray &points)
 {
     CMessPunktSubset selection(points);
     selection.selectAll();
     parametrizePoints(selection, 1.0, 1, 3);
-    NurbsSurf *curve = leastSquaresCubic(selection);
+    return leastSquaresCubic(selection);
+}
+
+double largestValue(const CStatistics &s) { return s.count > 0 ? s.max : 0.0; }
+
+}  // namespace
+
+NurbsSurf *approximatePointsOnMesh(CMessPunktArray &points, Mesh::CBaseMesh &mesh, double dTol, int maxIterations)
+{
+    NurbsSurf *curve = chordLengthCubic(points);
     if (!curve)
         return nullptr;
-    // The refinement measures the curve's distances from the mesh, which this system cannot
-    // measure yet: no curve is answered.
-    std::cout << "approximatePointsOnMesh: no curve-to-mesh distances available" << std::endl;
-    delete curve;
-    return nullptr;
+    ZQ::List<double> samples;
+    ZQ::List<Mesh::CBaseMesh::CBaseHitInfo> hits;
+    CStatistics dStat = getCurveMeshDistances(&mesh, curve, samples, hits);
+    std::cout << "initial dStat.RMS=" << dStat.rms() << " dTol =" << dTol << std::endl;
+    for (int iteration = 0; largestValue(dStat) > dTol && iteration < maxIterations; ++iteration) {
+        ZQ::List<int> spans;
+        for (int i = 0; i < samples.count && i < dStat.values.count; ++i) {
+            if (!(dStat.values[i] > dTol))
+                continue;
+            double t = samples[i];
+            const int span = curve->uKnots->findSpan(t);
+            int at = 0;
+            while (at < spans.count && spans[at] < span)
+                ++at;
+            if (at == spans.count || spans[at] != span)
+                spans.insert(span, at - 1);
+        }
+        std::cout << "inserting " << spans.count << " points " << std::endl;
+        for (int s = 0; s < spans.count; ++s) {
+            knots &k = *curve->uKnots;
+            const double m = 0.5 * (k.value(spans[s] + 1) + k.value(spans[s]));
+            int nearest = 0;
+            for (int i = 1; i < samples.count; ++i)
+                if (std::fabs(samples[i] - m) < std::fabs(samples[nearest] - m))
+                    nearest = i;
+            for (int d = 1; d < points.count; ++d) {
+                const double a = points[d - 1].uv[0], b = points[d].uv[0];
+                const bool inside = b - a < 2.2e-15 ? std::fabs(m - a) < 1.1e-15 : (m >= a && m <= b);
+                if (!inside)
+                    continue;
+                const Mesh::CBaseMesh::CBaseHitInfo &h = hits[nearest];
+                points.insert(MessPunkt(Vector(double(h[0]), double(h[1]), double(h[2])), Vector(0.0, 0.0)), d - 1);
+                break;
+            }
+        }
+        NurbsSurf *next = chordLengthCubic(points);
+        if (!next)
+            break;
+        delete curve;
+        curve = next;
+        samples.clear();
+        hits.clear();
+        dStat = getCurveMeshDistances(&mesh, curve, samples, hits);
+        std::cout << "next dStat.Max=" << largestValue(dStat) << std::endl;
+    }
+    if (largestValue(dStat) >= dTol)
+        std::cout << " ****************** Failed. ******************" << std::endl;
+    else
+        std::cout << "dStat.GetMax()=" << largestValue(dStat) << " Success." << std::endl;
+    std::cout << std::endl;
+    return curve;
 }
 
 NurbsSurf *curveHeldInNormalPlanes(NurbsSurf *guide, const ZQ::List<double> &stations, const knots &k)

@@ -36,6 +36,8 @@ CSimpleProgress::CSimpleProgress()
       m_bAbort(false) {}
 
 CSimpleProgress::~CSimpleProgress() {
+    if (m_lineOpen)
+        std::cout << "\r" << std::endl;
     delete[] m_text;
     m_text = nullptr;
 }
@@ -72,11 +74,24 @@ void CSimpleProgress::step(int n) {
     double eta = 0.0;
     const int p = percentDone(eta);
     if (p > m_nextPercent) {
+        if (m_inPlace)
+            std::cout << '\r';
         if (m_text != nullptr)
             std::cout << m_text << " ";
-        std::cout << p << "% done, finish in " << clampToInt(eta, -2e9, 2e9) << " seconds.   " << std::endl;
+        std::cout << p << "% done, finish in " << clampToInt(eta, -2e9, 2e9) << " seconds.   ";
+        if (m_inPlace) {
+            std::cout << "\x1b[K" << std::flush;
+            m_lineOpen = true;
+        } else {
+            std::cout << std::endl;
+        }
         m_nextPercent = p + 1;
     }
+}
+
+void CSimpleProgress::setRewriteInPlace(bool inPlace) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_inPlace = inPlace;
 }
 
 void CSimpleProgress::resetCount(int) {

@@ -42,8 +42,14 @@ public:
     // New range; the count starts at `from` and the time estimate measures from now.
     void start(int from, int to) override;
     // Adds n and writes "[text ]p% done, finish in eta seconds.   " when the
-    // percentage p has passed the next one due.
+    // percentage p has passed the next one due: a line of its own, or with
+    // setRewriteInPlace the one open line written over (carriage return, the
+    // line, erase to its end), ended when the reporter is destroyed (a carriage
+    // return and a newline).
     void step(int n) override;
+    // For a terminal: every progress line of this reporter's life rewrites the
+    // previous one in place.
+    void setRewriteInPlace(bool inPlace);
     void resetCount(int unused) override;
     // Keeps a copy of the text (none for a null or empty text).  True.
     bool setText(const char *text) override;
@@ -65,6 +71,9 @@ protected:
 
     // Guards the counters and the text: setAbort may come from another thread.
     std::mutex m_lock;
+
+    bool m_inPlace = false;
+    bool m_lineOpen = false;  // an in-place line was written and not yet ended
 
 private:
     CSimpleProgress(const CSimpleProgress &) = delete;

@@ -20,9 +20,14 @@ void appendFractions(CParametricGeometry *curve, CArcLengthParametrisation &tabl
 bool equalArcLengthParameters(CParametricGeometry *curve, int n, ZQ::List<double> &params, int maxCount) {
     if (!curve) return false;
     CArcLengthParametrisation table(curve);
+    return equalArcLengthParameters(table, n, params, maxCount);
+}
+
+bool equalArcLengthParameters(CArcLengthParametrisation &table, int n, ZQ::List<double> &params, int maxCount) {
+    if (!table.curve) return false;
     int m = n < 1 ? 1 : n;
     if (m > maxCount) m = maxCount < 1 ? 1 : maxCount;
-    appendFractions(curve, table, m, params);
+    appendFractions(table.curve, table, m, params);
     return true;
 }
 

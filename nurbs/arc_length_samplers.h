@@ -15,6 +15,8 @@ class NurbsSurf;
 // curve, i / (m + 1) of a closed one (its end, which is its start, not repeated).
 // False for a null curve.
 bool equalArcLengthParameters(CParametricGeometry *curve, int n, ZQ::List<double> &params, int maxCount);
+// The same on a table already built for its curve (the table's curve is the one sampled).
+bool equalArcLengthParameters(CArcLengthParametrisation &table, int n, ZQ::List<double> &params, int maxCount);
 // The same with m = min(ceil(length / spacing), maxCount); spacing at least 1e-8.
 bool spacedArcLengthParameters(CParametricGeometry *curve, double spacing, ZQ::List<double> &params, int maxCount);
 // The n + 1 parameters at the fractions i / n of the table's length; true when

@@ -27,7 +27,8 @@ bool smoothControlBlock(int i0, int j0, int i1, int j1, NurbsSurf *surface, int 
 // biquadratic patch fitted to the block's control points (corner patch raised, then the
 // constrained Newton fit), at its own fitted parameters, keeping its weight; false, nothing
 // changed, for a block of one row or column or when the corner patch cannot be made.
-// Neither overload calls the other.
+// Neither overload calls the other.  The fitting mode runs the grid interpolation and the
+// constrained Newton fit, which keep process-wide solver state: one fit at a time.
 bool smoothControlBlock(NurbsSurf *surface, int ia, int ib, int ja, int jb, double mode);
 
 // smoothControlBlock over the whole net in size x size blocks (size clamped to 1 .. 20), stepping

@@ -133,14 +133,14 @@ int orderCurveLoops(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParamet
     return result;
 }
 
-bool orderCurveLoopsScaled(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParametricGeometry *> &ordered,
-                           double factor)
+int orderCurveLoopsByShortest(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParametricGeometry *> &ordered,
+                              ZQ::Array<int> &orientation, double factor)
 {
     if (curves.count == 0)
-        return false;
+        return -1;
     for (int i = 0; i < curves.count; ++i) {
         if (!dynamic_cast<NurbsSurf *>(curves.items[i]))
-            return false;
+            return -1;
     }
     Vector lengths;
     controlPolygonLengths(curves, lengths);
@@ -149,9 +149,17 @@ bool orderCurveLoopsScaled(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<C
         if (lengths[i] < shortest)
             shortest = lengths[i];
     }
+    return orderCurveLoops(curves, ordered, orientation, shortest / factor, nullptr);
+}
+
+bool orderCurveLoopsScaled(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParametricGeometry *> &ordered,
+                           double factor)
+{
+    if (curves.count == 0)
+        return false;
     ordered.count = 0;
     ZQ::Array<int> orientation;
-    if (orderCurveLoops(curves, ordered, orientation, shortest / factor, nullptr) != 0)
+    if (orderCurveLoopsByShortest(curves, ordered, orientation, factor) != 0)
         return false;
     for (int i = 0; i < ordered.count; ++i) {
         if (orientation.items[i] != 1)

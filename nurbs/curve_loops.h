@@ -40,6 +40,11 @@ int followCurveChain(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParame
 int orderCurveLoops(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParametricGeometry *> &ordered,
                     ZQ::Array<int> &orientation, double tolerance, ZQ::Array<int> *indices);
 
+// orderCurveLoops with the tolerance = shortest curve length (controlPolygonLengths) / factor;
+// -1, touching nothing, for an empty list and when an entry is not a NurbsSurf curve.
+int orderCurveLoopsByShortest(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParametricGeometry *> &ordered,
+                              ZQ::Array<int> &orientation, double factor);
+
 // Orders NurbsSurf curves with the tolerance = shortest curve length / factor and reverses
 // (in place) every curve traversed backwards, so that all of ordered runs head to tail.  False
 // when the ordering fails, for an empty list, and when an entry is not a NurbsSurf curve.

@@ -7,6 +7,7 @@
 #include "nurbs/constraint.h"
 #include "nurbs/geo_object.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/pcurve_conversion.h"
 #include "nurbs/tokens.h"
 
 namespace {
@@ -45,10 +46,44 @@ CCONS::CCONS(CParametricGeometry *uvCurve, CParametricGeometry *surface)
       derivativeTable(nullptr),
       ownsUvCurve(false) {}
 
+CCONS::CCONS(CParametricGeometry *curve3d, CParametricGeometry *surface, int k, double tol)
+    : CParametricGeometry(),
+      uvPoints(),
+      surfaceRef(surface),
+      uvCurveRef(nullptr),
+      derivativeTable(nullptr),
+      ownsUvCurve(true) {
+    uvCurveRef = euclidianToPCurve(curve3d, surface, k, tol);
+    if (!uvCurveRef && curve3d) {
+        std::cout << "parCurve-Creation failed !" << std::endl;
+        uvCurveRef = euclidianToPCurve(curve3d, surface, k, tol);
+    }
+}
+
 CCONS::~CCONS() {
     freeDerivativeTable(derivativeTable, 4);
     if (ownsUvCurve) delete uvCurveRef;
 }
+
+namespace {
+
+void copyCoordinates(const Vector &p, double *out, int n) {
+    for (int k = 0; k < n; ++k) out[k] = k < p.n ? p[k] : 0.0;
+}
+
+}  // namespace
+
+void CCONS::uvStartPointInto(double out[2]) {
+    if (uvCurveRef) copyCoordinates(uvCurveRef->startPoint(), out, 2);
+}
+
+void CCONS::uvEndPointInto(double out[2]) {
+    if (uvCurveRef) copyCoordinates(uvCurveRef->endPoint(), out, 2);
+}
+
+void CCONS::startPointInto(double out[3]) { copyCoordinates(startPoint(), out, 3); }
+
+void CCONS::endPointInto(double out[3]) { copyCoordinates(endPoint(), out, 3); }
 
 bool CCONS::isReversedU() const {
     return uvCurveRef ? uvCurveRef->isReversedU() : CParametricGeometry::isReversedU();

@@ -45,6 +45,11 @@ public:
 
     // The uv curve first, then the surface; either may be null.
     CCONS(CParametricGeometry *uvCurve, CParametricGeometry *surface);
+    // A curve on `surface` whose uv curve is the conversion of the 3D curve onto it
+    // (euclidianToPCurve with degree k and tolerance tol), owned by the object.  When the
+    // conversion gives nothing for a given curve, "parCurve-Creation failed !" is printed and
+    // it is tried once more; the uv curve may stay null.
+    CCONS(CParametricGeometry *curve3d, CParametricGeometry *surface, int k, double tol);
     // Frees the table (and a uv curve the object owns); the constituents stay.
     ~CCONS() override;
 
@@ -100,6 +105,15 @@ public:
     virtual Vector uvEndPoint();
     virtual Vector uvEndTangent();
     virtual CParametricGeometry *uvCurve() { return uvCurveRef; }
+    CParametricGeometry *surface() const { return surfaceRef; }
+
+    // The first two coordinates of the uv curve's start or end point (its startPoint /
+    // endPoint); nothing is written without a uv curve.
+    void uvStartPointInto(double out[2]);
+    void uvEndPointInto(double out[2]);
+    // The 3D start or end point of the curve on the surface.
+    void startPointInto(double out[3]);
+    void endPointInto(double out[3]);
 
     // The surface's first partial derivatives Su, Sv and its unit normal at the uv
     // point of t.  Where |Su| or |Sv| is below 1e-4 (a pole, an apex) the frame is

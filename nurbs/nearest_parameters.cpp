@@ -15,6 +15,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
 #include "nurbs/point_inversion.h"
+#include "nurbs/sampling.h"
 
 namespace {
 
@@ -123,5 +124,30 @@ bool nearestSurfaceParametersBySubdivision(CParametricGeometry *surface, double 
     }
     u = bestU;
     v = bestV;
+    return true;
+}
+
+bool nearestParameterBySampling(Vector p, NurbsSurf *curve, double *t, double *dist) {
+    if (!curve) return false;
+    CMessPunktArray samples;
+    samples.reserve(25);
+    sampleCurve(samples, 25, curve, false, false);
+    int nearest = -1;
+    double best = 0.0;
+    for (int i = 0; i < samples.count; ++i) {
+        const double d = std::sqrt(squaredNorm(vectorDifference(p, samples.items[i].Point)));
+        if (nearest < 0 || d < best) {
+            best = d;
+            nearest = i;
+        }
+    }
+    if (nearest < 0) return false;
+    CMessPunktArray probe;
+    probe.append(MessPunkt(p, samples.items[nearest].uv));
+    CMessPunktSubset subset(probe);
+    subset.selectAll();
+    PointInversion(curve, &subset, 20);
+    *t = probe.items[0].uv[0];
+    if (dist) *dist = std::sqrt(probe.items[0].dist2);
     return true;
 }

@@ -23,3 +23,10 @@ bool nearestSurfaceParameters(CParametricGeometry *surface, double &u, double &v
 // than the largest double).
 bool nearestSurfaceParametersBySubdivision(CParametricGeometry *surface, double &u, double &v, const Vector &point,
                                            int n);
+
+class NurbsSurf;
+// The parameter of the point of a NURBS curve nearest to p: the nearest of 25 samples
+// (sampleCurve; the first of equal distances wins) refined by 20 iterations of
+// PointInversion.  *t receives it and, when given, *dist the distance the inversion leaves.
+// False for a null curve or when no sample could be made.
+bool nearestParameterBySampling(Vector p, NurbsSurf *curve, double *t, double *dist);

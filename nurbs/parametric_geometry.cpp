@@ -60,6 +60,23 @@ CParametricGeometry::CParametricGeometry()
 
 CParametricGeometry::~CParametricGeometry() {}
 
+void CParametricGeometry::copyHeaderFrom(const CParametricGeometry &other) {
+    identifier = other.identifier;
+    name = other.name;
+    layer = other.layer;
+    linkA_ = other.linkA_;
+    linkB_ = other.linkB_;
+    closedKnown = other.closedKnown;
+    closedValue = other.closedValue;
+    backColour = other.backColour;
+    colour = other.colour;
+    modelDimension = other.modelDimension;
+    parametricKind = other.parametricKind;
+    reversedU = other.reversedU;
+    reversedV = other.reversedV;
+    box = other.box;
+}
+
 bool CParametricGeometry::addBreakpointsU(ZQ::List<double> &list, bool withEnds) {
     if (withEnds) {
         const Interval range = *domain(0);

@@ -113,6 +113,10 @@ public:
     virtual void setColour(double r, double g, double b);
 
     // --- non-virtual -------------------------------------------------------------
+    // Takes over the header of another object member by member: identifier and name (the
+    // copy then carries the same identifier), layer, both links, the closedness cache, both
+    // colours, the dimension, the kind, both reversed flags and the box.
+    void copyHeaderFrom(const CParametricGeometry &other);
     // The curve faceted within the chord tolerance dTol: params is cleared and
     // receives increasing parameters from the domain start to its end, every C0
     // break among them (unless ignoreBreaks).  verify checks every step against five

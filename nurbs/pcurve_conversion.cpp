@@ -13,6 +13,7 @@
 #include "nurbs/knots.h"
 #include "nurbs/nearest_parameters.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/cross_boundary_curve.h"
 #include "nurbs/parametric_geometry.h"
 #include "nurbs/point_approximation.h"
 #include "nurbs/projection_problems.h"
@@ -53,16 +54,15 @@ NurbsSurf *ConsToPCurve(CParametricGeometry *curve, NurbsSurf *surface, bool int
     }
 
     const bool closed = curve->isClosed();
-    // The seam-aware fit through the parameters (wrapped into cyclic domains, crossing
-    // the seam of a cyclic surface) belongs to the seams code, which is not part of the
-    // system yet; the fits below are its fallback.
-    NurbsSurf *result = nullptr;
-    for (int i = 0; i < points.count; ++i)
-        points[i].Point = Vector(points[i].uv[0], points[i].uv[1], 0.0);
-    if (interpolate) {
-        CMessPunktSubset all(points);
-        all.selectAll();
-        result = interpolateCurve(all, 2, degree, true, closed);
+    NurbsSurf *result = crossBoundaryCurve(surface, closed, points, true, 1000.0 * 1e-8, degree);
+    if (!result) {
+        for (int i = 0; i < points.count; ++i)
+            points[i].Point = Vector(points[i].uv[0], points[i].uv[1], 0.0);
+        if (interpolate) {
+            CMessPunktSubset all(points);
+            all.selectAll();
+            result = interpolateCurve(all, 2, degree, true, closed);
+        }
     }
     if (!result) {
         NurbsSurf *polyline = polylineThroughArray(points, closed ? 1 : 0);

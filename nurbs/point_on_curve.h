@@ -62,6 +62,17 @@ public:
 // Euclidean distance of the two positions, the squares summed in double.
 double pointOnCurveDistance(const CPointOnCurve_1& a, const CPointOnCurve_1& b);
 
+// Whether the Euclidean distance of a and b is strictly below tol.
+bool isWithinDistance(const CVertex<double, 3>& a, const CVertex<double, 3>& b, double tol);
+
+class NurbsSurf;
+// A new straight curve from a (u = 0) to b (u = 1), degree 1 on [0, 1]; the caller owns it.
+NurbsSurf* makeLineCurveBetween(const CVertex<double, 3>& a, const CVertex<double, 3>& b);
+
+// True when both points lie on the same curve (the same object) and a's parameter is below b's;
+// false whenever the curves differ.  Usable as the sort callback of points on curves.
+bool lessOnSameCurve(const CPointOnCurve& a, const CPointOnCurve& b);
+
 namespace Mesh {
 
 // Samples are placed by their position member.

@@ -3,7 +3,8 @@
 // reduced to the vertices of a polyline through its samples, the polygon of a curve's
 // tangent-line corners, a cubic refitted from a cut polygon, and a list of curves resampled
 // into compatible interpolants.  New curves belong to the caller; the given curves are not
-// changed unless said otherwise.
+// changed unless said otherwise.  The refit and the resampling use the constrained Newton
+// fit and the process-wide sparse solver: one at a time.
 
 #include "containers/array.h"
 

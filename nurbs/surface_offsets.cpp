@@ -12,6 +12,7 @@
 #include "nurbs/curve_operations.h"
 #include "nurbs/knots.h"
 #include "nurbs/nearest_parameters.h"
+#include "nurbs/cross_boundary_curve.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/projection_problems.h"
 #include "nurbs/line_curve.h"
@@ -185,10 +186,13 @@ CCONS *offsetCons(CCONS *curve, double distance, bool alongIsoLines)
         snapToTarget(last.uv[c], hi, 1e-5);
     }
 
-    // The uv curve through the offsets' parameters comes from the seam-aware fit of
-    // the seams code, not yet part of the system.
     CCONS *result = nullptr;
-    std::cout << "no uvCurve could be generated." << std::endl;
+    if (NurbsSurf *uvCurve = crossBoundaryCurve(static_cast<NurbsSurf *>(surface), false, offsets, false,
+                                                 1000.0 * 1e-8, 2)) {
+        result = new CCONS(uvCurve, surface);
+        result->ownsUvCurve = true;  // the curve was made for this result alone
+    } else
+        std::cout << "no uvCurve could be generated." << std::endl;
     marching.stop();
     whole.stop();
     return result;

@@ -69,4 +69,10 @@ CArchive &CArchive::operator>>(std::string &text) {
     return *this;
 }
 
+void CArchive::setFailed(const std::string &why) {
+    if (hasFailed) return;
+    hasFailed = true;
+    error = why;
+}
+
 }  // namespace Platform

@@ -35,6 +35,9 @@ public:
     std::size_t remaining() const { return buffer.size() - position; }
 
     bool failed() const { return hasFailed; }
+    // Puts the archive in the failed state with the given text (a reader that found a damaged
+    // record); an archive that has already failed keeps its first text.
+    void setFailed(const std::string &why);
     // What made the archive fail; empty while it has not.
     const std::string &errorText() const { return error; }
 

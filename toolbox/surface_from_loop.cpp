@@ -12,9 +12,9 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
-#include "nurbs/control_polygon_lengths.h"
 #include "nurbs/curve_loops.h"
 #include "nurbs/line_curve.h"
+#include "toolbox/coons_patch.h"
 
 namespace {
 
@@ -96,12 +96,7 @@ bool orderLoop(ZQ::Array<CParametricGeometry *> &curves, ZQ::Array<CParametricGe
 {
     if (curves.count == 0 || !allNurbs(curves))
         return false;
-    Vector lengths;
-    controlPolygonLengths(curves, lengths);
-    double shortest = lengths[0];
-    for (int i = 1; i < lengths.n; ++i)
-        shortest = std::min(shortest, lengths[i]);
-    if (orderCurveLoops(curves, ordered, orientation, shortest / 2.0, nullptr) == 0)
+    if (orderCurveLoopsByShortest(curves, ordered, orientation, 2.0) == 0)
         return true;
     std::cout << "orderCurveLoopsfailed" << std::endl;
     if (dumpOnFailure) {
@@ -210,12 +205,10 @@ NurbsSurf *surfaceFromCurveLoopReduced(ZQ::Array<CParametricGeometry *> &curves,
     if (!makeCompatible(ordered, 1))
         return nullptr;
     removeKnotsOfCurves(ordered, tolerance);
-    // Next: the patch of the ordered loop (its boundary rows set from the curves and their
-    // orientations), then coonsFill on its whole net with degrees a and b, without snapping.
-    (void)a;
-    (void)b;
-    std::cout << "surfaceFromCurveLoopReduced: no Coons patch from an ordered loop yet, no surface" << std::endl;
-    return nullptr;
+    NurbsSurf *result = coonsPatchFromLoop(ordered, orientation);
+    if (result)
+        coonsFill(result, 0, result->nuCtrlPts() - 1, 0, result->nvCtrlPts() - 1, a, b, false);
+    return result;
 }
 
 NurbsSurf *surfaceFromCurveLoopRefitted(ZQ::Array<CParametricGeometry *> &curves, double tolerance)

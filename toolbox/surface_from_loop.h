@@ -23,9 +23,8 @@ class NurbsSurf;
 NurbsSurf *surfaceFromCurveLoop(ZQ::Array<CParametricGeometry *> &curves, int a, int b, int *sideIndices);
 
 // The loop made compatible as a whole and thinned by knot removal within the tolerance, then
-// the Coons patch of the loop with a new interior blended with degrees a and b.  The Coons
-// patch of an ordered loop comes with the surface construction toolbox: until then the call
-// stops there with a message and answers null.
+// the Coons patch of the loop (coonsPatchFromLoop) with a new interior blended with degrees a
+// and b.  Null when the loop does not close, cannot be made compatible or gives no patch.
 NurbsSurf *surfaceFromCurveLoopReduced(ZQ::Array<CParametricGeometry *> &curves, double tolerance, int a, int b);
 
 // Opposite sides brought to one knot vector by re-approximating the one with fewer control

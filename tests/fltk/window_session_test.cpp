@@ -75,8 +75,9 @@ TEST(WindowSession, OpensDrawsAPresetMeshAndClosesCleanly)
         // The widgets show the enabling of the model: a new window has Open Mesh, About and
         // Save & Close.
         for (int id : window->model.ids())
-            if (Fl_Widget *w = s.toolWindow->widget(id))
+            if (Fl_Widget *w = s.toolWindow->widget(id)) {
                 EXPECT_EQ(w->active() != 0, window->model.isEnabled(id)) << id;
+            }
         EXPECT_TRUE(s.toolWindow->widget(idOpenMesh)->active());
         EXPECT_FALSE(s.toolWindow->widget(idOpenGrid)->active());
         // The command line knows the command: a second run brings the open window forward.

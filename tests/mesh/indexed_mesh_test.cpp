@@ -10,7 +10,6 @@
 #include "mesh/mesh_hits.h"
 #include "support/capture_output.h"
 #include "support/indexed_mesh_fixtures.h"
-#include "toolbox/vertex_list.h"
 
 using namespace weldedfixture;
 using testsupport::captureStdout;
@@ -296,22 +295,6 @@ TEST(IndexedMesh, ToStlMeshAnswersOnlyTheIndexedMesh)
     EXPECT_EQ(toStlMesh(&welded), &welded);
     EXPECT_EQ(toStlMesh(&flat), nullptr);
     EXPECT_EQ(toStlMesh(nullptr), nullptr);
-}
-
-TEST(IndexedMesh, ReverseIndexLoop)
-{
-    CVertexList list;
-    for (int i = 0; i < 5; ++i)
-        list.addVertex(CVertex<double, 3>(double(i), 10.0 + i, -double(i)));
-    reverseIndexLoop(list);
-    EXPECT_TRUE(list.reversed);
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ((*list.vertex(i))[0], double(4 - i));
-        EXPECT_EQ((*list.vertex(i))[2], -double(4 - i));
-    }
-    reverseIndexLoop(list);
-    EXPECT_FALSE(list.reversed);
-    EXPECT_EQ((*list.vertex(0))[1], 10.0);
 }
 
 TEST(IndexedMesh, BoundingBoxFromTheVertices)

@@ -12,6 +12,7 @@
 #include "net/point_list.h"
 #include "nurbs/single_constraint.h"
 #include "patch_fixture.h"
+#include "saddle_fixture.h"
 #include "support/stdout_capture.h"
 
 namespace {
@@ -380,4 +381,38 @@ TEST(EdgeCurves, FitInTheGuidesNormalPlanes)
     // Too few breakpoints for the data: no curve.
     std::unique_ptr<NurbsSurf> line(straightCurve(1.0));
     EXPECT_EQ(fitCurveInNormalPlanes(line.get(), subset, 3), nullptr);
+}
+
+TEST(EdgeCurves, PointsApproximatedOnTheMeshComeWithinTolerance)
+{
+    saddletest::SaddleMesh mesh;
+    CMessPunktArray points;
+    for (int i = 0; i <= 6; ++i) {
+        const double x = -6.0 + 2.0 * i, y = 3.0 * std::sin(0.4 * x);
+        points.append(MessPunkt(Vector(x, y, saddletest::saddleZ(x, y)), Vector(0.0, 0.0)));
+    }
+    const int before = points.count;
+    std::unique_ptr<NurbsSurf> curve;
+    const std::string out = testsupport::captureStdout([&] { curve.reset(approximatePointsOnMesh(points, mesh, 0.01, 10)); });
+    ASSERT_NE(curve, nullptr) << out;
+    EXPECT_NE(out.find("initial dStat.RMS="), std::string::npos);
+    EXPECT_NE(out.find(" Success."), std::string::npos) << out;
+    EXPECT_GT(points.count, before);  // refinement records went in
+    for (int k = 0; k <= 40; ++k) {
+        const Vector p = curve->pointAt(k / 40.0, 0.0);
+        EXPECT_NEAR(p[2], saddletest::saddleZ(p[0], p[1]), 0.015) << p;
+    }
+
+    // No iterations: the initial line and the verdict only.
+    CMessPunktArray again;
+    for (int i = 0; i <= 6; ++i) {
+        const double x = -6.0 + 2.0 * i, y = 3.0 * std::sin(0.4 * x);
+        again.append(MessPunkt(Vector(x, y, saddletest::saddleZ(x, y)), Vector(0.0, 0.0)));
+    }
+    std::unique_ptr<NurbsSurf> first;
+    const std::string once = testsupport::captureStdout([&] { first.reset(approximatePointsOnMesh(again, mesh, 1e-9, 0)); });
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(once.find("inserting "), std::string::npos);
+    EXPECT_NE(once.find(" ****************** Failed. ******************"), std::string::npos);
+    EXPECT_EQ(again.count, before);
 }

@@ -180,3 +180,22 @@ TEST(SurfaceNet, ToolsNeedAnActivePolyLine)
     EXPECT_TRUE(askValue("facet-Tol of Curve ?", value, 0.25));
     EXPECT_EQ(value, 0.25);
 }
+
+TEST(SurfaceNet, MeshToolsRunAlongTheActivePolyLine)
+{
+    Net net;
+    gridtest::FlatMesh mesh;
+    net.setMesh(&mesh);
+    LineGrid grid(net, 2, 2, 8.0f);
+    net.activeList = grid.rows[0];
+    testing::internal::CaptureStdout();
+    ASSERT_NE(grid.rows[0]->getCurve(), nullptr);
+    // The section runs and answers true; the crease strip is a probe and answers false.
+    EXPECT_TRUE(net.sectionMeshAlongActiveCurve());
+    EXPECT_FALSE(net.fitCreaseAlongActiveCurve());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("kStat="), std::string::npos) << out;
+    EXPECT_EQ(out.find("not available"), std::string::npos);
+    net.activeList = nullptr;
+    net.setMesh(nullptr);
+}

@@ -122,6 +122,36 @@ TEST_F(ProgressTest, SimpleProgressWritesFromTheSecondPercentOn) {
     EXPECT_EQ(progress.m_count, 0);
 }
 
+TEST_F(ProgressTest, SimpleProgressRewritesOneLineInPlace) {
+    testing::internal::CaptureStdout();
+    {
+        CSimpleProgress progress;
+        progress.setRewriteInPlace(true);
+        progress.setText("faces");
+        fakeTicks = 500;
+        progress.start(0, 4);
+        fakeTicks += 1000;
+        progress.step(1);
+        progress.setText("fit");  // a shorter line: the rest of the longer one is erased
+        progress.step(3);
+        progress.start(0, 2);  // a new range goes on on the same line
+        progress.step(1);
+    }
+    // The line is ended once, when the reporter goes.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\rfaces 25% done, finish in 3 seconds.   \x1b[K"
+              "\rfit 100% done, finish in 0 seconds.   \x1b[K"
+              "\rfit 50% done, finish in 0 seconds.   \x1b[K\r\n");
+
+    // A reporter that wrote nothing ends no line.
+    testing::internal::CaptureStdout();
+    {
+        CSimpleProgress quiet;
+        quiet.setRewriteInPlace(true);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(ProgressTest, SimpleProgressRangesAndEstimates) {
     CSimpleProgress progress;
     // A range of width 0 counts 100 percent per step and may pass 100.

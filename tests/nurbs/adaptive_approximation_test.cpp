@@ -92,6 +92,38 @@ TEST(AdaptiveApproximation, PointsAlreadyWithinToleranceInsertNoKnot) {
         EXPECT_LT(norm(vectorDifference(curve->cartesianControlPointValue(i, 0), start->cartesianControlPointValue(i, 0))), 1e-12);
 }
 
+TEST(AdaptiveApproximation, LargestDistanceEqualToTheToleranceIsAccepted) {
+    // A polyline of three legs with one point lifted by 0.005: for any tolerance from 0.003 to
+    // 0.01 the start curve is the same, so a second run with tol equal to the first run's
+    // largest distance meets a maximum exactly equal to tol, which is within tol.
+    auto points = [] {
+        CMessPunktArray a;
+        for (int i = 0; i <= 60; ++i) {
+            const double x = i / 20.0;
+            a.append(MessPunkt(Vector(x, x < 1 ? x : x < 2 ? 1.0 : 3.0 - x, i == 30 ? 0.005 : 0.0), Vector(0.0, 0.0)));
+        }
+        return a;
+    };
+    CMessPunktArray first = points();
+    NurbsSurf *curve = nullptr;
+    bool ok = false;
+    testsupport::captureStdout([&] { ok = approximatePointsAdaptive(first, 0.01, 1, &curve, false); });
+    ASSERT_TRUE(ok);
+    delete curve;
+    double largest = 0.0;
+    for (int i = 0; i < first.count; ++i) largest = std::max(largest, std::sqrt(first.items[i].dist2));
+    ASSERT_GT(largest, 0.003);
+    ASSERT_LT(largest, 0.01);
+    CMessPunktArray second = points();
+    curve = nullptr;
+    testsupport::captureStdout([&] { ok = approximatePointsAdaptive(second, largest, 1, &curve, false); });
+    std::unique_ptr<NurbsSurf> owned(curve);
+    EXPECT_TRUE(ok);
+    double again = 0.0;
+    for (int i = 0; i < second.count; ++i) again = std::max(again, std::sqrt(second.items[i].dist2));
+    EXPECT_EQ(again, largest);
+}
+
 TEST(AdaptiveApproximation, TooFewPointsGiveNoCurve) {
     CMessPunktArray points;
     points.append(MessPunkt(Vector(0.0, 0.0, 0.0), Vector(0.0, 0.0)));

@@ -135,6 +135,13 @@ TEST(ArcLengthSamplers, CasesTable) {
         {"closed n = 4: the end is not repeated",
          [&](ZQ::List<double> &p) { return equalArcLengthParameters(circle.get(), 4, p, 1000); },
          {0, 0.2, 0.4, 0.6, 0.8}, 0},
+        {"on a table built once, used twice",
+         [&](ZQ::List<double> &p) {
+             CArcLengthParametrisation table(circle.get());
+             ZQ::List<double> first;
+             return equalArcLengthParameters(table, 2, first, 1000) && equalArcLengthParameters(table, 4, p, 1000);
+         },
+         {0, 0.2, 0.4, 0.6, 0.8}, 0},
         {"spacing 2.5", [&](ZQ::List<double> &p) { return spacedArcLengthParameters(line.get(), 2.5, p, 1000); },
          {0, 0.25, 0.5, 0.75, 1}, 0},
         {"spacing 0 is capped by maxCount",
@@ -169,6 +176,8 @@ TEST(ArcLengthSamplers, CasesTable) {
     }
     ZQ::List<double> none;
     EXPECT_FALSE(equalArcLengthParameters(nullptr, 4, none, 10));
+    CArcLengthParametrisation empty(nullptr);
+    EXPECT_FALSE(equalArcLengthParameters(empty, 4, none, 10));
     EXPECT_FALSE(spacedArcLengthParameters(nullptr, 1.0, none, 10));
     EXPECT_EQ(none.count, 0);
 }

@@ -473,3 +473,35 @@ TEST(CurveOnSurface, BoundingBoxOfTheSurfaceCurve)
         }
     }
 }
+
+TEST(CCONS, FromASpaceCurveAndItsEnds)
+{
+    std::unique_ptr<NurbsSurf> base(plane());
+    NurbsSurf *space = segment(Vector(0.2, 0.3, 0), Vector(0.8, 0.6, 0));
+    CCONS cons(space, base.get(), 3, 1e-8);
+    ASSERT_NE(cons.uvCurve(), nullptr);
+    EXPECT_TRUE(cons.ownsUvCurve);  // made here, deleted here (ASan)
+    EXPECT_EQ(cons.surface(), base.get());
+    double uv[2], p[3];
+    cons.uvStartPointInto(uv);
+    EXPECT_NEAR(uv[0], 0.2, 1e-6);
+    EXPECT_NEAR(uv[1], 0.3, 1e-6);
+    cons.uvEndPointInto(uv);
+    EXPECT_NEAR(uv[0], 0.8, 1e-6);
+    cons.endPointInto(p);
+    EXPECT_NEAR(p[1], 0.6, 1e-6);
+    cons.startPointInto(p);
+    EXPECT_NEAR(p[0], 0.2, 1e-6);
+    EXPECT_NEAR(p[2], 0.0, 1e-12);
+    delete space;
+
+    // no surface to convert onto: the conversion is tried twice and the uv curve stays null
+    std::unique_ptr<NurbsSurf> line(segment(Vector(0, 0, 0), Vector(1, 0, 0)));
+    CIsoParametricCurve notNurbs(base.get(), 0.5, 2);
+    const std::string said = captureStdout([&] {
+        CCONS failed(line.get(), &notNurbs, 3, 1e-8);
+        EXPECT_EQ(failed.uvCurve(), nullptr);
+    });
+    EXPECT_EQ(countOf(said, "parCurve-Creation failed !"), 1);
+    EXPECT_EQ(countOf(said, "Euclidian to PCurve must fail on Non-Nurbs-Surfaces, sorry"), 2);
+}

@@ -117,6 +117,19 @@ TEST(LoftSections, Cases) {
         EXPECT_GT(norm(vectorDifference(S->cartesianControlPointValue(0, 1), row.list[1]->cartesianControlPointValue(0, 0))), 0.1);
     }
     {
+        // Single-span cubic sections fanning out from one common start point: the boundary
+        // iso-curve at the start of u is a point, so only the end of the u domain serves row M.
+        Row row;
+        for (int j = 0; j < 3; ++j)
+            row.add(section(3, {Vector(0, 0, 0), Vector(1, j, 0.3), Vector(2, 2 * j, 0.1 * j), Vector(3, 3 * j, 0.5 * j * j)}));
+        testing::internal::CaptureStderr();
+        std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 0, 0, 0, 0, 0));
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(S, nullptr);
+        EXPECT_EQ(err.find("interpolation j=3 failed"), std::string::npos) << err;
+        EXPECT_LT(boundaryMiss(S.get(), row, S->endU(), 3), 1e-6);
+    }
+    {
         // Tier boundaries, the middle section's start bulging across the sections (its
         // displacement is orthogonal to the inner leg): the taper moves rows 0 and 1 only,
         // row 1 by two thirds; the boundary then passes through the sections' starts.

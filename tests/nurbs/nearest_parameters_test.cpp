@@ -216,3 +216,20 @@ TEST(NearestSurfaceParameters, OtherSurfacesAreSubdivided) {
         EXPECT_DOUBLE_EQ(v, c.v);
     }
 }
+
+TEST(NearestParameterBySampling, RefinesTheNearestSample) {
+    // a quarter of the unit circle: the point nearest to (2, 2) lies at 45 degrees
+    std::unique_ptr<NurbsSurf> arc(nurbs_test::makeCurve({0, 0, 0, 1, 1, 1}, 2,
+                                                         {Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)},
+                                                         {1.0, std::sqrt(0.5), 1.0}));
+    double t = -1, dist = -1;
+    ASSERT_TRUE(nearestParameterBySampling(Vector(2, 2, 0), arc.get(), &t, &dist));
+    const Vector p = arc->pointAt(t, 0);
+    EXPECT_NEAR(p[0], std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(p[1], std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(dist, 2 * std::sqrt(2.0) - 1, 1e-6);
+    double t2 = -1;
+    EXPECT_TRUE(nearestParameterBySampling(Vector(1, -3, 0), arc.get(), &t2, nullptr));
+    EXPECT_NEAR(t2, 0.0, 1e-6);
+    EXPECT_FALSE(nearestParameterBySampling(Vector(0, 0, 0), nullptr, &t, &dist));
+}

@@ -163,3 +163,28 @@ TEST(CVertexHash, DropsPointsCloserThanTheFilterDistance)
 }
 
 }  // namespace
+
+TEST(CPointOnCurve, DistanceTestLineAndOrder)
+{
+    const CVertex<double, 3> a(0.0, 0.0, 0.0), b(3.0, 4.0, 0.0);
+    EXPECT_FALSE(isWithinDistance(a, b, 5.0));  // exactly tol apart: not within
+    EXPECT_TRUE(isWithinDistance(a, b, 5.0 + 1e-12));
+
+    NurbsSurf *line = makeLineCurveBetween(CVertex<double, 3>(1.0, 2.0, 3.0), CVertex<double, 3>(3.0, 6.0, -1.0));
+    const Vector mid = line->pointAt(0.5, 0.0);
+    EXPECT_DOUBLE_EQ(mid[0], 2.0);
+    EXPECT_DOUBLE_EQ(mid[1], 4.0);
+    EXPECT_DOUBLE_EQ(mid[2], 1.0);
+    EXPECT_DOUBLE_EQ(line->pointAt(1.0, 0.0)[2], -1.0);
+    EXPECT_EQ(line->uKnots->p, 1);
+
+    NurbsSurf *other = makeLineCurveBetween(a, b);
+    const CPointOnCurve p(line, 0.2), q(line, 0.7), r(other, 0.1);
+    EXPECT_TRUE(lessOnSameCurve(p, q));
+    EXPECT_FALSE(lessOnSameCurve(q, p));
+    EXPECT_FALSE(lessOnSameCurve(p, p));
+    EXPECT_FALSE(lessOnSameCurve(r, p));  // different curves: false both ways
+    EXPECT_FALSE(lessOnSameCurve(p, r));
+    delete other;
+    delete line;
+}

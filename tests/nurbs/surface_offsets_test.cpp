@@ -67,19 +67,24 @@ TEST(OffsetPointAlongSurface, CylinderHelixLength)
     EXPECT_NEAR(std::hypot(turn, Q[2] - P[2]), 0.05, 1e-4);
 }
 
-// Offsets of a curve on a surface: the stations are counted and the length solves run;
-// the uv curve through the offset points waits for the seam-aware fit.  A surface that is
-// not a NURBS surface gives null before any output.
-TEST(OffsetCons, StationsAndMissingUvFit)
+// Offsets of a curve on a surface: the stations are counted, the length solves run and the
+// uv curve through the offset points makes the result, which runs 0.05 beside the curve.
+// A surface that is not a NURBS surface gives null before any output.
+TEST(OffsetCons, StationsAndUvCurve)
 {
     std::unique_ptr<NurbsSurf> plane(curve_fixtures::plane());
     std::unique_ptr<NurbsSurf> uv(segment(Vector(0.2, 0.5, 0), Vector(0.8, 0.5, 0)));
     CCONS cons(uv.get(), plane.get());
     CCONS *result = nullptr;
     const std::string out = testsupport::captureStdout([&] { result = offsetCons(&cons, 0.05, false); });
-    EXPECT_EQ(result, nullptr);
+    std::unique_ptr<CCONS> owned(result);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->surfaceRef, plane.get());
+    const Vector s = result->pointAt(result->startU(), 0.0), e = result->pointAt(result->endU(), 0.0);
+    EXPECT_NEAR(std::fabs(s[1] - 0.5), 0.05, 1e-3);
+    EXPECT_NEAR(std::fabs(e[1] - 0.5), 0.05, 1e-3);
     EXPECT_EQ(out.rfind("using 2 points.\nprob.nf=", 0), 0u) << out;
-    EXPECT_NE(out.find("no uvCurve could be generated.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no uvCurve could be generated."), std::string::npos) << out;
     EXPECT_NE(out.find("marching: elapsed"), std::string::npos) << out;
     EXPECT_LT(out.find("marching: elapsed"), out.find("offsetCons: elapsed")) << out;
 

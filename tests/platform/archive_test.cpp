@@ -72,3 +72,19 @@ TEST(Archive, ReadsBeyondTheBytesFailWithoutThrowing) {
         EXPECT_EQ(in.errorText(), first);
     }
 }
+
+TEST(Archive, AReaderCanFailIt)
+{
+    Platform::CArchive archive;
+    archive << std::int32_t(7) << std::int32_t(8);
+    Platform::CArchive load(archive.bytes());
+    std::int32_t value = 0;
+    load >> value;
+    load.setFailed("damaged record");
+    EXPECT_TRUE(load.failed());
+    EXPECT_EQ(load.errorText(), "damaged record");
+    load >> value;  // later reads fail too
+    EXPECT_EQ(value, 0);
+    load.setFailed("second reason");
+    EXPECT_EQ(load.errorText(), "damaged record");  // the first reason stays
+}

@@ -42,9 +42,24 @@ inline Point3 saddleNormal(double s, double t)
     return {nx / length, ny / length, 1.0 / length};
 }
 
+// The wavy sheet z = 0.6 sin(2 pi x / 12) cos(2 pi y / 12) over [-12, 12]^2: two waves each way.
+inline Point3 wavyPoint(double s, double t)
+{
+    return {s, t, 0.6 * std::sin(2.0 * kPi * s / 12.0) *
+                      std::cos(2.0 * kPi * t / 12.0)};
+}
+inline Point3 wavyNormal(double s, double t)
+{
+    const double w = 2.0 * kPi / 12.0;
+    const double nx = -0.6 * w * std::cos(w * s) * std::cos(w * t), ny = 0.6 * w * std::sin(w * s) * std::sin(w * t);
+    const double length = std::sqrt(nx * nx + ny * ny + 1.0);
+    return {nx / length, ny / length, 1.0 / length};
+}
+
 // s is the angle (0..pi), t the position along the axis (0..30).
 inline Shape halfCylinder() { return {0.0, kPi, 0.0, 30.0, cylinderPoint, cylinderNormal}; }
 inline Shape saddle() { return {-10.0, 10.0, -10.0, 10.0, saddlePoint, saddleNormal}; }
+inline Shape wavySheet() { return {-12.0, 12.0, -12.0, 12.0, wavyPoint, wavyNormal}; }
 
 // The distance of a point from the shape's analytic surface.
 inline double cylinderDistance(const Point3 &p) { return std::fabs(std::hypot(p.x, p.y) - kCylinderRadius); }
@@ -108,9 +123,10 @@ inline bool writeShapeStl(const std::string &path, const Shape &shape, int segme
 
 // Writes a version-2 grid: lines of constant s at sNodes (points every (t step) between the
 // t nodes, stepsT per node interval) and lines of constant t at tNodes (stepsS per interval).
-inline bool writeShapeGrid(const std::string &path, const Shape &shape, const double (&sNodes)[3],
-                           const double (&tNodes)[3], int stepsS, int stepsT)
+inline bool writeShapeGrid(const std::string &path, const Shape &shape, const std::vector<double> &sNodes,
+                           const std::vector<double> &tNodes, int stepsS, int stepsT)
 {
+    const int lastS = int(sNodes.size()) - 1, lastT = int(tNodes.size()) - 1;
     // Lattice positions (in steps from the first node) of every grid point, numbered once.
     std::map<std::pair<int, int>, int> numbers;
     std::vector<std::pair<double, double>> parameters;
@@ -121,21 +137,23 @@ inline bool writeShapeGrid(const std::string &path, const Shape &shape, const do
         const int n = int(parameters.size());
         numbers[{i, j}] = n;
         const int ni = i / stepsS, nj = j / stepsT;
-        const double s = ni >= 2 ? sNodes[2] : sNodes[ni] + (sNodes[ni + 1] - sNodes[ni]) * (i % stepsS) / stepsS;
-        const double t = nj >= 2 ? tNodes[2] : tNodes[nj] + (tNodes[nj + 1] - tNodes[nj]) * (j % stepsT) / stepsT;
+        const double s =
+            ni >= lastS ? sNodes[lastS] : sNodes[ni] + (sNodes[ni + 1] - sNodes[ni]) * (i % stepsS) / stepsS;
+        const double t =
+            nj >= lastT ? tNodes[lastT] : tNodes[nj] + (tNodes[nj + 1] - tNodes[nj]) * (j % stepsT) / stepsT;
         parameters.push_back({s, t});
         return n;
     };
     std::vector<std::vector<int>> polylines;
-    for (int k = 0; k < 3; ++k) {  // constant s
+    for (int k = 0; k <= lastS; ++k) {  // constant s
         std::vector<int> line;
-        for (int j = 0; j <= 2 * stepsT; ++j)
+        for (int j = 0; j <= lastT * stepsT; ++j)
             line.push_back(number(k * stepsS, j));
         polylines.push_back(line);
     }
-    for (int k = 0; k < 3; ++k) {  // constant t
+    for (int k = 0; k <= lastT; ++k) {  // constant t
         std::vector<int> line;
-        for (int i = 0; i <= 2 * stepsS; ++i)
+        for (int i = 0; i <= lastS * stepsS; ++i)
             line.push_back(number(i, k * stepsT));
         polylines.push_back(line);
     }
@@ -156,6 +174,14 @@ inline bool writeShapeGrid(const std::string &path, const Shape &shape, const do
             std::fprintf(f, k + 1 < line.size() ? "%d " : "%d\n", line[k]);
     }
     return std::fclose(f) == 0;
+}
+
+// The same for three lines each way.
+inline bool writeShapeGrid(const std::string &path, const Shape &shape, const double (&sNodes)[3],
+                           const double (&tNodes)[3], int stepsS, int stepsT)
+{
+    return writeShapeGrid(path, shape, std::vector<double>(sNodes, sNodes + 3),
+                          std::vector<double>(tNodes, tNodes + 3), stepsS, stepsT);
 }
 
 const double kDegree = kPi / 180.0;

@@ -50,8 +50,9 @@ TEST_F(ToolWindow, MouseEdgeCases)
         EXPECT_FALSE(mouse.dragging) << c.what;
         if (c.key)
             Platform::setKeyDown(c.key, false);
-        if (!c.handled)
+        if (!c.handled) {
             EXPECT_EQ(totalPoints(window->net), before) << c.what;
+        }
     }
     // The pick radius is 10 pixels in world units (of the active view), also for a press the
     // callback then leaves alone.

@@ -197,13 +197,24 @@ TEST(SurfaceFromCurveLoop, OpenSetsAndWrongCounts)
     }
 }
 
-TEST(SurfaceFromCurveLoopVariants, StopAtTheMissingSteps)
+TEST(SurfaceFromCurveLoopVariants, ReducedLoopGivesTheBilinearPatchAndRefitNeedsFourSides)
 {
+    // The reduced builder thins the cubic sides of the hyperbolic paraboloid z = xy to single
+    // spans and blends the interior bilinearly: every surface point lies on z = xy.
     Loop loop;
-    squareSides(loop, [](double x, double y) { return Vector(x, y, 0); }, 3);
+    squareSides(loop, [](double x, double y) { return Vector(x, y, x * y); }, 3);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(surfaceFromCurveLoopReduced(loop.list, 1e-6, 1, 1), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("surfaceFromCurveLoopReduced"), std::string::npos);
+    NurbsSurf *reduced = surfaceFromCurveLoopReduced(loop.list, 1e-6, 1, 1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(reduced, nullptr);
+    for (double u : {0.0, 0.3, 0.7, 1.0}) {
+        for (double v : {0.0, 0.4, 1.0}) {
+            const Vector P = reduced->evalPoint(reduced->startU() + u * (reduced->endU() - reduced->startU()),
+                                                reduced->startV() + v * (reduced->endV() - reduced->startV()));
+            EXPECT_NEAR(P[2], P[0] * P[1], 1e-9);
+        }
+    }
+    delete reduced;
 
 
     // Three curves: the refitted builder needs four.

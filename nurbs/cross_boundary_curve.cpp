@@ -1,0 +1,169 @@
+#include "nurbs/cross_boundary_curve.h"
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "nurbs/curve_interpolation.h"
+#include "nurbs/knots.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs/polyline_reduction.h"
+
+int reducePointSubset(const CMessPunktSubset &points, double tolerance, IntArray &out, bool closed) {
+    out.clear(false);
+    const int n = points.size();
+    if (n < 2)
+        return 0;
+    if (!closed) {
+        reducePolylineSubset(points, out, tolerance);
+    } else {
+        std::vector<const double *> P(n);
+        for (int i = 0; i < n; ++i)
+            P[i] = points[i].Point.data;
+        std::vector<int> kept(n);
+        const int count = reducePolyline(P.data(), n, kept.data(), tolerance, true, true);
+        for (int i = 0; i < count; ++i)
+            out.append(kept[i]);
+    }
+    if (out.count == 1)
+        out.append(n - 1);
+    return out.count;
+}
+
+NurbsSurf *interpolateReducedSubset(CMessPunktSubset &points, int degree, bool closed, double tolerance) {
+    IntArray kept;
+    reducePointSubset(points, tolerance, kept, false);
+    CMessPunktSubset thinned(*points.base);
+    for (int k = 0; k < kept.count; ++k)
+        thinned.append(points.indices.items[kept.items[k]]);
+    return interpolateCurve(thinned, 2, degree, true, closed);
+}
+
+NurbsSurf *interpolateReducedPoints(CMessPunktArray &points, int degree, bool closed, double tolerance) {
+    CMessPunktSubset all(points);
+    all.selectAll();
+    return interpolateReducedSubset(all, degree, closed, tolerance);
+}
+
+int periodIndex(double lo, double period, double x) {
+    if (!(period > 0.0))
+        return 0;
+    const double q = std::floor((x - lo) / period);
+    if (!std::isfinite(q) || std::fabs(q) > 2147483647.0)
+        return 0;
+    return int(q);
+}
+
+namespace {
+
+bool isCyclic(const knots *kv) { return kv && kv->endCondition == knots::CyclicEnd; }
+
+// Moves the coordinate c of the first and the last listed working point onto the two
+// ends lo and hi of its period, at the mean m of their other coordinate; a listed end
+// farther than 1e-6 from its target stays and a new point is put before (after) it.
+void extendToPeriodEnds(CMessPunktArray &work, IntArray &order, int c, double lo, double hi) {
+    const int o = 1 - c;
+    MessPunkt F = work[order.items[0]];
+    MessPunkt L = work[order.items[order.count - 1]];
+    const double m = 0.5 * L.Point[o] + 0.5 * F.Point[o];
+    if (F.Point[c] <= lo + 1e-6) {
+        MessPunkt &first = work[order.items[0]];
+        first.Point[c] = lo;
+        first.Point[o] = m;
+    } else {
+        F.Point[c] = lo;
+        F.Point[o] = m;
+        order.insert(work.append(F), -1);
+    }
+    if (L.Point[c] >= hi - 1e-6) {
+        MessPunkt &last = work[order.items[order.count - 1]];
+        last.Point[c] = hi;
+        last.Point[o] = m;
+    } else {
+        L.Point[c] = hi;
+        L.Point[o] = m;
+        order.append(work.append(L));
+    }
+}
+
+}  // namespace
+
+NurbsSurf *crossBoundaryCurve(NurbsSurf *surface, bool closed, const CMessPunktArray &points, bool acrossSeam,
+                              double tolerance, int degree) {
+    if (!surface)
+        return nullptr;
+    const int n = points.count;
+    CMessPunktArray work(n > 0 ? n + 2 : 2);
+    for (int i = 0; i < n; ++i) {
+        double u = points[i].uv[0], v = points[i].uv[1];
+        if (acrossSeam) {
+            if (surface->uKnots)
+                surface->uKnots->wrapParameter(u);
+            if (surface->vKnots)
+                surface->vKnots->wrapParameter(v);
+        }
+        work.append(MessPunkt(Vector(u, v, 0.0), Vector(0.0, 0.0)));
+    }
+    const bool cu = isCyclic(surface->uKnots), cv = isCyclic(surface->vKnots);
+    if (!acrossSeam || (!cu && !cv))
+        return interpolateReducedPoints(work, degree, closed, tolerance);
+
+    const double startU = surface->startU(), endU = surface->endU();
+    const double startV = surface->startV(), endV = surface->endV();
+    const double Pu = endU - startU, Pv = endV - startV;
+    auto x = [&work](int i, int c) -> double & { return work[i].Point[c]; };
+
+    // The last jump across the seam and the sense in which it is crossed.
+    int Y = -1, sign = 0;
+    for (int i = 1; i < n; ++i) {
+        if (cu && std::fabs(x(i, 0) - x(i - 1, 0)) > 0.8 * Pu) {
+            Y = i;
+            sign = x(i - 1, 0) > x(i, 0) ? 1 : x(i - 1, 0) < x(i, 0) ? -1 : 0;
+        }
+        if (cv && std::fabs(x(i, 1) - x(i - 1, 1)) > 0.8 * Pv) {
+            Y = i;
+            sign = x(i - 1, 1) > x(i, 1) ? 1 : x(i - 1, 1) < x(i, 1) ? -1 : 0;
+        }
+    }
+    if (Y == -1)
+        return interpolateReducedPoints(work, 2, closed, tolerance);
+
+    // Earlier jumps are unrolled towards the last one.
+    for (int i = 1; i < Y; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            const bool cyclic = c == 0 ? cu : cv;
+            const double P = c == 0 ? Pu : Pv;
+            if (cyclic && std::fabs(x(i, c) - x(i - 1, c)) > 0.8 * P) {
+                if (x(i - 1, c) > x(i, c))
+                    x(i, c) += P;
+                else if (x(i - 1, c) < x(i, c))
+                    x(i, c) -= P;
+            }
+        }
+    }
+
+    IntArray order;
+    if (sign == 1) {
+        for (int k = 0; k < n; ++k)
+            order.append((Y + k) % n);
+    } else if (sign == -1) {
+        const int s = Y - 1;
+        for (int k = 0; k < n; ++k)
+            order.append((s + n - k) % n);
+    } else {
+        std::cout << "unknown cross-sign, return nothing." << std::endl;
+        return nullptr;
+    }
+
+    if (closed) {
+        if (cu)
+            extendToPeriodEnds(work, order, 0, startU, endU);
+        if (cv)
+            extendToPeriodEnds(work, order, 1, startV, endV);
+    }
+
+    CMessPunktSubset listed(work);
+    for (int k = 0; k < order.count; ++k)
+        listed.append(order.items[k]);
+    return interpolateReducedSubset(listed, 2, false, tolerance);
+}

@@ -1,0 +1,202 @@
+// Where two meshes cross, and the split of the first along the second.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "mesh/flat_mesh.h"
+#include "mesh/mesh_intersection.h"
+#include "section_fixtures.h"
+#include "support/capture_output.h"
+#include "support/debug_dir.h"
+#include "support/mesh_fixtures.h"
+
+namespace {
+
+double meshArea(const Mesh::CBaseMesh &mesh)
+{
+    double area = 0.0;
+    for (const auto &f : meshfixture::facetCorners(mesh)) {
+        double e1[3], e2[3];
+        for (int c = 0; c < 3; ++c) {
+            e1[c] = double(f[1][c]) - f[0][c];
+            e2[c] = double(f[2][c]) - f[0][c];
+        }
+        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    }
+    return area;
+}
+
+// The gap between a unit icosphere and its facets, from its longest edge.
+double sagitta(const Mesh::CBaseMesh &mesh)
+{
+    double longest = 0.0;
+    for (const auto &f : meshfixture::facetCorners(mesh))
+        for (int k = 0; k < 3; ++k) {
+            double l2 = 0.0;
+            for (int c = 0; c < 3; ++c)
+                l2 += (f[k][c] - f[(k + 1) % 3][c]) * (f[k][c] - f[(k + 1) % 3][c]);
+            longest = std::max(longest, std::sqrt(l2));
+        }
+    return longest * longest / 8.0;
+}
+
+// A segment in the plane z = 0, its coordinates scaled by 100: the segment limit of the split
+// (a squared length against four merge cells) keeps only segments longer than a few units.
+CISectSegm segment(float x1, float y1, float x2, float y2)
+{
+    CISectSegm s;
+    s.p1[0] = 100 * x1, s.p1[1] = 100 * y1;
+    s.p2[0] = 100 * x2, s.p2[1] = 100 * y2;
+    s.facetA = 0;
+    s.facetB = 0;
+    return s;
+}
+
+}  // namespace
+
+TEST(MeshIntersection, TwoSpheresMeetOnTheirCircleAndTheFirstIsCutWithoutGaps)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    CFlatMesh A, B;
+    meshfixture::buildIcosphere(A, 5, 1.0);
+    meshfixture::buildIcosphere(B, 5, 1.0, 1.0, 0.0, 0.0);
+    A.computeBoundingBox();
+    B.computeBoundingBox();
+    const double err = 4.0 * sagitta(A);
+
+    ZQ::List<CISectSegm> segments;
+    int pairs = 0;
+    testsupport::captureStdout([&] { pairs = collectIntersectionSegments(&A, &B, segments, nullptr); });
+    ASSERT_GT(segments.count, 100);
+    EXPECT_GE(pairs, segments.count);
+    for (int i = 0; i < segments.count; ++i)
+        for (const CVertex<float, 3> *p : {&segments[i].p1, &segments[i].p2}) {
+            EXPECT_NEAR((*p)[0], 0.5, err);
+            EXPECT_NEAR(std::hypot((*p)[1], (*p)[2]), std::sqrt(0.75), err);
+        }
+
+    // At this scale nearly every segment falls below the split's segment limit, so the facets stay
+    // as they are: the cut changes nothing, A keeps its area.
+    const double areaBefore = meshArea(A);
+    debugdir::ScratchDir dir("imesh");
+    int cut = 0;
+    {
+        debugdir::DebugDirGuard env(dir.path.c_str());
+        testsupport::captureStdout([&] { cut = intersectMeshes(&A, &B); });
+    }
+    EXPECT_EQ(cut, pairs);
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/iMesh.pol"));
+    EXPECT_NEAR(meshArea(A), areaBefore, 1e-5 * areaBefore);
+}
+
+TEST(MeshIntersection, LargeSpheresAreCutAlongTheirCircleWithoutGaps)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    CFlatMesh A, B;
+    meshfixture::buildIcosphere(A, 4, 100.0);
+    meshfixture::buildIcosphere(B, 4, 100.0, 100.0, 0.0, 0.0);
+    A.computeBoundingBox();
+    B.computeBoundingBox();
+    const double err = 4.0 * sagitta(A);
+    const double areaBefore = meshArea(A);
+    const int verticesBefore = A.getVertexCount(), facetsBefore = A.getFacetCount();
+    debugdir::DebugDirGuard unset(nullptr);
+    int cut = 0;
+    testsupport::captureStdout([&] { cut = intersectMeshes(&A, &B); });
+    EXPECT_GT(cut, 0);
+    EXPECT_NEAR(meshArea(A), areaBefore, 1e-5 * areaBefore);
+    ASSERT_GT(A.getVertexCount(), verticesBefore + 20);
+    EXPECT_GT(A.getFacetCount(), facetsBefore);
+    CVertex<float, 3> v;
+    for (int i = verticesBefore; i < A.getVertexCount(); ++i) {
+        A.getVertex(i, v);
+        const double r = std::sqrt((v[0] - 100.0) * (v[0] - 100.0) + v[1] * v[1] + v[2] * v[2]);
+        EXPECT_NEAR(r, 100.0, err) << i;
+        EXPECT_NEAR(v[0], 50.0, err) << i;
+    }
+}
+
+TEST(MeshIntersection, DisjointMeshesLeaveTheFirstAloneAndNoDebugFileWithoutTheFolder)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    CFlatMesh A, B;
+    meshfixture::buildIcosphere(A, 2, 1.0);
+    meshfixture::buildIcosphere(B, 2, 1.0, 3.0, 0.0, 0.0);
+    A.computeBoundingBox();
+    B.computeBoundingBox();
+    const int facets = A.getFacetCount(), vertices = A.getVertexCount();
+    debugdir::ScratchDir dir("imesh-none");
+    debugdir::DebugDirGuard unset(nullptr);
+    int cut = -1;
+    testsupport::captureStdout([&] { cut = intersectMeshes(&A, &B); });
+    EXPECT_EQ(cut, 0);
+    EXPECT_EQ(A.getFacetCount(), facets);
+    EXPECT_EQ(A.getVertexCount(), vertices);
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/iMesh.pol"));
+    EXPECT_EQ(intersectMeshes(nullptr, &B), 0);
+}
+
+TEST(MeshIntersection, SplitOfOneFacetTable)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    struct Case {
+        const char *name;
+        std::vector<CISectSegm> segments;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"one chain from edge 1 to edge 3", {segment(0.5f, 0.0f, 0.3f, 0.25f), segment(0.3f, 0.25f, 0.0f, 0.5f)}, true},
+        {"one chain from edge 1 to edge 2", {segment(0.4f, 0.0f, 0.45f, 0.55f)}, true},
+        {"both ends on edge 1", {segment(0.2f, 0.0f, 0.3f, 0.2f), segment(0.3f, 0.2f, 0.6f, 0.0f)}, false},
+        {"two pieces", {segment(0.5f, 0.0f, 0.4f, 0.1f), segment(0.0f, 0.5f, 0.1f, 0.3f)}, false},
+    };
+    for (const Case &c : cases) {
+        CFlatMesh mesh;
+        meshfixture::addPoint(mesh, 0, 0, 0);
+        meshfixture::addPoint(mesh, 100, 0, 0);
+        meshfixture::addPoint(mesh, 0, 100, 0);
+        meshfixture::addFace(mesh, {0, 1, 2});
+        ZQ::List<CISectSegm> segments;
+        for (const CISectSegm &s : c.segments)
+            segments.append(s);
+        ZQ::List<int> toDelete;
+        testsupport::captureStdout([&] { EXPECT_TRUE(splitFacetAlongSegments(segments, 0, segments.count - 1, &mesh, toDelete)); });
+        if (!c.replaced) {
+            EXPECT_EQ(toDelete.count, 0) << c.name;
+            EXPECT_EQ(mesh.getFacetCount(), 1) << c.name;
+            continue;
+        }
+        ASSERT_EQ(toDelete.count, 1) << c.name;
+        EXPECT_EQ(mesh.getFacetCount(), 4) << c.name;  // the facet and the three that cover it
+        mesh.deleteFacets(toDelete.items, toDelete.count, false);
+        EXPECT_NEAR(meshArea(mesh), 5000.0, 1e-3) << c.name;
+        // Every new triangle keeps the facet's orientation (+z).
+        for (const auto &f : meshfixture::facetCorners(mesh)) {
+            const double z = (f[1][0] - f[0][0]) * (f[2][1] - f[0][1]) - (f[1][1] - f[0][1]) * (f[2][0] - f[0][0]);
+            EXPECT_GT(z, 0.0) << c.name;
+        }
+    }
+}
+
+TEST(MeshIntersection, SegmentRecords)
+{
+    CISectSegm a = segment(0, 0, 1, 1), b = segment(0, 0, 1, 1);
+    a.facetA = 3, a.facetB = 9;
+    b.facetA = 5, b.facetB = 2;
+    EXPECT_TRUE(compareISectSegm(a, b));
+    EXPECT_FALSE(compareISectSegm(b, a));
+    EXPECT_TRUE(compareISectSegmSecond(b, a));
+    std::ostringstream text;
+    text << a;
+    EXPECT_EQ(text.str(), "3 9");
+    CIndexedVertex grid[2];
+    EXPECT_EQ(grid[0].column, -1);
+    EXPECT_EQ(grid[1].row, -1);
+    grid[0][0] = 4.0f;
+    grid[1] = grid[0];
+    EXPECT_EQ(grid[1][0], 4.0f);
+    EXPECT_EQ(grid[1].coords, grid[1].position);
+}

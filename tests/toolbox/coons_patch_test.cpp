@@ -1,0 +1,214 @@
+#include "toolbox/coons_patch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "containers/list.h"
+#include "containers/vector.h"
+#include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_test_support.h"
+#include "support/debug_dir.h"
+
+using nurbs_test::makeCurve;
+
+namespace {
+
+// The plane z = 0.3 x + 0.2 y + 1.
+Vector onPlane(double x, double y) { return Vector(x, y, 0.3 * x + 0.2 * y + 1.0); }
+double offPlane(const Vector &P) { return P[2] - (0.3 * P[0] + 0.2 * P[1] + 1.0); }
+
+// A straight curve of degree p with n evenly spaced control points on the plane from (x0, y0)
+// to (x1, y1).
+NurbsSurf *planeLine(double x0, double y0, double x1, double y1, int p, int n)
+{
+    std::vector<double> k(p + 1, 0.0);
+    for (int i = 1; i < n - p; ++i)
+        k.push_back(double(i) / (n - p));
+    k.insert(k.end(), p + 1, 1.0);
+    std::vector<Vector> pts;
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / (n - 1);
+        pts.push_back(onPlane(x0 + t * (x1 - x0), y0 + t * (y1 - y0)));
+    }
+    return makeCurve(k, p, pts);
+}
+
+struct Curves {
+    ZQ::List<NurbsSurf *> list;
+    ~Curves()
+    {
+        for (int i = 0; i < list.count; ++i)
+            delete list.items[i];
+    }
+};
+
+Vector cp(const NurbsSurf *s, int i, int j) { return s->cartesianControlPointValue(i, j); }
+
+}  // namespace
+
+TEST(CoonsPatchFromCurves, ShuffledRectangleStaysOnItsPlaneWithCornersFromTheColumns)
+{
+    // Bottom and top cubic, left and right quadratic, each pair with different counts; the
+    // left and right sides end 1e-3 off the rows' ends, so the corners show where they came from.
+    const double e = 1e-3;
+    for (int byMarching : {1, 0}) {
+        for (int direction : {1, 0}) {
+            SCOPED_TRACE("marching " + std::to_string(byMarching) + " direction " + std::to_string(direction));
+            Curves c;
+            c.list.append(planeLine(3, 0, 0, 0, 3, 5));          // bottom, reversed
+            c.list.append(planeLine(0, 2, 3, 2, 3, 4));          // top
+            NurbsSurf *left = planeLine(e, e, e, 2 - e, 2, 4);           // left
+            NurbsSurf *right = planeLine(3 - e, 2 - e, 3 - e, e, 2, 3);  // right, reversed
+            c.list.append(left);
+            c.list.append(right);
+            NurbsSurf *S = coonsPatchFromCurves(c.list, direction, byMarching);
+            ASSERT_NE(S, nullptr);
+            const int nu = S->nuCtrlPts() - 1, nv = S->nvCtrlPts() - 1;
+            EXPECT_GE(nu, 2);
+            EXPECT_GE(nv, 2);
+            for (int i = 0; i <= nu; ++i) {
+                for (int j = 0; j <= nv; ++j)
+                    EXPECT_NEAR(offPlane(cp(S, i, j)), 0.0, 1e-12) << i << "," << j;
+            }
+            // Every corner is an end point of the left or the right side.
+            const std::vector<Vector> ends = {left->startPoint(), left->endPoint(), right->startPoint(),
+                                              right->endPoint()};
+            for (int i : {0, nu}) {
+                for (int j : {0, nv}) {
+                    double nearest = 1e9;
+                    for (const Vector &E : ends)
+                        nearest = std::min(nearest, norm(vectorDifference(E, cp(S, i, j))));
+                    EXPECT_LT(nearest, 1e-12) << i << "," << j;
+                }
+            }
+            delete S;
+        }
+    }
+}
+
+TEST(CoonsPatchFromCurves, MarchingEvenSidesGivesTheRegularGrid)
+{
+    for (int direction : {1, 0}) {
+        Curves c;
+        c.list.append(planeLine(0, 0, 4, 0, 1, 5));
+        c.list.append(planeLine(4, 0, 4, 3, 1, 4));
+        c.list.append(planeLine(4, 3, 0, 3, 1, 5));
+        c.list.append(planeLine(0, 3, 0, 0, 1, 4));
+        NurbsSurf *S = coonsPatchFromCurves(c.list, direction, 1);
+        ASSERT_NE(S, nullptr);
+        ASSERT_EQ(S->nuCtrlPts(), 5);
+        ASSERT_EQ(S->nvCtrlPts(), 4);
+        for (int i = 0; i < 5; ++i) {
+            for (int j = 0; j < 4; ++j)
+                EXPECT_LT(norm(vectorDifference(cp(S, i, j), onPlane(i, j))), 1e-12) << i << "," << j;
+        }
+        delete S;
+    }
+}
+
+TEST(CoonsPatchFromLoop, LensAndTriangleCollapseTheirSides)
+{
+    {
+        // Two arcs between (0,0) and (2,0): the side columns collapse to the two junctions.
+        Curves c;
+        c.list.append(makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0, 0, 0), Vector(1, 1, 0), Vector(2, 0, 0)}));
+        c.list.append(makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0, 0, 0), Vector(1, -1, 0), Vector(2, 0, 0)}));
+        NurbsSurf *S = coonsPatchFromCurves(c.list, 0, 1);
+        ASSERT_NE(S, nullptr);
+        EXPECT_EQ(S->nvCtrlPts(), 4);
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_LT(norm(vectorDifference(cp(S, 0, j), Vector(0, 0, 0))), 1e-12);
+            EXPECT_LT(norm(vectorDifference(cp(S, 2, j), Vector(2, 0, 0))), 1e-12);
+        }
+        EXPECT_LT(norm(vectorDifference(cp(S, 1, 0), Vector(1, 1, 0))), 1e-12);
+        EXPECT_LT(norm(vectorDifference(cp(S, 1, 3), Vector(1, -1, 0))), 1e-12);
+        delete S;
+    }
+    {
+        // Three lines: the whole last row is the apex where the second and third curves meet.
+        Curves c;
+        c.list.append(planeLine(0, 0, 2, 0, 1, 3));
+        c.list.append(planeLine(0, 2, 2, 0, 1, 4));  // runs against the loop
+        c.list.append(planeLine(0, 2, 0, 0, 1, 4));
+        NurbsSurf *S = coonsPatchFromCurves(c.list, 1, 0);
+        ASSERT_NE(S, nullptr);
+        const int nu = S->nuCtrlPts() - 1, nv = S->nvCtrlPts() - 1;
+        EXPECT_EQ(nv, 3);
+        for (int i = 0; i <= nu; ++i)
+            EXPECT_LT(norm(vectorDifference(cp(S, i, nv), onPlane(0, 2))), 1e-12) << i;
+        for (int j = 0; j <= nv; ++j) {
+            EXPECT_NEAR(cp(S, 0, j)[0], 0.0, 1e-12);
+            EXPECT_NEAR(cp(S, nu, j)[0] + cp(S, nu, j)[1], 2.0, 1e-12);
+        }
+        delete S;
+    }
+}
+
+TEST(CoonsPatchFromLoop, TooFewCurvesAndMismatchedCountsGiveNull)
+{
+    Curves none;
+    EXPECT_EQ(coonsPatchFromCurves(none.list, 1, 1), nullptr);
+    Curves one;
+    one.list.append(planeLine(0, 0, 1, 0, 1, 2));
+    EXPECT_EQ(coonsPatchFromCurves(one.list, 1, 1), nullptr);
+
+    // A lens whose second curve has one control point more than the first.
+    Curves lens;
+    lens.list.append(makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0, 0, 0), Vector(1, 1, 0), Vector(2, 0, 0)}));
+    lens.list.append(planeLine(0, 0, 2, 0, 1, 4));
+    EXPECT_EQ(coonsPatchFromCurves(lens.list, 1, 1), nullptr);
+
+    // A triangle whose third curve has more control points than the second.
+    Curves tri;
+    tri.list.append(planeLine(0, 0, 2, 0, 1, 3));
+    tri.list.append(planeLine(2, 0, 0, 2, 1, 2));
+    tri.list.append(planeLine(0, 2, 0, 0, 1, 6));
+    EXPECT_EQ(coonsPatchFromCurves(tri.list, 1, 1), nullptr);
+
+    // Five curves: the message, no patch.
+    Curves five;
+    for (int k = 0; k < 5; ++k) {
+        const double a = 2 * M_PI * k / 5, b = 2 * M_PI * (k + 1) / 5;
+        five.list.append(planeLine(std::cos(a), std::sin(a), std::cos(b), std::sin(b), 1, 2));
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(coonsPatchFromCurves(five.list, 1, 1), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no longer handled.\n");
+}
+
+TEST(CoonsPatchFromLoop, HermiteDiagnosticsGoToTheDebugFolderOnly)
+{
+    const std::string cwdFile = (std::filesystem::current_path() / "rc.out").string();
+    const bool before = debugdir::fileExists(cwdFile);
+    auto build = [] {
+        Curves c;
+        c.list.append(planeLine(0, 0, 2, 0, 1, 3));
+        c.list.append(planeLine(2, 0, 2, 2, 1, 3));
+        c.list.append(planeLine(2, 2, 0, 2, 1, 3));
+        c.list.append(planeLine(0, 2, 0, 0, 1, 3));
+        delete coonsPatchFromCurves(c.list, 1, 0);
+    };
+    {
+        debugdir::DebugDirGuard unset(nullptr);
+        build();
+    }
+    EXPECT_EQ(debugdir::fileExists(cwdFile), before);
+
+    debugdir::ScratchDir dir("rc");
+    ASSERT_FALSE(dir.path.empty());
+    debugdir::DebugDirGuard set(dir.path.c_str());
+    build();
+    const std::string once = debugdir::fileText(dir.path + "/rc.out");
+    EXPECT_NE(once.find("GeoObject"), std::string::npos);
+    build();
+    const std::string twice = debugdir::fileText(dir.path + "/rc.out");
+    EXPECT_EQ(twice.size(), 2 * once.size());
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"rc.out"});
+}
