@@ -8,6 +8,7 @@
 
 #include "containers/array.h"
 #include "numerics/minimize_cg.h"
+#include "nurbs/cross_boundary_curve.h"
 #include "nurbs/curve_operations.h"
 #include "nurbs/curve_utilities.h"
 #include "nurbs/interpolate_knots.h"
@@ -195,9 +196,7 @@ NurbsSurf *traceIsophote(NurbsSurf *surface, const Vector &lightDirection, doubl
         const double u = points.items[i][0], v = points.items[i][1];
         traced.append(MessPunkt(surface->evalPoint(u, v), Vector(u, v)));
     }
-    // The degree-2 curve through the traced parameters, across the seams of a cyclic
-    // surface, is made by the seam code's cross-boundary fit (not yet available here).
-    return nullptr;
+    return crossBoundaryCurve(surface, closed, traced, true, 1e-5, 2);
 }
 
 // --- highlight lines by minimisation ----------------------------------------------------

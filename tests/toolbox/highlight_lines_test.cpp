@@ -54,6 +54,21 @@ TEST(TraceIsophote, SphereLatitudeCircleAndItsLimits) {
         gap = std::fmax(gap, angles[i] - angles[i - 1]);
     EXPECT_LT(gap, 0.05);
 
+    // As a parameter curve: in the parameter plane, inside the domain, through
+    // parameters where n.L = 0.5.
+    testing::internal::CaptureStdout();
+    std::unique_ptr<NurbsSurf> uvCurve(traceIsophote(sphere.get(), light, 0.5, nullptr, true));
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(uvCurve, nullptr);
+    for (int i = 0; i <= 20; ++i) {
+        const double t = uvCurve->startU() + (uvCurve->endU() - uvCurve->startU()) * i / 20.0;
+        const Vector uv = uvCurve->evalPoint(t, 0.0);
+        EXPECT_NEAR(uv[2], 0.0, 1e-12);
+        EXPECT_GE(uv[0], -1e-9);
+        EXPECT_LE(uv[0], 1.0 + 1e-9);
+        EXPECT_NEAR(std::fabs(sphere->evalPoint(uv[0], uv[1])[2]), 1.0, 1e-3);
+    }
+
     // Level 0: the equator; above 1 no normal reaches it.
     testing::internal::CaptureStdout();
     std::unique_ptr<NurbsSurf> equator(traceIsophote(sphere.get(), light, 0.0, nullptr, false));
