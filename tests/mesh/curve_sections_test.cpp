@@ -10,18 +10,14 @@
 #include "nurbs/nurbs_surf.h"
 #include "section_fixtures.h"
 #include "support/capture_output.h"
+#include "support/curve_fixtures.h"
 #include "surface_fit_fixtures.h"
 
 namespace {
 
 NurbsSurf *polyline(const std::vector<Vector> &points)
 {
-    const knots k(int(points.size()) - 1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    NurbsSurf *c = new NurbsSurf(&k, nullptr);
-    c->parametricKind = 0;
-    for (size_t i = 0; i < points.size(); ++i)
-        c->setControlPoint(int(i), 0, points[i]);
-    return c;
+    return curvefixture::polygonCurve(points);
 }
 
 // The values after every " r = " of the text.

@@ -23,15 +23,7 @@ void sphere(CFlatMesh &mesh, double r, int level = 4)
 // about r (1 - cos(edge / r)) inside; twice that bounds it.
 double tessellationError(const CFlatMesh &mesh, double r)
 {
-    double longest = 0.0;
-    for (const auto &f : meshfixture::facetCorners(mesh))
-        for (int k = 0; k < 3; ++k) {
-            double l2 = 0.0;
-            for (int c = 0; c < 3; ++c)
-                l2 += (f[k][c] - f[(k + 1) % 3][c]) * (f[k][c] - f[(k + 1) % 3][c]);
-            longest = std::max(longest, std::sqrt(l2));
-        }
-    return 2.0 * r * (1.0 - std::cos(longest / r));
+    return 2.0 * r * (1.0 - std::cos(meshfixture::longestTriangleEdge(mesh) / r));
 }
 
 }  // namespace

@@ -32,14 +32,7 @@ double meshArea(const Mesh::CBaseMesh &mesh)
 // The gap between a unit icosphere and its facets, from its longest edge.
 double sagitta(const Mesh::CBaseMesh &mesh)
 {
-    double longest = 0.0;
-    for (const auto &f : meshfixture::facetCorners(mesh))
-        for (int k = 0; k < 3; ++k) {
-            double l2 = 0.0;
-            for (int c = 0; c < 3; ++c)
-                l2 += (f[k][c] - f[(k + 1) % 3][c]) * (f[k][c] - f[(k + 1) % 3][c]);
-            longest = std::max(longest, std::sqrt(l2));
-        }
+    const double longest = meshfixture::longestTriangleEdge(mesh);
     return longest * longest / 8.0;
 }
 

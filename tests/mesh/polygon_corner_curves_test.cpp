@@ -9,21 +9,14 @@
 #include "mesh/point_list_curves.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "support/curve_fixtures.h"
 #include "support/mesh_fixtures.h"
 
 namespace {
 
-// The degree-1 curve through the points (clamped, uniform knots); closed adds the first point again.
-NurbsSurf *polygon(std::vector<Vector> points, bool closed)
+NurbsSurf *polygon(const std::vector<Vector> &points, bool closed)
 {
-    if (closed)
-        points.push_back(points.front());
-    const knots k(int(points.size()) - 1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    NurbsSurf *c = new NurbsSurf(&k, nullptr);
-    c->parametricKind = 0;
-    for (size_t i = 0; i < points.size(); ++i)
-        c->setControlPoint(int(i), 0, points[i]);
-    return c;
+    return curvefixture::polygonCurve(points, closed);
 }
 
 std::vector<int> cornersOf(NurbsSurf *c, double angle, int maxCount)

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -129,6 +130,20 @@ inline std::vector<std::vector<std::array<float, 3>>> facetCorners(const Mesh::C
         all.push_back(corners);
     }
     return all;
+}
+
+// The longest edge of the mesh's triangles: with it the chord error of a tessellated sphere.
+inline double longestTriangleEdge(const Mesh::CBaseMesh &mesh)
+{
+    double longest = 0.0;
+    for (const auto &f : facetCorners(mesh))
+        for (int k = 0; k < 3; ++k) {
+            double l2 = 0.0;
+            for (int c = 0; c < 3; ++c)
+                l2 += (f[k][c] - f[(k + 1) % 3][c]) * (f[k][c] - f[(k + 1) % 3][c]);
+            longest = std::max(longest, std::sqrt(l2));
+        }
+    return longest;
 }
 
 // Vertex coordinates in index order.
