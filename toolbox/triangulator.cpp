@@ -327,8 +327,10 @@ void run(const Switches &sw, const TriangulatorIn &in, TriangulatorOut &out,
   }
 }
 
-int fail(TriangulatorOut &out, const std::string &why) {
+// Clears out and prints the reason on one line (kernel messages span several).
+int fail(TriangulatorOut &out, std::string why) {
   out = TriangulatorOut();
+  std::replace(why.begin(), why.end(), '\n', ' ');
   std::fprintf(stderr, "triangulate: %s\n", why.c_str());
   return -1;
 }
