@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libgl1-mesa-dev libglu1-mesa-dev libosmesa6-dev
   libfltk1.3-dev xvfb
+  libcgal-dev
 )
 
 missing=()
