@@ -14,6 +14,15 @@ Vector distancesOf(const CMessPunktSubset &points) {
     return d;
 }
 
+// The squared distances (dist2) of the subset's points in subset order.
+Vector squaredDistancesOf(const CMessPunktSubset &points) {
+    const int n = points.size();
+    Vector values(n);
+    for (int i = 0; i < n; ++i)
+        values.data[i] = points[i].dist2;
+    return values;
+}
+
 }  // namespace
 
 CStatistics distanceStatistics(CMessPunktSubset &points, std::ostream *stream, const char *title, double param,
@@ -133,20 +142,14 @@ void printHistogram(const Vector &values, int bins, double tolerance, std::ostre
 }
 
 double dist2Quantile(const CMessPunktSubset &points, double q) {
-    const int n = points.size();
-    Vector values(n);
-    for (int i = 0; i < n; ++i)
-        values.data[i] = points[i].dist2;
-    return quantile(values, q);
+    return quantile(squaredDistancesOf(points), q);
 }
 
 double distanceQuantile(const CMessPunktSubset &points, double q) {
     const int n = points.size();
     if (n == 0)
         return -1.0;
-    Vector values(n);
-    for (int i = 0; i < n; ++i)
-        values.data[i] = points[i].dist2;
+    const Vector values = squaredDistancesOf(points);
     int *perm = nullptr;
     sortIndicesByComponent(values.data, &perm, n, 1, true);
     double k = std::ceil(std::fabs(q) * n);
