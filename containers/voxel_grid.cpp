@@ -23,6 +23,28 @@ double squaredDistance(const Vector &p, const Vector &q) {
     return s > 0.0 ? s : 0.0;
 }
 
+// Calls visit(cell) for each cell within e[d] cells of cell c along every axis,
+// in i, j, k order, cells outside the n[0] x n[1] x n[2] grid skipped.
+template <class Visit>
+void visitCellsAround(CMessPunktSubset ***cells, const int n[3], const int c[3], const int e[3], Visit visit) {
+    for (int i = -e[0]; i <= e[0]; ++i) {
+        const int a0 = c[0] + i;
+        if (a0 < 0 || a0 > n[0] - 1)
+            continue;
+        for (int j = -e[1]; j <= e[1]; ++j) {
+            const int a1 = c[1] + j;
+            if (a1 < 0 || a1 > n[1] - 1)
+                continue;
+            for (int k = -e[2]; k <= e[2]; ++k) {
+                const int a2 = c[2] + k;
+                if (a2 < 0 || a2 > n[2] - 1)
+                    continue;
+                visit(cells[a0][a1][a2]);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 CVoxelGrid::CVoxelGrid(CMessPunktArray &points, int cx, int cy, int cz)
@@ -189,27 +211,14 @@ CMessPunktSubset *CVoxelGrid::neighboursInRadius(int a, double r) const {
         e[d] = static_cast<int>(w);
     }
     const double r2 = r * r;
-    for (int i = -e[0]; i <= e[0]; ++i) {
-        const int a0 = ci + i;
-        if (a0 < 0 || a0 > nx - 1)
-            continue;
-        for (int j = -e[1]; j <= e[1]; ++j) {
-            const int a1 = cj + j;
-            if (a1 < 0 || a1 > ny - 1)
-                continue;
-            for (int k = -e[2]; k <= e[2]; ++k) {
-                const int a2 = ck + k;
-                if (a2 < 0 || a2 > nz - 1)
-                    continue;
-                const CMessPunktSubset &cell = cells[a0][a1][a2];
-                for (int m = 0; m < cell.size(); ++m) {
-                    const int p = cell.indices.items[m];
-                    if (squaredDistance(points_->items[p].Point, q) < r2)
-                        result->append(p);
-                }
-            }
+    const int c[3] = {ci, cj, ck};
+    visitCellsAround(cells, n, c, e, [&](const CMessPunktSubset &cell) {
+        for (int m = 0; m < cell.size(); ++m) {
+            const int p = cell.indices.items[m];
+            if (squaredDistance(points_->items[p].Point, q) < r2)
+                result->append(p);
         }
-    }
+    });
     return result;
 }
 
@@ -223,31 +232,20 @@ CMessPunktSubset *CVoxelGrid::neighboursInBox(int a, double f) const {
     double half[3];
     for (int d = 0; d < 3; ++d)
         half[d] = f * cellSize.data[d] / 2.0;
-    for (int i = -w; i <= w; ++i) {
-        const int a0 = ci + i;
-        if (a0 < 0 || a0 > nx - 1)
-            continue;
-        for (int j = -w; j <= w; ++j) {
-            const int a1 = cj + j;
-            if (a1 < 0 || a1 > ny - 1)
-                continue;
-            for (int k = -w; k <= w; ++k) {
-                const int a2 = ck + k;
-                if (a2 < 0 || a2 > nz - 1)
-                    continue;
-                const CMessPunktSubset &cell = cells[a0][a1][a2];
-                for (int m = 0; m < cell.size(); ++m) {
-                    const int p = cell.indices.items[m];
-                    const Vector &x = points_->items[p].Point;
-                    bool inside = true;
-                    for (int d = 0; d < 3 && inside; ++d)
-                        inside = std::fabs(x.data[d] - q.data[d]) < half[d];
-                    if (inside)
-                        result->append(p);
-                }
-            }
+    const int n[3] = {nx, ny, nz};
+    const int c[3] = {ci, cj, ck};
+    const int e[3] = {w, w, w};
+    visitCellsAround(cells, n, c, e, [&](const CMessPunktSubset &cell) {
+        for (int m = 0; m < cell.size(); ++m) {
+            const int p = cell.indices.items[m];
+            const Vector &x = points_->items[p].Point;
+            bool inside = true;
+            for (int d = 0; d < 3 && inside; ++d)
+                inside = std::fabs(x.data[d] - q.data[d]) < half[d];
+            if (inside)
+                result->append(p);
         }
-    }
+    });
     return result;
 }
 
