@@ -1,6 +1,8 @@
 #pragma once
 // Products over the first three components of Vectors, without allocation.
 
+#include <cmath>
+
 #include "containers/vector.h"
 
 inline double dot3(const Vector &a, const Vector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -11,4 +13,9 @@ inline void cross3(const Vector &a, const Vector &b, Vector &out) {
     out[0] = x;
     out[1] = y;
     out[2] = z;
+}
+
+inline double distance3(const Vector &a, const Vector &b) {
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
