@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <memory>
 
 #include "containers/grid.h"
 #include "containers/messpunkt.h"

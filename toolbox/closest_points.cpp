@@ -8,6 +8,7 @@
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/sampling.h"
+#include "toolbox/vector3.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ Vector slotLower, slotUpper;           // closest points: the box of the two dom
 Vector slotNormal, slotPoint;          // plane crossing
 Vector **slotFirstTable = nullptr;     // the closest points' own derivative tables, so
 Vector **slotSecondTable = nullptr;    // that a curve may be compared with itself
-
-double dot3(const Vector &a, const Vector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-double distance3(const Vector &a, const Vector &b) {
-    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 // The samples a closest-point search compares on one curve.
 void closestPointSamples(NurbsSurf *curve, const double *start, CMessPunktArray &samples) {

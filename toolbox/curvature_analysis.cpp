@@ -12,17 +12,9 @@
 #include "nurbs/normal_curvature.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
+#include "toolbox/vector3.h"
 
 namespace {
-
-inline double dot3(const Vector &a, const Vector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-inline void cross3(const Vector &a, const Vector &b, Vector &out) {
-    const double x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
 
 // v / max(|v|, 2.2e-16) over three components.
 inline void unit3(Vector &v) {

@@ -9,6 +9,7 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
+#include "toolbox/vector3.h"
 
 namespace {
 
@@ -16,16 +17,9 @@ typedef c_pair<Interval, Interval> Piece;
 
 const double unboundedParameter = 3.4028234663852886e38;  // the largest single-precision value
 
-double dot3(const Vector &a, const Vector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 double length3(const Vector &a) {
     const double q = dot3(a, a);
     return q > 0.0 ? std::sqrt(q) : 0.0;
-}
-
-double distance3(const Vector &a, const Vector &b) {
-    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 // a / |a|, or zeros when |a| <= 1e-9.

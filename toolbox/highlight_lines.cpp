@@ -18,20 +18,12 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
 #include "toolbox/implicit_trace.h"
+#include "toolbox/vector3.h"
 
 traceHighlightData *currentHighlightData = nullptr;
 traceIsophoteData *currentIsophoteData = nullptr;
 
 namespace {
-
-// a x b into out (three components).
-inline void cross3(const Vector &a, const Vector &b, Vector &out) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-inline double dot3(const Vector &a, const Vector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // N = Su x Sv and its derivatives Nu = Suu x Sv + Su x Suv, Nv = Suv x Sv + Su x Svv.
 void normalDerivatives(Vector **t, Vector &nu, Vector &nv, Vector &a, Vector &b) {

@@ -11,6 +11,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
 #include "toolbox/implicit_trace.h"
+#include "toolbox/vector3.h"
 
 traceSurfSurfData *currentSurfSurfData = nullptr;
 
@@ -18,20 +19,6 @@ namespace {
 
 const int startAttempts = 40;
 const unsigned startSeed = 20021;
-
-double dot3(const Vector &a, const Vector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-double distance3(const Vector &a, const Vector &b) {
-    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-// a x b into r (three components).
-void cross3(const Vector &a, const Vector &b, Vector &r) {
-    r[0] = a[1] * b[2] - a[2] * b[1];
-    r[1] = a[2] * b[0] - a[0] * b[2];
-    r[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 // The offset point S + (d / |N|) N and its two partial derivatives from a table of
 // order 2 (order 1 and P = S, dP = Su, Sv without offset).
