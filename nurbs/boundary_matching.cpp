@@ -6,6 +6,7 @@
 #include "containers/list.h"
 #include "containers/pair.h"
 #include "containers/vector.h"
+#include "numerics/geometry_solvers.h"
 #include "nurbs/boundary_curves.h"
 #include "nurbs/boundary_fits.h"
 #include "nurbs/curve_on_surface.h"
@@ -26,9 +27,8 @@ void straightenBackwardRuns(NurbsSurf *curve, CParametricGeometry *surface, ZQ::
         if (uv[q - 1].first > uv[q].first) {
             int b = q + 1;
             while (b < m && uv[b].first < uv[q - 1].first) ++b;
-            int d = q - 2;
-            d = d < 0 ? 0 : (d > m - 1 ? m - 1 : d);
-            b = b > m - 1 ? m - 1 : b;
+            const int d = clampIndex(q - 2, 0, m);
+            b = clampIndex(b, 0, m);
             const double uStart = uv[d].first, uEnd = uv[b].first;
             for (int e = d + 1; e < b; ++e) {
                 const double t = double(e - d + 1) / double(b - d + 1);

@@ -15,11 +15,6 @@ CRulingProblem *activeRulingProblem = nullptr;
 
 namespace {
 
-double lengthOf(const Vector &v) {
-    const double s = dotProduct(v, v);
-    return s > 0.0 ? std::sqrt(s) : 0.0;
-}
-
 Vector firstThree(const Vector &v) { return Vector(v[0], v[1], v[2]); }
 
 // x + alpha d over the shorter of the two.
@@ -90,9 +85,9 @@ double CRulingProblem::tripleProductObjective(bool withGradient, const Vector &s
     const Vector A = firstThree(tableA[0][0]), A1 = firstThree(tableA[1][0]), A2 = firstThree(tableA[2][0]);
     const Vector B = firstThree(tableB[0][0]), B1 = firstThree(tableB[1][0]), B2 = firstThree(tableB[2][0]);
     d = vectorDifference(B, A);
-    lengthD = lengthOf(d);
-    lengthA = lengthOf(A1);
-    lengthB = lengthOf(B1);
+    lengthD = norm(d);
+    lengthA = norm(A1);
+    lengthB = norm(B1);
     if (gradient.n < 2) gradient.resize(2);
     gradient[0] = gradient[1] = 0.0;
     if (lengthD == 0.0 || lengthA == 0.0 || lengthB == 0.0) {
@@ -139,8 +134,8 @@ double CRulingProblem::normalDeviationObjective(bool withGradient, const Vector 
         const Vector A1 = firstThree(tableA[1][0]), B1 = firstThree(tableB[1][0]);
         d = vectorDifference(firstThree(tableB[0][0]), firstThree(tableA[0][0]));
         const Vector nA = crossProduct(A1, d), nB = crossProduct(B1, d);
-        lengthNA = lengthOf(nA);
-        lengthNB = lengthOf(nB);
+        lengthNA = norm(nA);
+        lengthNB = norm(nB);
         // A ruling along a tangent (or of length 0) has no normal to compare.
         if (lengthNA == 0.0 || lengthNB == 0.0) continue;
         const Vector D = vectorDifference(scaledVector(1.0 / lengthNA, nA), scaledVector(1.0 / lengthNB, nB));
