@@ -1,6 +1,5 @@
 // The bookkeeping of the point-cloud triangulation: vertex states from the signed edge lists, the
 // front refilled from the mesh's boundary, and the components of the triangulation.
-#include <iostream>
 
 #include "containers/mesh_sorts.h"
 #include "containers/pair.h"

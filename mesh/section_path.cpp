@@ -12,7 +12,6 @@ namespace {
 
 typedef Mesh::C3DHash<CEdgeVertex_, float> EdgeHash;
 
-
 // The first point of the hash (cell order, then element order) whose degree is g, or null.
 CEdgeVertex_ *firstOfDegree(EdgeHash &hash, int g)
 {
