@@ -14,6 +14,8 @@
 #include "containers/set.h"
 #include "containers/vertex.h"
 
+class CTGFace;
+
 class CVertexList {
 public:
     ZQ::List<CVertex<double, 3> *> vertices;  // the ring, in order; owned
@@ -82,6 +84,14 @@ public:
                             ZQ::Set<double> &params) const;
     // Whether two edges that share no vertex meet.
     bool selfIntersects() const;
+
+    // Constrained triangulation of the ring in the (x, y) plane with its own vertices only:
+    // appends one new CTGFace (owner this ring, corners = ring positions, turning the way the
+    // ring turns) per triangle; the caller owns them.  True when the k vertices gave k - 2
+    // triangles; false when they gave fewer (repeated points, for instance), and false with
+    // nothing appended for fewer than three vertices or when the triangulator failed or needed
+    // points of its own (crossing edges).
+    bool triangulate(ZQ::List<CTGFace *> &faces);
 
 private:
     CVertexList(const CVertexList &) = delete;

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/capture_output.h"
+#include "toolbox/faceter.h"
+#include "toolbox/polygon_triangulation.h"
+#include "toolbox/vertex_list.h"
+
+using testsupport::captureStdout;
+
+namespace {
+
+ZQ::List<CVertex<float, 2>> floatPolygon(const std::vector<double> &xy)
+{
+    ZQ::List<CVertex<float, 2>> polygon;
+    for (std::size_t i = 0; i + 1 < xy.size(); i += 2)
+        polygon.append(CVertex<float, 2>(static_cast<float>(xy[i]), static_cast<float>(xy[i + 1])));
+    return polygon;
+}
+
+double twiceArea(const std::vector<double> &pts, int a, int b, int c)
+{
+    return (pts[2 * b] - pts[2 * a]) * (pts[2 * c + 1] - pts[2 * a + 1]) -
+           (pts[2 * b + 1] - pts[2 * a + 1]) * (pts[2 * c] - pts[2 * a]);
+}
+
+double shoelace(const std::vector<double> &xy)
+{
+    double sum = 0.0;
+    const std::size_t n = xy.size() / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t j = (i + 1) % n;
+        sum += xy[2 * i] * xy[2 * j + 1] - xy[2 * j] * xy[2 * i + 1];
+    }
+    return 0.5 * sum;
+}
+
+std::vector<int> chainOf(const ZQ::List<int> &boundary)
+{
+    return std::vector<int>(boundary.items, boundary.items + boundary.count);
+}
+
+// Whether the closed chain visits the input vertices 0 .. n-1 in the given direction (+1 the
+// polygon's own order, -1 reversed), skipping added points.
+bool runsLike(const std::vector<int> &chain, int n, int direction)
+{
+    std::vector<int> inputs;
+    for (std::size_t p = 0; p + 1 < chain.size(); ++p)
+        if (chain[p] < n) inputs.push_back(chain[p]);
+    if (static_cast<int>(inputs.size()) != n) return false;
+    for (int i = 0; i < n; ++i)
+        if (inputs[(i + 1) % n] != ((inputs[i] + direction) % n + n) % n) return false;
+    return true;
+}
+
+const std::vector<double> kUnitSquare = {0, 0, 1, 0, 1, 1, 0, 1};
+const std::vector<double> kLShape = {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2};
+
+}  // namespace
+
+TEST(TriangulatePolygon, FewerThanThreePointsTouchNothing)
+{
+    ZQ::List<int> boundary;
+    boundary.append(7);
+    TriangulatorOut out;
+    out.triangles = {1, 2, 3};
+    EXPECT_FALSE(triangulatePolygon(floatPolygon({0, 0, 1, 0}), boundary, out, true));
+    EXPECT_EQ(chainOf(boundary), std::vector<int>{7});
+    EXPECT_EQ(out.triangles, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(TriangulatePolygon, ChainIsClosedAndRunsTheWayThePolygonRuns)
+{
+    struct Case {
+        const char *name;
+        std::vector<double> xy;
+        int direction;
+    };
+    const std::vector<Case> cases = {
+        {"triangle", {0, 0, 1, 0, 0, 1}, 1},
+        {"clockwise triangle", {0, 0, 0, 1, 1, 0}, 1},
+        {"L", kLShape, 1},
+        {"clockwise comb", {0, 3, 1, 3, 1, 1, 2, 1, 2, 3, 3, 3, 3, 0, 0, 0}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.xy.size() / 2);
+        ZQ::List<int> boundary;
+        TriangulatorOut out;
+        ASSERT_TRUE(triangulatePolygon(floatPolygon(c.xy), boundary, out, false));
+        EXPECT_EQ(out.numberOfPoints(), n);
+        EXPECT_EQ(out.numberOfTriangles(), n - 2);
+        const std::vector<int> chain = chainOf(boundary);
+        ASSERT_EQ(static_cast<int>(chain.size()), n + 1);
+        EXPECT_EQ(chain.front(), chain.back());
+        EXPECT_TRUE(runsLike(chain, n, c.direction));
+    }
+}
+
+TEST(TriangulatePolygon, WithoutQualityAddedPointsAreAFailure)
+{
+    // The bow-tie's edges cross: the triangulator needs a point there.
+    ZQ::List<int> boundary;
+    boundary.append(3);
+    TriangulatorOut out;
+    EXPECT_FALSE(triangulatePolygon(floatPolygon({0, 0, 1, 1, 1, 0, 0, 1}), boundary, out, false));
+    EXPECT_EQ(out.numberOfTriangles(), 0);
+    EXPECT_EQ(chainOf(boundary), std::vector<int>{3});
+}
+
+TEST(TriangulatePolygon, QualityBoundsAreaAndSteinerPoints)
+{
+    // The unit square: r = sqrt(4/3), area bound 1/6 as "0.16666667", budget 5n = 20.
+    ZQ::List<int> boundary;
+    TriangulatorOut out;
+    ASSERT_TRUE(triangulatePolygon(floatPolygon(kUnitSquare), boundary, out, true));
+    TriangulatorOut direct;
+    TriangulatorIn in;
+    in.points = kUnitSquare;
+    in.segments = {0, 1, 1, 2, 2, 3, 3, 0};
+    ASSERT_EQ(triangulate("zpa0.16666667S20", in, direct), 0);
+    EXPECT_EQ(out.points, direct.points);
+    EXPECT_EQ(out.triangles, direct.triangles);
+
+    EXPECT_GT(out.numberOfPoints(), 4);
+    EXPECT_LE(out.numberOfPoints() - 4, 20);
+    double sum = 0.0;
+    for (int t = 0; t < out.numberOfTriangles(); ++t) {
+        const double a = 0.5 * twiceArea(out.points, out.triangles[3 * t], out.triangles[3 * t + 1],
+                                         out.triangles[3 * t + 2]);
+        EXPECT_LE(a, 1.0 / 6.0 + 1e-9);
+        sum += a;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-12);
+
+    // The chain is closed, starts at an input vertex, passes every boundary point once and runs
+    // counter-clockwise like the square.
+    const std::vector<int> chain = chainOf(boundary);
+    ASSERT_GE(chain.size(), 5u);
+    EXPECT_EQ(chain.front(), chain.back());
+    EXPECT_LT(chain.front(), 4);
+    EXPECT_EQ(static_cast<int>(chain.size()) - 1, out.numberOfSegments());
+    EXPECT_TRUE(runsLike(chain, 4, 1));
+    std::vector<double> walk;
+    for (std::size_t p = 0; p + 1 < chain.size(); ++p) {
+        walk.push_back(out.points[2 * chain[p]]);
+        walk.push_back(out.points[2 * chain[p] + 1]);
+    }
+    EXPECT_NEAR(shoelace(walk), 1.0, 1e-12);
+}
+
+TEST(TriangulatePolygon, FailedQualityRunIsRetriedWithoutPoints)
+{
+    ZQ::List<int> boundary;
+    TriangulatorOut out;
+    bool ok = false;
+    const std::string text = captureStdout(
+        [&] { ok = triangulatePolygon(floatPolygon(kLShape), boundary, out, true, TriangulatorCalls(1)); });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(text, "caught an triangulation Exception !, retriangluating\n");
+    EXPECT_EQ(out.numberOfPoints(), 6);
+    EXPECT_EQ(out.numberOfTriangles(), 4);
+    EXPECT_EQ(boundary.count, 7);
+
+    // A second failure is the answer; without quality there is no retry.
+    const std::string twice = captureStdout(
+        [&] { ok = triangulatePolygon(floatPolygon(kLShape), boundary, out, true, TriangulatorCalls(2)); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out.numberOfTriangles(), 0);
+    EXPECT_EQ(boundary.count, 7);
+    const std::string plain = captureStdout(
+        [&] { ok = triangulatePolygon(floatPolygon(kLShape), boundary, out, false, TriangulatorCalls(1)); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(plain, "");
+}
+
+TEST(TriangulatePolygon, QualityChainOfAClockwisePolygon)
+{
+    // The L-shape turned clockwise and refined: the chain starts at an input vertex, runs
+    // clockwise through the boundary points and encloses the L's area.
+    const std::vector<double> xy = {0, 0, 0, 2, 1, 2, 1, 1, 2, 1, 2, 0};
+    ZQ::List<int> boundary;
+    TriangulatorOut out;
+    ASSERT_TRUE(triangulatePolygon(floatPolygon(xy), boundary, out, true));
+    EXPECT_GT(out.numberOfPoints(), 6);
+    const std::vector<int> chain = chainOf(boundary);
+    ASSERT_EQ(static_cast<int>(chain.size()) - 1, out.numberOfSegments());
+    EXPECT_LT(chain.front(), 6);
+    EXPECT_EQ(chain.front(), chain.back());
+    EXPECT_TRUE(runsLike(chain, 6, 1));
+    std::vector<double> walk;
+    for (std::size_t p = 0; p + 1 < chain.size(); ++p) {
+        walk.push_back(out.points[2 * chain[p]]);
+        walk.push_back(out.points[2 * chain[p] + 1]);
+    }
+    EXPECT_NEAR(shoelace(walk), -3.0, 1e-12);
+}
+
+namespace {
+
+void fillRing(CVertexList &ring, const std::vector<double> &xy)
+{
+    ring.clear();
+    for (std::size_t i = 0; i + 1 < xy.size(); i += 2)
+        ring.addVertex(CVertex<double, 3>(xy[i], xy[i + 1], 0.5));
+}
+
+double faceArea(const CTGFace &f)
+{
+    const CVertex<double, 3> &a = *f.vertex(0), &b = *f.vertex(1), &c = *f.vertex(2);
+    return 0.5 * ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]));
+}
+
+}  // namespace
+
+TEST(VertexListTriangulate, SimpleRingsGiveKMinusTwoFacesTurningLikeTheRing)
+{
+    const std::vector<std::vector<double>> rings = {
+        {0, 0, 2, 0, 3, 1, 2, 2, 0, 2, -1, 1},
+        kLShape,
+        {0, 0, 5, 0, 5, 3, 4, 3, 4, 1, 3, 1, 3, 3, 2, 3, 2, 1, 1, 1, 1, 3, 0, 3},
+        {0, 0, 0, 2, 1, 3, 2, 2, 2, 0},        // clockwise
+        {0, 0, 1, 0, 2, 0, 2, 1, 0, 1},        // a straight corner
+    };
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        SCOPED_TRACE(r);
+        CVertexList ring;
+        fillRing(ring, rings[r]);
+        const int k = ring.count();
+        const double area = shoelace(rings[r]);
+        ZQ::List<CTGFace *> faces;
+        EXPECT_TRUE(ring.triangulate(faces));
+        ASSERT_EQ(faces.count, k - 2);
+        double sum = 0.0;
+        for (int f = 0; f < faces.count; ++f) {
+            EXPECT_EQ(faces[f]->owner, &ring);
+            for (int c = 0; c < 3; ++c) EXPECT_TRUE(faces[f]->corner[c] >= 0 && faces[f]->corner[c] < k);
+            const double a = faceArea(*faces[f]);
+            EXPECT_GT(a * area, 0.0) << "face " << f << " turns against the ring";
+            sum += a;
+        }
+        EXPECT_NEAR(sum, area, 1e-12);
+        faces.deleteAll();
+    }
+}
+
+TEST(VertexListTriangulate, FailuresAreReported)
+{
+    CVertexList ring;
+    ZQ::List<CTGFace *> faces;
+    // Two points; crossing edges (the triangulator would have to add a point).
+    fillRing(ring, {0, 0, 1, 0});
+    EXPECT_FALSE(ring.triangulate(faces));
+    fillRing(ring, {0, 0, 1, 1, 1, 0, 0, 1});
+    EXPECT_FALSE(ring.triangulate(faces));
+    EXPECT_EQ(faces.count, 0);
+    // A repeated point leaves the ring short of k - 2 triangles; those made are handed out.
+    fillRing(ring, {0, 0, 1, 0, 1, 0, 1, 1, 0, 1});
+    EXPECT_FALSE(ring.triangulate(faces));
+    EXPECT_EQ(faces.count, 2);
+    faces.deleteAll();
+}
