@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "containers/histogram_item.h"
 #include "containers/sort.h"
 #include "numerics/rbf_interpolation.h"
 #include "nurbs/curve_on_surface.h"
@@ -263,15 +264,15 @@ int CSkinTopology::countOuterEdges() const
 int CSkinTopology::countInnerEdges() const
 {
     int inner = 0;
-    ZQ::Set<c_pair<int, int>> histogram;
+    ValenceHistogram histogram;
     for (int i = 0; i < halfEdges.count; ++i) {
         const CHalfEdge *h = halfEdges.items[i];
         if (h->partnerCount == 1)
             ++inner;
-        histogram.insert(c_pair<int, int>(h->end->neighbours.count, 0))->second += 1;
+        addToHistogram(histogram, h->end->neighbours.count);
     }
     for (int i = 0; i < histogram.count; ++i)
-        std::cout << histogram.items[i]->first << " f=" << histogram.items[i]->second << std::endl;
+        std::cout << histogram.items[i]->valence << " f=" << histogram.items[i]->count << std::endl;
     std::cout << std::endl;
     return inner / 2;
 }

@@ -77,6 +77,30 @@ TEST(SkinTopology, EmptySkinCountsNothingAndClearsQuietly)
     EXPECT_FALSE(skin.uRange.set);
 }
 
+TEST(SkinTopology, InnerEdgesAreHalfTheSingleLinksAndTheHistogramCountsEndValences)
+{
+    CSkinTopology skin;
+    CTopoV *a = new CTopoV(Vector(0, 0, 0)), *b = new CTopoV(Vector(1, 0, 0));
+    skin.vertices.append(a);
+    skin.vertices.append(b);
+    std::unique_ptr<NurbsSurf> c[4];
+    for (int i = 0; i < 4; ++i)
+        c[i].reset(makeLineCurve(Vector(0, 0, 0), Vector(1, 0, 0)));
+    a->addNeighbour(b, c[0].get());
+    a->addNeighbour(b, c[1].get());
+    b->addNeighbour(a, c[0].get());
+    // Three half-edges with one link each and one with two: one inner edge, none outer.
+    const int links[4] = {1, 1, 1, 2};
+    for (int i = 0; i < 4; ++i)
+        skin.findOrInsertHalfEdge(CHalfEdge(i < 2 ? a : b, c[i].get(), Interval(0, 1)))->partnerCount = links[i];
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(skin.countInnerEdges(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1 f=2\n2 f=2\n\n");
+    EXPECT_EQ(skin.countOuterEdges(), 0);
+    EXPECT_EQ(skin.innerCurves().count, 3);
+    EXPECT_EQ(skin.nonManifoldCurves().count, 2);
+}
+
 TEST(SkinTopology, FindOrInsertReturnsTheStoredHalfEdgeWhateverTheRange)
 {
     CSkinTopology skin;
