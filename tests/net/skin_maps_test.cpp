@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "net/skin_fixture.h"
+#include "support/debug_dir.h"
 #include "numerics/rbf_interpolation.h"
 #include "nurbs/composite_curve.h"
 #include "nurbs/curve_on_surface.h"
@@ -327,4 +328,56 @@ TEST(SkinCornerMoves, ASkinWithoutInnerEdgesMovesNothingButGetsSamples)
     EXPECT_EQ(norm(vectorDifference(surface->pointAt(0.3, 0.7), before)), 0.0);
     for (int i = 0; i < f.skin.halfEdges.count; ++i)
         EXPECT_GT(f.skin.halfEdges.items[i]->params.count, 0);
+}
+
+// --- debug files -------------------------------------------------------------------------------
+
+TEST(SkinDebugFiles, GoToTheDebugFolderOnlyWhenOneIsNamed)
+{
+    debugdir::ScratchDir scratch("skin");
+    ASSERT_FALSE(scratch.path.empty());
+    const char *names[] = {"uv-inc.out", "guvall.out", "cy.out",  "guv.log", "cy-final.out", "uvdeb.out",
+                           "ll.out",     "guv.out",    "x0.out",  "corner.mp", "move.out",   "g1.mp"};
+    for (const bool named : {false, true}) {
+        debugdir::DebugDirGuard guard(named ? scratch.path.c_str() : nullptr);
+        {
+            SkinFixture f;
+            f.makeGrid(3);
+            ASSERT_TRUE(f.connect(0.01));
+            CTopoV *first = f.skin.vertices.items[0];
+            first->u = (*first)[0];
+            first->v = (*first)[1];
+            f.skin.propagateUV(Vector(0, 0, 1));
+            f.setPlanarUV();
+            f.skin.vertices.items[3]->u = -1.0;
+            EXPECT_TRUE(f.skin.completeVertexUV());
+            f.skin.fillMissingSamples(0.5);
+            EXPECT_TRUE(f.skin.buildGlobalToLocalMaps());
+            ZQ::List<CParametricGeometry *> border = f.skin.buildBoundaryCurves();
+            EXPECT_EQ(border.count, 1);
+            border.deleteAll();
+            EXPECT_TRUE(f.skin.moveCornersForG1());
+            std::unique_ptr<NurbsSurf> reference(skin_test::flatSquare(0, 0, 2, 2));
+            f.skin.buildProjectedFaceMaps(reference.get());
+        }
+        {
+            SkinFixture tube;
+            const Vector c[4] = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)};
+            for (int i = 0; i < 4; ++i) {
+                const Vector &a = c[i], &b = c[(i + 1) % 4];
+                tube.addFace(skin_test::quadPatch(a, b, Vector(a[0], a[1], 1.0), Vector(b[0], b[1], 1.0)));
+            }
+            ASSERT_TRUE(tube.connect(0.01));
+            EXPECT_TRUE(tube.skin.parametrizeTube());
+        }
+        for (const char *name : names) {
+            const std::string path = scratch.path + "/" + name;
+            EXPECT_EQ(debugdir::fileExists(path), named) << name;
+        }
+        if (named) {
+            EXPECT_NE(debugdir::fileText(scratch.path + "/guvall.out"), "");
+            EXPECT_NE(debugdir::fileText(scratch.path + "/guv.log").find("localPointCount="), std::string::npos);
+            EXPECT_NE(debugdir::fileText(scratch.path + "/ll.out"), "");
+        }
+    }
 }
