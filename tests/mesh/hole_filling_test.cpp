@@ -26,10 +26,8 @@ const int nx = 9;
 void buildGridWithHoles(CFlatMesh &mesh, const std::vector<std::pair<int, int>> &cells)
 {
     std::set<int> skip;
-    for (const auto &c : cells) {
-        skip.insert(cellTriangle(nx, c.first, c.second));
-        skip.insert(cellTriangle(nx, c.first, c.second) + 1);
-    }
+    for (const auto &c : cells)
+        holetest::holeCells(skip, nx, c.first, c.second, 1, 1);
     buildTriangleGrid(mesh, nx, nx, skip);
 }
 

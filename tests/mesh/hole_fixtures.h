@@ -36,6 +36,17 @@ inline void buildTriangleGrid(CFlatMesh &mesh, int nx, int ny, const std::set<in
 // The index of the first triangle of cell (i, j) in buildTriangleGrid.
 inline int cellTriangle(int nx, int i, int j) { return 2 * (j * nx + i); }
 
+// The triangles of the w x h cells from cell (i0, j0) in buildTriangleGrid, added to `skip`.
+inline std::set<int> &holeCells(std::set<int> &skip, int nx, int i0, int j0, int w, int h)
+{
+    for (int j = j0; j < j0 + h; ++j)
+        for (int i = i0; i < i0 + w; ++i) {
+            skip.insert(cellTriangle(nx, i, j));
+            skip.insert(cellTriangle(nx, i, j) + 1);
+        }
+    return skip;
+}
+
 // Directed sides of every polygon: how often each occurs.
 inline std::map<std::pair<int, int>, int> directedSides(const CFlatMesh &mesh)
 {

@@ -74,52 +74,65 @@ void expectPositionsNear(const std::vector<float> &a, const std::vector<float> &
 TEST(FaceMesh, PlanarHoleIsClosedAndTakenBackInOneStep)
 {
     // A hole of 3 x 3 cells in a 7 x 7 grid of triangles; the face mesh adds points on the hole's
-    // edges too, which the neighbours take up.
+    // edges too, which the neighbours take up. In the second case one triangle of the hole's
+    // bottom row stays: a neighbour on two hole edges, rebuilt once with the points of both.
     const int nx = 7;
-    std::set<int> skip;
-    for (int j = 2; j < 5; ++j)
-        for (int i = 2; i < 5; ++i) {
-            skip.insert(cellTriangle(nx, i, j));
-            skip.insert(cellTriangle(nx, i, j) + 1);
+    struct Case {
+        const char *name;
+        int kept;  // a triangle of the hole that stays, -1 for none
+        int edges;
+    };
+    const Case cases[] = {{"square", -1, 12}, {"notch", cellTriangle(nx, 3, 2), 13}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::set<int> skip;
+        holetest::holeCells(skip, nx, 2, 2, 3, 3);
+        skip.erase(c.kept);
+        CFlatMesh mesh;
+        buildTriangleGrid(mesh, nx, nx, skip);
+        const auto original = sortedPolygons(mesh);
+        const int vertices = mesh.getVertexCount();
+        const std::vector<float> before = positions(mesh, vertices);
+
+        ZQ::List<Edge> edges;
+        ZQ::List<ZQ::List<Edge *>> loops;
+        getBoundaryLoops(mesh, edges, loops);
+        const ZQ::List<Edge *> &loop = loops.items[holeLoop(loops)];
+        ASSERT_EQ(loop.count, c.edges);
+        ZQ::List<CVertex<float, 2>> polygon;
+        CVertex<float, 3> p;
+        for (int i = 0; i < loop.count; ++i) {
+            mesh.getVertex(loop.items[i]->from, p);
+            polygon.append(CVertex<float, 2>((p[0] - 2.0f) / 3.0f, (p[1] - 2.0f) / 3.0f));
         }
-    CFlatMesh mesh;
-    buildTriangleGrid(mesh, nx, nx, skip);
-    const auto original = sortedPolygons(mesh);
-    const int vertices = mesh.getVertexCount();
-    const std::vector<float> before = positions(mesh, vertices);
+        std::unique_ptr<NurbsSurf> surface(planarPatch(2.0, 2.0, 3.0, 3.0));
+        bool inserted = false;
+        testsupport::captureStdout([&] { inserted = insertFaceMesh(polygon, loop, *surface, mesh); });
+        ASSERT_TRUE(inserted);
+        EXPECT_GT(mesh.getVertexCount(), vertices);
+        int twisted = 0;
+        EXPECT_EQ(openSides(mesh, &twisted), 4 * nx);  // every inner edge in two polygons
+        EXPECT_EQ(twisted, 0);
+        const auto now = sortedPolygons(mesh);
+        EXPECT_EQ(std::adjacent_find(now.begin(), now.end()), now.end());  // no polygon twice
+        ASSERT_EQ(mesh.undoItems.count, 1);
+        auto *item = dynamic_cast<CMeshUndoAddFaceMesh *>(mesh.undoItems.items[0]);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->vertexOffsets.count, c.edges);
+        EXPECT_GT(item->replacedPolygonStarts.count, 0);
+        std::set<int> starts(item->replacedPolygonStarts.items,
+                             item->replacedPolygonStarts.items + item->replacedPolygonStarts.count);
+        EXPECT_EQ(int(starts.size()), item->replacedPolygonStarts.count);
+        // The added polygons are numbered as they stand after the replaced ones were deleted.
+        for (int i = 0; i < item->addedPolygons.count; ++i) {
+            EXPECT_GE(item->addedPolygons.items[i], mesh.getFacetCount() - item->addedPolygons.count);
+            EXPECT_LT(item->addedPolygons.items[i], mesh.getFacetCount());
+        }
 
-    ZQ::List<Edge> edges;
-    ZQ::List<ZQ::List<Edge *>> loops;
-    getBoundaryLoops(mesh, edges, loops);
-    const ZQ::List<Edge *> &loop = loops.items[holeLoop(loops)];
-    ASSERT_EQ(loop.count, 12);
-    ZQ::List<CVertex<float, 2>> polygon;
-    CVertex<float, 3> p;
-    for (int i = 0; i < loop.count; ++i) {
-        mesh.getVertex(loop.items[i]->from, p);
-        polygon.append(CVertex<float, 2>((p[0] - 2.0f) / 3.0f, (p[1] - 2.0f) / 3.0f));
+        EXPECT_TRUE(mesh.undo());
+        EXPECT_EQ(sortedPolygons(mesh), original);
+        expectPositionsNear(positions(mesh, vertices), before);
     }
-    std::unique_ptr<NurbsSurf> surface(planarPatch(2.0, 2.0, 3.0, 3.0));
-    bool inserted = false;
-    testsupport::captureStdout([&] { inserted = insertFaceMesh(polygon, loop, *surface, mesh); });
-    ASSERT_TRUE(inserted);
-    EXPECT_GT(mesh.getVertexCount(), vertices);
-    int twisted = 0;
-    EXPECT_EQ(openSides(mesh, &twisted), 4 * nx);  // every inner edge in two polygons
-    EXPECT_EQ(twisted, 0);
-    ASSERT_EQ(mesh.undoItems.count, 1);
-    auto *item = dynamic_cast<CMeshUndoAddFaceMesh *>(mesh.undoItems.items[0]);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->vertexOffsets.count, 12);
-    // The added polygons are numbered as they stand after the replaced ones were deleted.
-    for (int i = 0; i < item->addedPolygons.count; ++i) {
-        EXPECT_GE(item->addedPolygons.items[i], mesh.getFacetCount() - item->addedPolygons.count);
-        EXPECT_LT(item->addedPolygons.items[i], mesh.getFacetCount());
-    }
-
-    EXPECT_TRUE(mesh.undo());
-    EXPECT_EQ(sortedPolygons(mesh), original);
-    expectPositionsNear(positions(mesh, vertices), before);
 }
 
 TEST(FaceMesh, RefusesMismatchedOrDegeneratePolygons)
@@ -177,11 +190,7 @@ TEST(HolePatch, PlanarHoleFitsInOnePass)
 {
     const int nx = 6;
     std::set<int> skip;
-    for (int j = 2; j < 4; ++j)
-        for (int i = 2; i < 4; ++i) {
-            skip.insert(cellTriangle(nx, i, j));
-            skip.insert(cellTriangle(nx, i, j) + 1);
-        }
+    holetest::holeCells(skip, nx, 2, 2, 2, 2);
     for (int samples : {0, 1}) {
         SCOPED_TRACE(samples);
         CFlatMesh mesh;

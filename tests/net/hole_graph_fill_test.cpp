@@ -22,11 +22,9 @@ const double pi = 3.14159265358979323846;
 void buildHoledGrid(CFlatMesh &mesh)
 {
     const int nx = 5;
-    std::set<int> skip = {cellTriangle(nx, 1, 1), cellTriangle(nx, 1, 1) + 1, cellTriangle(nx, 3, 1) + 1};
-    for (int i = 1; i <= 2; ++i) {
-        skip.insert(cellTriangle(nx, i, 3));
-        skip.insert(cellTriangle(nx, i, 3) + 1);
-    }
+    std::set<int> skip = {cellTriangle(nx, 3, 1) + 1};
+    holetest::holeCells(skip, nx, 1, 1, 1, 1);
+    holetest::holeCells(skip, nx, 1, 3, 2, 1);
     buildTriangleGrid(mesh, nx, 5, skip);
 }
 
