@@ -73,7 +73,7 @@ bool fillHoleByAdvancingFront(Mesh::CBaseMesh *mesh, ZQ::List<CPolygonEdge *> &l
         }
     }
 
-    bool done = false;
+    int added = 0;
     for (int pass = 1; front.count > 0 && pass <= n; ++pass) {
         sortPointersByIndex3(front.items, front.count, &lessByDoubleKey);
         if (front.items[0]->angle >= frontStopAngle) {
@@ -86,17 +86,15 @@ bool fillHoleByAdvancingFront(Mesh::CBaseMesh *mesh, ZQ::List<CPolygonEdge *> &l
             CPolygonEdge *r = w.right;
             const int corners3[3] = {r->to, l->to, l->from};
             const int t = mesh->addPolygon(corners3, 3);
-            if (front.count == 3) {
-                done = true;
+            ++added;
+            if (front.count == 3)
                 break;
-            }
             const int j = findWedge(front, [l](const CFrontWedge &x) { return x.right == l; });
             const int k = findWedge(front, [r](const CFrontWedge &x) { return x.left == r; });
             if (j < 0 && k < 0) {
                 // Nothing left to re-link: the last corner of an open chain was cut, or the front
                 // fell apart; cutting this corner again would repeat the triangle.
                 std::cout << "wedge relocation failed. #wedges=" << front.count << std::endl;
-                done = !closed && front.count == 1;
                 break;
             }
             l->to = r->to;
@@ -111,5 +109,6 @@ bool fillHoleByAdvancingFront(Mesh::CBaseMesh *mesh, ZQ::List<CPolygonEdge *> &l
         }
         front.removeAt(0, true);
     }
-    return done;
+    // A closed loop of n edges is closed by n - 2 triangles, an open chain by n - 1.
+    return added > 0 && added == (closed ? n - 2 : n - 1);
 }

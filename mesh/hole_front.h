@@ -47,6 +47,6 @@ bool computeWedgeAngle(Mesh::CBaseMesh &mesh, CFrontWedge &wedge);
 // boundary edges (closed false: a corner at every inner vertex) with triangles on its own
 // vertices, cutting the smallest corner first while it is below frontStopAngle. The loop's edge
 // records are edited in place: the left edge of every cut corner becomes the new triangle's
-// outer edge. True when the hole was closed (every corner of an open chain cut); false with a
-// null mesh, or when corners stayed open.
+// outer edge. True when the hole was closed (n - 2 triangles for a closed loop of n edges, n - 1
+// for an open chain); false with a null mesh, or when corners stayed open.
 bool fillHoleByAdvancingFront(Mesh::CBaseMesh *mesh, ZQ::List<Mesh::CBaseMesh::CPolygonEdge *> &loop, bool closed);

@@ -123,16 +123,25 @@ TEST(FillHoles, PicksChooseTheHoles)
         EXPECT_EQ(loopCount(mesh), 3);  // the outer border and two holes
     }
     {
-        // The same hole picked twice is filled once; the fitted patch serves mode 1.
-        CFlatMesh mesh;
-        buildGridWithHoles(mesh, holes);
-        const int before = mesh.getFacetCount();
-        testsupport::captureStdout(
-            [&] { EXPECT_TRUE(fillHoles(mesh, picksAt({{6.5f, 1.8f}, {6.5f, 3.2f}}), 0.1, 0)); });
-        EXPECT_EQ(mesh.getFacetCount() - before, 2);
-        int twisted = 0;
-        openSides(mesh, &twisted);
-        EXPECT_EQ(twisted, 0);
+        // The same hole picked twice is filled once, by the advancing front (mode 0) or by one
+        // fitted patch with its one undo item (mode 1).
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(mode);
+            CFlatMesh mesh;
+            buildGridWithHoles(mesh, holes);
+            const int before = mesh.getFacetCount();
+            testsupport::captureStdout(
+                [&] { EXPECT_TRUE(fillHoles(mesh, picksAt({{6.5f, 1.8f}, {6.5f, 3.2f}}), 0.1, mode)); });
+            if (mode == 0) {
+                EXPECT_EQ(mesh.getFacetCount() - before, 2);
+            } else {
+                EXPECT_EQ(mesh.undoItems.count, 1);
+            }
+            int twisted = 0;
+            openSides(mesh, &twisted);
+            EXPECT_EQ(twisted, 0);
+            EXPECT_EQ(loopCount(mesh), 3);
+        }
     }
     {
         // A mesh without holes finds nothing.
