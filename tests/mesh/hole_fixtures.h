@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,15 @@ inline int cutHole(CFlatMesh &mesh, const CVertex<float, 3> &centre, double radi
     mesh.deleteFacets(cut.data(), int(cut.size()), false);
     mesh.buildPolygonEdges();
     return int(cut.size());
+}
+
+// How often part occurs in text (overlapping occurrences counted).
+inline int countOf(const std::string &text, const std::string &part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 }  // namespace holetest

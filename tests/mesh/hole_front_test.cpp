@@ -28,14 +28,6 @@ ZQ::List<Edge *> holeLoop(CFlatMesh &mesh, ZQ::List<Edge> &edges, ZQ::List<ZQ::L
     return loops.items[best];
 }
 
-int countOf(const std::string &text, const std::string &part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST(AdvancingFront, ClosesHolesWithTheirOwnVertices)
@@ -85,7 +77,7 @@ TEST(AdvancingFront, StraightCornersAreNotCut)
         testsupport::captureStdout([&] { closed = fillHoleByAdvancingFront(&mesh, loops.items[0], true); });
     EXPECT_FALSE(closed);
     EXPECT_EQ(mesh.getFacetCount(), before);
-    EXPECT_EQ(countOf(out, "break with oAngle="), 1);
+    EXPECT_EQ(holetest::countOf(out, "break with oAngle="), 1);
 }
 
 TEST(AdvancingFront, OpenChainCutsItsInnerCornersOnly)

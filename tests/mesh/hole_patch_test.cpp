@@ -62,12 +62,26 @@ std::vector<float> positions(const CFlatMesh &mesh, int count)
     return p;
 }
 
-void expectPositionsNear(const std::vector<float> &a, const std::vector<float> &b)
-{
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        EXPECT_NEAR(a[i], b[i], 1e-5f) << i / 3;
-}
+// The polygons and vertex positions of a mesh, to compare with after an undo: the same polygons
+// (in any order) and the first vertices back where they were.
+struct Snapshot {
+    std::vector<std::vector<int>> polygons;
+    int vertices;
+    std::vector<float> coordinates;
+
+    explicit Snapshot(const CFlatMesh &mesh)
+        : polygons(sortedPolygons(mesh)), vertices(mesh.getVertexCount()), coordinates(positions(mesh, vertices))
+    {
+    }
+    void expectRestored(const CFlatMesh &mesh) const
+    {
+        EXPECT_EQ(sortedPolygons(mesh), polygons);
+        const std::vector<float> now = positions(mesh, vertices);
+        ASSERT_EQ(now.size(), coordinates.size());
+        for (size_t i = 0; i < now.size(); ++i)
+            EXPECT_NEAR(now[i], coordinates[i], 1e-5f) << i / 3;
+    }
+};
 
 }  // namespace
 
@@ -90,9 +104,8 @@ TEST(FaceMesh, PlanarHoleIsClosedAndTakenBackInOneStep)
         skip.erase(c.kept);
         CFlatMesh mesh;
         buildTriangleGrid(mesh, nx, nx, skip);
-        const auto original = sortedPolygons(mesh);
-        const int vertices = mesh.getVertexCount();
-        const std::vector<float> before = positions(mesh, vertices);
+        const Snapshot before(mesh);
+        const int vertices = before.vertices;
 
         ZQ::List<Edge> edges;
         ZQ::List<ZQ::List<Edge *>> loops;
@@ -130,8 +143,7 @@ TEST(FaceMesh, PlanarHoleIsClosedAndTakenBackInOneStep)
         }
 
         EXPECT_TRUE(mesh.undo());
-        EXPECT_EQ(sortedPolygons(mesh), original);
-        expectPositionsNear(positions(mesh, vertices), before);
+        before.expectRestored(mesh);
     }
 }
 
@@ -205,10 +217,7 @@ TEST(HolePatch, PlanarHoleFitsInOnePass)
         EXPECT_NE(out.find("dTol=0.01"), std::string::npos);
         EXPECT_NE(out.find("eLenStat=n=8 in [1,1]"), std::string::npos);
         // One fit pass: one distance statistics line.
-        int lines = 0;
-        for (size_t at = out.find("\nn="); at != std::string::npos; at = out.find("\nn=", at + 1))
-            ++lines;
-        EXPECT_EQ(lines, 1);
+        EXPECT_EQ(holetest::countOf(out, "\nn="), 1);
         EXPECT_EQ(openSides(mesh), 4 * nx);
         CVertex<float, 3> v;
         for (int i = 0; i < mesh.getVertexCount(); ++i) {
@@ -227,9 +236,8 @@ TEST(HolePatch, SphereHoleFollowsTheSphere)
     holetest::buildSphere(mesh, radius, 24, 48);
     const int cut = holetest::cutHole(mesh, CVertex<float, 3>(float(radius), 0.0f, 0.0f), 3.0);
     ASSERT_GT(cut, 10);
-    const auto original = sortedPolygons(mesh);
-    const int vertices = mesh.getVertexCount();
-    const std::vector<float> before = positions(mesh, vertices);
+    const Snapshot before(mesh);
+    const int vertices = before.vertices;
     ZQ::List<Edge> edges;
     ZQ::List<ZQ::List<Edge *>> loops;
     getBoundaryLoops(mesh, edges, loops);
@@ -256,6 +264,5 @@ TEST(HolePatch, SphereHoleFollowsTheSphere)
         EXPECT_GT(dot(n, c), 0.0) << p;
     }
     EXPECT_TRUE(mesh.undo());
-    EXPECT_EQ(sortedPolygons(mesh), original);
-    expectPositionsNear(positions(mesh, vertices), before);
+    before.expectRestored(mesh);
 }
