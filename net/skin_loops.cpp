@@ -80,12 +80,7 @@ bool CSkinTopology::completeVertexUV()
         const HalfEdgeList &loop = loops.items[l];
         std::cout << "found a loop 1 with " << loop.count << " elems " << std::endl;
         ZQ::List<CTopoV *> vertices;
-        for (int i = 0; i < loop.count; ++i) {
-            if (loop.items[i]->end)
-                vertices.append(loop.items[i]->end);
-            if (loop.items[i]->start)
-                vertices.append(loop.items[i]->start);
-        }
+        appendHalfEdgeVertices(loop.items, loop.count, vertices);
         interpolateMissingUV(vertices);
         if (!out)
             continue;

@@ -320,15 +320,20 @@ HalfEdgeList CSkinTopology::innerHalfEdgesStartingAt(const CTopoV *vertex) const
     return out;
 }
 
+void appendHalfEdgeVertices(CHalfEdge *const *edges, int count, ZQ::List<CTopoV *> &vertices)
+{
+    for (int i = 0; i < count; ++i) {
+        if (edges[i]->end)
+            vertices.append(edges[i]->end);
+        if (edges[i]->start)
+            vertices.append(edges[i]->start);
+    }
+}
+
 ZQ::List<CTopoV *> CSkinTopology::allVertices() const
 {
     ZQ::List<CTopoV *> out;
-    for (int i = 0; i < halfEdges.count; ++i) {
-        if (halfEdges.items[i]->end)
-            out.append(halfEdges.items[i]->end);
-        if (halfEdges.items[i]->start)
-            out.append(halfEdges.items[i]->start);
-    }
+    appendHalfEdgeVertices(halfEdges.items, halfEdges.count, out);
     out.sortUnique(&::lessPointer<CTopoV>);
     return out;
 }

@@ -321,6 +321,8 @@ bool completeLoopUV(const HalfEdgeList &loop);
 // The loop with the fewest vertices of unset uv (at least one; the first of equals) in index,
 // answering that count; 2147483647 and -1 when every loop is complete.
 int nextLoopToComplete(const ZQ::List<HalfEdgeList> &loops, int &index);
+// Appends, for every half-edge in order, its end and then its start (each when not null).
+void appendHalfEdgeVertices(CHalfEdge *const *edges, int count, ZQ::List<CTopoV *> &vertices);
 // The number of distinct vertices of the loop's half-edges whose u or v is unset.
 int unsetVertexCount(const HalfEdgeList &loop);
 
