@@ -106,9 +106,10 @@ void CSkinTopology::fillMissingSamples(double spacing)
 {
     for (int i = 0; i < halfEdges.count; ++i) {
         CHalfEdge *h = halfEdges.items[i];
-        if (h->params.count != 0)
-            continue;
         CHalfEdge *p = h->partner;
+        // The uv at the curve ends needs both vertices (of the partner too, when it is sampled).
+        if (h->params.count != 0 || !h->start || (p && !p->start))
+            continue;
         const bool flip = h->seamFlag || (p && p->seamFlag);
         const Vector a = h->uvAtCurveStart(), b = h->uvAtCurveEnd();
         if (p) {

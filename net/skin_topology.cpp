@@ -61,11 +61,7 @@ bool pointOnCurveLess(const CPointOnCurveAndVertex &a, const CPointOnCurveAndVer
     return a.parameter < b.parameter;
 }
 
-void assignVectorPair(CVectorPair &to, const CVectorPair &from)
-{
-    to.first = from.first;
-    to.second = from.second;
-}
+void assignVectorPair(CVectorPair &to, const CVectorPair &from) { assignVectorPairInline(to, from); }
 
 // --- half-edges --------------------------------------------------------------------------------
 

@@ -124,6 +124,14 @@ struct CVectorPair {
     Vector first;
     Vector second;
 };
+// The same assignment for any record whose leading members are the Vectors `first` and `second`;
+// further members are not copied.
+template <class Record>
+void assignVectorPairInline(Record &to, const Record &from)
+{
+    to.first = from.first;
+    to.second = from.second;
+}
 void assignVectorPair(CVectorPair &to, const CVectorPair &from);
 
 class CSkinTopology : public CTopology {

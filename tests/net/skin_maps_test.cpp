@@ -5,6 +5,7 @@
 
 #include "net/skin_fixture.h"
 #include "support/debug_dir.h"
+#include "toolbox/face_fixtures.h"
 #include "numerics/rbf_interpolation.h"
 #include "nurbs/composite_curve.h"
 #include "nurbs/curve_on_surface.h"
@@ -115,6 +116,27 @@ TEST_F(GridMaps, ASecondBuildAppendsAndClearDropsTheMaps)
     EXPECT_EQ(f.skin.vertices.count, 0);
 }
 
+TEST(SkinGlobalMaps, APointInTheHoleOfAFaceRelocatesNowhere)
+{
+    SkinFixture f;
+    CFace *face = f.addFace(skin_test::flatSquare(0, 0, 3, 3));
+    ASSERT_TRUE(face->addInnerLoop(face_test::squareLoop(face->baseSurface, 1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3)));
+    prepare(f);
+    EXPECT_EQ(f.skin.countOuterEdges(), 8);
+    ASSERT_TRUE(f.skin.buildGlobalToLocalMaps());
+    ASSERT_EQ(f.skin.maps.count, 2);
+    double lu = -5, lv = -5;
+    EXPECT_EQ(f.skin.globalToLocal(1.5, 1.5, lu, lv), nullptr);
+    Vector p;
+    EXPECT_FALSE(f.skin.globalToPoint(1.5, 1.5, p));
+    EXPECT_EQ(f.skin.globalToLocal(0.5, 2.4, lu, lv), face);
+    EXPECT_NEAR(lu, 0.5 / 3, 1e-6);
+    EXPECT_NEAR(lv, 2.4 / 3, 1e-6);
+    EXPECT_TRUE(f.skin.globalToPoint(0.5, 2.4, p));
+    EXPECT_NEAR(p[0], 0.5, 1e-6);
+    EXPECT_NEAR(p[1], 2.4, 1e-6);
+}
+
 // --- projected maps ----------------------------------------------------------------------------
 
 TEST(SkinProjectedMaps, ProjectionModeRelocatesInsideAndAnswersFalseOutside)
@@ -143,6 +165,26 @@ TEST(SkinProjectedMaps, ProjectionModeRelocatesInsideAndAnswersFalseOutside)
     Vector outside(7.0, 7.0, 7.0);
     EXPECT_FALSE(f.skin.globalToPoint(1.5, 1.5, outside));
     EXPECT_EQ(outside[0], 7.0);
+}
+
+TEST(SkinProjectedMaps, ANormalLineThatMissesTheFaceGivesNoPoint)
+{
+    SkinFixture f;
+    f.makeGrid();
+    std::unique_ptr<NurbsSurf> reference(skin_test::flatSquare(0, 0, 2, 2));
+    f.skin.buildProjectedFaceMaps(reference.get());
+    // Lift face 3 far beyond the reach of the normal line (100 each way).
+    NurbsSurf *lifted = f.skin.faces.items[3]->nurbsSurface();
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            lifted->setControlPoint(i, j, vectorSum(lifted->cartesianControlPointValue(i, j), Vector(0, 0, 500)));
+    double lu = -5, lv = -5;
+    EXPECT_EQ(f.skin.globalToLocal(0.75, 0.75, lu, lv), nullptr);
+    EXPECT_EQ(lu, -5);
+    Vector p(7.0, 7.0, 7.0);
+    EXPECT_FALSE(f.skin.globalToPoint(0.75, 0.75, p));
+    EXPECT_EQ(p[0], 7.0);
+    EXPECT_TRUE(f.skin.globalToPoint(0.25, 0.25, p));
 }
 
 TEST(SkinProjectedMaps, ANullSurfaceOnlyClearsTheModeAndRanges)
