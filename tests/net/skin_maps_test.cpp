@@ -263,7 +263,11 @@ TEST(SkinBoundary, AFourFaceTubeIsCutOpenAndParametrisedAroundAndAlongItsAxis)
     ASSERT_EQ(f.skin.countInnerEdges(), 4);
     ASSERT_EQ(f.skin.countOuterEdges(), 8);
 
+    testing::internal::CaptureStdout();
     ASSERT_TRUE(f.skin.parametrizeTube());
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("got a BreakEdge !"), std::string::npos);
+    EXPECT_EQ(said.find("uupps"), std::string::npos);
     ASSERT_EQ(f.skin.vertices.count, 10);
     const double u0 = 4.0;
     int seam = 0;
