@@ -6,12 +6,15 @@
 #include <iostream>
 #include <vector>
 
+#include "nurbs/parametric_geometry.h"
 #include "numerics/statistics.h"
 #include "toolbox/faceter.h"
+#include "toolbox/topology.h"
 #include "toolbox/vertex_list.h"
 
 int TriangulatorCalls::run(const char *switches, const TriangulatorIn &in, TriangulatorOut &out)
 {
+    this->switches.emplace_back(switches);
     TriangulatorFault fault = TriangulatorFault::None;
     if (failing_ > 0) {
         --failing_;
@@ -118,8 +121,10 @@ TriangulatorIn closedPolygonInput(const ZQ::List<CVertex<float, 2>> &polygon)
 }
 
 bool triangulatePolygon(const ZQ::List<CVertex<float, 2>> &polygon, ZQ::List<int> &boundary, TriangulatorOut &out,
-                        bool quality, TriangulatorCalls calls)
+                        bool quality, TriangulatorCalls *given)
 {
+    TriangulatorCalls own;
+    TriangulatorCalls &calls = given ? *given : own;
     const int n = polygon.count;
     if (n < 3) return false;
     const TriangulatorIn in = closedPolygonInput(polygon);
@@ -153,6 +158,88 @@ bool triangulatePolygon(const ZQ::List<CVertex<float, 2>> &polygon, ZQ::List<int
     boundary.clear();
     for (int v : chain) boundary.append(v);
     return true;
+}
+
+bool triangulatePolygonCorners(const ZQ::List<CVertex<float, 2>> &polygon, ZQ::List<int> &corners)
+{
+    ZQ::List<int> boundary;
+    TriangulatorOut out;
+    if (!triangulatePolygon(polygon, boundary, out, false)) return false;
+    corners.clear();
+    for (int v : out.triangles) corners.append(v);
+    return corners.count > 0;
+}
+
+int faceDomainInput(const CFace &face, TriangulatorIn &in)
+{
+    in = TriangulatorIn();
+    for (int l = 0; l < face.loops.count; ++l) {
+        const CLoop &loop = *face.loops[l];
+        const int first = static_cast<int>(in.points.size() / 2);
+        for (int c = 0; c < loop.numCurves(); ++c) {
+            const ZQ::List<tuple<double, 2>> &uv = loop.curves[c]->uvSamples;
+            for (int k = 0; k + 1 < uv.count; ++k) {
+                in.points.push_back(uv[k][0]);
+                in.points.push_back(uv[k][1]);
+            }
+        }
+        const int m = static_cast<int>(in.points.size() / 2) - first;
+        for (int k = 0; k < m; ++k) {
+            in.segments.push_back(first + k);
+            in.segments.push_back(first + (k + 1) % m);
+        }
+        if (l == 0) continue;
+        CVertexList polygon;
+        face.loops[l]->appendUVPolygon(polygon);
+        CVertex<double, 3> inside;
+        if (polygon.interiorPoint(inside)) {
+            in.holes.push_back(inside[0]);
+            in.holes.push_back(inside[1]);
+        } else {
+            std::cout << "severe error: empty internal loop " << std::endl;
+        }
+    }
+    return static_cast<int>(in.points.size() / 2);
+}
+
+bool triangulateFaceDomain(const CFace *face, TriangulatorOut &out, TriangulatorCalls *given)
+{
+    out = TriangulatorOut();
+    if (!face || !face->baseSurface) return false;
+    TriangulatorIn in;
+    const int n = faceDomainInput(*face, in);
+    if (n < 3) return false;
+    const Interval &u = *face->baseSurface->domain(0);
+    const Interval &v = *face->baseSurface->domain(1);
+    const double maxArea = std::fabs(u.hi - u.lo) * std::fabs(v.hi - v.lo) / 700.0;
+    char switches[64];
+    std::snprintf(switches, sizeof switches, "zpa%10.8fS%1i", maxArea, 5 * n);
+    TriangulatorCalls own;
+    TriangulatorCalls &calls = given ? *given : own;
+    return calls.runWithRetry(switches, in, out) == 0;
+}
+
+double triangleSag(const CFace &face, const std::vector<double> &points, const std::vector<int> &triangles,
+                   double &uc, double &vc, int t)
+{
+    CParametricGeometry &surface = *face.baseSurface;
+    double cu[3], cv[3];
+    for (int k = 0; k < 3; ++k) {
+        const int p = triangles[3 * t + k];
+        cu[k] = points[2 * p];
+        cv[k] = points[2 * p + 1];
+    }
+    uc = (cu[0] + cu[1] + cu[2]) / 3.0;
+    vc = (cv[0] + cv[1] + cv[2]) / 3.0;
+    const Vector p0 = surface.pointAt(cu[0], cv[0]);
+    const Vector p1 = surface.pointAt(cu[1], cv[1]);
+    const Vector p2 = surface.pointAt(cu[2], cv[2]);
+    const Vector s = surface.pointAt(uc, vc);
+    const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double length = std::max(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 2.2e-16);
+    return ((s[0] - p0[0]) * n[0] + (s[1] - p0[1]) * n[1] + (s[2] - p0[2]) * n[2]) / length;
 }
 
 // Defined here rather than with the rest of the ring, so that the triangulator stays with the

@@ -130,6 +130,10 @@ public:
     void updateBox();
     // Deletes the faceter and the display list.
     void clearRenderCache();
+    // Facets the face into a new faceter, its render cache (nothing when it has one): the
+    // cut-cell faceting, and the iso-line wireframe as well when that gave fewer than 10 quads
+    // and fewer than 10 triangles.
+    void facet();
     // Deletes the display list only.
     void deleteDisplayList();
     // The base surface when it is a NurbsSurf, else null.

@@ -218,11 +218,11 @@ bool intersectSegments(const CVertex<double, 3> &p0, const CVertex<double, 3> &p
 }
 
 bool CVertexList::firstCrossing(const CVertex<double, 3> &p0, const CVertex<double, 3> &p1, CVertex<double, 3> &at,
-                                int &edge) const
+                                int &edge, const std::vector<int> *skip) const
 {
     double t = 0.0;
     for (int i = 0; i < vertices.count; ++i)
-        if (intersectSegments(p0, p1, *vertex(i), *vertex(i + 1), t)) {
+        if ((!skip || (*skip)[i] < 0) && intersectSegments(p0, p1, *vertex(i), *vertex(i + 1), t)) {
             edge = i;
             for (int k = 0; k < 3; ++k)
                 at[k] = (1.0 - t) * p0[k] + t * p1[k];

@@ -10,6 +10,8 @@
 // counter-clockwise when it turns counter-clockwise with x to the right and y up.  Angles are in
 // radians.
 
+#include <vector>
+
 #include "containers/list.h"
 #include "containers/set.h"
 #include "containers/vertex.h"
@@ -76,8 +78,9 @@ public:
 
     // The first edge i (in ring order) that segment p0p1 crosses (intersectSegments): edge = i,
     // at = the crossing point on p0p1 (all three coordinates); false when no edge is crossed.
+    // Edges i with (*skip)[i] >= 0 are passed over (the faceter's keyhole bridges).
     bool firstCrossing(const CVertex<double, 3> &p0, const CVertex<double, 3> &p1, CVertex<double, 3> &at,
-                       int &edge) const;
+                       int &edge, const std::vector<int> *skip = nullptr) const;
     // Inserts into `params` the parameter on p0p1 of every edge crossing (a value already there is
     // not repeated); the set is not cleared first.  True when it then holds more than one value.
     bool crossingParameters(const CVertex<double, 3> &p0, const CVertex<double, 3> &p1,

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "toolbox/face_fixtures.h"
+#include "nurbs/circle_primitives.h"
+#include "nurbs/nurbs_surf.h"
 #include "support/capture_output.h"
 #include "toolbox/faceter.h"
 #include "toolbox/polygon_triangulation.h"
+#include "toolbox/topology.h"
 #include "toolbox/vertex_list.h"
 
 using testsupport::captureStdout;
@@ -157,24 +162,27 @@ TEST(TriangulatePolygon, FailedQualityRunIsRetriedWithoutPoints)
     ZQ::List<int> boundary;
     TriangulatorOut out;
     bool ok = false;
+    TriangulatorCalls failOnce(1), failTwice(2), failPlain(1);
     const std::string text = captureStdout(
-        [&] { ok = triangulatePolygon(floatPolygon(kLShape), boundary, out, true, TriangulatorCalls(1)); });
+        [&] { ok = triangulatePolygon(floatPolygon(kLShape), boundary, out, true, &failOnce); });
     ASSERT_TRUE(ok);
     EXPECT_EQ(text, "caught an triangulation Exception !, retriangluating\n");
     EXPECT_EQ(out.numberOfPoints(), 6);
     EXPECT_EQ(out.numberOfTriangles(), 4);
     EXPECT_EQ(boundary.count, 7);
+    EXPECT_EQ(failOnce.switches, (std::vector<std::string>{"zpa0.30000000S30", "zp"}));
 
     // A second failure is the answer; without quality there is no retry.
     const std::string twice = captureStdout(
-        [&] { ok = triangulatePolygon(floatPolygon(kLShape), boundary, out, true, TriangulatorCalls(2)); });
+        [&] { ok = triangulatePolygon(floatPolygon(kLShape), boundary, out, true, &failTwice); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(out.numberOfTriangles(), 0);
     EXPECT_EQ(boundary.count, 7);
     const std::string plain = captureStdout(
-        [&] { ok = triangulatePolygon(floatPolygon(kLShape), boundary, out, false, TriangulatorCalls(1)); });
+        [&] { ok = triangulatePolygon(floatPolygon(kLShape), boundary, out, false, &failPlain); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(plain, "");
+    EXPECT_EQ(failPlain.switches, std::vector<std::string>{"zp"});
 }
 
 TEST(TriangulatePolygon, QualityChainOfAClockwisePolygon)
@@ -262,4 +270,135 @@ TEST(VertexListTriangulate, FailuresAreReported)
     EXPECT_FALSE(ring.triangulate(faces));
     EXPECT_EQ(faces.count, 2);
     faces.deleteAll();
+}
+
+// --- the parameter domain of a face -----------------------------------------------------------
+
+namespace {
+
+using face_test::makeParameterPlane;
+using face_test::polygonLoop;
+using face_test::squareLoop;
+
+// The plane over [0, 7] x [0, 10] bounded by its rectangle, with the given hole loop (taken as it
+// is, not oriented).
+std::unique_ptr<CFace> planeFaceWithHole(std::initializer_list<std::pair<double, double>> hole)
+{
+    NurbsSurf *plane = makeParameterPlane(0, 7, 0, 10);
+    std::unique_ptr<CFace> face(new CFace(plane, squareLoop(plane, 0, 0, 7, 10)));
+    face->loops.append(polygonLoop(plane, hole));
+    return face;
+}
+
+double triangleArea(const TriangulatorOut &out, int t)
+{
+    return 0.5 * twiceArea(out.points, out.triangles[3 * t], out.triangles[3 * t + 1], out.triangles[3 * t + 2]);
+}
+
+}  // namespace
+
+TEST(TriangulateFaceDomain, HoleIsLeftOutUnderTheAreaBound)
+{
+    const std::unique_ptr<CFace> face = planeFaceWithHole({{2, 2}, {2, 4}, {4, 4}, {4, 2}});
+    TriangulatorCalls calls;
+    TriangulatorOut out;
+    ASSERT_TRUE(triangulateFaceDomain(face.get(), out, &calls));
+    ASSERT_EQ(calls.switches.size(), 1u);
+    EXPECT_EQ(calls.switches[0], "zpa0.10000000S40");  // 70 / 700; 8 loop points
+    double sum = 0.0;
+    for (int t = 0; t < out.numberOfTriangles(); ++t) {
+        const double a = triangleArea(out, t);
+        EXPECT_GT(a, 0.0);
+        sum += a;
+        double uc = 0.0, vc = 0.0;
+        triangleSag(*face, out.points, out.triangles, uc, vc, t);
+        EXPECT_FALSE(uc > 2 && uc < 4 && vc > 2 && vc < 4) << "triangle " << t << " in the hole";
+    }
+    EXPECT_NEAR(sum, 66.0, 1e-9);
+    // The area bound needs more points than the budget of 5n: refinement stops there.
+    EXPECT_GT(out.numberOfPoints(), 8);
+    EXPECT_LE(out.numberOfPoints() - 8, 40);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(out.inputIndex[i], i);
+}
+
+TEST(TriangulateFaceDomain, LoopWithoutInsidePointKeepsTheRegion)
+{
+    // A hole that is a slit: no corner centroid lies inside it.
+    const std::unique_ptr<CFace> face = planeFaceWithHole({{3, 2}, {3, 5}});
+    TriangulatorIn in;
+    const std::string text = captureStdout([&] { EXPECT_EQ(faceDomainInput(*face, in), 6); });
+    EXPECT_EQ(text, "severe error: empty internal loop \n");
+    EXPECT_TRUE(in.holes.empty());
+    TriangulatorOut out;
+    captureStdout([&] { ASSERT_TRUE(triangulateFaceDomain(face.get(), out)); });
+    double sum = 0.0;
+    for (int t = 0; t < out.numberOfTriangles(); ++t) sum += triangleArea(out, t);
+    EXPECT_NEAR(sum, 70.0, 1e-9);
+}
+
+TEST(TriangulateFaceDomain, FailuresAnswerFalse)
+{
+    const std::unique_ptr<CFace> face = planeFaceWithHole({{2, 2}, {2, 4}, {4, 4}, {4, 2}});
+    TriangulatorOut out;
+    TriangulatorCalls once(1), twice(2);
+    std::string text = captureStdout([&] { EXPECT_TRUE(triangulateFaceDomain(face.get(), out, &once)); });
+    EXPECT_EQ(text, "caught an triangulation Exception !, retriangluating\n");
+    EXPECT_EQ(once.switches.back(), "zp");
+    EXPECT_EQ(out.numberOfPoints(), 8);  // the retry adds no point
+    text = captureStdout([&] { EXPECT_FALSE(triangulateFaceDomain(face.get(), out, &twice)); });
+    EXPECT_EQ(text, "caught an triangulation Exception !, retriangluating\n");
+    EXPECT_EQ(out.numberOfTriangles(), 0);
+    EXPECT_EQ(out.numberOfPoints(), 0);
+
+    EXPECT_FALSE(triangulateFaceDomain(nullptr, out));
+    CFace bare(makeParameterPlane(0, 1, 0, 1), nullptr);
+    EXPECT_FALSE(triangulateFaceDomain(&bare, out));
+}
+
+TEST(TriangulatePolygonCorners, LShapeGivesFourTrianglesOfPolygonIndices)
+{
+    ZQ::List<int> corners;
+    corners.append(42);
+    ASSERT_TRUE(triangulatePolygonCorners(floatPolygon(kLShape), corners));
+    ASSERT_EQ(corners.count, 12);
+    double sum = 0.0;
+    for (int t = 0; t < 4; ++t) {
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(corners[3 * t + k] >= 0 && corners[3 * t + k] < 6);
+        sum += 0.5 * twiceArea(kLShape, corners[3 * t], corners[3 * t + 1], corners[3 * t + 2]);
+    }
+    EXPECT_NEAR(sum, 3.0, 1e-12);
+    ZQ::List<int> untouched;
+    untouched.append(1);
+    EXPECT_FALSE(triangulatePolygonCorners(floatPolygon({0, 0, 1, 1, 1, 0, 0, 1}), untouched));
+    EXPECT_EQ(untouched.count, 1);
+}
+
+TEST(TriangleSag, FlatPatchAndSphere)
+{
+    const std::vector<double> points = {0.2, 0.2, 0.6, 0.2, 0.3, 0.7};
+    const std::vector<int> triangle = {0, 1, 2};
+    CFace flat(makeParameterPlane(0, 1, 0, 1));
+    double uc = 0.0, vc = 0.0;
+    EXPECT_NEAR(triangleSag(flat, points, triangle, uc, vc, 0), 0.0, 1e-15);
+    EXPECT_NEAR(uc, 1.1 / 3.0, 1e-15);
+    EXPECT_NEAR(vc, 1.1 / 3.0, 1e-15);
+
+    // On a sphere the centroid's surface point stands off the corners' plane by about the
+    // sagitta R - d (d the plane's distance from the centre).
+    const double R = 5.0;
+    CFace sphere(sphereSurface(Vector(0.0, 0.0, 0.0), R));
+    const double u0 = sphere.baseSurface->startU(), u1 = sphere.baseSurface->endU();
+    const double v0 = sphere.baseSurface->startV(), v1 = sphere.baseSurface->endV();
+    const std::vector<double> uv = {u0 + 0.45 * (u1 - u0), v0 + 0.30 * (v1 - v0), u0 + 0.55 * (u1 - u0),
+                                    v0 + 0.30 * (v1 - v0), u0 + 0.50 * (u1 - u0), v0 + 0.40 * (v1 - v0)};
+    const double sag = triangleSag(sphere, uv, triangle, uc, vc, 0);
+    Vector p[3];
+    for (int k = 0; k < 3; ++k) p[k] = sphere.baseSurface->pointAt(uv[2 * k], uv[2 * k + 1]);
+    const double a[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const double b[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double d = std::fabs(p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2]) / len;
+    ASSERT_GT(R - d, 1e-3);
+    EXPECT_NEAR(std::fabs(sag), R - d, 0.2 * (R - d));
 }

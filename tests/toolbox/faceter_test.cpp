@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nurbs/knots.h"
+#include "nurbs/nurbs_surf.h"
+#include "support/capture_output.h"
+#include "toolbox/faceter.h"
+#include "toolbox/faceting_grid.h"
+#include "toolbox/polygon_triangulation.h"
+#include "toolbox/topology.h"
+#include "toolbox/face_fixtures.h"
+
+using face_test::makeParameterPlane;
+using face_test::polygonLoop;
+using testsupport::captureStdout;
+
+namespace {
+
+std::vector<double> values(const Vector &v) { return std::vector<double>(v.data, v.data + v.n); }
+
+// A bicubic single-span patch over [0, 1]^2, lifted in z.
+NurbsSurf *bicubic()
+{
+    const knots k(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *s = new NurbsSurf(&k, &k);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) s->setControlPoint(i, j, Vector(i / 3.0, j / 3.0, 0.1 * ((i + j) % 2)));
+    return s;
+}
+
+// A face on the parameter plane [0, w] x [0, h] bounded by the polygon (counter-clockwise).
+std::unique_ptr<CFace> polygonFace(double w, double h, std::initializer_list<std::pair<double, double>> outer,
+                                   int meshType, double meshDistance)
+{
+    NurbsSurf *plane = makeParameterPlane(0, w, 0, h);
+    std::unique_ptr<CFace> face(new CFace(plane, nullptr));
+    face->setOuterLoop(polygonLoop(plane, outer));
+    face->MeshType = meshType;
+    face->MeshDistance = meshDistance;
+    return face;
+}
+
+double quadArea(const quadDataType &q)
+{
+    double s = 0.0;
+    for (int k = 0; k < 4; ++k) s += q.u[k] * q.v[(k + 1) % 4] - q.u[(k + 1) % 4] * q.v[k];
+    return 0.5 * s;
+}
+
+double triangleArea(const triDataType &t)
+{
+    return 0.5 * ((t.u[1] - t.u[0]) * (t.v[2] - t.v[0]) - (t.v[1] - t.v[0]) * (t.u[2] - t.u[0]));
+}
+
+double coveredArea(const CFaceter &f)
+{
+    double s = 0.0;
+    for (int q = 0; q < f.quads.count; ++q) s += quadArea(f.quads[q]);
+    for (int t = 0; t < f.triangles.count; ++t) s += triangleArea(f.triangles[t]);
+    return s;
+}
+
+}  // namespace
+
+TEST(FacetingGrid, LengthGridClosesOnTheDomainEnd)
+{
+    std::unique_ptr<NurbsSurf> plane(makeParameterPlane(0, 10, 0, 10));
+    Vector U, V;
+    refineGridByLength(*plane, 3.0, U, V);
+    EXPECT_EQ(values(U), (std::vector<double>{0, 3, 6, 8, 10}));
+    EXPECT_EQ(values(V), (std::vector<double>{0, 3, 6, 8, 10}));
+
+    // No usable length: the default 10, which gives the domain ends alone.
+    for (double bad : {0.0, -1.0, std::nan("")}) {
+        Vector u, v;
+        refineGridByLength(*plane, bad, u, v);
+        EXPECT_EQ(values(u), (std::vector<double>{0, 10}));
+        EXPECT_EQ(values(v), (std::vector<double>{0, 10}));
+    }
+    // A tiny length stops at the line cap, on the domain end.
+    Vector u, v;
+    refineGridByLength(*plane, 1e-9, u, v);
+    EXPECT_EQ(u.n, kMaxGridLines);
+    EXPECT_EQ(u[u.n - 1], 10.0);
+    for (int i = 1; i < u.n; ++i) EXPECT_LT(u[i - 1], u[i]);
+}
+
+TEST(FacetingGrid, CurvatureGridOfAPlaneSpansTheDomain)
+{
+    std::unique_ptr<NurbsSurf> plane(makeParameterPlane(0, 10, 0, 4));
+    Vector U, V;
+    refineGridByCurvature(*plane, 0.1, U, V);
+    ASSERT_EQ(U.n, 3);
+    EXPECT_EQ(U[1], 5.0);
+    EXPECT_LE(U[0], 0.0);
+    EXPECT_GE(U[2], 10.0);
+    ASSERT_EQ(V.n, 3);
+    EXPECT_EQ(V[1], 2.0);
+
+    // A cubic direction with few lines is refined by one value per interval.
+    std::unique_ptr<NurbsSurf> patch(bicubic());
+    refineGridByCurvature(*patch, 0.1, U, V);
+    EXPECT_GE(U.n, 5);
+    EXPECT_LE(U[0], 0.0);
+    EXPECT_GE(U[U.n - 1], 1.0);
+}
+
+TEST(FacetingGrid, InsideContourWalksTheOutline)
+{
+    const int nu = 5, nv = 5;
+    std::vector<unsigned char> flags(nu * nv, 0);
+    Vector U(nu), V(nv);
+    for (int i = 0; i < nu; ++i) U[i] = V[i] = i;
+    CVertexList out;
+    traceInsideContour(flags.data(), nu, nv, out, U, V);
+    EXPECT_EQ(out.count(), 0);
+
+    flags[2 + 2 * nu] = 1;
+    traceInsideContour(flags.data(), nu, nv, out, U, V);
+    ASSERT_EQ(out.count(), 1);
+    EXPECT_EQ((*out.vertex(0))[0], 2.0);
+
+    // A 3 x 3 block: its eight border nodes, once each, the centre left out.
+    for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 3; ++j) flags[i + j * nu] = 1;
+    out.clear();
+    traceInsideContour(flags.data(), nu, nv, out, U, V);
+    ASSERT_EQ(out.count(), 8);
+    for (int k = 0; k < 8; ++k) {
+        const CVertex<double, 3> &p = *out.vertex(k);
+        EXPECT_FALSE(p[0] == 2.0 && p[1] == 2.0);
+        EXPECT_EQ(std::fabs(p[0] - out.vertex(k + 1)->x()) + std::fabs(p[1] - out.vertex(k + 1)->y()), 1.0);
+    }
+    EXPECT_TRUE(isContourNode(tuple<int, 2>(1, 1), flags.data(), nu, nv));
+    EXPECT_FALSE(isContourNode(tuple<int, 2>(2, 2), flags.data(), nu, nv));
+    EXPECT_FALSE(isContourNode(tuple<int, 2>(-1, 2), flags.data(), nu, nv));
+}
+
+TEST(Faceter, CornerSteps)
+{
+    int i = 0, j = 0;
+    EXPECT_TRUE(nextCorner(3, 4, 6, i, j));
+    EXPECT_EQ(i, 3);
+    EXPECT_EQ(j, 4);
+    EXPECT_TRUE(prevCorner(3, 4, 0, i, j));
+    EXPECT_EQ(j, 5);
+    EXPECT_EQ(rotateCorner(6), 0);
+    bool ok = true;
+    EXPECT_EQ(captureStdout([&] { ok = thisCorner(0, 0, 3, i, j); }), "wrong this orientation !\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(captureStdout([&] { ok = nextCorner(0, 0, 8, i, j); }), "wrong next orientation !\n");
+    EXPECT_EQ(captureStdout([&] { ok = prevCorner(0, 0, -2, i, j); }), "wrong prev orientation !\n");
+
+    CVertexList square;
+    for (auto c : {std::make_pair(0.5, 0.5), std::make_pair(3.0, 0.5), std::make_pair(3.0, 3.0),
+                   std::make_pair(0.5, 3.0)})
+        square.addVertex(CVertex<double, 3>(c.first, c.second, 0.0));
+    Vector U(3), V(3);
+    for (int k = 0; k < 3; ++k) U[k] = V[k] = k;
+    CVertex<double, 3> corner, next, prev;
+    int d = -1, e = -1;
+    ASSERT_TRUE(cutCellCorner(0, 0, U, V, 4, corner, next, prev, square, d, e));
+    EXPECT_EQ(corner.x(), 1.0);
+    EXPECT_NEAR(next.x(), 0.5, 1e-12);  // toward (0, 1)
+    EXPECT_EQ(d, 3);
+    EXPECT_NEAR(prev.y(), 0.5, 1e-12);  // toward (1, 0)
+    EXPECT_EQ(e, 0);
+    EXPECT_EQ(captureStdout([&] { ok = cutCellCorner(2, 0, U, V, 2, corner, next, prev, square, d, e); }),
+              "wrong indices!=3\n");
+    EXPECT_FALSE(ok);
+}
+
+TEST(Faceter, UntrimmedFaceGivesItsGrevilleQuads)
+{
+    CFace face(bicubic(), nullptr);
+    face.SenseData = true;
+    CFaceter f;
+    EXPECT_EQ(f.facetFace(face), 9);
+    EXPECT_NEAR(f.quads[0].u[1], 1.0 / 3.0, 1e-12);
+    EXPECT_GT(quadArea(f.quads[0]), 0.0);  // not reversed
+    EXPECT_NEAR(coveredArea(f), 1.0, 1e-12);
+    // CFace::facet adds no wireframe copy of them.
+    face.facet();
+    ASSERT_NE(face.faceter, nullptr);
+    EXPECT_EQ(face.faceter->quads.count, 9);
+    EXPECT_EQ(face.faceter->polylines.count, 0);
+}
+
+TEST(Faceter, QuadsOnlyCellsSplitByInsideCorners)
+{
+    struct Case {
+        const char *name;
+        std::unique_ptr<CFace> face;
+        int quads;
+        double area;
+    };
+    Case cases[] = {
+        // One inside corner: the cut triangle becomes three quads.
+        {"one", polygonFace(3, 3, {{-0.5, -0.5}, {1.3, -0.5}, {-0.5, 1.3}}, 2, 1.0), 3, 0.32},
+        // Two adjacent inside corners in every cell of the bottom row: one quad each.
+        {"two", polygonFace(3, 3, {{-0.5, -0.5}, {3.5, -0.5}, {3.5, 0.5}, {-0.5, 0.5}}, 2, 1.0), 3, 1.5},
+        // Three inside corners in the top right cell: five quads, plus 8 whole cells.
+        {"three", polygonFace(3, 3, {{-0.5, -0.5}, {3.5, -0.5}, {3.5, 2.0}, {2.0, 3.5}, {-0.5, 3.5}}, 2, 1.0),
+         8 + 5, 9.0 - 0.125},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFaceter f;
+        EXPECT_EQ(f.facetFace(*c.face), c.quads);
+        EXPECT_EQ(f.triangles.count, 0);
+        for (int q = 0; q < f.quads.count; ++q) EXPECT_GT(quadArea(f.quads[q]), 0.0);
+        EXPECT_NEAR(coveredArea(f), c.area, 1e-5);
+    }
+}
+
+TEST(Faceter, HoleIsCoveredUpToItsLoop)
+{
+    // The plane [0, 10]^2 with a 40-gon hole of radius 2.3 about (5.1, 4.9), a grid of unit cells.
+    NurbsSurf *plane = makeParameterPlane(0, 10, 0, 10);
+    CFace face(plane);
+    CLoop *hole = new CLoop;
+    const int n = 40;
+    double holeArea = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const double a0 = 2 * M_PI * k / n, a1 = 2 * M_PI * (k + 1) / n;
+        hole->curves.append(face_test::uvSegment(plane, 5.1 + 2.3 * std::cos(a0), 4.9 + 2.3 * std::sin(a0),
+                                                 5.1 + 2.3 * std::cos(a1), 4.9 + 2.3 * std::sin(a1)));
+        holeArea += 0.5 * 2.3 * 2.3 * std::sin(a1 - a0);
+    }
+    ASSERT_TRUE(face.addInnerLoop(hole));
+    face.MeshType = 0;
+    face.MeshDistance = 1.0;
+    face.SenseData = true;
+    CFaceter f;
+    EXPECT_EQ(f.facetFace(face), f.quads.count);
+    EXPECT_GT(f.triangles.count, 0);
+    // Reversed face: every piece turns clockwise, and together they cover the domain less the hole.
+    for (int q = 0; q < f.quads.count; ++q) EXPECT_LT(quadArea(f.quads[q]), 0.0);
+    for (int t = 0; t < f.triangles.count; ++t) {
+        const triDataType &tri = f.triangles[t];
+        EXPECT_LT(triangleArea(tri), 0.0);
+        const double cu = (tri.u[0] + tri.u[1] + tri.u[2]) / 3 - 5.1, cv = (tri.v[0] + tri.v[1] + tri.v[2]) / 3 - 4.9;
+        EXPECT_GT(cu * cu + cv * cv, 2.2 * 2.2) << "triangle " << t;
+    }
+    EXPECT_NEAR(-coveredArea(f), 100.0 - holeArea, 1e-4);
+}
+
+TEST(Faceter, DelaunayFaceting)
+{
+    NurbsSurf *plane = makeParameterPlane(0, 7, 0, 10);
+    CFace face(plane);
+    ASSERT_TRUE(face.addInnerLoop(face_test::squareLoop(plane, 2, 2, 4, 4)));
+    CFaceter f;
+    const int n = f.facetFaceDelaunay(face);
+    EXPECT_EQ(n, 8);  // loop points only: 8 points and one hole give 8 + 2 - 2 triangles
+    EXPECT_NEAR(coveredArea(f), 66.0, 1e-9);
+
+    CFaceter failing;
+    TriangulatorCalls calls(1);
+    captureStdout([&] { EXPECT_EQ(failing.facetFaceDelaunay(face, &calls), 0); });
+    EXPECT_EQ(failing.triangles.count, 0);
+    EXPECT_EQ(calls.switches, std::vector<std::string>{"zp"});
+
+    CFace bare(makeParameterPlane(0, 1, 0, 1), nullptr);
+    EXPECT_EQ(captureStdout([&] { EXPECT_EQ(f.facetFaceDelaunay(bare), 0); }),
+              " no valid triangles possible pointCount = 0\n");
+}
+
+TEST(Faceter, IsoLineWireframe)
+{
+    // The unit square bounded by its own rectangle: the end u-lines moved inwards still cross.
+    CFace face(makeParameterPlane(0, 1, 0, 1));
+    face.MeshType = 40;
+    CFaceter f;
+    const int lines = f.facetFace(face);
+    EXPECT_EQ(f.quads.count, 0);
+    // 2 breakpoints refined by 5: 7 u-lines, 7 v-lines, one loop.
+    EXPECT_EQ(lines, 7 + 7 + 1);
+    EXPECT_EQ(f.polylines[0].count, 2);
+    EXPECT_NEAR(f.polylines[0][0][0], 1e-6, 1e-7);
+    EXPECT_EQ(f.polylines[6 + 7].count % 2, 0);
+    EXPECT_EQ(f.polylines[14].count, 8);  // four corners, closed by pairs
+    // Every v-line crosses every u-line once.
+    EXPECT_GE(f.crossings.count, 7 * 7);
+}
+
+TEST(Faceter, AddCrossingsCountsEveryPairOfPieces)
+{
+    ZQ::List<ZQ::List<tuple<float, 2>>> lines;
+    ZQ::List<tuple<float, 2>> uLine;
+    for (float v : {0.0f, 1.0f, 1.0f, 2.0f}) uLine.append(tuple<float, 2>(0.5f, v));
+    lines.append(uLine);
+    ZQ::List<tuple<float, 2>> vLine;
+    vLine.append(tuple<float, 2>(0.0f, 1.0f));
+    vLine.append(tuple<float, 2>(1.0f, 1.0f));
+    ZQ::List<tuple<float, 2>> out;
+    // v = 1 lies on the shared end of both pieces: two crossings.
+    EXPECT_EQ(CFaceter::addCrossings(lines, 1, vLine, out), 2);
+    EXPECT_EQ(CFaceter::addCrossings(lines, 0, vLine, out), 0);
+    EXPECT_EQ(out.count, 2);
+    EXPECT_EQ(out[0][0], 0.5f);
+}
+
+TEST(Faceter, FewPiecesAddTheWireframe)
+{
+    // A 3 x 3 quad grid (9 quads) on a face bounded just beyond its domain: the wireframe comes
+    // too.
+    std::unique_ptr<CFace> nine = polygonFace(3, 3, {{-0.5, -0.5}, {3.5, -0.5}, {3.5, 3.5}, {-0.5, 3.5}}, 0, 1.0);
+    nine->facet();
+    ASSERT_NE(nine->faceter, nullptr);
+    EXPECT_EQ(nine->faceter->quads.count, 9);
+    EXPECT_GT(nine->faceter->polylines.count, 0);
+    CFaceter *first = nine->faceter;
+    nine->facet();
+    EXPECT_EQ(nine->faceter, first);
+
+    std::unique_ptr<CFace> sixteen = polygonFace(4, 4, {{-0.5, -0.5}, {4.5, -0.5}, {4.5, 4.5}, {-0.5, 4.5}}, 0, 1.0);
+    sixteen->facet();
+    EXPECT_EQ(sixteen->faceter->quads.count, 16);
+    EXPECT_EQ(sixteen->faceter->polylines.count, 0);
+}
