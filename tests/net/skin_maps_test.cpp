@@ -23,6 +23,18 @@ void prepare(SkinFixture &f, double spacing = 0.25)
     f.skin.fillMissingSamples(spacing);
 }
 
+// Neither relocation finds the global point: no face, no point, the outputs left as they were.
+void expectRelocatesNowhere(CSkinTopology &skin, double u, double v)
+{
+    double lu = -5, lv = -5;
+    EXPECT_EQ(skin.globalToLocal(u, v, lu, lv), nullptr);
+    EXPECT_EQ(lu, -5);
+    EXPECT_EQ(lv, -5);
+    Vector p(9.0, 9.0, 9.0);
+    EXPECT_FALSE(skin.globalToPoint(u, v, p));
+    EXPECT_EQ(p[0], 9.0);
+}
+
 }  // namespace
 
 // --- maps from the samples ---------------------------------------------------------------------
@@ -95,12 +107,7 @@ TEST_F(GridMaps, GlobalToLocalFindsTheQuadrantAndItsLocalParameters)
         EXPECT_NEAR(p[0], gu, 1e-6);
         EXPECT_NEAR(p[1], gv, 1e-6);
     }
-    double lu = -5, lv = -5;
-    EXPECT_EQ(f.skin.globalToLocal(3.0, 3.0, lu, lv), nullptr);
-    EXPECT_EQ(lu, -5);
-    Vector p(9.0, 9.0, 9.0);
-    EXPECT_FALSE(f.skin.globalToPoint(3.0, 3.0, p));
-    EXPECT_EQ(p[0], 9.0);
+    expectRelocatesNowhere(f.skin, 3.0, 3.0);
 }
 
 TEST_F(GridMaps, ASecondBuildAppendsAndClearDropsTheMaps)
@@ -162,9 +169,7 @@ TEST(SkinProjectedMaps, ProjectionModeRelocatesInsideAndAnswersFalseOutside)
     EXPECT_TRUE(f.skin.globalToPoint(0.75, 0.75, p));
     EXPECT_NEAR(p[0], 1.5, 1e-3);
     EXPECT_NEAR(p[1], 1.5, 1e-3);
-    Vector outside(7.0, 7.0, 7.0);
-    EXPECT_FALSE(f.skin.globalToPoint(1.5, 1.5, outside));
-    EXPECT_EQ(outside[0], 7.0);
+    expectRelocatesNowhere(f.skin, 1.5, 1.5);
 }
 
 TEST(SkinProjectedMaps, ANormalLineThatMissesTheFaceGivesNoPoint)
@@ -178,12 +183,8 @@ TEST(SkinProjectedMaps, ANormalLineThatMissesTheFaceGivesNoPoint)
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             lifted->setControlPoint(i, j, vectorSum(lifted->cartesianControlPointValue(i, j), Vector(0, 0, 500)));
-    double lu = -5, lv = -5;
-    EXPECT_EQ(f.skin.globalToLocal(0.75, 0.75, lu, lv), nullptr);
-    EXPECT_EQ(lu, -5);
-    Vector p(7.0, 7.0, 7.0);
-    EXPECT_FALSE(f.skin.globalToPoint(0.75, 0.75, p));
-    EXPECT_EQ(p[0], 7.0);
+    expectRelocatesNowhere(f.skin, 0.75, 0.75);
+    Vector p;
     EXPECT_TRUE(f.skin.globalToPoint(0.25, 0.25, p));
 }
 
