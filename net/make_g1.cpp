@@ -100,23 +100,9 @@ double MakeG1::getfg(int mode, Vector &gradient, Vector &x, double alpha, Vector
                 continue;
             for (int k = 0; k < seam->uvPairs.size(); ++k) {
                 const MatchG1::CParPos &a = seam->uvPairs[k].first, &b = seam->uvPairs[k].second;
-                Vector **TA = A->derivatives(1, a.u, a.v);
-                const Vector tA = alongU(pA) ? TA[1][0] : TA[0][1];
-                const Vector cA = alongU(pA) ? TA[0][1] : TA[1][0];
-                Vector **TB = B->derivatives(1, b.u, b.v);
-                const Vector cB = alongU(pB) ? TB[0][1] : TB[1][0];
-                const Vector n = crossProduct(tA, cB);
-                const double lc = norm(cA), ln = norm(n);
-                if (lc <= kZeroLength || ln <= kZeroLength)
-                    continue;
-                const double g = dotProduct(cA, n) / (lc * ln);
-                F += g * g;
-                if (mode != 1)
-                    continue;
-                if (modeA != 4)
-                    MatchG1::addCrossVectorGradient(A, a.u, a.v, modeA == 1, map, cA, n, g, gradient);
-                if (modeB != 4)
-                    MatchG1::addNormalGradient(B, b.u, b.v, modeB == 1, map, tA, cA, n, g, gradient);
+                const MatchG1::BoundarySample sa{A, a.u, a.v, alongU(pA), modeA};
+                const MatchG1::BoundarySample sb{B, b.u, b.v, alongU(pB), modeB};
+                F += MatchG1::boundaryPairTerm(sa, &sb, Vector(), map, mode == 1, gradient);
             }
             continue;
         }
@@ -150,7 +136,7 @@ double MakeG1::getfg(int mode, Vector &gradient, Vector &x, double alpha, Vector
             const int sideMode = cSide == 0 ? modeA : modeB;
             NurbsSurf *surface = seam->surface(cSide);
             if (mode == 1 && sideMode != 4 && surface)
-                MatchG1::addCrossVectorGradient(surface, uv[0], uv[1], sideMode == 1, map, c, unitN, g, gradient);
+                MatchG1::addCosineGradient(surface, uv[0], uv[1], sideMode == 1, map, c, unitN, g, nullptr, gradient);
         }
     }
     return 0.5 * F;

@@ -136,33 +136,47 @@ void writeMappedControlPoints(mapCtrlPts &map, const Vector &x, double alpha, co
     }
 }
 
-void addCrossVectorGradient(NurbsSurf *surface, double u, double v, bool crossIsV, mapCtrlPts &map,
-                            const Vector &c, const Vector &n, double g, Vector &gradient) {
+void addCosineGradient(NurbsSurf *surface, double u, double v, bool crossIsV, mapCtrlPts &map, const Vector &c,
+                       const Vector &n, double g, const Vector *tangent, Vector &gradient) {
     const double lc = norm(c), ln = norm(n);
     if (lc <= kZeroLength || ln <= kZeroLength)
         return;
     const double cn = dotProduct(c, n);
     forEachMappedBasis(surface, u, v, crossIsV, map, [&](int index, double b) {
         for (int k = 0; k < 3; ++k) {
-            const double de = b * (n[k] / lc - c[k] * cn / (lc * lc * lc));
-            gradient[3 * index + k] += g * de / ln;
+            if (!tangent) {
+                const double de = b * (n[k] / lc - c[k] * cn / (lc * lc * lc));
+                gradient[3 * index + k] += g * de / ln;
+            } else {
+                const Vector dn = crossProduct(*tangent, unit(k));  // times b
+                const double dnu = b * (dotProduct(c, dn) / ln - cn * dotProduct(n, dn) / (ln * ln * ln));
+                gradient[3 * index + k] += g * dnu / lc;
+            }
         }
     });
 }
 
-void addNormalGradient(NurbsSurf *surface, double u, double v, bool crossIsV, mapCtrlPts &map, const Vector &t,
-                       const Vector &c, const Vector &n, double g, Vector &gradient) {
-    const double lc = norm(c), ln = norm(n);
+double boundaryPairTerm(const BoundarySample &a, const BoundarySample *b, const Vector &fixedNormal,
+                        mapCtrlPts &map, bool withGradient, Vector &gradient) {
+    Vector **TA = a.surface->derivatives(1, a.u, a.v);
+    const Vector tA = a.alongU ? TA[1][0] : TA[0][1];
+    const Vector cA = a.alongU ? TA[0][1] : TA[1][0];
+    Vector n = fixedNormal;
+    if (b) {
+        Vector **TB = b->surface->derivatives(1, b->u, b->v);
+        n = crossProduct(tA, b->alongU ? TB[0][1] : TB[1][0]);
+    }
+    const double lc = norm(cA), ln = norm(n);
     if (lc <= kZeroLength || ln <= kZeroLength)
-        return;
-    const double cn = dotProduct(c, n);
-    forEachMappedBasis(surface, u, v, crossIsV, map, [&](int index, double b) {
-        for (int k = 0; k < 3; ++k) {
-            const Vector dn = crossProduct(t, unit(k));  // times b
-            const double dnu = b * (dotProduct(c, dn) / ln - cn * dotProduct(n, dn) / (ln * ln * ln));
-            gradient[3 * index + k] += g * dnu / lc;
-        }
-    });
+        return 0.0;
+    const double g = dotProduct(cA, n) / (lc * ln);
+    if (withGradient) {
+        if (a.gradientMode != 4)
+            addCosineGradient(a.surface, a.u, a.v, a.gradientMode == 1, map, cA, n, g, nullptr, gradient);
+        if (b && b->gradientMode != 4)
+            addCosineGradient(b->surface, b->u, b->v, b->gradientMode == 1, map, cA, n, g, &tA, gradient);
+    }
+    return g * g;
 }
 
 // ---------------------------------------------------------------------------
@@ -264,27 +278,9 @@ double matchG1New::evaluate(int mode, Vector &gradient, Vector &x, double alpha,
     double F = 0.0;
     for (int p = 0; p < pairs.count; ++p) {
         const MessPunkt &a = pairs[p].first, &b = pairs[p].second;
-        Vector **TA = A->derivatives(1, a.uv[0], a.uv[1]);
-        const Vector tA = alongUA ? TA[1][0] : TA[0][1];
-        const Vector cA = alongUA ? TA[0][1] : TA[1][0];
-        Vector n, cB;
-        if (bothSides) {
-            Vector **TB = B->derivatives(1, b.uv[0], b.uv[1]);
-            cB = alongUB ? TB[0][1] : TB[1][0];
-            n = crossProduct(tA, cB);
-        } else {
-            n = b.Normal;
-        }
-        const double lc = norm(cA), ln = norm(n);
-        if (lc <= kZeroLength || ln <= kZeroLength)
-            continue;
-        const double g = dotProduct(cA, n) / (lc * ln);
-        F += g * g;
-        if (mode != 1)
-            continue;
-        addCrossVectorGradient(A, a.uv[0], a.uv[1], alongUA, map, cA, n, g, gradient);
-        if (bothSides)
-            addNormalGradient(B, b.uv[0], b.uv[1], alongUB, map, tA, cA, n, g, gradient);
+        const BoundarySample sa{A, a.uv[0], a.uv[1], alongUA, alongUA ? 1 : 0};
+        const BoundarySample sb{B, b.uv[0], b.uv[1], alongUB, alongUB ? 1 : 0};
+        F += boundaryPairTerm(sa, bothSides ? &sb : nullptr, b.Normal, map, mode == 1, gradient);
     }
     return 0.5 * F;
 }

@@ -105,15 +105,33 @@ private:
 
 // The gradient terms of a cross-boundary cosine g = (c . n) / (|c| |n|) with respect to
 // the mapped control points of `surface` whose basis functions are nonzero at (u, v) (rational
-// weights not taken into account).  crossIsV: the cross-boundary vector c of that surface is
-// dS/dv (else dS/du).  Surfaces whose c or n has length <= 1e-12 add nothing.
-// - The side whose c is in the numerator: gradient[3 index + k] += g (dc_unit . n) / |n|.
-void addCrossVectorGradient(NurbsSurf *surface, double u, double v, bool crossIsV, mapCtrlPts &map,
-                            const Vector &c, const Vector &n, double g, Vector &gradient);
-// - The side whose cross-boundary vector spans n = t x c': dn = t x e,
+// weights not taken into account).  crossIsV: the cross-boundary derivative that the
+// surface's control points change is dS/dv (else dS/du).  Nothing is added when c or n has
+// length <= 1e-12.
+// - tangent null: the side whose c is in the numerator, gradient[3 index + k] +=
+//   g (dc_unit . n) / |n|;
+// - tangent t: the side whose cross-boundary derivative spans n = t x c', dn = t x e,
 //   gradient[3 index + k] += g (c . dn_unit) / |c|.
-void addNormalGradient(NurbsSurf *surface, double u, double v, bool crossIsV, mapCtrlPts &map, const Vector &t,
-                       const Vector &c, const Vector &n, double g, Vector &gradient);
+void addCosineGradient(NurbsSurf *surface, double u, double v, bool crossIsV, mapCtrlPts &map, const Vector &c,
+                       const Vector &n, double g, const Vector *tangent, Vector &gradient);
+
+// One side of a sample pair across a boundary: the surface, the uv point, whether the side
+// runs along u, and the derivative that moves with its variables (0: d/du, 1: d/dv, 4: no
+// gradient).
+struct BoundarySample {
+    NurbsSurf *surface;
+    double u;
+    double v;
+    bool alongU;
+    int gradientMode;
+};
+
+// The squared cosine between A's cross-boundary derivative cA and the tangent-plane normal
+// n, which is tA x cB with B's cross-boundary derivative when B is given, else the unit
+// normal `fixedNormal`; with the gradient flag its gradient terms are added.  0 when cA or n
+// has length <= 1e-12.
+double boundaryPairTerm(const BoundarySample &a, const BoundarySample *b, const Vector &fixedNormal,
+                        mapCtrlPts &map, bool withGradient, Vector &gradient);
 
 // Samples one side of a surface at its Greville abscissae refined by k values between
 // neighbours, within the range: point, uv and unit normal per sample.

@@ -62,6 +62,21 @@ NurbsSurf *skinArcs(CMessPunktArray &path, CMessPunktArray &onA, CMessPunktArray
     return skin;
 }
 
+// Traces the intersection of S1 and S2 (offset by *offset when given) with the step
+// min(|r| / stepDivisor, stepCap), at least 1e-4, and the corrector tolerance
+// max(|r| / 100, tolFloor), then thins the path with reduceTolerance and reports the
+// counts.  Answers whether the path closed.
+bool traceAndThin(NurbsSurf *S1, NurbsSurf *S2, double r, double stepDivisor, double stepCap, double tolFloor,
+                  const Vector *start, double *offset, int maxCount, double reduceTolerance, const char *ending,
+                  CMessPunktArray &path, CMessPunktArray &onA, CMessPunktArray &onB, IntArray &kept) {
+    const double step = std::max(std::min(std::fabs(r) / stepDivisor, stepCap), 1e-4);
+    const double tol = std::max(std::fabs(r) / 100.0, tolFloor);
+    const bool closed = traceSurfaceIntersection(S1, S2, &path, tol, step, start, &onA, &onB, offset, maxCount) == 1;
+    keptPathPoints(path, reduceTolerance, closed, kept);
+    std::cout << "blend surface: reduced from " << path.count << " to " << kept.count << ending << std::endl;
+    return closed;
+}
+
 void appendTrimmingCurves(ZQ::Array<NurbsSurf *> *uvCurves, NurbsSurf *A, NurbsSurf *B, bool closed,
                           CMessPunktArray &onA, CMessPunktArray &onB) {
     if (!uvCurves)
@@ -144,17 +159,10 @@ NurbsSurf *rollingBlendSurface(NurbsSurf *A, NurbsSurf *B, double r, bool ration
                                ZQ::Array<NurbsSurf *> *uvCurves) {
     NurbsSurf *OA = offsetGeometry(A, r);
     NurbsSurf *OB = offsetGeometry(B, r);
-    double step = std::min(std::fabs(r) / 10.0, 0.33);
-    if (step < 1e-4)
-        step = 1e-4;
-    const double tol = std::max(std::fabs(r) / 100.0, 1e-12);
-
     CMessPunktArray path, onA, onB;
-    const int traced = traceSurfaceIntersection(OA, OB, &path, tol, step, nullptr, &onA, &onB, nullptr, 2500);
-    const bool closed = traced == 1;
     IntArray kept;
-    keptPathPoints(path, tolerance, closed, kept);
-    std::cout << "blend surface: reduced from " << path.count << " to " << kept.count << " points" << std::endl;
+    const bool closed = traceAndThin(OA, OB, r, 10.0, 0.33, 1e-12, nullptr, nullptr, 2500, tolerance, " points",
+                                     path, onA, onB, kept);
 
     // Refine each kept ball position on A and B themselves; a failed position leaves the
     // list and the next one moves into its place.
@@ -193,17 +201,10 @@ NurbsSurf *rollingBlendSurfaceByOffsetTrace(NurbsSurf *A, NurbsSurf *B, double r
         if (s->vKnots)
             s->setDomain(1, Interval(s->vKnots->ustart, s->vKnots->uend));
     }
-    double step = std::min(std::fabs(r) / 5.0, 3.3e9);
-    if (step < 1e-4)
-        step = 1e-4;
-    const double tol = std::max(std::fabs(r) / 100.0, 1e-8);
-
     CMessPunktArray path, onA, onB;
-    const int traced = traceSurfaceIntersection(A, B, &path, tol, step, start, &onA, &onB, offset, 10101);
-    const bool closed = traced == 1;
     IntArray kept;
-    keptPathPoints(path, 0.025, closed, kept);
-    std::cout << "blend surface: reduced from " << path.count << " to " << kept.count << " points." << std::endl;
+    const bool closed = traceAndThin(A, B, r, 5.0, 3.3e9, 1e-8, start, offset, 10101, 0.025, " points.", path, onA,
+                                     onB, kept);
 
     NurbsSurf *skin = skinArcs(path, onA, onB, kept, rational, closed, {3, 2, 1});
     appendTrimmingCurves(uvCurves, A, B, closed, onA, onB);

@@ -43,4 +43,21 @@ inline double largestSeamAngle(NurbsSurf *a, NurbsSurf *b) {
     return worst;
 }
 
+// The central differences (step h) of value() with respect to every component of x, which
+// value reads; x is restored.
+template <class F>
+Vector centralDifferences(F value, Vector &x, double h = 1e-6) {
+    Vector out(x.n);
+    for (int k = 0; k < x.n; ++k) {
+        const double keep = x[k];
+        x[k] = keep + h;
+        const double fp = value();
+        x[k] = keep - h;
+        const double fm = value();
+        x[k] = keep;
+        out[k] = (fp - fm) / (2 * h);
+    }
+    return out;
+}
+
 }  // namespace g1_fixture

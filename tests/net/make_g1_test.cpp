@@ -120,16 +120,9 @@ TEST(MakeG1, AnalyticGradientAgreesWithDifferences) {
     for (int k = 0; k < n; ++k)
         largest = std::max(largest, std::fabs(g[k]));
     ASSERT_GT(largest, 1e-4);
-    const double h = 1e-6;
-    for (int k = 0; k < n; ++k) {
-        const double keep = x[k];
-        x[k] = keep + h;
-        const double fp = problem.getfg(0, other, x, 0.0, d);
-        x[k] = keep - h;
-        const double fm = problem.getfg(0, other, x, 0.0, d);
-        x[k] = keep;
-        EXPECT_NEAR((fp - fm) / (2 * h), g[k], 1e-6 * largest + 1e-9) << k;
-    }
+    const Vector fd = g1_fixture::centralDifferences([&] { return problem.getfg(0, other, x, 0.0, d); }, x);
+    for (int k = 0; k < n; ++k)
+        EXPECT_NEAR(fd[k], g[k], 1e-6 * largest + 1e-9) << k;
 }
 
 // Two seams ending at the same corner of A reach its control point (1, 1) twice: one

@@ -231,16 +231,9 @@ TEST(MatchG1New, GradientAgreesWithCentralDifferences) {
         for (int k = 0; k < x.n; ++k)
             largest = std::max(largest, std::fabs(g[k]));
         ASSERT_GT(largest, 1e-4);
-        const double h = 1e-6;
-        for (int k = 0; k < x.n; ++k) {
-            const double keep = x[k];
-            x[k] = keep + h;
-            const double fp = m->evaluate(0, other, x, 0.0, d);
-            x[k] = keep - h;
-            const double fm = m->evaluate(0, other, x, 0.0, d);
-            x[k] = keep;
-            EXPECT_NEAR((fp - fm) / (2 * h), g[k], 1e-6 * largest + 1e-9) << k;
-        }
+        const Vector fd = g1_fixture::centralDifferences([&] { return m->evaluate(0, other, x, 0.0, d); }, x);
+        for (int k = 0; k < x.n; ++k)
+            EXPECT_NEAR(fd[k], g[k], 1e-6 * largest + 1e-9) << k;
     }
 }
 

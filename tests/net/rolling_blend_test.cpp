@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "g1_fixture.h"
 #include "numerics/numeric_helpers.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
@@ -131,17 +132,9 @@ TEST(RollingBlend, MatchBlendRadiusGradient) {
         EXPECT_GT(f, 0.0);
         EXPECT_EQ(problem.evaluations, 1);
         EXPECT_EQ(problem.gradients, 1);
-        const double h = 1e-6;
-        for (int k = 0; k < 4; ++k) {
-            const double keep = x[k];
-            x[k] = keep + h;
-            const double fp = problem.evaluate(0, other, x, 0.0, d);
-            x[k] = keep - h;
-            const double fm = problem.evaluate(0, other, x, 0.0, d);
-            x[k] = keep;
-            const double fd = (fp - fm) / (2 * h);
-            EXPECT_NEAR(fd, g[k], 1e-6 * std::max(1.0, std::fabs(g[k]))) << k;
-        }
+        const Vector fd = g1_fixture::centralDifferences([&] { return problem.evaluate(0, other, x, 0.0, d); }, x);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(fd[k], g[k], 1e-6 * std::max(1.0, std::fabs(g[k]))) << k;
         EXPECT_EQ(problem.gradients, 1);
         // The ball centre is the midpoint of the two offset points.
         problem.evaluate(0, other, x, 0.0, d);
