@@ -7,6 +7,7 @@
 #include "numerics/rbf_interpolation.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/parametric_geometry.h"
 
 namespace TARVO_SKIN {
 
@@ -22,8 +23,12 @@ bool topoVertexApart(const CVertex<double, 3> &a, const CVertex<double, 3> &b)
 
 // --- vertices ----------------------------------------------------------------------------------
 
+std::atomic<long long> nextTopoVertexSerial(1);
+
 CTopoV::CTopoV(const CVertex<double, 3> &p)
-    : CVertex<double, 3>(p), hasSecondUV(false), neighbours(), u(-1.0), v(-1.0), secondU(0.0), secondV(0.0)
+    : CVertex<double, 3>(p),
+      serial(nextTopoVertexSerial.fetch_add(1)),
+      hasSecondUV(false), neighbours(), u(-1.0), v(-1.0), secondU(0.0), secondV(0.0)
 {
 }
 
@@ -31,6 +36,7 @@ CTopoV::CTopoV(const Vector &p) : CTopoV(CVertex<double, 3>(p[0], p[1], p[2])) {
 
 CTopoV::CTopoV(const CTopoV &o)
     : CVertex<double, 3>(o),
+      serial(nextTopoVertexSerial.fetch_add(1)),
       hasSecondUV(o.hasSecondUV),
       neighbours(o.neighbours),
       u(o.u),
@@ -49,6 +55,13 @@ void CTopoV::addNeighbour(CTopoV *other, CParametricGeometry *curve)
 
 CTopoV *copyTopoV(const CTopoV &vertex) { return new CTopoV(vertex); }
 
+bool lessBySerial(CTopoV *const &a, CTopoV *const &b)
+{
+    if (!a || !b)
+        return !a && b;
+    return a->serial < b->serial;
+}
+
 CPointOnCurveAndVertex::CPointOnCurveAndVertex(CParametricGeometry *c, double t, CTopoV *v)
     : CPointOnCurve(c, t), vertex(v)
 {
@@ -57,7 +70,7 @@ CPointOnCurveAndVertex::CPointOnCurveAndVertex(CParametricGeometry *c, double t,
 bool pointOnCurveLess(const CPointOnCurveAndVertex &a, const CPointOnCurveAndVertex &b)
 {
     if (a.curve != b.curve)
-        return ::lessPointer(a.curve, b.curve);
+        return CGeoObject::lessByCreation(a.curve, b.curve);
     return a.parameter < b.parameter;
 }
 
@@ -82,8 +95,8 @@ CSkinTopology::CHalfEdge::CHalfEdge(CTopoV *endVertex, CParametricGeometry *piec
 bool CSkinTopology::CHalfEdge::operator<(const CHalfEdge &other) const
 {
     if (end != other.end)
-        return ::lessPointer(end, other.end);
-    return ::lessPointer(curve, other.curve);
+        return lessBySerial(end, other.end);
+    return CGeoObject::lessByCreation(curve, other.curve);
 }
 
 void CSkinTopology::CHalfEdge::setPartner(CHalfEdge *other)
@@ -330,7 +343,7 @@ ZQ::List<CTopoV *> CSkinTopology::allVertices() const
 {
     ZQ::List<CTopoV *> out;
     appendHalfEdgeVertices(halfEdges.items, halfEdges.count, out);
-    out.sortUnique(&::lessPointer<CTopoV>);
+    out.sortUnique(&lessBySerial);
     return out;
 }
 

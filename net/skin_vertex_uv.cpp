@@ -159,7 +159,7 @@ bool completeLoopUV(const HalfEdgeList &loop)
             temporaries.append(t);
         }
     }
-    vertices.sortUnique(&::lessPointer<CTopoV>);
+    vertices.sortUnique(&lessBySerial);
     const bool result = interpolateMissingUV(vertices);
     temporaries.deleteAll();
     return result;
@@ -169,7 +169,7 @@ int unsetVertexCount(const HalfEdgeList &loop)
 {
     ZQ::List<CTopoV *> vertices;
     appendHalfEdgeVertices(loop.items, loop.count, vertices);
-    vertices.sortUnique(&::lessPointer<CTopoV>);
+    vertices.sortUnique(&lessBySerial);
     int unset = 0;
     for (int i = 0; i < vertices.count; ++i)
         if (!vertices.items[i]->hasUV())
