@@ -1,5 +1,6 @@
 // Deformation by a mesh map: the linear mapping of a source onto a target of another topology
 // from one seed pair, and the thin-plate radial-basis deformation of the map's displacements.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <fstream>
@@ -46,6 +47,30 @@ void writeDebugStl(CFlatMesh *mesh, const char *path)
     const std::string file = Platform::debugFilePath(path);
     if (!file.empty())
         mesh->writeBinaryStl(file.c_str(), nullptr, -1);
+}
+
+// Drops the facets none of whose corners can lie within `reach` of the point (their bounding
+// spheres are farther away): a partner candidate beyond that reach is never accepted, so the
+// nearest acceptable candidate is the same with or without them. Facets without a bound stay.
+void keepFacetsNear(Mesh::CBaseMesh &mesh, ZQ::List<int> &facets, const CVertex<float, 3> &point, double reach)
+{
+    const double slack = reach * (1.0 + 1e-6) + 1e-6;
+    int kept = 0;
+    for (int i = 0; i < facets.count; ++i) {
+        const Mesh::CBaseMesh::CFacetBound *bound = mesh.currentFacetBound(facets[i]);
+        if (bound && !std::isnan(bound->radius)) {
+            double d2 = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const double d = double(bound->centre[k]) - double(point[k]);
+                d2 += d * d;
+            }
+            const double limit = slack + double(bound->radius);
+            if (d2 > limit * limit)
+                continue;
+        }
+        facets[kept++] = facets[i];
+    }
+    facets.truncate(kept);
 }
 
 }  // namespace
@@ -105,6 +130,7 @@ void CMeshMap::linearMap(MapSeed seed)
             predicted = p + e;
             facets.truncate(0);
             target->getCentroidsNearLine(p, u, facets, 2.0);
+            keepFacetsNear(*target, facets, predicted, std::max(0.001, 3.0 * len));
             getPolygonVertices(*target, facets, candidates);
             float best = FLT_MAX;
             int partner = -1;

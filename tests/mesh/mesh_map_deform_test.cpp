@@ -19,13 +19,12 @@
 #include "tests/mesh/mesh_map_fixtures.h"
 
 using mapfixture::buildSheet;
+using mapfixture::contains;
 using mapfixture::copyMesh;
 using mapfixture::permutation;
 using testsupport::captureStdout;
 
 namespace {
-
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 int countOf(const std::string &text, const std::string &part)
 {

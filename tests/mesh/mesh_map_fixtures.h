@@ -3,12 +3,15 @@
 // have varied valences, and copies of a mesh renumbered, reordered or reversed.
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "mesh/flat_mesh.h"
 #include "tests/mesh/mesh_test_helpers.h"
 
 namespace mapfixture {
+
+inline bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 // A small deterministic generator (no library shuffle, so every platform draws the same).
 struct Lcg {

@@ -14,13 +14,12 @@
 #include "tests/mesh/mesh_map_fixtures.h"
 
 using mapfixture::buildSheet;
+using mapfixture::contains;
 using mapfixture::copyMesh;
 using mapfixture::permutation;
 using testsupport::captureStdout;
 
 namespace {
-
-bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 // What the builder printed, without the timing lines of the derived data.
 std::string builderOutput(const std::string &out)

@@ -61,17 +61,36 @@ void buildDisc(CFlatMesh &mesh, int rings, int segments)
     mesh.computeBoundingBox();
 }
 
-}  // namespace
-
-TEST(WholeMeshFit, FourCorneredPatchHasANiceBoundary)
-{
+// A mesh and the side curves found around it (deleted with the fixture).
+class WholeMeshFit : public ::testing::Test {
+protected:
     sectionfixture::MergeToleranceGuard guard;
     CFlatMesh mesh;
-    buildCylinderPatch(mesh, 16, 12);
     ZQ::Array<NurbsSurf *> sides;
     bool nice = false;
+
+    ~WholeMeshFit() override { clearSides(); }
+
+    void findSides(int offsetPercent, NurbsSurf **boundary)
+    {
+        clearSides();
+        captureStdout([&] { findBoundarySides(sides, &mesh, 20, &nice, offsetPercent, boundary); });
+    }
+    void clearSides()
+    {
+        for (int i = 0; i < sides.count; ++i)
+            delete sides[i];
+        sides.count = 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(WholeMeshFit, FourCorneredPatchHasANiceBoundary)
+{
+    buildCylinderPatch(mesh, 16, 12);
     NurbsSurf *boundary = nullptr;
-    captureStdout([&] { findBoundarySides(sides, &mesh, 20, &nice, 0, &boundary); });
+    findSides(0, &boundary);
     ASSERT_EQ(sides.count, 4);
     EXPECT_TRUE(nice);
     ASSERT_NE(boundary, nullptr);
@@ -81,8 +100,6 @@ TEST(WholeMeshFit, FourCorneredPatchHasANiceBoundary)
         const Vector next = sides[(s + 1) % 4]->cartesianControlPointValue(0, 0);
         EXPECT_NEAR(norm(vectorDifference(end, next)), 0.0, 1e-6) << s;
     }
-    for (int s = 0; s < 4; ++s)
-        delete sides[s];
     delete boundary;
 
     double deviation = 99.0;
@@ -97,14 +114,11 @@ TEST(WholeMeshFit, FourCorneredPatchHasANiceBoundary)
     EXPECT_LE(deviation, 0.01);
 }
 
-TEST(WholeMeshFit, DiscTakesTheDrapedQuadrilateral)
+TEST_F(WholeMeshFit, DiscTakesTheDrapedQuadrilateral)
 {
-    sectionfixture::MergeToleranceGuard guard;
-    CFlatMesh mesh;
     buildDisc(mesh, 6, 32);
-    ZQ::Array<NurbsSurf *> sides;
-    bool nice = true;
-    captureStdout([&] { findBoundarySides(sides, &mesh, 20, &nice, 0, nullptr); });
+    nice = true;
+    findSides(0, nullptr);
     ASSERT_EQ(sides.count, 4);
     EXPECT_FALSE(nice);
     for (int s = 0; s < 4; ++s) {
@@ -122,15 +136,18 @@ TEST(WholeMeshFit, DiscTakesTheDrapedQuadrilateral)
             EXPECT_NEAR(p[2], expected, 0.1) << "on the mesh: " << s << "," << m << " r=" << r;
         }
         EXPECT_LT(nearest, 5.2) << "the side touches the rim: " << s;
-        delete sides[s];
     }
 
-    // An offset quadrilateral reaches beyond the disc: its corners fall back to boundary hits.
-    ZQ::Array<NurbsSurf *> offset;
-    captureStdout([&] { findBoundarySides(offset, &mesh, 20, nullptr, 10, nullptr); });
-    ASSERT_EQ(offset.count, 4);
+    // An offset quadrilateral reaches farther beyond the rim.
+    findSides(10, nullptr);
+    ASSERT_EQ(sides.count, 4);
+    double nearest = 1e9;
     for (int s = 0; s < 4; ++s)
-        delete offset[s];
+        for (int m = 0; m < 20; ++m) {
+            const Vector p = sides[s]->cartesianControlPointValue(m, 0);
+            nearest = std::min(nearest, std::hypot(p[0], p[1]));
+        }
+    EXPECT_GT(nearest, 5.2);
 
     NurbsSurf *surface = nullptr;
     const std::string out = captureStdout([&] {
@@ -144,7 +161,7 @@ TEST(WholeMeshFit, DiscTakesTheDrapedQuadrilateral)
     delete surface;
 }
 
-TEST(WholeMeshFit, NothingToFit)
+TEST_F(WholeMeshFit, NothingToFit)
 {
     CFlatMesh points;
     meshtest::addPoint(points, 0, 0, 0);
@@ -155,11 +172,9 @@ TEST(WholeMeshFit, NothingToFit)
     EXPECT_EQ(fitSurfaceToWholeMesh(nullptr, 8, nullptr, false, 0.01, false, 3, nullptr, nullptr, 0), nullptr);
 
     // A closed mesh has no boundary curves: no sides.
-    CFlatMesh closed;
-    meshtest::buildOctahedron(closed);
-    ZQ::Array<NurbsSurf *> sides;
-    bool nice = true;
-    captureStdout([&] { findBoundarySides(sides, &closed, 20, &nice, 0, nullptr); });
+    meshtest::buildOctahedron(mesh);
+    nice = true;
+    findSides(0, nullptr);
     EXPECT_EQ(sides.count, 0);
     EXPECT_TRUE(nice) << "untouched without boundary curves";
 }
