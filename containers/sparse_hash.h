@@ -497,3 +497,43 @@ inline int countDistinctKeys(const tuple<int, 3> *keys, int n) {
             ++distinct;
     return distinct;
 }
+
+// Tunes the cell size of `hash` (its origin must be set) so that the n points fall into about
+// `target` occupied cells: starting from `start`, each pass counts the distinct cell keys l and
+// multiplies the size by sqrt(l / target), also on the pass that ends the tuning, which is the
+// first with |1 - l / target| <= tolerance; at most `passes` passes. Answers the final size; the
+// hash is left with that size and without cells. A target below 1 or no points leave the size.
+inline double tuneCellSizeToCount(CSparse3DHash<float *> &hash, float *const *points, int n, double target,
+                                  double tolerance, int passes, double start) {
+    double h = start;
+    if (n <= 0 || points == nullptr || !(target >= 1.0))
+        return h;
+    tuple<int, 3> *keys = new tuple<int, 3>[n];
+    for (int pass = 0; pass < passes; ++pass) {
+        hash.setCellSize(h);
+        hash.clear();
+        for (int i = 0; i < n; ++i)
+            hash.cellIndex(points[i], keys[i][0], keys[i][1], keys[i][2]);
+        sortKeys(keys, n, nullptr);
+        const double q = double(countDistinctKeys(keys, n)) / target;
+        h *= std::sqrt(q);
+        if (std::fabs(1.0 - q) <= tolerance)
+            break;
+    }
+    delete[] keys;
+    hash.clear();
+    hash.setCellSize(h);
+    return h;
+}
+
+// The point of a cell nearest to the centroid of the cell's points (the first of equals), the
+// cell's first point when that search finds none; null for an empty cell.
+inline float *cellRepresentative(C3DHashCell<ZQ::List<float *>, float *> &cell) {
+    if (cell.m_list.count < 1)
+        return nullptr;
+    const CVertex<double, 3> &c = cell.centroid();
+    float centre[3] = {float(c.coords[0]), float(c.coords[1]), float(c.coords[2])};
+    int at = -1;
+    double d2 = 0.0;
+    return cell.findNearest(centre, at, d2) ? cell.m_list.items[at] : cell.m_list.items[0];
+}

@@ -34,61 +34,6 @@ void dumpObject(const char *path, CGeoObject *object, bool append)
         writeObjectToFile(file.c_str(), object, append);
 }
 
-// Stage 1: samples along the open boundary, no wider apart than the rms of its edge lengths.
-void sampleBoundary(Mesh::CBaseMesh &mesh, ZQ::List<CBoundaryPoint> &samples, CStatistics &stats)
-{
-    if (mesh.polygonEdges.count == 0)
-        mesh.buildPolygonEdges();
-    stats = mesh.getEdgeLengthStatistics();
-    if (mesh.polygonEdges.count > 0) {
-        stats.reset();
-        for (int e = 0; e < mesh.polygonEdges.count; ++e) {
-            const Mesh::CBaseMesh::CPolygonEdge &edge = mesh.polygonEdges.items[e];
-            if (edge.polygon >= 0 && edge.other < 0)
-                stats.add(edge.length);
-        }
-        const double rms = stats.rms();
-        CVertex<float, 3> P0, P1;
-        for (int e = 0; e < mesh.polygonEdges.count; ++e) {
-            const Mesh::CBaseMesh::CPolygonEdge &edge = mesh.polygonEdges.items[e];
-            if (!(edge.polygon >= 0 && edge.other < 0))
-                continue;
-            mesh.getVertex(edge.from, P0);
-            mesh.getVertex(edge.to, P1);
-            const double L = edge.length;
-            const int n = L > rms ? int(std::ceil(L / rms)) : 0;
-            CBoundaryPoint s;
-            s.edge = e;
-            for (int k = 0; k < 3; ++k)
-                s[k] = P0[k];
-            s.t = 0.0;
-            samples.append(s);
-            for (int k = 0; k < 3; ++k)
-                s[k] = P1[k];
-            s.t = 1.0;
-            samples.append(s);
-            for (int i = 1; i <= n; ++i) {
-                const double t = double(i) / (n + 1);
-                for (int k = 0; k < 3; ++k)
-                    s[k] = float((1.0 - t) * P0[k] + t * P1[k]);
-                s.t = t;
-                samples.append(s);
-            }
-        }
-    }
-    if (samples.count == 0 && mesh.polygonEdges.count == 0) {
-        CVertex<float, 3> v;
-        for (int i = 0; i < mesh.getVertexCount(); ++i) {
-            if (!mesh.getVertex(i, v))
-                continue;
-            CBoundaryPoint s;
-            for (int k = 0; k < 3; ++k)
-                s[k] = v[k];
-            samples.append(s);
-        }
-    }
-}
-
 // Stage 2: the least-squares plane of the samples.
 void boundaryPlane(const ZQ::List<CBoundaryPoint> &samples, Vector &origin, Vector &normal)
 {
@@ -152,6 +97,60 @@ void writeRibbon(Mesh::CBaseMesh &mesh, ZQ::List<CBoundaryPoint> &samples, CMess
 
 }  // namespace
 
+void sampleMeshBoundary(Mesh::CBaseMesh &mesh, ZQ::List<CBoundaryPoint> &samples, CStatistics &stats)
+{
+    if (mesh.polygonEdges.count == 0)
+        mesh.buildPolygonEdges();
+    stats = mesh.getEdgeLengthStatistics();
+    if (mesh.polygonEdges.count > 0) {
+        stats.reset();
+        for (int e = 0; e < mesh.polygonEdges.count; ++e) {
+            const Mesh::CBaseMesh::CPolygonEdge &edge = mesh.polygonEdges.items[e];
+            if (edge.polygon >= 0 && edge.other < 0)
+                stats.add(edge.length);
+        }
+        const double rms = stats.rms();
+        CVertex<float, 3> P0, P1;
+        for (int e = 0; e < mesh.polygonEdges.count; ++e) {
+            const Mesh::CBaseMesh::CPolygonEdge &edge = mesh.polygonEdges.items[e];
+            if (!(edge.polygon >= 0 && edge.other < 0))
+                continue;
+            mesh.getVertex(edge.from, P0);
+            mesh.getVertex(edge.to, P1);
+            const double L = edge.length;
+            const int n = L > rms ? int(std::ceil(L / rms)) : 0;
+            CBoundaryPoint s;
+            s.edge = e;
+            for (int k = 0; k < 3; ++k)
+                s[k] = P0[k];
+            s.t = 0.0;
+            samples.append(s);
+            for (int k = 0; k < 3; ++k)
+                s[k] = P1[k];
+            s.t = 1.0;
+            samples.append(s);
+            for (int i = 1; i <= n; ++i) {
+                const double t = double(i) / (n + 1);
+                for (int k = 0; k < 3; ++k)
+                    s[k] = float((1.0 - t) * P0[k] + t * P1[k]);
+                s.t = t;
+                samples.append(s);
+            }
+        }
+    }
+    if (samples.count == 0 && mesh.polygonEdges.count == 0) {
+        CVertex<float, 3> v;
+        for (int i = 0; i < mesh.getVertexCount(); ++i) {
+            if (!mesh.getVertex(i, v))
+                continue;
+            CBoundaryPoint s;
+            for (int k = 0; k < 3; ++k)
+                s[k] = v[k];
+            samples.append(s);
+        }
+    }
+}
+
 bool findFourBoundaryCurves(Mesh::CBaseMesh *mesh, ZQ::Array<CParametricGeometry *> &curves, bool useCorners,
                             Vector *planeOrigin, Vector *planeNormal, NurbsSurf **boundaryCurve, bool *cornersUsed,
                             int enlargePercent)
@@ -163,7 +162,7 @@ bool findFourBoundaryCurves(Mesh::CBaseMesh *mesh, ZQ::Array<CParametricGeometry
 
     ZQ::List<CBoundaryPoint> samples;
     CStatistics stats;
-    sampleBoundary(*mesh, samples, stats);
+    sampleMeshBoundary(*mesh, samples, stats);
     Vector origin, normal;
     boundaryPlane(samples, origin, normal);
     if (planeOrigin)

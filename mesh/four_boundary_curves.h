@@ -10,9 +10,11 @@
 // along it), written through platform/debug_file.h.
 
 #include "containers/array.h"
+#include "containers/list.h"
 #include "containers/vector.h"
 #include "containers/vertex.h"
 #include "mesh/base_mesh.h"
+#include "numerics/statistics.h"
 
 class CParametricGeometry;
 class NurbsSurf;
@@ -43,6 +45,14 @@ public:
     }
     virtual ~CBoundaryPoint() {}
 };
+
+// Samples along the open boundary of the mesh (building its polygon edges when missing), appended
+// to `samples`: for every boundary record in list order its two end vertices (t 0 and 1), then k
+// inner points at t = l / (k + 1), k = ceil(length / r) for an edge longer than r, else 0, r the
+// rms of the boundary edge lengths. `stats` receives those lengths (the mesh's edge-length
+// statistics when it has no polygon edges). A mesh without polygon edges gives one sample per
+// vertex.
+void sampleMeshBoundary(Mesh::CBaseMesh &mesh, ZQ::List<CBoundaryPoint> &samples, CStatistics &stats);
 
 // Appends the four curves to `curves` (the caller owns them); true when the array then holds
 // exactly four entries. planeOrigin and planeNormal (may be null) receive the boundary plane,

@@ -12,7 +12,8 @@ StereoDirection *planeFitDirection = nullptr;
 // ---------------------------------------------------------------------------
 // Stereographic direction record
 
-StereoDirection::StereoDirection() : a(0.0), b(0.0), q(0.0), firstFlag(1), zeroStepFlag(1) {
+StereoDirection::StereoDirection()
+    : a(0.0), b(0.0), q(0.0), firstFlag(1), zeroStepFlag(1), sign(1), switchAllowed(true) {
     initDirectionVector(*this);
 }
 
@@ -25,6 +26,25 @@ void initDirectionVector(StereoDirection &rec) {
     rec.c[2] = 1.0;
     rec.firstFlag = 1;
     rec.zeroStepFlag = 1;
+    rec.sign = 1;
+    rec.switchAllowed = true;
+}
+
+void StereoDirection::setDirection(const Vector &d) {
+    if (std::fabs(d[2] - c[2]) < 1e-12 && switchAllowed) {
+        if (sign == 1) {
+            c[2] = -1.0;
+            e[2] = 1.0;
+            sign = -1;
+        } else {
+            c[2] = 1.0;
+            e[2] = -1.0;
+            sign = 1;
+        }
+    }
+    const double t = -c[2] / (d[2] - c[2]);
+    a = c[0] + (d[0] - c[0]) * t;
+    b = c[1] + (d[1] - c[1]) * t;
 }
 
 void destroyPlaneFitRecord(StereoDirection &rec) {

@@ -23,13 +23,20 @@ struct StereoDirection {
     Vector c;          // the pole (0, 0, 1)
     int firstFlag;     // 1 after construction
     int zeroStepFlag;  // stereoPlaneObjective: 1 when its step was below 1e-16 in magnitude, else 0
+    int sign;           // 1 while the pole is (0, 0, 1), -1 while it is (0, 0, -1)
+    bool switchAllowed; // whether setDirection may move the pole
 
     // As initDirectionVector.
     StereoDirection();
+
+    // Sets (a, b) to the coordinates of the unit direction d (3 components). A direction at the
+    // pole itself (|d.z - pole z| < 1e-12) first moves the pole to the other end of the z axis
+    // when switchAllowed (e[2] follows: -pole z), so that every direction has coordinates.
+    void setDirection(const Vector &d);
 };
 
 // The record's constructor: e gets three components with e[2] = -1, c = (0, 0, 1),
-// both flags 1; a, b and q are left for the owner to set.
+// both flags 1, sign 1, switchAllowed true; a, b and q are left for the owner to set.
 void initDirectionVector(StereoDirection &rec);
 // Releases the record's two Vectors.
 void destroyPlaneFitRecord(StereoDirection &rec);

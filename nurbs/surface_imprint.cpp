@@ -86,33 +86,14 @@ bool reducePointsByHash(ZQ::List<Vector> points, int target, ZQ::List<int> &sele
     }
     CSparse3DHash<float *> hash;
     hash.m_origin = triples[0];
-    double h = 10.0;
-    std::vector<tuple<int, 3>> keys(n);
-    for (int trial = 0; trial < 13; ++trial) {
-        hash.setCellSize(h);
-        hash.clear();
-        for (int i = 0; i < n; ++i) hash.cellIndex(triples[i], keys[i][0], keys[i][1], keys[i][2]);
-        sortKeys(keys.data(), n, nullptr);
-        const int d = countDistinctKeys(keys.data(), n);
-        const double q = double(d) / target;
-        const bool again = std::fabs(1.0 - q) > 0.2;
-        h *= std::sqrt(q);
-        if (!again) break;
-    }
-    hash.clear();
-    hash.setCellSize(h);
+    tuneCellSizeToCount(hash, triples.data(), n, target, 0.2, 13, 10.0);
     for (int i = 0; i < n; ++i) hash.insert(triples[i]);
 
     hash.resetCellIteration();
     const float *first = buffer.data();
     for (auto *cell = hash.nextCell(); cell; cell = hash.nextCell()) {
-        if (cell->m_list.count < 1) continue;
-        float *candidate = cell->m_list.items[0];
-        const CVertex<double, 3> &c = cell->centroid();
-        float centre[3] = {float(c.coords[0]), float(c.coords[1]), float(c.coords[2])};
-        int at = -1;
-        double d2 = 0.0;
-        if (cell->findNearest(centre, at, d2)) candidate = cell->m_list.items[at];
+        float *candidate = cellRepresentative(*cell);
+        if (!candidate) continue;
         const long position = long(candidate - first) / 3;
         if (position < 0 || position >= n) {
             std::cout << "pointer computations are wrong" << std::endl;

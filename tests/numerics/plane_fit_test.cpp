@@ -383,3 +383,43 @@ TEST_F(PlaneObjectives, MinimizingRecoversAnExactPlane) {
 }
 
 }  // namespace
+
+TEST(StereoDirection, SetDirectionRoundTripsAndSwitchesThePoleAtThePole) {
+    // Away from the pole: the coordinates give the direction back.
+    StereoDirection rec;
+    EXPECT_EQ(rec.sign, 1);
+    EXPECT_TRUE(rec.switchAllowed);
+    const double directions[][3] = {{0, 0, -1}, {1, 0, 0}, {0.6, -0.48, 0.64}, {-0.36, 0.48, -0.8}};
+    for (const auto &d : directions) {
+        rec.setDirection(Vector(d[0], d[1], d[2]));
+        EXPECT_EQ(rec.sign, 1);
+        Vector n, dnda, dndb;
+        planeFrameFromCoefficients(rec, n, dnda, dndb);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(n[k], d[k], 1e-12) << d[0] << "," << d[1] << "," << d[2];
+    }
+    // At the pole (0, 0, 1) the pole moves to (0, 0, -1): a = b = 0 there, and the chart's
+    // evaluation follows the new pole.
+    rec.setDirection(Vector(0.0, 0.0, 1.0));
+    EXPECT_EQ(rec.sign, -1);
+    EXPECT_EQ(rec.c[2], -1.0);
+    EXPECT_EQ(rec.e[2], 1.0);
+    EXPECT_EQ(rec.a, 0.0);
+    EXPECT_EQ(rec.b, 0.0);
+    Vector n, dnda, dndb;
+    planeFrameFromCoefficients(rec, n, dnda, dndb);
+    EXPECT_DOUBLE_EQ(n[2], 1.0);
+    rec.setDirection(Vector(0.0, 0.8, 0.6));
+    planeFrameFromCoefficients(rec, n, dnda, dndb);
+    EXPECT_NEAR(n[1], 0.8, 1e-12);
+    EXPECT_NEAR(n[2], 0.6, 1e-12);
+    // And back at the other pole.
+    rec.setDirection(Vector(0.0, 0.0, -1.0));
+    EXPECT_EQ(rec.sign, 1);
+    EXPECT_EQ(rec.c[2], 1.0);
+    // Without permission the pole stays.
+    rec.switchAllowed = false;
+    rec.setDirection(Vector(0.0, 0.0, -1.0));
+    EXPECT_EQ(rec.sign, 1);
+    EXPECT_EQ(rec.a, 0.0);
+}

@@ -1,0 +1,180 @@
+// One surface fitted to a whole four-sided mesh patch: the side curves from four boundary corners
+// or from a draped quadrilateral, and the fit within them.
+
+#include "net/whole_mesh_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "containers/array.h"
+#include "mesh/flat_mesh.h"
+#include "nurbs/nurbs_surf.h"
+#include "support/stdout_capture.h"
+#include "tests/mesh/mesh_test_helpers.h"
+#include "tests/mesh/section_fixtures.h"
+
+using testsupport::captureStdout;
+
+namespace {
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+// A quarter of a cylinder of radius 5 about the y axis, 6 long, in triangles facing outwards.
+void buildCylinderPatch(CFlatMesh &mesh, int nu, int nv)
+{
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i) {
+            const double a = -M_PI / 4 + (M_PI / 2) * i / nu;
+            meshtest::addPoint(mesh, float(5 * std::sin(a)), float(6.0 * j / nv), float(5 * std::cos(a)));
+        }
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) {
+            const int a = j * (nu + 1) + i, b = a + 1, c = a + nu + 2, d = a + nu + 1;
+            meshtest::addFace(mesh, {a, b, c});
+            meshtest::addFace(mesh, {a, c, d});
+        }
+    mesh.computeBoundingBox();
+}
+
+// A shallow bowl over the disc of radius 5, z = 0.05 r^2: rings of triangles around the centre,
+// facing +z.
+void buildDisc(CFlatMesh &mesh, int rings, int segments)
+{
+    meshtest::addPoint(mesh, 0, 0, 0);
+    for (int r = 1; r <= rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const double a = 2 * M_PI * s / segments, rad = 5.0 * r / rings;
+            meshtest::addPoint(mesh, float(rad * std::cos(a)), float(rad * std::sin(a)), float(0.05 * rad * rad));
+        }
+    auto at = [segments](int r, int s) { return r == 0 ? 0 : 1 + (r - 1) * segments + (s % segments); };
+    for (int s = 0; s < segments; ++s)
+        meshtest::addFace(mesh, {0, at(1, s), at(1, s + 1)});
+    for (int r = 1; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            meshtest::addFace(mesh, {at(r, s), at(r + 1, s), at(r + 1, s + 1)});
+            meshtest::addFace(mesh, {at(r, s), at(r + 1, s + 1), at(r, s + 1)});
+        }
+    mesh.computeBoundingBox();
+}
+
+// A mesh and the side curves found around it (deleted with the fixture).
+class WholeMeshFit : public ::testing::Test {
+protected:
+    sectionfixture::MergeToleranceGuard guard;
+    CFlatMesh mesh;
+    ZQ::Array<NurbsSurf *> sides;
+    bool nice = false;
+
+    ~WholeMeshFit() override { clearSides(); }
+
+    void findSides(int offsetPercent, NurbsSurf **boundary)
+    {
+        clearSides();
+        captureStdout([&] { findBoundarySides(sides, &mesh, 20, &nice, offsetPercent, boundary); });
+    }
+    void clearSides()
+    {
+        for (int i = 0; i < sides.count; ++i)
+            delete sides[i];
+        sides.count = 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(WholeMeshFit, FourCorneredPatchHasANiceBoundary)
+{
+    buildCylinderPatch(mesh, 16, 12);
+    NurbsSurf *boundary = nullptr;
+    findSides(0, &boundary);
+    ASSERT_EQ(sides.count, 4);
+    EXPECT_TRUE(nice);
+    ASSERT_NE(boundary, nullptr);
+    // The sides run from corner to corner around the patch.
+    for (int s = 0; s < 4; ++s) {
+        const Vector end = sides[s]->cartesianControlPointValue(sides[s]->nuCtrlPts() - 1, 0);
+        const Vector next = sides[(s + 1) % 4]->cartesianControlPointValue(0, 0);
+        EXPECT_NEAR(norm(vectorDifference(end, next)), 0.0, 1e-6) << s;
+    }
+    delete boundary;
+
+    double deviation = 99.0;
+    NurbsSurf *surface = nullptr;
+    const std::string out = captureStdout([&] {
+        surface = fitSurfaceToWholeMesh(&mesh, 0, nullptr, true, 0.01, true, 3, nullptr, &deviation, 0);
+    });
+    ASSERT_NE(surface, nullptr);
+    std::unique_ptr<NurbsSurf> owned(surface);
+    EXPECT_FALSE(contains(out, "keep_boundary")) << "a nice boundary keeps it";
+    EXPECT_GE(deviation, 0.0);
+    EXPECT_LE(deviation, 0.01);
+}
+
+TEST_F(WholeMeshFit, DiscTakesTheDrapedQuadrilateral)
+{
+    buildDisc(mesh, 6, 32);
+    nice = true;
+    findSides(0, nullptr);
+    ASSERT_EQ(sides.count, 4);
+    EXPECT_FALSE(nice);
+    for (int s = 0; s < 4; ++s) {
+        ASSERT_EQ(sides[s]->nuCtrlPts(), 20);
+        EXPECT_EQ(sides[s]->uKnots->p, 3);
+        // The quadrilateral surrounds the rim in its plane (z = 1.25); its points are dropped
+        // onto the bowl where they lie over it, else onto the plane of the nearest rim facet
+        // (which rises by about 0.46 per unit outwards).
+        double nearest = 1e9;
+        for (int m = 0; m < 20; ++m) {
+            const Vector p = sides[s]->cartesianControlPointValue(m, 0);
+            const double r = std::hypot(p[0], p[1]);
+            nearest = std::min(nearest, r);
+            const double expected = r <= 5.0 ? 0.05 * r * r : 1.25 + 0.46 * (r - 5.0);
+            EXPECT_NEAR(p[2], expected, 0.1) << "on the mesh: " << s << "," << m << " r=" << r;
+        }
+        EXPECT_LT(nearest, 5.2) << "the side touches the rim: " << s;
+    }
+
+    // An offset quadrilateral reaches farther beyond the rim.
+    findSides(10, nullptr);
+    ASSERT_EQ(sides.count, 4);
+    double nearest = 1e9;
+    for (int s = 0; s < 4; ++s)
+        for (int m = 0; m < 20; ++m) {
+            const Vector p = sides[s]->cartesianControlPointValue(m, 0);
+            nearest = std::min(nearest, std::hypot(p[0], p[1]));
+        }
+    EXPECT_GT(nearest, 5.2);
+
+    NurbsSurf *surface = nullptr;
+    const std::string out = captureStdout([&] {
+        surface = fitSurfaceToWholeMesh(&mesh, 8, nullptr, false, 0.01, true, 3, nullptr, nullptr, 0);
+    });
+    EXPECT_TRUE(contains(out, "Sorry, model does not contain a nice 4-corner boundary \n"
+                              "keep_boundary is an incompatible option, resetting to false\n"))
+        << out.substr(0, 2000);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(surface->isSurface());
+    delete surface;
+}
+
+TEST_F(WholeMeshFit, NothingToFit)
+{
+    CFlatMesh points;
+    meshtest::addPoint(points, 0, 0, 0);
+    meshtest::addPoint(points, 1, 0, 0);
+    meshtest::addPoint(points, 0, 1, 0);
+    EXPECT_EQ(fitSurfaceToWholeMesh(&points, 8, nullptr, false, 0.01, false, 3, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(points.centroidHash.cellCount(), 0) << "no hash built for a mesh without facets";
+    EXPECT_EQ(fitSurfaceToWholeMesh(nullptr, 8, nullptr, false, 0.01, false, 3, nullptr, nullptr, 0), nullptr);
+
+    // A closed mesh has no boundary curves: no sides.
+    meshtest::buildOctahedron(mesh);
+    nice = true;
+    findSides(0, nullptr);
+    EXPECT_EQ(sides.count, 0);
+    EXPECT_TRUE(nice) << "untouched without boundary curves";
+}
