@@ -60,3 +60,21 @@ void CMessPunktSubset::selectAll() {
         indices.items[i] = i;
     indices.count = n;
 }
+
+void CPointBlock::computeBoundingBox() {
+    min.resize(3);
+    max.resize(3);
+    for (int c = 0; c < 3; ++c) {
+        min[c] = 1e10;
+        max[c] = -1e10;
+    }
+    for (int k = 0; k < indices.count; ++k) {
+        const double *p = pointData(k);
+        for (int c = 0; c < 3; ++c) {
+            if (!(p[c] >= min[c]))
+                min[c] = p[c];
+            if (p[c] > max[c])
+                max[c] = p[c];
+        }
+    }
+}

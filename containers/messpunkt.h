@@ -75,8 +75,21 @@ public:
     Vector max;
 
     CPointBlock() : points(nullptr) {}
+    // An empty block over `coordinates` with an index buffer of `capacity` entries and empty
+    // corners.
+    explicit CPointBlock(Vector *coordinates, int capacity = 10) : indices(capacity), points(coordinates) {}
     // Releases the index buffer and the two corners, never the point Vector.
     ~CPointBlock() {}
+
+    CPointBlock(const CPointBlock &) = delete;
+    CPointBlock &operator=(const CPointBlock &) = delete;
+
+    int size() const { return indices.count; }
+
+    // Sets min and max to the bounds of the block's points: both get three components and
+    // start at (1e10, 1e10, 1e10) and (-1e10, -1e10, -1e10); min takes a coordinate that is
+    // not >= it, max one that is greater.  A block without entries keeps that inverted box.
+    void computeBoundingBox();
 
     // View of the point behind position i.
     Vector3d pointView(int i) const { return points->pointView(indices.items[i]); }

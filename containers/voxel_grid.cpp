@@ -290,12 +290,6 @@ void CVoxelGrid::draw() const {
 }
 
 std::ostream &operator<<(std::ostream &out, const CVoxelGrid &grid) {
-    for (int i = 0; i < grid.nx; ++i)
-        for (int j = 0; j < grid.ny; ++j)
-            for (int k = 0; k < grid.nz; ++k) {
-                const int count = grid.cellCount(i, j, k);
-                if (count != 0)
-                    out << "[" << i << "," << j << "," << k << "]=" << count << std::endl;
-            }
-    return out;
+    return writeCellCounts(out, grid.nx, grid.ny, grid.nz,
+                           [&grid](int i, int j, int k) { return grid.cellCount(i, j, k); });
 }

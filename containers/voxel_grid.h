@@ -14,6 +14,7 @@
 // constructor and is read-only afterwards.
 
 #include <iosfwd>
+#include <ostream>
 
 #include "containers/messpunkt.h"
 #include "containers/vector.h"
@@ -87,3 +88,18 @@ private:
 
 // For every non-empty cell, i outermost, then j, then k: "[i,j,k]=count" and a line end.
 std::ostream &operator<<(std::ostream &out, const CVoxelGrid &grid);
+
+// The text form shared by the point grids: for every cell (i, j, k) of an nx x ny x nz grid,
+// i outermost, then j, then k, whose count(i, j, k) is not 0, "[i,j,k]=" and the count (printed
+// as its own type) and a line end.
+template <class CountOf>
+std::ostream &writeCellCounts(std::ostream &out, int nx, int ny, int nz, CountOf count) {
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            for (int k = 0; k < nz; ++k) {
+                const auto n = count(i, j, k);
+                if (n != 0)
+                    out << "[" << i << "," << j << "," << k << "]=" << n << std::endl;
+            }
+    return out;
+}

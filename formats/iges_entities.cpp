@@ -355,12 +355,17 @@ void IGESistream::parseCompositeCurve(CIges102 *entry)
     }
 }
 
+int CIges106::tupleSize() const
+{
+    const int form = directory ? directory->form : 0;
+    return form == 1 ? 2 : form == 2 ? 3 : form == 3 ? 6 : 0;
+}
+
 void IGESistream::parseCopiousData(CIges106 *entry)
 {
     entry->IP = readInt(true);
     entry->N = readInt(true);
-    const int form = entry->directory ? entry->directory->form : 0;
-    const int tuple = form == 1 ? 2 : form == 2 ? 3 : form == 3 ? 6 : 0;
+    const int tuple = entry->tupleSize();
     if (tuple == 0)
         return;
     if (!countsUsable({entry->N}, "copious data") || !countFits((long long)entry->N * tuple, "copious data"))

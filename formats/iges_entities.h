@@ -47,6 +47,10 @@ public:
     double ZT;
 
     CIges106() : N(0), IP(0), ZT(0.0) {}
+
+    // Doubles per tuple by the form number of the directory entry: form 1 (pairs with a common
+    // z) 2, form 2 (triples) 3, form 3 (sextuples) 6, any other form (or no entry) 0.
+    int tupleSize() const;
 };
 
 // 110 line.  Owns its line curve.

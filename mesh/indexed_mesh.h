@@ -172,6 +172,10 @@ public:
     // vertex moved to fit the planes of its triangles better.
     void normalFilterSmooth(int passes);
 
+    // Files every vertex again at its current position, coincident vertices side by side, so
+    // that the hash's lookups find moved vertices; no vertex is dropped or copied.
+    void refileVertices();
+
 private:
     CMesh(const CMesh &) = delete;
     CMesh &operator=(const CMesh &) = delete;
@@ -180,9 +184,6 @@ private:
     // end at it (a vertex on no edge keeps none); freed again by deleteVertexEdgeLists.
     void buildVertexEdgeLists();
     void deleteVertexEdgeLists();
-    // Files every vertex again at its current position, coincident vertices side by side, so
-    // that the hash's lookups find moved vertices; no vertex is dropped or copied.
-    void refileVertices();
     // The curvature lines of render.
     void renderCurvatureLines();
     void renderFacets();

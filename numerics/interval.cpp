@@ -116,6 +116,19 @@ double CPlane::signedDistance(const Vector &p) const {
     return d;
 }
 
+int CPlane::intersectSegment(const CLineSegment &segment, double &t) const {
+    double num = 0.0, den = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        num += (origin.data[i] - segment.start.data[i]) * normal.data[i];
+        den += (segment.end.data[i] - segment.start.data[i]) * normal.data[i];
+    }
+    if (std::fabs(den) >= 1e-8) {
+        t = num / den;
+        return t - segment.t0 > -1e-8 && t - segment.t1 < 1e-8 ? 1 : 0;
+    }
+    return std::fabs(num) < 1e-8 ? 2 : 0;
+}
+
 Vector CPlane::project(const Vector &p) const {
     const double d = signedDistance(p);
     Vector r(p);

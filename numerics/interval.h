@@ -62,6 +62,22 @@ public:
     double distanceTo(const Vector &p) const;
 };
 
+// A segment from start (parameter 0) to end (parameter 1) with the parameter range [t0, t1]
+// that counts as on it.
+class CLineSegment {
+public:
+    Vector start;  // 3 components
+    Vector end;    // 3 components
+    double t0;
+    double t1;
+
+    CLineSegment(const Vector &start, const Vector &end, double t0, double t1)
+        : start(start), end(end), t0(t0), t1(t1) {}
+
+    // (1 - t) start + t end.
+    Vector pointAt(double t) const { return lerp(start, end, t); }
+};
+
 class CPlane {
 public:
     Vector origin;  // a point of the plane, 3 components
@@ -78,6 +94,10 @@ public:
     double signedDistance(const Vector &p) const;
     // The orthogonal projection of p onto the plane (count of p).
     Vector project(const Vector &p) const;
+    // Where the segment's line crosses the plane: 1 when at a parameter within [t0, t1] (1e-8
+    // slack; t receives it, and receives it also when it lies outside and 0 is answered), 2 when
+    // the whole segment lies in the plane (within 1e-8), 0 otherwise.
+    int intersectSegment(const CLineSegment &segment, double &t) const;
 };
 
 class CIndexedPlane : public CPlane {

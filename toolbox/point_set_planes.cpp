@@ -6,21 +6,7 @@
 #include "numerics/plane_fit.h"
 
 double resetBlockBox(CPointBlock &block) {
-    block.min.resize(3);
-    block.max.resize(3);
-    for (int c = 0; c < 3; ++c) {
-        block.min[c] = 1e10;
-        block.max[c] = -1e10;
-    }
-    for (int k = 0; k < block.indices.count; ++k) {
-        const double *p = block.pointData(k);
-        for (int c = 0; c < 3; ++c) {
-            if (!(p[c] >= block.min[c]))
-                block.min[c] = p[c];
-            if (p[c] > block.max[c])
-                block.max[c] = p[c];
-        }
-    }
+    block.computeBoundingBox();
     return norm(vectorDifference(block.max, block.min));
 }
 

@@ -9,9 +9,8 @@
 #include "containers/messpunkt.h"
 #include "numerics/interval.h"
 
-// Sets the block's box to the bounds of its points: min and max get three components,
-// start at (1e10, ...) and (-1e10, ...); min takes a coordinate that is not >= it, max
-// one that is greater.  Answers the box diagonal.
+// Sets the block's box to the bounds of its points (CPointBlock::computeBoundingBox) and
+// answers the box diagonal.
 double resetBlockBox(CPointBlock &block);
 
 // When the neighbourhood holds more than 5 points: fits a plane through them, anchors
