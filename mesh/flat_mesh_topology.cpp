@@ -2,7 +2,6 @@
 // legs, polygon and vertex normals, vertex rings).
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -21,53 +20,6 @@
 #include "nurbs/line_curve.h"
 
 // --- polygon edges -----------------------------------------------------------------------------
-
-namespace {
-
-// The records in the order of lessPolygonEdge, the sides of one edge in the order the quick sort
-// leaves them.  The sort runs over a compact key per record (the unordered vertex pair as one
-// 64-bit number, ordered as lessPolygonEdge orders the records) with the records' positions
-// beside it, making the same comparisons and exchanges as on the records themselves; the records
-// then move to their places along the cycles of the permutation.
-void sortPolygonEdges(Mesh::CBaseMesh::CPolygonEdge *records, int count)
-{
-    std::vector<std::uint64_t> keys(static_cast<std::size_t>(count));
-    std::vector<int> source(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        // Flipping the sign bit orders the signed vertex numbers as unsigned ones.
-        const std::uint32_t low = std::uint32_t(records[i].lowVertex()) ^ 0x80000000u;
-        const std::uint32_t high = std::uint32_t(records[i].highVertex()) ^ 0x80000000u;
-        keys[std::size_t(i)] = (std::uint64_t(low) << 32) | high;
-        source[std::size_t(i)] = i;
-    }
-    std::uint64_t *key = keys.data();
-    int *from = source.data();
-    auto less = [key](int x, int y) { return key[x] < key[y]; };
-    auto exchange = [key, from](int x, int y) {
-        std::swap(key[x], key[y]);
-        std::swap(from[x], from[y]);
-    };
-    ZQ::detail::quickSortRange(0, count - 1, less, exchange, 0, nullptr);
-    // Position i takes the record from source[i]; each cycle is walked once (done: source = -1).
-    for (int i = 0; i < count; ++i) {
-        if (from[i] < 0 || from[i] == i) {
-            from[i] = -1;
-            continue;
-        }
-        const Mesh::CBaseMesh::CPolygonEdge first = records[i];
-        int at = i;
-        while (from[at] != i) {
-            const int next = from[at];
-            records[at] = records[next];
-            from[at] = -1;
-            at = next;
-        }
-        records[at] = first;
-        from[at] = -1;
-    }
-}
-
-}  // namespace
 
 bool CFlatMesh::buildPolygonEdges() { return buildPolygonEdgeList(true); }
 
@@ -130,8 +82,11 @@ bool CFlatMesh::buildPolygonEdgeList(bool repairOrientation)
         std::cout << " nedges and eCount do not match!." << std::endl;
 
     // One sort by the unordered vertex pair puts the two sides of an edge next to each other.
-    if (edgeCount > 1)
-        sortPolygonEdges(records, edgeCount);
+    if (edgeCount > 1) {
+        auto less = [records](int x, int y) { return lessPolygonEdge(records[x], records[y]); };
+        auto exchange = [records](int x, int y) { ZQ::detail::exchangeValues(records[x], records[y]); };
+        ZQ::detail::quickSortRange(0, edgeCount - 1, less, exchange, 0, nullptr);
+    }
 
     std::ofstream trace;
     Platform::openDebugStream(trace, "c:/tmp/coedge-error.out");
