@@ -6,8 +6,12 @@
 // text is the same whatever the threads' timing.  The stream's formatting state (precision,
 // flags) stays shared: work that runs side by side must not change it.
 
+#include <iostream>
 #include <streambuf>
 #include <string>
+#include <vector>
+
+#include "platform/worker_pool.h"
 
 namespace Platform {
 
@@ -38,5 +42,24 @@ private:
 
     std::string *before;
 };
+
+// Runs task(k) for k = 0 .. blocks - 1 on the process's worker pool (block 0 on the calling
+// thread) and returns when all have returned; the std::cout text of each block is kept apart and
+// written in block order at the end, as if the blocks had run one after the other.
+template <class Task>
+void runBlocksInOrder(int blocks, Task &task)
+{
+    std::vector<std::string> texts(static_cast<std::size_t>(blocks > 0 ? blocks : 0));
+    {
+        CThreadOutputRouting routing;
+        auto block = [&task, &texts](int k) {
+            CThreadOutputCapture capture(texts[static_cast<std::size_t>(k)]);
+            task(k);
+        };
+        WorkerPool::process().run(blocks, block);
+    }
+    for (const std::string &text : texts)
+        std::cout << text;
+}
 
 }  // namespace Platform

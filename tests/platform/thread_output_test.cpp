@@ -1,6 +1,7 @@
 // Standard output of several threads kept apart while a routing is in place.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -59,4 +60,23 @@ TEST(ThreadOutput, WithoutRoutingACaptureTakesNothing)
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "straight on\n");
     EXPECT_EQ(captured, "");
+}
+
+TEST(ThreadOutput, BlocksWriteInBlockOrderWhateverTheirTiming)
+{
+    std::vector<int> done(6, 0);
+    auto task = [&done](int k) {
+        // The early blocks take longest: run side by side, they end last.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * (6 - k)));
+        std::cout << "block " << k << " begins\n";
+        std::cout << "block " << k << " ends" << std::endl;
+        done[std::size_t(k)] = 1;
+    };
+    testing::internal::CaptureStdout();
+    Platform::runBlocksInOrder(6, task);
+    std::string expected;
+    for (int k = 0; k < 6; ++k)
+        expected += "block " + std::to_string(k) + " begins\nblock " + std::to_string(k) + " ends\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(done, std::vector<int>(6, 1));
 }
