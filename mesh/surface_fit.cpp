@@ -144,10 +144,10 @@ bool fitSurfaceToMesh(CMeshFitOptions o)
     NurbsSurf *surface = o.surface;
     if (!surface || !o.mesh)
         return false;
-    std::unique_ptr<NurbsSurf> saved(o.keepBoundary ? new NurbsSurf(*surface) : nullptr);
-    CMessPunktArray points;
 
     if (o.snap || o.planar) {
+        std::unique_ptr<NurbsSurf> saved(o.keepBoundary ? new NurbsSurf(*surface) : nullptr);
+        CMessPunktArray points;
         if (o.snap)
             selectFitHits(surface, o.mesh, points, true, o.pushAlongNormal, o.retryMisses, o.sameSide, o.progress,
                           o.margin, o.cosLimit, nullptr, o.nearestOnRetry);
@@ -161,8 +161,32 @@ bool fitSurfaceToMesh(CMeshFitOptions o)
         return true;
     }
 
-    selectFitHits(surface, o.mesh, points, false, o.pushAlongNormal, o.retryMisses, o.sameSide, o.progress, o.margin,
-                  o.cosLimit, nullptr, o.nearestOnRetry);
+    std::unique_ptr<CMeshFitPoints> selected = CMeshFitPoints::select(o);
+    selected->fit();
+    return true;
+}
+
+CMeshFitPoints::CMeshFitPoints() = default;
+
+CMeshFitPoints::~CMeshFitPoints() = default;
+
+std::unique_ptr<CMeshFitPoints> CMeshFitPoints::select(const CMeshFitOptions &o)
+{
+    if (!o.surface || !o.mesh)
+        return nullptr;
+    std::unique_ptr<CMeshFitPoints> selected(new CMeshFitPoints);
+    selected->options = o;
+    if (o.keepBoundary)
+        selected->saved.reset(new NurbsSurf(*o.surface));
+    selectFitHits(o.surface, o.mesh, selected->points, false, o.pushAlongNormal, o.retryMisses, o.sameSide,
+                  o.progress, o.margin, o.cosLimit, nullptr, o.nearestOnRetry);
+    return selected;
+}
+
+void CMeshFitPoints::fit()
+{
+    CMeshFitOptions &o = options;
+    NurbsSurf *surface = o.surface;
     CMessPunktSubset S(points);
     S.selectAll();
     PointInversion(surface, &S, inversionIterations);
@@ -179,5 +203,4 @@ bool fitSurfaceToMesh(CMeshFitOptions o)
     if (saved)
         restoreBoundaryRows(surface, *saved);
     report(o, S, true);
-    return true;
 }

@@ -3,7 +3,10 @@
 // mesh, a flattening onto the plane of the mesh hits, or a constrained least-squares fit to fine
 // mesh samples; each ends with a report of the signed distances of its fit points.
 
+#include <memory>
+
 #include "containers/list.h"
+#include "containers/messpunkt.h"
 
 class CColorCoding;
 class CProgress;
@@ -44,6 +47,31 @@ struct CMeshFitOptions {
 // point into the current OpenGL context, leaving depth test and lighting off.
 // False for a null surface or mesh (nothing touched); true after a run.
 bool fitSurfaceToMesh(CMeshFitOptions options);
+
+// The fit mode of fitSurfaceToMesh in two steps.  Only the first reads the mesh (whose hit
+// queries are not for several threads at once); the second needs the surface and the points
+// alone, so the second steps of different surfaces may run side by side on several threads.
+// The two in a row do what fitSurfaceToMesh does with the same options.
+class CMeshFitPoints {
+public:
+    // The hits of the options' surface on the mesh (fit mode: neither snap nor planar may be
+    // set), and a copy of the surface when its boundary rows are kept.  Null for a null
+    // surface or mesh.
+    static std::unique_ptr<CMeshFitPoints> select(const CMeshFitOptions &options);
+    ~CMeshFitPoints();
+
+    // The inversion, the constrained fit and the report over the selected points.
+    void fit();
+
+private:
+    CMeshFitPoints();
+    CMeshFitPoints(const CMeshFitPoints &) = delete;
+    CMeshFitPoints &operator=(const CMeshFitPoints &) = delete;
+
+    CMeshFitOptions options;
+    std::unique_ptr<NurbsSurf> saved;
+    CMessPunktArray points;
+};
 
 // The fit mode's constraints: every constraint and linear row of the surface goes, then fixed
 // weights and, for every collapsed boundary, one tie of each of its control points to the first.

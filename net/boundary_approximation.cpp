@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <memory>
 
 #include "net/edge_curves.h"
 #include "nurbs/arc_length.h"
@@ -13,6 +14,7 @@
 #include "nurbs/tangent_turn_faceting.h"
 #include "nurbs/curve_loops.h"
 #include "nurbs/line_curve.h"
+#include "platform/thread_output.h"
 
 double totalTurningAngle(CParametricGeometry *curve, int n)
 {
@@ -123,10 +125,19 @@ NurbsSurf *approximateCurveByTurning(CParametricGeometry *curve, int &n, bool be
 bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b, NurbsSurf *&aOut, NurbsSurf *&bOut,
                                  int &n, bool bezier)
 {
-    // One arc-length table per side serves the turning count and the stations.
-    CArcLengthParametrisation tableA(a), tableB(b);
-    const double A = totalTurningAngle(tableA, 3 * n);
-    const double B = totalTurningAngle(tableB, 3 * n);
+    // One arc-length table per side serves the turning count and the stations.  The two sides
+    // are worked on side by side, each on its own objects.
+    CParametricGeometry *const sides[2] = {a, b};
+    std::unique_ptr<CArcLengthParametrisation> tables[2];
+    double turning[2] = {0.0, 0.0};
+    const int samples = 3 * n;
+    auto measure = [&](int k) {
+        tables[k].reset(new CArcLengthParametrisation(sides[k]));
+        turning[k] = totalTurningAngle(*tables[k], samples);
+    };
+    Platform::runBlocksInOrder(2, measure);
+    const double A = turning[0];
+    const double B = turning[1];
     const int c = turningClass((A + B) / 2);
     int s = static_cast<int>(std::ceil(1.2 * c + 1));
     s = s < 1 ? 1 : (s > 14 ? 14 : s);
@@ -139,8 +150,11 @@ bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b,
     else if (s >= 12)
         s = 14;
     n = s;
-    aOut = approximateCurveInNormalPlanes(tableA, n, bezier);
-    bOut = approximateCurveInNormalPlanes(tableB, n, bezier);
+    NurbsSurf *approximations[2] = {nullptr, nullptr};
+    auto approximate = [&](int k) { approximations[k] = approximateCurveInNormalPlanes(*tables[k], s, bezier); };
+    Platform::runBlocksInOrder(2, approximate);
+    aOut = approximations[0];
+    bOut = approximations[1];
     return true;
 }
 

@@ -2,8 +2,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "mesh/fit_hits.h"
 #include "mesh/fit_points.h"
@@ -23,6 +26,9 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
 #include "platform/critical_section.h"
+#include "platform/thread_output.h"
+#include "platform/worker_pool.h"
+#include "numerics/sparse_solvers.h"
 #include "plugin/gl_entities.h"
 #include "nurbs/curve_loops.h"
 #include "toolbox/surface_from_loop.h"
@@ -72,6 +78,62 @@ void refreshRibbonSeams(TD::CSurfaceNet &net, TD::Loop *loop)
         std::cout << "refreshing #seams=" << local.coEdges.count << std::endl;
         local.matchSeams(0.001, 10, false, 0.5, false);
     }
+}
+
+// One face of a pass whose fits run side by side: the text the pass wrote for it so far, and,
+// when the face has a fit waiting, what the pass does with the face after that fit.
+struct FaceWork {
+    std::string text;
+    bool waits = false;
+    std::unique_ptr<CMeshFitPoints> fit;  // the waiting fit's points (null: nothing to fit)
+    bool fitRun = false;
+    COpenGLEntity *errors = nullptr;      // the face's "d_i errors" entity, compiled
+    TD::Loop *loop = nullptr;
+    TD::Face *face = nullptr;
+    NurbsSurf *surface = nullptr;
+    int state = 0;
+};
+
+// Whether the pass can select the points of every face's final fit first and run the fits side
+// by side afterwards with the same results: every selected face gets the two complex fits (and
+// no other), and no seam runs along a ribbon (whose refresh after a fit changes the
+// neighbouring faces' patches, which the later faces of the pass would then see).
+bool fitsCanWait(const TD::CSurfaceNet &net, const ZQ::List<TD::Loop *> &selected, bool draft)
+{
+    if (net.loading || net.mode == 3 || net.modeSwitch2 || draft)
+        return false;
+    for (int i = 0; i < net.pointLists.count; ++i)
+        if (net.pointLists.items[i]->isRibbon)
+            return false;
+    for (int k = 0; k < selected.count; ++k)
+        if (selected.items[k]->getOwner()->getState() != TD::ComplexApprox)
+            return false;
+    return true;
+}
+
+// The waiting fits, each on one thread of the process's worker pool, faces taken in order by
+// whichever thread is free; each fit's text goes to its face.  A fit not begun when the
+// progress object reports an abort is left out.
+void runWaitingFits(std::vector<std::unique_ptr<FaceWork>> &work, CProgress *progress)
+{
+    std::vector<FaceWork *> waiting;
+    for (std::unique_ptr<FaceWork> &w : work)
+        if (w->fit)
+            waiting.push_back(w.get());
+    if (waiting.empty())
+        return;
+    std::atomic<std::size_t> next{0};
+    auto block = [&](int) {
+        for (std::size_t i = next++; i < waiting.size(); i = next++) {
+            if (progress && progress->isAborted())
+                continue;
+            Platform::CThreadOutputCapture capture(waiting[i]->text);
+            waiting[i]->fit->fit();
+            waiting[i]->fitRun = true;
+        }
+    };
+    const int threads = int(std::min<std::size_t>(waiting.size(), std::size_t(sparseWorkerCount())));
+    Platform::WorkerPool::process().run(threads, block);
 }
 
 }  // namespace
@@ -125,9 +187,37 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
     }
     const bool skin = mode == 3;
 
+    // When the faces' final fits can wait, the walk selects their points and leaves the fits
+    // to run side by side after it; each face's text is kept and written in face order with
+    // the steps that follow its fit, so the pass writes what it writes when the fits run in
+    // the walk.
+    const bool fitsWait = fitsCanWait(*this, selected, draft);
+    std::unique_ptr<Platform::CThreadOutputRouting> routing(fitsWait ? new Platform::CThreadOutputRouting : nullptr);
+    std::vector<std::unique_ptr<FaceWork>> work;
+    std::unique_ptr<Platform::CThreadOutputCapture> capture;
+    // What the walk does after a face's fit, for a fit that waited.
+    auto finishWaitingFit = [&](FaceWork &w) {
+        if (w.fitRun)
+            w.face->setSecondState(w.state);
+        {
+            Platform::CSectionGuard guard(getMatcherLock());
+            container.addEntity(w.errors, true);
+        }
+        refreshRibbonSeams(*this, w.loop);
+        showFaceSurface(w.loop, w.surface);
+        if (progress)
+            progress->step(1);
+        notifyOwner();
+    };
+
     for (int k = 0; k < selected.count; ++k) {
         Loop *loop = selected.items[k];
         Face *f = loop->getOwner();
+        if (fitsWait) {
+            capture.reset();
+            work.emplace_back(new FaceWork);
+            capture.reset(new Platform::CThreadOutputCapture(work.back()->text));
+        }
         f->setSecondState(Naked);
         if (progress && progress->isAborted())
             break;
@@ -330,6 +420,20 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
                 if (!modeSwitch2)
                     fitSurfaceToMesh(faceFitOptions(firstComplexFit, X, *this, f, exact));
                 fitted = true;
+                if (fitsWait) {
+                    FaceWork &w = *work.back();
+                    w.waits = true;
+                    w.fit = CMeshFitPoints::select(faceFitOptions(secondComplexFit, X, *this, f, exact));
+                    w.loop = loop;
+                    w.face = f;
+                    w.surface = X;
+                    w.state = state;
+                    errors->endCompileAndCall();
+                    w.errors = errors;
+                    deleteCurves(curves);
+                    deleteCurves(extras);
+                    continue;
+                }
                 fitSurfaceToMesh(faceFitOptions(secondComplexFit, X, *this, f, exact));
                 f->setSecondState(state);
             }
@@ -354,6 +458,20 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
         if (progress)
             progress->step(1);
         notifyOwner();
+    }
+
+    if (fitsWait) {
+        capture.reset();
+        {
+            Platform::CSectionGuard guard(getMatcherLock());
+            runWaitingFits(work, progress);
+        }
+        for (std::unique_ptr<FaceWork> &w : work) {
+            std::cout << w->text;
+            if (w->waits)
+                finishWaitingFit(*w);
+        }
+        routing.reset();
     }
 
     // The pass has seen every change: no grid point or poly-line asks for a refit any more.

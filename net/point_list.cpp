@@ -290,13 +290,17 @@ bool COffset_PointList::dump() const
     for (int i = 0; i < points.count; ++i) {
         CVertex<float, 3> *p = points.items[i];
         const int uses = useCountOf(p);
+        char text[160];
         if (uses < 2)
-            std::printf("   %d:  Point\n", i);
+            std::snprintf(text, sizeof text, "   %d:  Point\n", i);
         else
-            std::printf("   %d:  Vertex, Usecount: %d\n", i, uses);
-        std::printf("      %5.3f %5.3f  %5.3f\n", double((*p)[0]), double((*p)[1]), double((*p)[2]));
+            std::snprintf(text, sizeof text, "   %d:  Vertex, Usecount: %d\n", i, uses);
+        std::cout << text;
+        std::snprintf(text, sizeof text, "      %5.3f %5.3f  %5.3f\n", double((*p)[0]), double((*p)[1]),
+                      double((*p)[2]));
+        std::cout << text;
     }
-    std::fflush(stdout);
+    std::cout.flush();
     return true;
 }
 

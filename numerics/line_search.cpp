@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 
 #include "numerics/conjugate_gradient.h"
 
@@ -55,8 +56,9 @@ double goldsteinSearch(LineFunction &fn, const GoldsteinSettings &settings, int 
     info = 0;
     double gp = dotProduct(g, d);
     if (gp > 0.0) {
-        std::printf(" gp ist %10.5g \n", gp);
-        std::printf("p ist keine Abstiegsrichtung, versuche -1/g\n");
+        char text[64];
+        std::snprintf(text, sizeof text, " gp ist %10.5g \n", gp);
+        std::cout << text << "p ist keine Abstiegsrichtung, versuche -1/g\n";
         for (int i = 0; i < n; ++i)
             d[i] = std::fabs(g[i]) > settings.eps ? -1.0 / g[i] : 0.0;
         info = 4;

@@ -2,6 +2,7 @@
 // whatever the worker count of the sparse products and however the heap was laid out before.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -141,4 +142,86 @@ TEST(RepeatableRun, HalfCylinderInProcessAndInChild)
     else
         unsetenv("ASAN_OPTIONS");
     expectSameRun(runs[0], imageOf(child.exitCode, child.out, output), "the program against this process");
+}
+
+namespace {
+
+// Standard output with the parts that depend on the clock or on addresses taken out (elapsed
+// times, the progress lines' remaining time, addresses in object lines) and face numbers given
+// relative to the run's first face.
+std::string steadyText(const std::string &out)
+{
+    int first = -1;
+    for (std::size_t at = out.find("Face "); at != std::string::npos; at = out.find("Face ", at + 1)) {
+        const int number = std::atoi(out.c_str() + at + 5);
+        if (number > 0)
+            first = first < 0 || number < first ? number : first;
+    }
+    std::istringstream in(out);
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("elapsed") != std::string::npos || line.find("finish in") != std::string::npos)
+            line = "(timed)";
+        const std::size_t at = line.rfind(" at");
+        if (at != std::string::npos && at + 3 < line.size() &&
+            line.find_first_not_of("0123456789", at + 3) == std::string::npos)
+            line = line.substr(0, at) + " at (address)";
+        std::string renumbered;
+        std::size_t from = 0;
+        for (std::size_t face = line.find("Face "); face != std::string::npos; face = line.find("Face ", from)) {
+            std::size_t end = face + 5;
+            while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])))
+                ++end;
+            renumbered += line.substr(from, face + 5 - from);
+            if (end > face + 5)
+                renumbered += "+" + std::to_string(std::atoi(line.c_str() + face + 5) - first);
+            from = end;
+        }
+        text += renumbered + line.substr(from) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+// The faces' fits run side by side on the worker threads: the wavy sheet's 12 faces give the
+// same standard output, line for line, and the same IGES entities with one thread and with
+// several.
+TEST(RepeatableRun, FaceFitsOnOneAndOnSeveralThreads)
+{
+    const apptest::TempFolder folder("repeatable_threads");
+    const std::string mesh = folder.file("wave.stl"), grid = folder.file("wave.grid");
+    ASSERT_TRUE(samplenet::writeShapeStl(mesh, samplenet::wavySheet(), 40, 40));
+    ASSERT_TRUE(samplenet::writeShapeGrid(grid, samplenet::wavySheet(), {-10.0, -4.0, 2.0, 8.0},
+                                          {-10.0, -5.0, 0.0, 5.0, 10.0}, 6, 6));
+    const std::string output = folder.file("wave.igs");
+    struct Run {
+        int code = -1;
+        std::string text;
+        std::string directory;
+        std::string parameters;
+    };
+    std::vector<Run> runs;
+    for (int workers : {1, 4}) {
+        setSparseWorkerCountForTesting(workers);
+        const char *argv[] = {"velmora", mesh.c_str(), grid.c_str(), output.c_str()};
+        const CCommandLine line = parseCommandLine(4, argv);
+        Run run;
+        const std::string out = testsupport::captureStdout([&] { run.code = runMainJob(line); });
+        run.text = steadyText(out);
+        const std::string iges = apptest::readFile(output);
+        run.directory = section(iges, 'D');
+        run.parameters = section(iges, 'P');
+        runs.push_back(run);
+    }
+    setSparseWorkerCountForTesting(0);
+    ASSERT_EQ(runs[0].code, exitWritten);
+    ASSERT_NE(runs[0].parameters, "");
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        SCOPED_TRACE("four threads against one");
+        EXPECT_EQ(runs[k].code, runs[0].code);
+        EXPECT_EQ(runs[k].text, runs[0].text);
+        EXPECT_EQ(runs[k].directory, runs[0].directory);
+        EXPECT_EQ(runs[k].parameters, runs[0].parameters);
+    }
 }

@@ -2,6 +2,8 @@
 // constraints, the linear system of one iteration, and the control of the iteration
 // (limits, quantile stop, singular systems, notification, abort, interrupt).
 #include <gtest/gtest.h>
+
+#include <thread>
 #include <signal.h>
 
 #include <cmath>
@@ -589,5 +591,72 @@ TEST(NewtonFit, NotificationAbortAndInterrupt) {
         ASSERT_EQ(sigaction(SIGINT, nullptr, &after), 0);
         EXPECT_EQ(after.sa_handler, SIG_DFL);
         sigaction(SIGINT, &previous, nullptr);
+    }
+}
+
+// Fits of different surfaces on different threads keep their solver and stop states apart: each
+// ends with the net it has when the fits run one after the other, and a stop request made while
+// they run ends both, while one made before a fit begins leaves that fit alone.
+TEST(NewtonFit, FitsSideBySideOnTwoThreads) {
+    const auto alone = [](unsigned seed) {
+        SurfaceFit f(300, seed);
+        f.prepare();
+        f.fit(4, true, 1);
+        return netOf(*f.surface);
+    };
+    const std::vector<double> first = alone(11), second = alone(12);
+    ASSERT_FALSE(sameBits(first, second));
+
+    SurfaceFit a(300, 11), b(300, 12);
+    a.prepare();
+    b.prepare();
+    std::thread other([&b] { b.fit(4, true, 1); });
+    a.fit(4, true, 1);
+    other.join();
+    EXPECT_TRUE(sameBits(netOf(*a.surface), first));
+    EXPECT_TRUE(sameBits(netOf(*b.surface), second));
+
+    // A request before the fit begins: the fit runs as without it.
+    {
+        requestNewtonStop();
+        SurfaceFit f(300, 11);
+        f.prepare();
+        f.fit(4, true, 1);
+        EXPECT_TRUE(sameBits(netOf(*f.surface), first));
+    }
+    // A request while two fits wait after their first shown iteration ends both there: the
+    // second step message (both arrive on the one delivery thread) makes the request and lets
+    // both fits go on.
+    {
+        SurfaceFit f(300, 11), g(300, 12);
+        f.prepare();
+        g.prepare();
+        Platform::CEvent ef, eg;
+        std::mutex mutex;
+        std::vector<Platform::UINT> messages;
+        int steps = 0;
+        const auto handler = [&](Platform::HWND, Platform::UINT m, Platform::WPARAM, Platform::LPARAM) {
+            std::lock_guard<std::mutex> lock(mutex);
+            messages.push_back(m);
+            if (m == RecordingWindow::stepMessage && ++steps == 2) {
+                requestNewtonStop();
+                ef.setEvent();
+                eg.setEvent();
+            }
+            return Platform::LRESULT(0);
+        };
+        const Platform::HWND wf = Platform::registerWindow(handler), wg = Platform::registerWindow(handler);
+        NewtonFitNotify nf{wf, 0, RecordingWindow::doneMessage, RecordingWindow::stepMessage, false, &ef};
+        NewtonFitNotify ng{wg, 0, RecordingWindow::doneMessage, RecordingWindow::stepMessage, false, &eg};
+        std::thread second([&] { g.fit(10, true, 1, &ng); });
+        f.fit(10, true, 1, &nf);
+        second.join();
+        Platform::flushNotifyMessages();
+        Platform::unregisterWindow(wf);
+        Platform::unregisterWindow(wg);
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::vector<Platform::UINT> twoStepsTwoEnds{RecordingWindow::stepMessage, RecordingWindow::stepMessage,
+                                                         RecordingWindow::doneMessage, RecordingWindow::doneMessage};
+        EXPECT_EQ(messages, twoStepsTwoEnds);
     }
 }

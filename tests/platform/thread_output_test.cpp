@@ -1,0 +1,82 @@
+// Standard output of several threads kept apart while a routing is in place.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/thread_output.h"
+
+TEST(ThreadOutput, EachThreadsTextGoesToItsCaptureAndTheRestStraightOn)
+{
+    std::vector<std::string> captured(4);
+    testing::internal::CaptureStdout();
+    {
+        Platform::CThreadOutputRouting routing;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([t, &captured] {
+                Platform::CThreadOutputCapture capture(captured[std::size_t(t)]);
+                for (int line = 0; line < 200; ++line)
+                    std::cout << "thread " << t << " line " << line << std::endl;
+            });
+        std::cout << "not captured" << std::endl;
+        for (std::thread &t : threads)
+            t.join();
+        {
+            // A capture inside a capture; the outer one takes the text again after it.
+            std::string outer, inner;
+            Platform::CThreadOutputCapture first(outer);
+            std::cout << "a";
+            {
+                Platform::CThreadOutputCapture second(inner);
+                std::cout << "b" << 'c';
+            }
+            std::cout << "d";
+            EXPECT_EQ(outer, "ad");
+            EXPECT_EQ(inner, "bc");
+        }
+        std::cout << "after" << std::endl;
+    }
+    std::cout << "routing gone" << std::endl;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "not captured\nafter\nrouting gone\n");
+    for (int t = 0; t < 4; ++t) {
+        std::string expected;
+        for (int line = 0; line < 200; ++line)
+            expected += "thread " + std::to_string(t) + " line " + std::to_string(line) + "\n";
+        EXPECT_EQ(captured[std::size_t(t)], expected) << "thread " << t;
+    }
+}
+
+TEST(ThreadOutput, WithoutRoutingACaptureTakesNothing)
+{
+    std::string captured;
+    testing::internal::CaptureStdout();
+    {
+        Platform::CThreadOutputCapture capture(captured);
+        std::cout << "straight on" << std::endl;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "straight on\n");
+    EXPECT_EQ(captured, "");
+}
+
+TEST(ThreadOutput, BlocksWriteInBlockOrderWhateverTheirTiming)
+{
+    std::vector<int> done(6, 0);
+    auto task = [&done](int k) {
+        // The early blocks take longest: run side by side, they end last.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 * (6 - k)));
+        std::cout << "block " << k << " begins\n";
+        std::cout << "block " << k << " ends" << std::endl;
+        done[std::size_t(k)] = 1;
+    };
+    testing::internal::CaptureStdout();
+    Platform::runBlocksInOrder(6, task);
+    std::string expected;
+    for (int k = 0; k < 6; ++k)
+        expected += "block " + std::to_string(k) + " begins\nblock " + std::to_string(k) + " ends\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(done, std::vector<int>(6, 1));
+}
