@@ -101,10 +101,10 @@ void IGESistream::parseParameters(CParameterEntry *entry, int entityType, const 
     case 124: parseTransformation(static_cast<CIges124 *>(entry)); break;
     case 126: parseNurbsCurve(static_cast<CIgesNurbs *>(entry), T); break;
     case 128: parseNurbsSurface(static_cast<CIgesNurbs *>(entry), T); break;
-    // Curves on surfaces and trimmed surfaces keep their entries; their text is passed over.
+    case 142: parseCurveOnSurface(static_cast<CIges142 *>(entry)); break;
+    case 144: parseTrimmedSurface(static_cast<CIges144 *>(entry)); break;
+    // These keep their entries; their text is passed over.
     case 104:
-    case 142:
-    case 144:
     case 212:
     case 314:
     case 406:

@@ -12,12 +12,13 @@
 #include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
+#include "toolbox/topology.h"
 
 namespace IGES_VANTREL {
 
 IGESistream::IGESistream()
     : std::ifstream(), IGESstream(), parameterDelimiter(','), recordDelimiter(';'), fileBytes(0), entityNumber(0),
-      parameterIndex(0), dataEnd(0)
+      parameterIndex(0), dataEnd(0), faces(new CTopology)
 {
 }
 
@@ -37,6 +38,7 @@ IGESistream::~IGESistream()
 {
     if (is_open())
         close();
+    delete faces;
 }
 
 // ---------------------------------------------------------------------------------------------

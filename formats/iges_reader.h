@@ -16,6 +16,12 @@
 //
 // The reader owns every entry it created except the NURBS geometry of CIgesNurbs entries,
 // which stays with whoever takes it (and leaks otherwise).
+//
+// Trimmed surfaces (144) become trimmed faces on copies of their NURBS surfaces, bounded by the
+// curves on surface (142) they name: parameter-space curves as given, or (when the file prefers
+// the model-space curve) projected from the model-space curves with the sampled surface.  The
+// reader keeps the faces (trimmedFaces) and appends their text records to the debug file
+// "c:/tmp/faces-1.out".  The 142 and 144 entities must follow the entities they reference.
 
 #include <fstream>
 #include <initializer_list>
@@ -24,7 +30,10 @@
 #include "formats/iges_entities.h"
 #include "formats/iges_stream.h"
 
+class CDiscreteSurface;
+class CLoop;
 class CParametricGeometry;
+class CTopology;
 class NurbsSurf;
 class Vector;
 
@@ -98,6 +107,17 @@ public:
     CParametricGeometry *nurbsOf(const CBasisIges *entry) const;
     NurbsSurf *nurbsSurfaceOf(const CParameterEntry *entry) const;
 
+    // The NURBS curves an entry stands for: a 126 its curve, a 102 those of its members in
+    // order; empty for anything else.  The curves stay the reader's entries'.
+    ZQ::List<CParametricGeometry *> curvesOf(const CBasisIges *entry) const;
+    // A new loop (the caller's) of the curve on surface: one parameter curve per parameter-space
+    // curve, with the model-space curve of the same place as edge; with PREF 2 the parameter
+    // curves are projected from the model-space curves.  The curves lie on the 142's surface and
+    // own copies of the file's curves.  Null when the entry is no 142 or its surface no NURBS.
+    CLoop *loopFromCurveOnSurface(const CBasisIges *entry142, CDiscreteSurface &sampled);
+    // The faces of the trimmed surfaces read, in file order.
+    const CTopology &trimmedFaces() const { return *faces; }
+
     // Edits of the kept records.
     bool blankEntity(const CBasisIges &entry);
     bool makeIndependent(const CBasisIges &entry);
@@ -135,6 +155,11 @@ private:
     void parseLine(CIges110 *entry, const C3DTransformation &T);
     void parsePoint(CIges116 *entry);
     void parseTabulatedCylinder();
+    void parseCurveOnSurface(CIges142 *entry);
+    void parseTrimmedSurface(CIges144 *entry);
+    // The entry numbered by a pointer read from the file, or null with "resolve error <what>."
+    // when it is missing or has no parameters (absent stays null without a line).
+    CBasisIges *resolve(int pointer, const char *what);
     void openDebugFiles();
     void closeDebugFiles();
 
@@ -147,6 +172,7 @@ private:
     std::ofstream debugCurves;  // "NurbsCurves.out"
     std::ofstream debugNurbs;   // "NurbsDebug.out"
     std::ofstream debugPoints;  // "mp.asc"
+    CTopology *faces;           // the trimmed faces; owned
 };
 
 }  // namespace IGES_VANTREL

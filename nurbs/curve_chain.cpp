@@ -129,6 +129,11 @@ bool CChainedCurves::addMember(CParametricGeometry *curve, bool atFront) {
     return true;
 }
 
+CParametricGeometry *CChainedCurves::memberAt(int i) const {
+    if (members.count == 0) return nullptr;
+    return members[cyclicIndex(i, members.count)];
+}
+
 bool CChainedCurves::isReversed(int i) const {
     if (reversedFlags.empty()) return false;
     const int k = cyclicIndex(i, members.count);

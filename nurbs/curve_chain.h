@@ -90,6 +90,9 @@ public:
     bool localParameter(double t, double &local, CParametricGeometry *&member) const;
     bool isReversed(int i) const;
     int memberCount() const { return members.count; }
+    // Member i taken cyclically (i modulo the count, raised by the count when negative); null
+    // for a chain without members.
+    CParametricGeometry *memberAt(int i) const;
 
 protected:
     // The member index under t (wrapped on a closed chain, clamped; a junction

@@ -26,9 +26,19 @@
 #include "toolbox/par_curve.h"
 #include "toolbox/vertex_list.h"
 
+class C3DTransformation;
 class CFace;
 class CFaceter;
+class CPointOnCurve;
+class Interval;
 class NurbsSurf;
+
+// The split parameters of the curves taking part in a cut: one record per curve (created empty
+// on first use, ordered by lessConsKey), each an ascending set of parameters without exact
+// duplicates.  The table owns its records.
+typedef ZQ::Set<CConsParameters> CConsParameterTable;
+// The record of the curve, created when missing.
+ZQ::Set<double> &parametersOf(CConsParameterTable &table, CCONS *curve);
 
 // An axis-aligned 3D box; empty (min +DBL_MAX, max -DBL_MAX) until set.
 class CBoundingBox {
@@ -99,6 +109,23 @@ public:
     // Every gap between a curve's end and the next one's start (3D) is below tol.
     bool isClosed(double tol);
 
+    // Crosses the curve with every loop curve in the (u, v) plane (tolerance 5e-7, 2500
+    // samples): the crossing parameters go into the curve's record, those of the loop curve
+    // with its domain ends into the loop curve's; with addEnds every loop curve's record gets
+    // its domain ends.  gap := 10 x the largest 3D distance of the two curves' points at a
+    // crossing (at least 1e-6).  True when a loop curve crosses the curve.
+    bool collectIntersections(CCONS *curve, CConsParameterTable &table, double &gap, bool addEnds);
+    // The point of the loop's curves nearest to p (x, y, z): nearest sample segment, then
+    // projected onto its curve.  False when no curve has a segment nearer than sqrt(9e9).
+    bool closestPoint(const double *p, CPointOnCurve &out);
+    // Divides the loop by a curve on its surface.  A closed curve: first = its copy running
+    // counter-clockwise, second takes over every curve of this loop (which ends empty); true.
+    // An open curve: the pieces of the loop and of the curve between their crossings are walked
+    // into the two loops of the cut (first the one the curve leaves on its left); connector
+    // curves from the curve's inner ends to the loop go to the face's free curves when a face
+    // is given.  False, both loops null and the loop unchanged, when no two loops come out.
+    bool splitByCurve(CCONS *curve, CLoop *&first, CLoop *&second, CFace *face);
+
 private:
     CLoop(const CLoop &) = delete;
     CLoop &operator=(const CLoop &) = delete;
@@ -161,6 +188,48 @@ public:
     // the boundary polygon (rebuilt first when it has fewer than 2 vertices).
     bool isInterior(double u, double v);
 
+    // --- nearest curves ---
+    // The loop curve nearest to P by its 3D samples (dist squared), or with a uvHint by the
+    // projected distance, ties within 1e-6 going to the curve whose uv point is nearer the hint.
+    // foot (when given) = the point on that curve.  False, loop = curve = -1, without a loop
+    // curve of two samples.
+    bool nearestLoopCurve(const CVertex<double, 3> &P, int &loop, int &curve, double &dist, CPointOnCurve *foot,
+                          const CVertex<double, 2> *uvHint);
+    // The nearest among the loop curves and the free curves; null when there is none.
+    CParCurve *nearestCurve(const CVertex<double, 3> &P, CPointOnCurve *foot);
+
+    // --- cutting ---
+    // The parameter intervals of a curve on the base surface that lie inside the face (out is
+    // cleared first).  False, out untouched, without an outer loop or curve.
+    bool insideIntervals(CCONS *curve, ZQ::List<Interval> &out);
+    // Cuts the face along the chain of curves (curves on the base surface; null entries skipped,
+    // members may be reversed) and appends one new face per region to out (the caller's).  The
+    // face keeps its loops.  True when out is not empty afterwards.
+    bool splitByCurves(ZQ::List<CParametricGeometry *> &curves, ZQ::List<CFace *> &out);
+    // Cuts the face by a curve of its (u, v) domain (the face must be on a NURBS surface).  A
+    // closed curve becomes a hole of this face and the outer loop of the new face; an open
+    // curve divides the outer loop, this face keeping one side (its holes inside that side stay
+    // its holes, the others go with the other side) and the new face taking the other.  Null,
+    // the face unchanged, when the curve does not divide the face.
+    CFace *cutByCurve(const NurbsSurf *uvCurve);
+
+    // --- transformation and reparametrisation ---
+    // The base surface and every loop curve's edge curve by T (uv curves stay), re-sampled; the
+    // box and the boundary rebuilt.  True.
+    bool transform(const C3DTransformation &T);
+    // The base surface replaced by its offset at d (-d for a reversed face); edges converted
+    // afresh.  False when the base surface is no NURBS.
+    bool offset(double d);
+    // Restricts the base surface to the parameter box of the loops (widened by 1e-7): by its
+    // domain (domainOnly), else by cutting out the sub-surface in the directions the loops use
+    // less than 0.8 of (bounds snapped to nearby breakpoints).  False without base surface.
+    bool fitBaseSurfaceToLoops(bool domainOnly);
+    // rescaleByArcLength on the base surface, the loops carried into the new parametrisation
+    // (uv control points mapped through the piecewise-linear map of old onto new breakpoints;
+    // curves of higher degree re-projected from their edges) and re-sampled.  False when the
+    // base surface is no NURBS or the rescaling fails.
+    bool rescaleUV();
+
     // The curves of loop i linked to their successor (linkA) and predecessor (linkB); an empty
     // list for an index outside the loops.  The curves stay with their loops.
     ZQ::List<CCONS *> loopCurves(int i);
@@ -181,6 +250,9 @@ public:
 
     CTopology() : faces(), version(-1) {}
     virtual ~CTopology();
+
+    // CFace::transform of every face in order; answers the number of faces.
+    int transform(const C3DTransformation &T);
 
     // The face whose NURBS base surface is the curve's surface and whose free curves hold the
     // curve's uv curve, removed from the list (every entry of it) and handed to the caller.  Null

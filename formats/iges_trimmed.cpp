@@ -1,0 +1,166 @@
+// IGES reader: curves on parametric surfaces (142) and trimmed surfaces (144), which become
+// trimmed faces bounded by loops of parameter curves.
+
+#include <iostream>
+
+#include "formats/discrete_surface.h"
+#include "formats/iges_reader.h"
+#include "nurbs/nurbs_surf.h"
+#include "platform/debug_file.h"
+#include "toolbox/face_records.h"
+#include "toolbox/topology.h"
+
+namespace IGES_VANTREL {
+
+namespace {
+
+// Chord tolerance of the trimming curves' projection.
+const double kProjectionTolerance = 0.01;
+
+}  // namespace
+
+CBasisIges *IGESistream::resolve(int pointer, const char *what)
+{
+    CBasisIges *entry = findDirectoryEntry(pointer);
+    if (!entry || !entry->parameters)
+        std::cout << "resolve error " << what << "." << std::endl;
+    return entry;
+}
+
+void IGESistream::parseCurveOnSurface(CIges142 *entry)
+{
+    entry->CRTN = readInt(true);
+    const int SPTR = readInt(true);
+    const int BPTR = readInt(true);
+    const int CPTR = readInt(true);
+    entry->PREF = readInt(true);
+    entry->surface = resolve(SPTR, "surface");
+    entry->parameterCurve = BPTR >= 1 ? resolve(BPTR, "uvCurve") : nullptr;
+    entry->modelCurve = resolve(CPTR, "curve");
+}
+
+ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) const
+{
+    // A composite may name composites: the walk goes at most as deep as there are entries, so
+    // a file whose composites name each other in a cycle ends.
+    ZQ::List<CParametricGeometry *> out;
+    struct Walk {
+        const IGESistream &reader;
+        ZQ::List<CParametricGeometry *> &out;
+        void operator()(const CBasisIges *e, int depth) const
+        {
+            if (!e || !e->parameters || depth > reader.directoryTable.size())
+                return;
+            if (e->type == 102) {
+                if (const CIges102 *composite = dynamic_cast<const CIges102 *>(e->parameters))
+                    for (int i = 0; i < composite->memberList.count; ++i)
+                        (*this)(composite->memberList[i], depth + 1);
+            } else if (e->type == 126) {
+                if (CParametricGeometry *g = reader.nurbsOf(e))
+                    out.append(g);
+            }
+        }
+    };
+    Walk{*this, out}(entry, 0);
+    return out;
+}
+
+CLoop *IGESistream::loopFromCurveOnSurface(const CBasisIges *entry142, CDiscreteSurface &sampled)
+{
+    if (!entry142 || entry142->type != 142)
+        return nullptr;
+    const CIges142 *cos = dynamic_cast<const CIges142 *>(entry142->parameters);
+    if (!cos)
+        return nullptr;
+    NurbsSurf *base = dynamic_cast<NurbsSurf *>(nurbsOf(cos->surface));
+    if (!base) {
+        // A missing surface was reported when the 142 was read.
+        if (cos->surface && cos->surface->parameters) {
+            std::cout << "curve on surface without NURBS surface, type = ";
+            printEntityType(std::cout, cos->surface->type) << std::endl;
+        }
+        return nullptr;
+    }
+    const ZQ::List<CParametricGeometry *> uvCurves = curvesOf(cos->parameterCurve);
+    const ZQ::List<CParametricGeometry *> modelCurves = curvesOf(cos->modelCurve);
+    CLoop *loop = new CLoop;
+    if (cos->PREF == 2) {
+        const ZQ::List<CParametricGeometry *> projected = sampled.projectCurves(modelCurves, kProjectionTolerance);
+        if (projected.count < modelCurves.count)
+            std::cout << "projected " << projected.count << " of " << modelCurves.count << " trimming curves"
+                      << std::endl;
+        for (int i = 0; i < projected.count; ++i) {
+            CParCurve *c = new CParCurve(projected[i], base, true);
+            c->setEdge(modelCurves[i]->clone());
+            loop->curves.append(c);
+        }
+        return loop;
+    }
+    for (int i = 0; i < uvCurves.count; ++i) {
+        CParCurve *c = new CParCurve(uvCurves[i]->clone(), base, false);
+        c->edge = new CEdge(i < modelCurves.count ? modelCurves[i]->clone() : nullptr, base);
+        c->facet(CParCurve::kSampleTolerance);
+        loop->curves.append(c);
+    }
+    return loop;
+}
+
+void IGESistream::parseTrimmedSurface(CIges144 *entry)
+{
+    std::cout << "reading entity 144 with ID = " << entityNumber << std::endl;
+    const int PTS = readInt(true);
+    CBasisIges *surfaceEntry = findDirectoryEntry(PTS);
+    if (surfaceEntry)
+        std::cout << "reading trimmed Surface = " << surfaceEntry->number << std::endl;
+    if (!surfaceEntry || !surfaceEntry->parameters)
+        std::cout << "resolve error surface." << std::endl;
+    NurbsSurf *surface = dynamic_cast<NurbsSurf *>(nurbsOf(surfaceEntry));
+    if (!surface) {
+        if (surfaceEntry) {
+            std::cout << "ignoring trimmed Surface of non-NURBS Type = ";
+            printEntityType(std::cout, surfaceEntry->type) << std::endl;
+        }
+        return;
+    }
+    entry->entries.append(surfaceEntry);
+
+    // The face owns a copy: the file's geometry stays with whoever takes it.
+    CFace *face = new CFace(new NurbsSurf(*surface));
+    CDiscreteSurface sampled(face->baseSurface);
+    sampled.build(5, 5);
+
+    readInt(true);  // N1: the outer boundary flag
+    int N2 = readInt(true);
+    if (!countsUsable({N2}, "trimmed surface"))
+        N2 = 0;
+
+    const auto take = [&](CBasisIges *boundary, bool outer) {
+        CLoop *loop = loopFromCurveOnSurface(boundary, sampled);
+        if (!loop)
+            return;
+        entry->entries.append(boundary);
+        loop->setSurface(face->baseSurface);
+        if (!(outer ? face->setOuterLoop(loop) : face->addInnerLoop(loop)))
+            delete loop;
+    };
+    CBasisIges *outer = findDirectoryEntry(readInt(true));
+    if (!outer)
+        std::cout << "first loop had not been given." << std::endl;
+    else
+        take(outer, true);
+    for (int k = 0; k < N2; ++k) {
+        CBasisIges *inner = findDirectoryEntry(readInt(true));
+        if (!inner)
+            std::cout << "resolve error inner boundary." << std::endl;
+        else
+            take(inner, false);
+    }
+
+    std::ofstream debug;
+    if (Platform::openDebugStream(debug, "c:/tmp/faces-1.out", std::ios_base::out | std::ios_base::app))
+        writeFace(debug, *face) << "\n";
+    std::cout << "end trimmed face" << std::endl;
+    faces->faces.append(face);
+}
+
+}  // namespace IGES_VANTREL
