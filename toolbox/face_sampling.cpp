@@ -94,21 +94,22 @@ int CFace::drawForPicking(int firstName, ZQ::Set<CPickPatch> &picks)
     NurbsSurf *surface = nurbsSurface();
     if (!faceter || !surface) return firstName;
     int name = firstName;
-    for (int q = 0; q < faceter->quads.count; ++q, ++name) {
+    // One primitive through the surface points of its n corners, under its own name.
+    auto primitive = [&](GLenum mode, const double *u, const double *v, int n, double u1, double v1) {
+        record(picks, name, u[0], u1, v[0], v1, surface);
+        glLoadName(static_cast<GLuint>(name));
+        glBegin(mode);
+        for (int k = 0; k < n; ++k) surfaceVertex(*surface, u[k], v[k]);
+        glEnd();
+        ++name;
+    };
+    for (int q = 0; q < faceter->quads.count; ++q) {
         const quadDataType &quad = faceter->quads[q];
-        record(picks, name, quad.u[0], quad.u[1], quad.v[0], quad.v[3], surface);
-        glLoadName(static_cast<GLuint>(name));
-        glBegin(GL_QUADS);
-        for (int k = 0; k < 4; ++k) surfaceVertex(*surface, quad.u[k], quad.v[k]);
-        glEnd();
+        primitive(GL_QUADS, quad.u, quad.v, 4, quad.u[1], quad.v[3]);
     }
-    for (int t = 0; t < faceter->triangles.count; ++t, ++name) {
+    for (int t = 0; t < faceter->triangles.count; ++t) {
         const triDataType &tri = faceter->triangles[t];
-        record(picks, name, tri.u[0], tri.u[1], tri.v[0], tri.v[1], surface);
-        glLoadName(static_cast<GLuint>(name));
-        glBegin(GL_TRIANGLES);
-        for (int k = 0; k < 3; ++k) surfaceVertex(*surface, tri.u[k], tri.v[k]);
-        glEnd();
+        primitive(GL_TRIANGLES, tri.u, tri.v, 3, tri.u[1], tri.v[1]);
     }
     for (int p = 0; p + 2 < faceter->polylines.count; ++p) {
         const ZQ::List<tuple<float, 2>> &pieces = faceter->polylines[p];
