@@ -21,7 +21,7 @@ extern "C" void onJobSignal(int signalNumber)
         return;
     }
     requestSignal = signalNumber;
-    newtonAbort = 1;
+    requestNewtonStop();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 int forcedWorkerCount = 0;
 
-// State of solveSparseLeastSquares and minimizeSparseLeastSquares for one call.
+// State of one call of solveSparseLeastSquares or minimizeSparseLeastSquares.
 struct LeastSquaresState {
     const CSparseMatrix *A = nullptr;
     const Vector *b = nullptr;
@@ -24,16 +24,34 @@ struct LeastSquaresState {
     Vector Ad;
     int blocks = 1;  // of every product of the solve, fixed when the solve starts
 };
-LeastSquaresState lsState;
 
-// State of minimizeSparseQuadratic for one call.
+// State of one call of minimizeSparseQuadratic.
 struct QuadraticState {
     const CSparseMatrix *A = nullptr;
     const Vector *b = nullptr;
     Vector Ax;
     Vector Ad;
 };
-QuadraticState quadState;
+
+// The states the callbacks of minimizeCG work on: those of the minimisation running on this
+// thread (the callbacks carry no context of their own).
+thread_local LeastSquaresState *currentLeastSquares = nullptr;
+thread_local QuadraticState *currentQuadratic = nullptr;
+
+// Makes `state` the thread's current one for its life; the one before comes back at the end (a
+// minimisation inside an objective keeps the outer one's state).
+template <class State>
+class CurrentState {
+public:
+    CurrentState(State *&slot, State &state) : slot(slot), before(slot) { slot = &state; }
+    ~CurrentState() { slot = before; }
+    CurrentState(const CurrentState &) = delete;
+    CurrentState &operator=(const CurrentState &) = delete;
+
+private:
+    State *&slot;
+    State *before;
+};
 
 bool isFiniteNumber(double v) { return std::isfinite(v); }
 
@@ -148,15 +166,17 @@ void sparseRowProducts(const CSparseMatrix &A, const Vector &x, const Vector &d,
     productsInBlocks(A, x, d, Ax, Ad, productBlocks(A));
 }
 
-void InitNewSearchDirection(const Vector &x, const Vector &d) {
-    productsInBlocks(*lsState.A, x, d, lsState.Ax, lsState.Ad, lsState.blocks);
+namespace {
+
+void leastSquaresProducts(LeastSquaresState &state, const Vector &x, const Vector &d) {
+    productsInBlocks(*state.A, x, d, state.Ax, state.Ad, state.blocks);
 }
 
-double sparseLineObjective(int mode, Vector &g, const Vector &, double alpha, const Vector &) {
-    const CSparseMatrix &A = *lsState.A;
-    const Vector &b = *lsState.b;
-    const Vector &Ax = lsState.Ax;
-    const Vector &Ad = lsState.Ad;
+double leastSquaresObjective(const LeastSquaresState &state, int mode, Vector &g, double alpha) {
+    const CSparseMatrix &A = *state.A;
+    const Vector &b = *state.b;
+    const Vector &Ax = state.Ax;
+    const Vector &Ad = state.Ad;
     double f = 0.0;
     for (int i = 0; i < A.nRows; ++i) {
         const double e = alpha * Ad[i] + Ax[i] - b[i];
@@ -171,59 +191,54 @@ double sparseLineObjective(int mode, Vector &g, const Vector &, double alpha, co
             for (int k = 0; k < row.columns.count; ++k)
                 g[row.columns.items[k]] += s * row.values[k];
         }
-        for (int j = 0; j < lsState.AtB.n; ++j)
-            g[j] -= lsState.AtB[j];
+        for (int j = 0; j < state.AtB.n; ++j)
+            g[j] -= state.AtB[j];
     }
     return f;
 }
 
-namespace {
-
-void openLeastSquaresState(const CSparseMatrix *A, const Vector *b) {
-    lsState.A = A;
-    lsState.b = b;
-    lsState.AtB = A->transposeTimes(*b);
-    lsState.Ax.resize(A->nRows, true);
-    lsState.Ad.resize(A->nRows, true);
-    lsState.blocks = productBlocks(*A);
-}
-
-void closeLeastSquaresState() {
-    lsState.A = nullptr;
-    lsState.b = nullptr;
-    lsState.AtB = Vector();
-    lsState.Ax = Vector();
-    lsState.Ad = Vector();
+void openLeastSquaresState(LeastSquaresState &state, const CSparseMatrix *A, const Vector *b) {
+    state.A = A;
+    state.b = b;
+    state.AtB = A->transposeTimes(*b);
+    state.Ax.resize(A->nRows, true);
+    state.Ad.resize(A->nRows, true);
+    state.blocks = productBlocks(*A);
 }
 
 }  // namespace
+
+void InitNewSearchDirection(const Vector &x, const Vector &d) { leastSquaresProducts(*currentLeastSquares, x, d); }
+
+double sparseLineObjective(int mode, Vector &g, const Vector &, double alpha, const Vector &) {
+    return leastSquaresObjective(*currentLeastSquares, mode, g, alpha);
+}
 
 double solveSparseLeastSquares(const CSparseMatrix *A, const Vector *b, Vector *xp, int maxIterations,
                                Vector *, double normLimit, int, int *iterationsOut) {
     Vector &x = *xp;
     const int n = A->nCols;
-    openLeastSquaresState(A, b);
+    LeastSquaresState state;
+    openLeastSquaresState(state, A, b);
 
     Vector d(n);
     Vector g(n);
-    InitNewSearchDirection(x, d);
-    double f = sparseLineObjective(1, g, x, 0.0, d);
+    leastSquaresProducts(state, x, d);
+    double f = leastSquaresObjective(state, 1, g, 0.0);
     double w = clampedSquaredNorm(g);
-    if (!isFiniteNumber(w)) {
-        closeLeastSquaresState();
+    if (!isFiniteNumber(w))
         return 0.0;
-    }
 
-    const Vector &AtB = lsState.AtB;
-    const Vector &Ax = lsState.Ax;
-    const Vector &Ad = lsState.Ad;
+    const Vector &AtB = state.AtB;
+    const Vector &Ax = state.Ax;
+    const Vector &Ad = state.Ad;
     int k = 0;
     for (;;) {
         const double s = 1.0 / (w > 4.4e-16 ? w : 4.4e-16);
         const int nd = d.n < g.n ? d.n : g.n;
         for (int i = 0; i < nd; ++i)
             d[i] -= s * g[i];
-        InitNewSearchDirection(x, d);
+        leastSquaresProducts(state, x, d);
 
         double curvature = dotProduct(Ad, Ad);
         if (curvature < 0.0)
@@ -237,7 +252,7 @@ double solveSparseLeastSquares(const CSparseMatrix *A, const Vector *b, Vector *
         const int nx = x.n < d.n ? x.n : d.n;
         for (int i = 0; i < nx; ++i)
             x[i] += alpha * d[i];
-        f = sparseLineObjective(1, g, x, alpha, d);
+        f = leastSquaresObjective(state, 1, g, alpha);
         w = clampedSquaredNorm(g);
         if (!isFiniteNumber(w))
             break;
@@ -252,7 +267,6 @@ double solveSparseLeastSquares(const CSparseMatrix *A, const Vector *b, Vector *
             break;
     }
 
-    closeLeastSquaresState();
     if (iterationsOut != nullptr)
         *iterationsOut = k;
     return f;
@@ -314,14 +328,15 @@ double solveSparseLeastSquares2(const CSparseMatrix *A, const Vector *bp, Vector
 }
 
 void quadraticNewSearchDirection(const Vector &x, const Vector &d) {
-    const CSparseMatrix &A = *quadState.A;
-    productRows(A, x, d, quadState.Ax, quadState.Ad, 0, A.nRows);
+    QuadraticState &state = *currentQuadratic;
+    productRows(*state.A, x, d, state.Ax, state.Ad, 0, state.A->nRows);
 }
 
 double quadraticLineObjective(int mode, Vector &g, const Vector &x, double alpha, const Vector &d) {
-    const Vector &b = *quadState.b;
-    const Vector &Ax = quadState.Ax;
-    const Vector &Ad = quadState.Ad;
+    const QuadraticState &state = *currentQuadratic;
+    const Vector &b = *state.b;
+    const Vector &Ax = state.Ax;
+    const Vector &Ad = state.Ad;
     const double xAd = dotProduct(x, Ad);
     double f = 0.5 * dotProduct(x, Ax) + alpha * xAd + 0.5 * alpha * alpha * dotProduct(d, Ad);
     for (int i = 0; i < x.n; ++i)
@@ -335,23 +350,22 @@ double quadraticLineObjective(int mode, Vector &g, const Vector &x, double alpha
 
 void minimizeSparseLeastSquares(const CSparseMatrix *A, const Vector *b, Vector *x, int maxIterations,
                                 Vector *history) {
-    openLeastSquaresState(A, b);
+    LeastSquaresState state;
+    openLeastSquaresState(state, A, b);
+    CurrentState<LeastSquaresState> current(currentLeastSquares, state);
     if (std::sqrt(clampedSquaredNorm(*x)) > 1e-10)
         InitNewSearchDirection(*x, Vector(A->nCols));
     minimizeCG(sparseLineObjective, InitNewSearchDirection, *x, x->n, 0, maxIterations, nullptr, nullptr, 0, history,
                nullptr, -std::sqrt(std::numeric_limits<double>::max()));
-    closeLeastSquaresState();
 }
 
 void minimizeSparseQuadratic(const CSparseMatrix *A, const Vector *b, Vector *x, int maxIterations) {
-    quadState.A = A;
-    quadState.b = b;
-    quadState.Ax.resize(A->nRows, true);
-    quadState.Ad.resize(A->nRows, true);
+    QuadraticState state;
+    state.A = A;
+    state.b = b;
+    state.Ax.resize(A->nRows, true);
+    state.Ad.resize(A->nRows, true);
+    CurrentState<QuadraticState> current(currentQuadratic, state);
     minimizeCG(quadraticLineObjective, quadraticNewSearchDirection, *x, x->n, 1, maxIterations, nullptr, nullptr, 0,
                nullptr, nullptr, -std::sqrt(std::numeric_limits<double>::max()));
-    quadState.A = nullptr;
-    quadState.b = nullptr;
-    quadState.Ax = Vector();
-    quadState.Ad = Vector();
 }

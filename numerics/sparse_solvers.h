@@ -10,10 +10,10 @@
 // minimizeSparseLeastSquares  as the first, through minimizeCG.
 // minimizeSparseQuadratic     min 1/2 x.Ax - b.x through minimizeCG, serial products.
 //
-// solveSparseLeastSquares and minimizeSparseLeastSquares share one process-wide
-// solver state, minimizeSparseQuadratic has its own: none of the three is
-// re-entrant, and no two calls of the same state may overlap.
-// solveSparseLeastSquares2 keeps everything on its stack.
+// Every call keeps its solver state to itself, so calls on different threads do not
+// meet (their products then share the pool: a call that finds it busy computes its
+// products on its own thread, with the same bits).  The callbacks handed to minimizeCG
+// reach the state of the minimisation running on their thread.
 
 #include "numerics/sparse_matrix.h"
 #include "containers/vector.h"
@@ -55,13 +55,15 @@ void minimizeSparseQuadratic(const CSparseMatrix *A, const Vector *b, Vector *x,
 // its block and of all later blocks are computed on the calling thread.
 void sparseRowProducts(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad);
 
-// Callbacks of minimizeCG over the state of solveSparseLeastSquares: the product
-// step (Ax = A x, Ad = A d, threaded) and the line objective 0.5 |A(x + alpha d) - b|^2
-// from the cached products (mode 1 also writes the gradient).
+// Callbacks of minimizeCG over the state of the minimizeSparseLeastSquares running on
+// the calling thread: the product step (Ax = A x, Ad = A d, threaded) and the line
+// objective 0.5 |A(x + alpha d) - b|^2 from the cached products (mode 1 also writes the
+// gradient).
 void InitNewSearchDirection(const Vector &x, const Vector &d);
 double sparseLineObjective(int mode, Vector &gradient, const Vector &x, double alpha, const Vector &d);
 
-// The same pair over the state of minimizeSparseQuadratic (serial products).
+// The same pair over the state of the minimizeSparseQuadratic running on the calling
+// thread (serial products).
 void quadraticNewSearchDirection(const Vector &x, const Vector &d);
 double quadraticLineObjective(int mode, Vector &gradient, const Vector &x, double alpha, const Vector &d);
 

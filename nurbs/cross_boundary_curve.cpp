@@ -1,6 +1,8 @@
 #include "nurbs/cross_boundary_curve.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <vector>
 
@@ -52,6 +54,94 @@ int periodIndex(double lo, double period, double x) {
     if (!std::isfinite(q) || std::fabs(q) > 2147483647.0)
         return 0;
     return int(q);
+}
+
+namespace {
+
+float &coordinate(MatchG1::CParPos &p, int direction) { return direction == 0 ? p.u : p.v; }
+float coordinate(const MatchG1::CParPos &p, int direction) { return direction == 0 ? p.u : p.v; }
+
+// Subtracts k periods from the direction's coordinate of every entry.
+void shiftPiece(ZQ::List<MatchG1::CParPos> &piece, int direction, int k, double period) {
+    for (int i = 0; i < piece.size(); ++i) {
+        float &x = coordinate(piece[i], direction);
+        x = float(x - k * period);
+    }
+}
+
+}  // namespace
+
+int splitParPosAtPeriods(const knots &kv, const ZQ::List<MatchG1::CParPos> &positions,
+                         ZQ::List<ZQ::List<MatchG1::CParPos>> &pieces, int direction, bool closed) {
+    const double lo = kv.ustart, P = kv.uend - kv.ustart;
+    const int n = positions.size();
+    const int segments = closed ? n : n - 1;
+    ZQ::List<MatchG1::CParPos> piece;
+    for (int d = 0; d < segments; ++d) {
+        const MatchG1::CParPos &a = positions[d];
+        const MatchG1::CParPos &b = positions[(d + 1) % n];
+        const bool last = d == segments - 1;
+        const double xa = coordinate(a, direction), xb = coordinate(b, direction);
+        const int k0 = periodIndex(lo, P, xa), k1 = periodIndex(lo, P, xb);
+        if (std::abs(k1 - k0) > 1)
+            std::cout << "multiple spans !" << std::endl;
+        if (k0 == k1) {
+            piece.append(a);
+            if (last)
+                piece.append(b);
+            continue;
+        }
+        const int k = std::max(k0, k1);
+        const double boundary = lo + k * P;
+        double t = std::fabs(xb - xa) >= 2.2e-15 ? (boundary - xa) / (xb - xa) : 0.0;
+        if (!std::isfinite(t))
+            t = 0.0;
+        const MatchG1::CParPos X(float(t * b.u + (1.0 - t) * a.u), float(t * b.v + (1.0 - t) * a.v));
+        piece.append(a);
+        piece.append(X);
+        shiftPiece(piece, direction, k0, P);
+        pieces.append(piece);
+        piece.clear();
+        piece.append(X);
+        if (last)
+            piece.append(b);
+    }
+    if (piece.size() > 0) {
+        const int k = periodIndex(lo, P, coordinate(piece[piece.size() / 2], direction));
+        shiftPiece(piece, direction, k, P);
+        pieces.append(piece);
+    }
+    return pieces.size();
+}
+
+namespace {
+
+// Replaces the positions by the longest piece of their split along a cyclic direction
+// (the earliest of equally long ones); false when there is no piece.
+bool keepLongestPiece(ZQ::List<MatchG1::CParPos> &positions, const knots &kv, int direction) {
+    ZQ::List<ZQ::List<MatchG1::CParPos>> pieces;
+    if (splitParPosAtPeriods(kv, positions, pieces, direction, false) == 0)
+        return false;
+    int best = 0;
+    for (int k = 1; k < pieces.size(); ++k)
+        if (pieces[k].size() > pieces[best].size())
+            best = k;
+    positions = pieces[best];
+    return true;
+}
+
+}  // namespace
+
+NurbsSurf *uvCurveFromParPos(ZQ::List<MatchG1::CParPos> &positions, const knots *uKnots, const knots *vKnots,
+                             bool closed, double tolerance, int degree) {
+    if (uKnots && uKnots->endCondition == knots::CyclicEnd && !keepLongestPiece(positions, *uKnots, 0))
+        return nullptr;
+    if (vKnots && vKnots->endCondition == knots::CyclicEnd && !keepLongestPiece(positions, *vKnots, 1))
+        return nullptr;
+    CMessPunktArray points(positions.size() > 0 ? positions.size() : 1);
+    for (int i = 0; i < positions.size(); ++i)
+        points.append(MessPunkt(Vector(double(positions[i].u), double(positions[i].v), 0.0), Vector(0.0, 0.0)));
+    return interpolateReducedPoints(points, degree, closed, tolerance);
 }
 
 namespace {

@@ -5,9 +5,12 @@
 // follows a point sequence across the seam of a closed surface.
 
 #include "containers/array.h"
+#include "containers/list.h"
 #include "containers/messpunkt.h"
+#include "containers/par_pos.h"
 
 class NurbsSurf;
+class knots;
 
 // The positions (0 .. count - 1 within the subset) of the points a simplified polyline
 // keeps, left in out (cleared first); returns their number.  Open: position 0 followed by
@@ -23,6 +26,22 @@ NurbsSurf *interpolateReducedSubset(CMessPunktSubset &points, int degree, bool c
 // floor((x - lo) / period), the period interval holding x; 0 when the period is not
 // positive or the quotient is no finite number.
 int periodIndex(double lo, double period, double x);
+
+// Cuts a list of uv positions where consecutive positions cross a period boundary of the
+// cyclic knot vector in the given direction (0: u, 1: v); closed also takes the segment
+// from the last position back to the first.  Each piece ends (and the next one starts) at
+// the crossing position, interpolated linearly, and is moved into the base period.  The
+// pieces are appended; returns the number of entries of pieces.  A segment that jumps
+// over more than one boundary prints "multiple spans !" and is cut at the upper one.
+int splitParPosAtPeriods(const knots &kv, const ZQ::List<MatchG1::CParPos> &positions,
+                         ZQ::List<ZQ::List<MatchG1::CParPos>> &pieces, int direction, bool closed);
+
+// The parameter-plane curve (control points (u, v, 0)) through the uv positions, thinned
+// with the tolerance and interpolated with the degree.  For each cyclic knot vector given
+// the positions are first cut at the seam and replaced by the longest piece (the earliest
+// of equally long ones).  Null when no piece or no curve results.
+NurbsSurf *uvCurveFromParPos(ZQ::List<MatchG1::CParPos> &positions, const knots *uKnots, const knots *vKnots,
+                             bool closed, double tolerance, int degree);
 
 // The curve in the surface's parameter plane through the points' parameters (u, v).  With
 // acrossSeam on a surface with a cyclic direction, a sequence that jumps across the seam

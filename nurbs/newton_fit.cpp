@@ -16,9 +16,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <mutex>
 #include <vector>
 
 #include "numerics/point_statistics.h"
@@ -28,13 +30,40 @@
 #include "numerics/sparse_solvers.h"
 #include "nurbs/nurbs_surf.h"
 
-volatile std::sig_atomic_t newtonAbort = 0;
+namespace {
+
+// Stop requests so far: a fit ends when the count moves on from the value it saw at its last
+// check point, so that requests reach every fit running at the time, on any thread.
+static_assert(ATOMIC_INT_LOCK_FREE == 2, "the stop count is changed in signal handlers");
+std::atomic<unsigned> stopRequests{0};
+
+// The stop state of one fit: its own stop (the caller's abort request, the quantile stop) and
+// the stop requests it has not yet seen.
+class FitStop {
+public:
+    FitStop() : own(false), seen(stopRequests.load(std::memory_order_acquire)) {}
+    // From here on the fit stops only on `stop` or on a later request.
+    void reset(bool stop) {
+        own = stop;
+        seen = stopRequests.load(std::memory_order_acquire);
+    }
+    void set() { own = true; }
+    bool requested() const { return own || stopRequests.load(std::memory_order_acquire) != seen; }
+
+private:
+    bool own;
+    unsigned seen;
+};
+
+}  // namespace
+
+void requestNewtonStop() { stopRequests.fetch_add(1, std::memory_order_acq_rel); }
 
 void onNewtonInterrupt(int) {
     static const char text[] = "CTRL-C received, terminating on next iteration.\n";
     ssize_t written = ::write(STDOUT_FILENO, text, sizeof(text) - 1);
     (void)written;
-    newtonAbort = 1;
+    requestNewtonStop();
 }
 
 namespace {
@@ -45,9 +74,10 @@ void sendDone(NewtonFitNotify *notify) {
     if (notify) Platform::sendNotifyMessage(notify->window, notify->doneMessage, 0, 0);
 }
 
-// The handler that was in place when the running fit began.  The fit's own handler passes
-// the interrupt on to it, so that a program that handles interrupts itself still hears of one
-// that ends a fit.  Set before the fit's handler goes in, cleared after it is out again.
+// The handler that was in place when the first of the running fits began.  The fits' own
+// handler passes the interrupt on to it, so that a program that handles interrupts itself still
+// hears of one that ends a fit.  Set before the fits' handler goes in, cleared after it is out
+// again.
 struct sigaction interruptBeforeFit;
 volatile std::sig_atomic_t interruptBeforeFitSet = 0;
 
@@ -63,43 +93,45 @@ void onFitInterrupt(int signal, siginfo_t *info, void *context) {
     }
 }
 
-// The interrupt handler of one fit, installed for its iterations; the handler that
-// was there before comes back at the end.
+// The fits' interrupt handler, in place while at least one fit runs (fits may run side by side
+// on several threads, or one inside another): the first fit to begin installs it, the last to
+// end puts back the handler that was there before.
+std::mutex interruptMutex;
+int fitsRunning = 0;             // under interruptMutex
+struct sigaction handlerBefore;  // under interruptMutex
+bool handlerInstalled = false;   // under interruptMutex
+
 class InterruptGuard {
 public:
-    InterruptGuard() : installed(false), remembers(false) {
-        if (sigaction(SIGINT, nullptr, &previous) != 0) return;
-        // A fit inside a fit keeps the outer fit's record of what came before.
-        if (!((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction == onFitInterrupt)) {
-            interruptBeforeFitSet = 0;
-            interruptBeforeFit = previous;
-            interruptBeforeFitSet = 1;
-            remembers = true;
-        }
+    InterruptGuard() : active(true) {
+        std::lock_guard<std::mutex> lock(interruptMutex);
+        if (fitsRunning++ > 0) return;
+        handlerInstalled = false;
+        if (sigaction(SIGINT, nullptr, &handlerBefore) != 0) return;
+        interruptBeforeFitSet = 0;
+        interruptBeforeFit = handlerBefore;
+        interruptBeforeFitSet = 1;
         struct sigaction action;
         std::memset(&action, 0, sizeof(action));
         action.sa_sigaction = onFitInterrupt;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_SIGINFO | SA_RESETHAND;  // a second interrupt gets the default handling
-        installed = sigaction(SIGINT, &action, nullptr) == 0;
-        if (!installed) forget();
+        handlerInstalled = sigaction(SIGINT, &action, nullptr) == 0;
+        if (!handlerInstalled) interruptBeforeFitSet = 0;
     }
     ~InterruptGuard() { restore(); }
     void restore() {
-        if (installed) sigaction(SIGINT, &previous, nullptr);
-        installed = false;
-        forget();
+        if (!active) return;
+        active = false;
+        std::lock_guard<std::mutex> lock(interruptMutex);
+        if (--fitsRunning > 0) return;
+        if (handlerInstalled) sigaction(SIGINT, &handlerBefore, nullptr);
+        handlerInstalled = false;
+        interruptBeforeFitSet = 0;
     }
 
 private:
-    void forget() {
-        if (remembers) interruptBeforeFitSet = 0;
-        remembers = false;
-    }
-
-    struct sigaction previous;
-    bool installed;
-    bool remembers;
+    bool active;
 };
 
 // The derivative of unit(D) along D' (0 where |D| <= 1e-9).
@@ -348,13 +380,14 @@ namespace {
 
 struct AbortSource {
     NewtonFitNotify *notify;
+    FitStop &stop;
 };
 
-// Before every point: the caller's request replaces the flag, then the flag decides.
+// Before every point: the caller's request replaces the fit's stop state, which then decides.
 bool abortBeforePoint(void *context) {
-    NewtonFitNotify *notify = static_cast<AbortSource *>(context)->notify;
-    if (notify) newtonAbort = notify->abortRequested ? 1 : 0;
-    return newtonAbort != 0;
+    AbortSource &source = *static_cast<AbortSource *>(context);
+    if (source.notify) source.stop.reset(source.notify->abortRequested);
+    return source.stop.requested();
 }
 
 }  // namespace
@@ -381,9 +414,9 @@ void NurbsSurf::fitSurfaceNewton(CMessPunktSubset *points, NurbsSurf **surfaceRe
     for (int k = 0; k < count; ++k) (*points)[k].auxVector = (*points)[k].uv;
     Vector dx(nVars);
 
-    newtonAbort = 0;
+    FitStop stop;
     InterruptGuard interrupt;
-    AbortSource source{notify};
+    AbortSource source{notify, stop};
 
     const int span = (pu + 1) * (pv + 1);
     int cap = std::max(4, 3 * span / 2);
@@ -395,9 +428,9 @@ void NurbsSurf::fitSurfaceNewton(CMessPunktSubset *points, NurbsSurf **surfaceRe
 
     for (;;) {
         noMessage("start inner loop in Newton");
-        if (notify) newtonAbort = notify->abortRequested ? 1 : 0;
+        if (notify) stop.reset(notify->abortRequested);
 
-        const bool built = system.build(abortBeforePoint, &source) && !newtonAbort;
+        const bool built = system.build(abortBeforePoint, &source) && !stop.requested();
         if (built) {
             double s = 0.0, trace = 0.0, dmax = 0.0;
             if (sparse) {
@@ -448,7 +481,7 @@ void NurbsSurf::fitSurfaceNewton(CMessPunktSubset *points, NurbsSurf **surfaceRe
             if (quantile > 0.0) {
                 const double v = distanceQuantile(*points, quantile);
                 if (v < distanceTolerance) {
-                    newtonAbort = 1;
+                    stop.set();
                     std::cout << "q-quantile q=" << quantile << " dTol = " << distanceTolerance
                               << " reached with value=" << v << std::endl;
                 }
@@ -474,7 +507,7 @@ void NurbsSurf::fitSurfaceNewton(CMessPunktSubset *points, NurbsSurf **surfaceRe
 
         noMessage("stop inner loop in Newton");
         if ((factorResult != 0 || system.Epos > prevPos || system.Enrm > prevNrm) && k < maxIterations &&
-            lambda > 0.0 && !newtonAbort)
+            lambda > 0.0 && !stop.requested())
             continue;
         if (notify) {
             if (notify->stepEvent) notify->stepEvent->resetEvent();
@@ -483,7 +516,7 @@ void NurbsSurf::fitSurfaceNewton(CMessPunktSubset *points, NurbsSurf **surfaceRe
             wait.lock();
             wait.unlock();
         }
-        if (k < maxIterations && std::sqrt(std::max(0.0, dotProduct(dx, dx))) * lambda > 1e-10 && !newtonAbort)
+        if (k < maxIterations && std::sqrt(std::max(0.0, dotProduct(dx, dx))) * lambda > 1e-10 && !stop.requested())
             continue;
         break;
     }

@@ -1,11 +1,12 @@
 #pragma once
 // The constrained Newton fit of a NurbsSurf (surface or curve) to data points
-// (NurbsSurf::fitSurfaceNewton, defined in nurbs/newton_fit.cpp), its process-wide
-// abort flag and interrupt handler, its optional window notification, and two
+// (NurbsSurf::fitSurfaceNewton, defined in nurbs/newton_fit.cpp), its stop request and
+// interrupt handler, its optional window notification, and two
 // post-processors of a step in the fit's reduced variables.
 //
-// One fit at a time in the process: the abort flag, the interrupt handler and the
-// sparse least-squares solver behind the sparse form are process-wide.
+// Fits of different surfaces may run side by side on several threads: each keeps its
+// stop state and its solver state to itself; the interrupt handler is installed while
+// any of them runs.
 
 #include <atomic>
 #include <csignal>
@@ -90,14 +91,17 @@ private:
     void addPointSparse(int k, int slot, double w);
 };
 
-// Set to 1 by the interrupt handler and by the quantile stop; cleared when a fit's
-// iterations begin.
-extern volatile std::sig_atomic_t newtonAbort;
+// Asks every fit running now, on any thread, to end at its next check point; a fit
+// that begins later does not see the request.  Async-signal-safe.  A fit that has a
+// notification object forgets the requests made before each iteration begins (the
+// caller's abort request then decides anew).
+void requestNewtonStop();
 
-// The fit's SIGINT handler: writes "CTRL-C received, terminating on next iteration."
-// and sets newtonAbort.  Only async-signal-safe calls.  While a fit runs, the handler it
-// installs calls this one and then the handler that was installed before the fit (when
-// that is a function), so that a program's own interrupt handling is not lost.
+// The fits' SIGINT handler: writes "CTRL-C received, terminating on next iteration."
+// and calls requestNewtonStop.  Only async-signal-safe calls.  While fits run, the
+// handler they install calls this one and then the handler that was installed before
+// the first of them began (when that is a function), so that a program's own interrupt
+// handling is not lost.
 void onNewtonInterrupt(int signal);
 
 // The position step of a free control point reduced to its component along the

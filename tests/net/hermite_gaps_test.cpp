@@ -8,6 +8,7 @@
 
 #include "containers/messpunkt.h"
 #include "containers/vector.h"
+#include "numerics/numeric_helpers.h"
 #include "nurbs/knots.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
@@ -91,6 +92,24 @@ TEST(HermiteGaps, StartStretchOfAPartlyCoveredCubic) {
     EXPECT_LT(sine(vectorDifference(cp(curve.get(), 1), A), vectorDifference(B, A)), 1e-9);
     EXPECT_EQ(norm(vectorDifference(cp(curve.get(), 0), A)), 0.0);
     EXPECT_EQ(norm(vectorDifference(cp(curve.get(), r.e), B)), 0.0);
+}
+
+// Data on [0.1, 1] leave one uncovered control point before the first covered one
+// (e - s = 2): it is control point 1 of the unrefined cubic, at 0.353552 of the chord.
+TEST(HermiteGaps, ShortStretchRebuildsOnePoint) {
+    std::unique_ptr<NurbsSurf> curve(wavyCubic());
+    Data data(curveData(0.1, 1.0));
+    CSeamTableArray records;
+    collectHermiteGaps(curve.get(), data.subset, records);
+    ASSERT_EQ(records.count, 1);
+    EXPECT_EQ(records.items[0].s, 0);
+    EXPECT_EQ(records.items[0].e, 2);
+    const Vector A = cp(curve.get(), 0), B = cp(curve.get(), 2), C = cp(curve.get(), 3);
+    fillHermiteGaps(curve.get(), data.subset);
+    const Vector expected = vectorSum(A, scaledVector(0.353552, vectorDifference(B, A)));
+    EXPECT_LT(norm(vectorDifference(cp(curve.get(), 1), expected)), 1e-12);
+    EXPECT_EQ(norm(vectorDifference(cp(curve.get(), 2), B)), 0.0);
+    EXPECT_EQ(norm(vectorDifference(cp(curve.get(), 3), C)), 0.0);
 }
 
 // A surface: a v row whose Greville band holds no data gives no record for that row.

@@ -15,6 +15,8 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/pcurve_conversion.h"
+#include "nurbs/surface_offsets.h"
+#include "nurbs/curve_on_surface.h"
 #include "support/capture_output.h"
 
 namespace {
@@ -209,5 +211,124 @@ TEST(CrossBoundaryCurve, PcurveConversionAcrossTheSeam) {
         const Vector uv = pcurve->pointAt(s, 0.0);
         EXPECT_GT(uv[0], last - 0.02) << s;
         last = uv[0];
+    }
+}
+
+namespace {
+
+ZQ::List<MatchG1::CParPos> parPositions(const std::vector<double> &u, const std::vector<double> &v) {
+    ZQ::List<MatchG1::CParPos> list;
+    for (size_t i = 0; i < u.size(); ++i)
+        list.append(MatchG1::CParPos(float(u[i]), float(v[i])));
+    return list;
+}
+
+void expectPiece(const ZQ::List<MatchG1::CParPos> &piece, const std::vector<double> &u,
+                 const std::vector<double> &v) {
+    ASSERT_EQ(piece.size(), int(u.size()));
+    for (size_t i = 0; i < u.size(); ++i) {
+        EXPECT_NEAR(piece[int(i)].u, u[i], 1e-6) << i;
+        EXPECT_NEAR(piece[int(i)].v, v[i], 1e-6) << i;
+    }
+}
+
+}  // namespace
+
+// Cuts of uv position lists at the seam of a u period [0, 1].
+TEST(SplitParPosAtPeriods, PiecesInTheBasePeriod) {
+    const knots period = nurbs_test::makeKnots({0, 0, 0, 1, 1, 1}, 2);
+    struct Case {
+        const char *name;
+        std::vector<double> u, v;
+        bool closed;
+        std::vector<std::vector<double>> pieceU, pieceV;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"no boundary crossed", {0.2, 0.9, 0.3}, {0.1, 0.2, 0.3}, false, {{0.2, 0.9, 0.3}}, {{0.1, 0.2, 0.3}}, ""},
+        {"unwrapped across the seam",
+         {0.8, 0.95, 1.05, 1.2},
+         {0.0, 0.1, 0.3, 0.4},
+         false,
+         {{0.8, 0.95, 1.0}, {0.0, 0.05, 0.2}},
+         {{0.0, 0.1, 0.2}, {0.2, 0.3, 0.4}},
+         ""},
+        {"closed: the closing segment crosses back",
+         {0.5, 0.9, 1.1},
+         {0.0, 0.4, 0.6},
+         true,
+         {{0.5, 0.9, 1.0}, {0.0, 0.1, 0.0}, {1.0, 0.5}},
+         {{0.0, 0.4, 0.5}, {0.5, 0.6, 0.5}, {0.5, 0.0}},
+         ""},
+        {"ending on the boundary", {0.5, 1.0, 1.0, 1.5}, {0.0, 0.2, 0.4, 0.6}, false,
+         {{0.5, 1.0}, {0.0, 0.0, 0.0, 0.5}}, {{0.0, 0.2}, {0.2, 0.2, 0.4, 0.6}}, ""},
+        {"two periods in one segment", {0.5, 2.5}, {0.0, 1.0}, false, {{0.5, 2.0}, {0.0, 0.5}},
+         {{0.0, 0.75}, {0.75, 1.0}}, "multiple spans !\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZQ::List<MatchG1::CParPos> positions = parPositions(c.u, c.v);
+        ZQ::List<ZQ::List<MatchG1::CParPos>> pieces;
+        int count = -1;
+        const std::string out = testsupport::captureStdout(
+            [&] { count = splitParPosAtPeriods(period, positions, pieces, 0, c.closed); });
+        EXPECT_EQ(out, c.message);
+        ASSERT_EQ(count, int(c.pieceU.size()));
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE(k);
+            expectPiece(pieces[k], c.pieceU[k], c.pieceV[k]);
+        }
+    }
+}
+
+// The same split along v, and the uv curve through the longest piece.
+TEST(UvCurveFromParPos, LongestPieceOnACyclicSurface) {
+    const knots period = nurbs_test::makeKnots({0, 0, 0, 1, 1, 1}, 2);
+    ZQ::List<ZQ::List<MatchG1::CParPos>> pieces;
+    EXPECT_EQ(splitParPosAtPeriods(period, parPositions({0.1, 0.2}, {0.9, 1.1}), pieces, 1, false), 2);
+    expectPiece(pieces[0], {0.1, 0.15}, {0.9, 1.0});
+    expectPiece(pieces[1], {0.15, 0.2}, {0.0, 0.1});
+
+    std::unique_ptr<NurbsSurf> tube(cyclicTube());
+    // Two positions before the seam, four after: the curve runs through the four.
+    ZQ::List<MatchG1::CParPos> positions = parPositions({0.8, 0.9, 1.1, 1.2, 1.3, 1.4}, {0.5, 0.5, 0.5, 0.6, 0.7, 0.8});
+    std::unique_ptr<NurbsSurf> c(uvCurveFromParPos(positions, tube->uKnots, tube->vKnots, false, 1e-9, 2));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(positions.size(), 5);
+    const Vector a = c->pointAt(c->startU(), 0.0), b = c->pointAt(c->endU(), 0.0);
+    EXPECT_NEAR(a[0], 0.0, 1e-6);
+    EXPECT_NEAR(a[1], 0.5, 1e-6);
+    EXPECT_NEAR(b[0], 0.4, 1e-6);
+    EXPECT_NEAR(b[1], 0.8, 1e-6);
+
+    // Non-cyclic or missing knot vectors leave the positions as they are.
+    std::unique_ptr<NurbsSurf> plane(curve_fixtures::plane());
+    ZQ::List<MatchG1::CParPos> straight = parPositions({0.1, 0.5, 0.9}, {0.2, 0.2, 0.2});
+    std::unique_ptr<NurbsSurf> line(uvCurveFromParPos(straight, plane->uKnots, nullptr, false, 1e-9, 2));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(straight.size(), 3);
+    EXPECT_NEAR(line->pointAt(line->endU(), 0.0)[0], 0.9, 1e-6);
+
+    ZQ::List<MatchG1::CParPos> single = parPositions({0.5}, {0.5});
+    EXPECT_EQ(uvCurveFromParPos(single, tube->uKnots, nullptr, false, 1e-9, 2), nullptr);
+}
+
+// A curve on the tube offset along the surface: the uv curve through the offset points
+// makes a curve on the tube beside the given one.
+TEST(CrossBoundaryCurve, OffsetConsOnTheCyclicTube) {
+    std::unique_ptr<NurbsSurf> tube(cyclicTube());
+    const knots unit = nurbs_test::makeKnots({0, 0, 1, 1}, 1);
+    NurbsSurf uv(&unit, nullptr);
+    uv.setControlPoint(0, 0, Vector(0.2, 0.4, 0.0));
+    uv.setControlPoint(1, 0, Vector(0.6, 0.4, 0.0));
+    CCONS cons(&uv, tube.get());
+    CCONS *result = nullptr;
+    testsupport::captureStdout([&] { result = offsetCons(&cons, 0.05, true); });
+    std::unique_ptr<CCONS> owned(result);
+    ASSERT_NE(result, nullptr);
+    for (int k = 0; k <= 10; ++k) {
+        const double s = result->startU() + (result->endU() - result->startU()) * k / 10.0;
+        const Vector p = result->pointAt(s, 0.0);
+        EXPECT_NEAR(std::fabs(p[2] - 0.4), 0.05, 5e-3) << s;
     }
 }
