@@ -86,9 +86,21 @@ struct CQuadData {
 
 // A mesh polygon taken apart for rebuilding by the hole filling.
 struct CPolygonDef {
+    int polygon;             // the polygon's index in the mesh; -1 at first
     ZQ::List<int> corners;   // vertex indices in corner order; empty without a buffer at first
     CVector<float, 3> normal;  // zero at first
-    bool modified;
+    bool modified;           // set when points were inserted into corners
 
-    CPolygonDef() : corners(), normal(), modified(false) {}
+    CPolygonDef() : polygon(-1), corners(), normal(), modified(false) {}
+
+    // The corner at position k taken cyclically (a count below 1 counts as 1). The list must not
+    // be empty.
+    int corner(int k) const
+    {
+        const int n = corners.count < 1 ? 1 : corners.count;
+        int r = k % n;
+        if (r < 0)
+            r += n;
+        return corners.items[r];
+    }
 };

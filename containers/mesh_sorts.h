@@ -39,6 +39,13 @@ bool lessFirstInt(const c_pair<int, B>& a, const c_pair<int, B>& b)
     return compareByFirstInt(a, b);
 }
 
+// Records keyed by a leading int (the topology rebuild): the int keys, signed.
+template <class B>
+bool lessByIntKey(const c_pair<int, B>& a, const c_pair<int, B>& b)
+{
+    return lessInt(a, b);
+}
+
 // Edge records of the indexed mesh (any record with the vertex pointers va and vb) by their first
 // vertex, then their second vertex, both by address (std::less, which orders unrelated pointers
 // totally, as unsigned addresses on this platform).
@@ -103,8 +110,8 @@ inline void sortPointersByIndex(int** p, int n, ZQ::LessFn<int> less)
     sortIndirect(p, n, less);
 }
 
-// Pointers to the records of the topology rebuild and of the advancing-front hole filling, ordered
-// by the records (null: the record's default order).
+// Pointers to the records of the topology rebuild (ordered by lessByIntKey) and of the
+// advancing-front hole filling (by lessByDoubleKey), null: the record's default order.
 template <class R>
 void sortPointersByIndex2(R** p, int n, ZQ::LessFn<R> less)
 {

@@ -21,3 +21,23 @@ bool CMeshUndoReplacePolygons::undo()
     mesh->modified = true;
     return true;
 }
+
+bool CMeshUndoAddFaceMesh::undo()
+{
+    if (!mesh)
+        return true;
+    mesh->deleteFacets(addedPolygons.items, addedPolygons.count, false);
+    mesh->restorePolygons(replacedPolygonStarts.items, replacedPolygonStarts.count);
+    CVertex<float, 3> p;
+    for (int i = 0; i < vertexOffsets.count; ++i) {
+        const c_pair<int, CVector<float, 3>> &move = vertexOffsets.items[i];
+        if (!mesh->getVertex(move.first, p))
+            continue;
+        p -= move.second;
+        mesh->setVertex(move.first, p);
+    }
+    mesh->geometryChanged();
+    mesh->clearCentroidHash();
+    mesh->modified = true;
+    return true;
+}

@@ -5,6 +5,8 @@
 // through operations that record nothing, so taking an edit back never adds to the list.
 
 #include "containers/list.h"
+#include "containers/pair.h"
+#include "containers/vertex.h"
 
 namespace Mesh {
 
@@ -63,6 +65,23 @@ public:
 
     explicit CMeshUndoReplacePolygons(Mesh::CBaseMesh *mesh) : Mesh::CMeshUndoItem(mesh) {}
     ~CMeshUndoReplacePolygons() override {}
+
+    bool undo() override;
+};
+
+// A face mesh inserted into a hole: the polygons it added (numbered as they stand after the edit),
+// the start offsets of the neighbours it replaced, and every boundary vertex it moved with the
+// move (new position minus old). Undo deletes the added polygons, restores the replaced ones (at
+// the end of the numbering) and moves the vertices back, recording nothing; vertices the edit
+// added stay, unreferenced. Answers true.
+class CMeshUndoAddFaceMesh : public Mesh::CMeshUndoItem {
+public:
+    ZQ::List<int> addedPolygons;
+    ZQ::List<int> replacedPolygonStarts;
+    ZQ::List<c_pair<int, CVector<float, 3>>> vertexOffsets;
+
+    explicit CMeshUndoAddFaceMesh(Mesh::CBaseMesh *mesh) : Mesh::CMeshUndoItem(mesh) {}
+    ~CMeshUndoAddFaceMesh() override {}
 
     bool undo() override;
 };

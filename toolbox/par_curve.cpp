@@ -33,6 +33,13 @@ CParCurve::CParCurve(CParametricGeometry *curve3d, CParametricGeometry *surface,
     facet(kSampleTolerance);
 }
 
+CParCurve::CParCurve(CParametricGeometry *uvCurve, CParametricGeometry *edgeCurve, CParametricGeometry *surface)
+    : CCONS(uvCurve, surface), points(), uvSamples(), parameters(), edge(new CEdge(edgeCurve, surface))
+{
+    ownsUvCurve = true;
+    facet(kSampleTolerance);
+}
+
 CParCurve::CParCurve(const CCONS &other)
     : CCONS(other.uvCurveRef ? other.uvCurveRef->clone() : nullptr, other.surfaceRef),
       points(),

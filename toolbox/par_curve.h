@@ -50,6 +50,9 @@ public:
     // The curve on `surface` whose uv curve is the conversion of curve3d (degree k, 1e-8); curve3d
     // becomes the edge's curve (taken over) and the curve is sampled.
     CParCurve(CParametricGeometry *curve3d, CParametricGeometry *surface, int k);
+    // The curve on `surface` along uvCurve, whose edge is the model-space curve edgeCurve (both
+    // taken over), sampled at once.
+    CParCurve(CParametricGeometry *uvCurve, CParametricGeometry *edgeCurve, CParametricGeometry *surface);
     // A copy of any curve on a surface: its header (identifier included) and its uv point list,
     // the same surface, a clone of its uv curve (owned by the copy), an edge converted afresh and
     // new samples.  The source is left as it was.  Its uv curve must not be null.

@@ -272,7 +272,8 @@ void run(const Switches &sw, const TriangulatorIn &in, TriangulatorOut &out, Tri
             if (a == b) continue;  // zero length
             cdt.insert_constraint(a, b);
         }
-        markDomain(cdt, in.holes);
+        // Points that all coincide or lie on one line span no face, and no domain.
+        if (cdt.dimension() == 2) markDomain(cdt, in.holes);
     } else {
         for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) f->set_in_domain(true);
     }

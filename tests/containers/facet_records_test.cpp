@@ -108,6 +108,18 @@ TEST(FacetRecords, DefaultsHoldNullCornersAndZeroVectors)
     polygons.append(p);
     EXPECT_EQ(polygons[1].corners.count, 2);
     EXPECT_NE(polygons[1].corners.items, p.corners.items);
+    EXPECT_EQ(p.polygon, -1);
+}
+
+TEST(FacetRecords, PolygonCornersAreTakenCyclically)
+{
+    CPolygonDef p;
+    for (int v : {7, 8, 9})
+        p.corners.append(v);
+    const int expected[][2] = {{0, 7}, {2, 9}, {3, 7}, {4, 8}, {-1, 9}, {-3, 7}, {-4, 9}};
+    for (const auto &e : expected) {
+        EXPECT_EQ(p.corner(e[0]), e[1]) << e[0];
+    }
 }
 
 }  // namespace

@@ -188,3 +188,21 @@ TEST(MeshSorts, VertexPointerPairs)
 }
 
 }  // namespace
+
+TEST(MeshSorts, PointersToIntKeyedRecords)
+{
+    // Records keyed by a leading int, sorted through their pointers by the signed key; the
+    // values travel with their keys.
+    c_pair<int, int> r[] = {{4, 40}, {-2, -20}, {7, 70}, {0, 0}};
+    c_pair<int, int>* p[] = {&r[0], &r[1], &r[2], &r[3]};
+    sortPointersByIndex2(p, 4, &lessByIntKey<int>);
+    std::vector<int> keys, values;
+    for (c_pair<int, int>* q : p) {
+        keys.push_back(q->first);
+        values.push_back(q->second);
+    }
+    EXPECT_EQ(keys, (std::vector<int>{-2, 0, 4, 7}));
+    EXPECT_EQ(values, (std::vector<int>{-20, 0, 40, 70}));
+    EXPECT_FALSE(lessByIntKey(c_pair<int, int>(3, 1), c_pair<int, int>(3, 9)));
+    EXPECT_TRUE(lessByIntKey(c_pair<int, int>(-3, 1), c_pair<int, int>(3, 0)));
+}

@@ -5,6 +5,9 @@
 
 #include "mesh/boundary_repair.h"
 #include "mesh/flat_mesh.h"
+#include "numerics/progress.h"
+#include "support/stdout_capture.h"
+#include "tests/mesh/hole_fixtures.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "section_fixtures.h"
@@ -154,4 +157,138 @@ TEST(BoundaryRepair, PeelingRemovesTwoRingsOfADiscAndNothingOfAClosedMesh)
 
     EXPECT_FALSE(peelBoundaryFacets(nullptr, 0));
     EXPECT_FALSE(peelBoundaryFacets(&sphere, -1));
+}
+
+namespace {
+
+// Two plates of 2 x 6 cells of 0.5 side by side with a gap of 0.5: [0, 1] x [0, 3] and
+// [1.5, 2.5] x [0, 3].
+void buildSlottedMesh(CFlatMesh &mesh)
+{
+    addPlate(mesh, 0.0, 0.0, 2, 6, 0.5);
+    addPlate(mesh, 1.5, 0.0, 2, 6, 0.5);
+    mesh.computeBoundingBox();
+    mesh.buildPolygonEdges();
+}
+
+// The same plates 1.5 apart, [0, 1] x [0, 3] and [2.5, 3.5] x [0, 3]: a slot wider than the unit
+// clearance that the slices ask for.
+void buildWideSlot(CFlatMesh &mesh)
+{
+    addPlate(mesh, 0.0, 0.0, 2, 6, 0.5);
+    addPlate(mesh, 2.5, 0.0, 2, 6, 0.5);
+    mesh.computeBoundingBox();
+    mesh.buildPolygonEdges();
+}
+
+}  // namespace
+
+TEST(BoundaryRepair, BridgeOfTheNearestEdgesIsOneUndoItem)
+{
+    CFlatMesh mesh;
+    buildSlottedMesh(mesh);
+    const auto original = meshtest::allCorners(mesh);
+    const int open = holetest::openSides(mesh);
+    std::string out = testsupport::captureStdout([&] {
+        EXPECT_TRUE(bridgeNearestBoundaryEdges(mesh, CVertex<float, 3>(0.9f, 1.25f, 0.0f),
+                                               CVertex<float, 3>(1.6f, 1.2f, 0.0f)));
+    });
+    EXPECT_EQ(out.rfind("eList=", 0), 0u);
+    ASSERT_EQ(mesh.getFacetCount(), int(original.size()) + 2);
+    const int a0 = vertexAt(mesh, 1.0f, 1.0f), a1 = vertexAt(mesh, 1.0f, 1.5f);
+    const int b0 = vertexAt(mesh, 1.5f, 1.5f), b1 = vertexAt(mesh, 1.5f, 1.0f);
+    EXPECT_EQ(meshtest::cornersOf(mesh, int(original.size())), (std::vector<int>{a0, b0, a1}));
+    EXPECT_EQ(meshtest::cornersOf(mesh, int(original.size()) + 1), (std::vector<int>{b1, b0, a0}));
+    int twisted = 0;
+    EXPECT_EQ(holetest::openSides(mesh, &twisted), open);  // two picked edges closed, two new ones open
+    EXPECT_EQ(twisted, 0);
+    ASSERT_EQ(mesh.undoItems.count, 1);
+    EXPECT_TRUE(mesh.undo());
+    EXPECT_EQ(meshtest::allCorners(mesh), original);
+}
+
+TEST(BoundaryRepair, BridgeRefusesOneEdgeForBothPoints)
+{
+    CFlatMesh mesh;
+    buildSlottedMesh(mesh);
+    const int before = mesh.getFacetCount();
+    testsupport::captureStdout([&] {
+        EXPECT_FALSE(bridgeNearestBoundaryEdges(mesh, CVertex<float, 3>(0.9f, 1.2f, 0.0f),
+                                                CVertex<float, 3>(1.1f, 1.3f, 0.0f)));
+    });
+    EXPECT_EQ(mesh.getFacetCount(), before);
+    EXPECT_EQ(mesh.undoItems.count, 0);
+
+    CFlatMesh closed;
+    meshtest::buildOctahedron(closed);
+    testsupport::captureStdout([&] {
+        EXPECT_FALSE(bridgeNearestBoundaryEdges(closed, CVertex<float, 3>(0, 0, 0), CVertex<float, 3>(1, 1, 1)));
+    });
+    EXPECT_EQ(closed.getFacetCount(), 8);
+}
+
+TEST(BoundaryRepair, BridgeCurveBetweenFacingEdges)
+{
+    CFlatMesh mesh;
+    buildSlottedMesh(mesh);
+    Mesh::CBaseMesh::CPolygonEdge *left = boundaryEdge(mesh, 1.0f, 1.0f, 1.0f, 1.5f);
+    Mesh::CBaseMesh::CPolygonEdge *right = boundaryEdge(mesh, 1.5f, 1.0f, 1.5f, 1.5f);
+    Mesh::CBaseMesh::CPolygonEdge *sameWay = boundaryEdge(mesh, 1.0f, 2.0f, 1.0f, 2.5f);
+    ASSERT_TRUE(left && right && sameWay);
+    NurbsSurf *curve = nullptr;
+    double length = -1.0;
+    ASSERT_TRUE(bridgeCurveBetweenEdges(mesh, *left, *right, curve, length));
+    ASSERT_NE(curve, nullptr);
+    // Facing edges: handles of 0.3 times the gap, the curve a straight line in z = 0.
+    EXPECT_NEAR(length, 0.5, 1e-9);
+    EXPECT_NEAR(norm(vectorDifference(controlPoint(curve, 1), controlPoint(curve, 0))), 0.15, 1e-6);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(controlPoint(curve, i)[2], 0.0, 1e-12);
+        EXPECT_NEAR(controlPoint(curve, i)[1], 1.25, 1e-6);
+    }
+    // Edges running the same way are refused; the given curve stays with the caller.
+    EXPECT_FALSE(bridgeCurveBetweenEdges(mesh, *left, *sameWay, curve, length));
+    delete curve;
+    NurbsSurf *none = nullptr;
+    EXPECT_FALSE(bridgeCurveBetweenEdges(mesh, *left, *sameWay, none, length));
+    delete none;
+}
+
+namespace {
+
+class AbortingProgress : public CSimpleProgress {
+public:
+    bool isAborted() override { return true; }
+};
+
+}  // namespace
+
+TEST(BoundaryRepair, StitchingASlotAddsNineVerticesPerBridge)
+{
+    CFlatMesh mesh;
+    buildWideSlot(mesh);
+    const int before = mesh.getVertexCount();
+    ZQ::List<NurbsSurf *> curves;
+    std::string out = testsupport::captureStdout([&] { StitchEdges(&mesh, 0.1, nullptr, &curves); });
+    const int added = mesh.getVertexCount() - before;
+    EXPECT_GT(added, 0);
+    EXPECT_EQ(added % 9, 0);
+    EXPECT_EQ(curves.count, added);
+    EXPECT_NE(out.find("adjusting filterDist in StitchEdges from 0.1 to "), std::string::npos);
+    EXPECT_NE(out.find("outer edges = 32"), std::string::npos);
+    // The new vertices lie in the slot between the plates.
+    CVertex<float, 3> v;
+    for (int i = before; i < mesh.getVertexCount(); ++i) {
+        ASSERT_TRUE(mesh.getVertex(i, v));
+        EXPECT_NEAR(v[2], 0.0f, 1e-5f);
+        EXPECT_GT(v[0], 1.0f);
+        EXPECT_LT(v[0], 2.5f);
+    }
+    curves.deleteAll();
+
+    CFlatMesh stopped;
+    buildWideSlot(stopped);
+    AbortingProgress abort;
+    testsupport::captureStdout([&] { StitchEdges(&stopped, 0.1, &abort, nullptr); });
+    EXPECT_EQ(stopped.getVertexCount(), before);
 }

@@ -227,3 +227,17 @@ TEST(Triangulator, FailuresInsideTheTriangulationComeBackAsMinusOne)
 }
 
 }  // namespace
+
+TEST(Triangulator, PolygonsWithoutAreaGiveNoTriangles)
+{
+    // Coincident and collinear polygon points span no face: no triangle, and no crash.
+    const std::vector<std::vector<double>> cases = {
+        {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5},
+        {0.0, 0.0, 1.0, 0.0, 2.0, 0.0},
+    };
+    for (const auto &xy : cases) {
+        TriangulatorOut out;
+        ASSERT_EQ(triangulate("zp", polygonInput(xy), out), 0);
+        EXPECT_EQ(out.numberOfTriangles(), 0);
+    }
+}

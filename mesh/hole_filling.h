@@ -1,0 +1,16 @@
+#pragma once
+// The entry to hole filling: finds the holes of a mesh as boundary loops and fills all of them,
+// or those the user picked, by the advancing front or by a fitted-surface patch.
+
+#include "containers/list.h"
+#include "containers/vertex.h"
+#include "mesh/base_mesh.h"
+
+// Each pick selects the loop whose boundary edge lies nearest to it (squared distance printed as
+// "dMin="). No picks: every loop is filled by the advancing front. Three picks on one hole: the
+// edges of the first and third pick are joined by two bridge triangles and the smaller hole on
+// the side of the second pick is filled by the advancing front (refused, nothing added, when the
+// first and third pick name the same edge). Otherwise, when every pick found an edge, each picked
+// loop is filled once: mode 0 by the advancing front, else by patchHoleWithSurface with the
+// tolerance and mode as its facet sampling. True when the mesh has more polygons afterwards.
+bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, double tolerance, int mode);

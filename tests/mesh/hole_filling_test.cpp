@@ -1,0 +1,194 @@
+#include "mesh/hole_filling.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "mesh/boundary_loops.h"
+#include "support/debug_dir.h"
+#include "support/stdout_capture.h"
+#include "tests/mesh/hole_fixtures.h"
+
+using holetest::buildTriangleGrid;
+using holetest::cellTriangle;
+using holetest::openSides;
+typedef Mesh::CBaseMesh::CPolygonEdge Edge;
+
+namespace {
+
+const int nx = 9;
+
+// A 9 x 9 grid of triangles with square holes at the listed cells.
+void buildGridWithHoles(CFlatMesh &mesh, const std::vector<std::pair<int, int>> &cells)
+{
+    std::set<int> skip;
+    for (const auto &c : cells)
+        holetest::holeCells(skip, nx, c.first, c.second, 1, 1);
+    buildTriangleGrid(mesh, nx, nx, skip);
+}
+
+int loopCount(CFlatMesh &mesh)
+{
+    mesh.buildPolygonEdges();
+    ZQ::List<Edge> edges;
+    ZQ::List<ZQ::List<Edge *>> loops;
+    getBoundaryLoops(mesh, edges, loops);
+    return loops.count;
+}
+
+ZQ::List<CVertex<float, 3>> picksAt(std::initializer_list<std::pair<float, float>> at)
+{
+    ZQ::List<CVertex<float, 3>> picks;
+    for (const auto &p : at)
+        picks.append(CVertex<float, 3>(p.first, p.second, 0.0f));
+    return picks;
+}
+
+// The triangles of a binary STL file, welded by exact coordinates: the number of directed edges
+// that have no reverse or occur twice.
+int faultyStlEdges(const std::string &path, int &triangles)
+{
+    std::ifstream in(path, std::ios::binary);
+    char header[80];
+    in.read(header, 80);
+    std::uint32_t n = 0;
+    in.read(reinterpret_cast<char *>(&n), 4);
+    triangles = int(n);
+    std::map<std::vector<float>, int> ids;
+    std::map<std::pair<int, int>, int> sides;
+    for (std::uint32_t t = 0; t < n; ++t) {
+        float f[12];
+        char attr[2];
+        in.read(reinterpret_cast<char *>(f), 48);
+        in.read(attr, 2);
+        int v[3];
+        for (int k = 0; k < 3; ++k) {
+            const std::vector<float> key(f + 3 + 3 * k, f + 6 + 3 * k);
+            v[k] = ids.emplace(key, int(ids.size())).first->second;
+        }
+        for (int k = 0; k < 3; ++k)
+            ++sides[{v[k], v[(k + 1) % 3]}];
+    }
+    int faults = 0;
+    for (const auto &s : sides)
+        if (s.second != 1 || !sides.count({s.first.second, s.first.first}) ||
+            sides.at({s.first.second, s.first.first}) != 1)
+            ++faults;
+    return faults;
+}
+
+}  // namespace
+
+TEST(FillHoles, WithoutPicksEveryHoleOfAClosedSurfaceIsFilled)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        CFlatMesh mesh;
+        holetest::buildSphere(mesh, 10.0, 16, 32);
+        const float r = 10.0f;
+        for (const CVertex<float, 3> &c : {CVertex<float, 3>(r, 0, 0), CVertex<float, 3>(-r, 0, 0),
+                                           CVertex<float, 3>(0, r, 0), CVertex<float, 3>(0, -r, 0),
+                                           CVertex<float, 3>(0, 0, r)})
+            holetest::cutHole(mesh, c, 2.5);
+        ASSERT_EQ(loopCount(mesh), 5);
+        bool grew = false;
+        testsupport::captureStdout([&] { grew = fillHoles(mesh, ZQ::List<CVertex<float, 3>>(), 0.1, mode); });
+        EXPECT_TRUE(grew);
+        EXPECT_EQ(loopCount(mesh), 0);
+        debugdir::ScratchDir dir("holes");
+        const std::string path = dir.path + "/filled_sphere.stl";
+        ASSERT_TRUE(mesh.writeBinaryStl(path.c_str(), nullptr, -1));
+        int triangles = 0;
+        EXPECT_EQ(faultyStlEdges(path, triangles), 0);
+        EXPECT_EQ(triangles, mesh.getFacetCount());
+    }
+}
+
+TEST(FillHoles, PicksChooseTheHoles)
+{
+    const std::vector<std::pair<int, int>> holes = {{2, 2}, {6, 2}, {2, 6}};
+    {
+        // One pick beside the hole at (6, 2): only that one is closed; "dMin=" is squared.
+        CFlatMesh mesh;
+        buildGridWithHoles(mesh, holes);
+        const int before = mesh.getFacetCount();
+        std::string out;
+        out = testsupport::captureStdout([&] { EXPECT_TRUE(fillHoles(mesh, picksAt({{6.5f, 1.5f}}), 0.1, 0)); });
+        EXPECT_NE(out.find("dMin=0.25"), std::string::npos);
+        EXPECT_EQ(mesh.getFacetCount() - before, 2);
+        EXPECT_EQ(loopCount(mesh), 3);  // the outer border and two holes
+    }
+    {
+        // The same hole picked twice is filled once, by the advancing front (mode 0) or by one
+        // fitted patch with its one undo item (mode 1).
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(mode);
+            CFlatMesh mesh;
+            buildGridWithHoles(mesh, holes);
+            const int before = mesh.getFacetCount();
+            testsupport::captureStdout(
+                [&] { EXPECT_TRUE(fillHoles(mesh, picksAt({{6.5f, 1.8f}, {6.5f, 3.2f}}), 0.1, mode)); });
+            if (mode == 0) {
+                EXPECT_EQ(mesh.getFacetCount() - before, 2);
+            } else {
+                EXPECT_EQ(mesh.undoItems.count, 1);
+            }
+            int twisted = 0;
+            openSides(mesh, &twisted);
+            EXPECT_EQ(twisted, 0);
+            EXPECT_EQ(loopCount(mesh), 3);
+        }
+    }
+    {
+        // A mesh without holes finds nothing.
+        CFlatMesh mesh;
+        meshtest::buildOctahedron(mesh);
+        std::string out;
+        out = testsupport::captureStdout([&] { EXPECT_FALSE(fillHoles(mesh, picksAt({{0.0f, 0.0f}}), 0.1, 0)); });
+        EXPECT_NE(out.find("dMin=1e+10"), std::string::npos);
+    }
+}
+
+TEST(FillHoles, ThreePicksBridgeAndFillThePickedSide)
+{
+    // A hole of 4 x 1 cells, [2, 6] x [3, 4]; the first and third picks on the lower and upper
+    // edges of its second cell, the second pick on its left side.
+    std::vector<std::pair<int, int>> row;
+    for (int i = 2; i < 6; ++i)
+        row.push_back({i, 3});
+    CFlatMesh mesh;
+    buildGridWithHoles(mesh, row);
+    const int before = mesh.getFacetCount();
+    std::string out = testsupport::captureStdout(
+        [&] { EXPECT_TRUE(fillHoles(mesh, picksAt({{3.5f, 3.0f}, {2.0f, 3.5f}, {3.5f, 4.0f}}), 0.1, 0)); });
+    EXPECT_TRUE(out.find("Bup") != std::string::npos || out.find("bDown") != std::string::npos);
+    // Two bridge triangles over the cell [3, 4] x [3, 4] and two for the cell left of it; the
+    // part right of the bridge stays open.
+    ASSERT_EQ(mesh.getFacetCount() - before, 4);
+    EXPECT_EQ(loopCount(mesh), 2);
+    int twisted = 0;
+    openSides(mesh, &twisted);
+    EXPECT_EQ(twisted, 0);
+    CVertex<float, 3> c;
+    for (int p = before; p < before + 2; ++p) {
+        mesh.getFacetCentroid(p, c);
+        EXPECT_GT(c[0], 3.0f);
+        EXPECT_LT(c[0], 4.0f);
+    }
+    for (int p = before + 2; p < mesh.getFacetCount(); ++p) {
+        mesh.getFacetCentroid(p, c);
+        EXPECT_LT(c[0], 3.0f) << p;
+    }
+
+    // First and third pick on the same edge: refused, nothing added.
+    CFlatMesh same;
+    buildGridWithHoles(same, row);
+    const int count = same.getFacetCount();
+    out = testsupport::captureStdout(
+        [&] { EXPECT_FALSE(fillHoles(same, picksAt({{3.4f, 3.0f}, {2.0f, 3.5f}, {3.6f, 3.0f}}), 0.1, 0)); });
+    EXPECT_EQ(same.getFacetCount(), count);
+}
