@@ -72,6 +72,19 @@ bool deform(NurbsSurf *surface, CMessPunktArray &points, int maxPoints)
     return reduceRbfPoints(*surface, 0.005, subset, maxPoints, 0, 0, false);
 }
 
+// The curves of all loops of the face (then its free curves) that have a half-edge, with it.
+ZQ::List<c_pair<CCONS *, CHalfEdge *>> faceHalfEdges(const CSkinTopology &skin, CFace *face)
+{
+    ZQ::List<c_pair<CCONS *, CHalfEdge *>> out;
+    const ZQ::List<CCONS *> curves = face->allLoopCurves(true);
+    for (int i = 0; i < curves.count; ++i) {
+        CHalfEdge *h = skin.findHalfEdgeOfCurve(curves.items[i]);
+        if (h)
+            out.append(c_pair<CCONS *, CHalfEdge *>(curves.items[i], h));
+    }
+    return out;
+}
+
 }  // namespace
 
 bool CSkinTopology::moveCornersForG1()
@@ -106,12 +119,10 @@ bool CSkinTopology::moveCornersForG1()
     for (int f = 0; f < ordered.count; ++f) {
         CFace *face = ordered.items[f];
         CMessPunktArray points;
-        const ZQ::List<CCONS *> curves = face->allLoopCurves(true);
+        const ZQ::List<c_pair<CCONS *, CHalfEdge *>> curves = faceHalfEdges(*this, face);
         for (int i = 0; i < curves.count; ++i) {
-            CCONS *c = curves.items[i];
-            const CHalfEdge *h = findHalfEdgeOfCurve(c);
-            if (!h)
-                continue;
+            CCONS *c = curves.items[i].first;
+            const CHalfEdge *h = curves.items[i].second;
             const Vector &target = h->end->meanPoint;
             points.append(MessPunkt(target, uvOf(c, c->domain(0)->hi)));
             std::cout << "di=" << norm(vectorDifference(target, c->endPoint())) << std::endl;
@@ -134,12 +145,10 @@ bool CSkinTopology::moveCornersForG1()
         CFace *face = ordered.items[f];
         CMessPunktArray points;
         CStatistics gap, angle;
-        const ZQ::List<CCONS *> curves = face->allLoopCurves(true);
+        const ZQ::List<c_pair<CCONS *, CHalfEdge *>> curves = faceHalfEdges(*this, face);
         for (int i = 0; i < curves.count; ++i) {
-            CCONS *c = curves.items[i];
-            const CHalfEdge *h = findHalfEdgeOfCurve(c);
-            if (!h)
-                continue;
+            CCONS *c = curves.items[i].first;
+            const CHalfEdge *h = curves.items[i].second;
             const CHalfEdge *p = h->partner;
             double w = 0.5;
             if (p) {
@@ -176,8 +185,8 @@ bool CSkinTopology::moveCornersForG1()
         const bool deformed = deform(face->nurbsSurface(), points, 744);
 
         for (int i = 0; i < curves.count; ++i) {
-            CHalfEdge *h = findHalfEdgeOfCurve(curves.items[i]);
-            if (!h || !h->partner)
+            CHalfEdge *h = curves.items[i].second;
+            if (!h->partner)
                 continue;
             CHalfEdge *p = h->partner;
             const int n = std::min(h->params.count, p->params.count);

@@ -80,12 +80,7 @@ bool CSkinTopology::completeVertexUV()
         const HalfEdgeList &loop = loops.items[l];
         std::cout << "found a loop 1 with " << loop.count << " elems " << std::endl;
         ZQ::List<CTopoV *> vertices;
-        for (int i = 0; i < loop.count; ++i) {
-            if (loop.items[i]->end)
-                vertices.append(loop.items[i]->end);
-            if (loop.items[i]->start)
-                vertices.append(loop.items[i]->start);
-        }
+        appendHalfEdgeVertices(loop.items, loop.count, vertices);
         interpolateMissingUV(vertices);
         if (!out)
             continue;
@@ -111,9 +106,10 @@ void CSkinTopology::fillMissingSamples(double spacing)
 {
     for (int i = 0; i < halfEdges.count; ++i) {
         CHalfEdge *h = halfEdges.items[i];
-        if (h->params.count != 0)
-            continue;
         CHalfEdge *p = h->partner;
+        // The uv at the curve ends needs both vertices (of the partner too, when it is sampled).
+        if (h->params.count != 0 || !h->start || (p && !p->start))
+            continue;
         const bool flip = h->seamFlag || (p && p->seamFlag);
         const Vector a = h->uvAtCurveStart(), b = h->uvAtCurveEnd();
         if (p) {

@@ -23,6 +23,19 @@ CCONS *firstCurveOfMap(const CSkinTopology::CGlobalToLocalFace &m)
     return dynamic_cast<CCONS *>(m.loops.items[0].items[0]);
 }
 
+// Map mode: whether the map's outline holds the global point; then the map's local (u, v) there,
+// the curve on a surface the map was built from (null when it has none) and that surface's face.
+bool evaluateMap(const CSkinTopology &skin, CSkinTopology::CGlobalToLocalFace &m, double u, double v, Vector &local,
+                 CCONS *&curve, CFace *&face)
+{
+    if (!m.polygon.containsPoint(CVertex<double, 3>(u, v, 0.0)))
+        return false;
+    local = m.interpolator->evaluate(Vector(u, v, 0.0));
+    curve = firstCurveOfMap(m);
+    face = curve ? skin.findFaceOfSurface2(curve->surface()) : nullptr;
+    return true;
+}
+
 // Projection mode: the index of the last outline holding the point, and how many do.
 int outlineOfPoint(const CSkinTopology &skin, double u, double v, int &count)
 {
@@ -86,17 +99,15 @@ CFace *CSkinTopology::globalToLocal(const double &u, const double &v, double &lo
     CFace *result = nullptr;
     int count = 0;
     if (useGlobalMaps) {
-        const CVertex<double, 3> g(u, v, 0.0);
         for (int i = 0; i < maps.count; ++i) {
-            CGlobalToLocalFace *m = maps.items[i];
-            if (!m->polygon.containsPoint(g))
+            Vector l;
+            CCONS *c = nullptr;
+            CFace *face = nullptr;
+            if (!evaluateMap(*this, *maps.items[i], u, v, l, c, face))
                 continue;
             ++count;
-            const Vector l = m->interpolator->evaluate(Vector(u, v, 0.0));
-            CCONS *c = firstCurveOfMap(*m);
             if (!c)
                 continue;
-            CFace *face = findFaceOfSurface2(c->surface());
             localU = l[0];
             localV = l[1];
             result = face;
@@ -119,18 +130,16 @@ bool CSkinTopology::globalToPoint(const double &u, const double &v, Vector &poin
 {
     int count = 0;
     if (useGlobalMaps) {
-        const CVertex<double, 3> g(u, v, 0.0);
         for (int i = 0; i < maps.count; ++i) {
-            CGlobalToLocalFace *m = maps.items[i];
-            if (!m->polygon.containsPoint(g))
+            Vector l;
+            CCONS *c = nullptr;
+            CFace *face = nullptr;
+            if (!evaluateMap(*this, *maps.items[i], u, v, l, c, face))
                 continue;
             ++count;
-            const Vector l = m->interpolator->evaluate(Vector(u, v, 0.0));
-            CCONS *c = firstCurveOfMap(*m);
             if (!c)
                 continue;
             point = c->surface()->pointAt(l[0], l[1]);
-            CFace *face = findFaceOfSurface2(c->surface());
             if (face && face->loops.count > 1)
                 return face->isInterior(l[0], l[1]);
         }

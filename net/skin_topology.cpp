@@ -7,6 +7,7 @@
 #include "numerics/rbf_interpolation.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/parametric_geometry.h"
 
 namespace TARVO_SKIN {
 
@@ -22,8 +23,12 @@ bool topoVertexApart(const CVertex<double, 3> &a, const CVertex<double, 3> &b)
 
 // --- vertices ----------------------------------------------------------------------------------
 
+std::atomic<long long> nextTopoVertexSerial(1);
+
 CTopoV::CTopoV(const CVertex<double, 3> &p)
-    : CVertex<double, 3>(p), hasSecondUV(false), neighbours(), u(-1.0), v(-1.0), secondU(0.0), secondV(0.0)
+    : CVertex<double, 3>(p),
+      serial(nextTopoVertexSerial.fetch_add(1)),
+      hasSecondUV(false), neighbours(), u(-1.0), v(-1.0), secondU(0.0), secondV(0.0)
 {
 }
 
@@ -31,6 +36,7 @@ CTopoV::CTopoV(const Vector &p) : CTopoV(CVertex<double, 3>(p[0], p[1], p[2])) {
 
 CTopoV::CTopoV(const CTopoV &o)
     : CVertex<double, 3>(o),
+      serial(nextTopoVertexSerial.fetch_add(1)),
       hasSecondUV(o.hasSecondUV),
       neighbours(o.neighbours),
       u(o.u),
@@ -49,6 +55,13 @@ void CTopoV::addNeighbour(CTopoV *other, CParametricGeometry *curve)
 
 CTopoV *copyTopoV(const CTopoV &vertex) { return new CTopoV(vertex); }
 
+bool lessBySerial(CTopoV *const &a, CTopoV *const &b)
+{
+    if (!a || !b)
+        return !a && b;
+    return a->serial < b->serial;
+}
+
 CPointOnCurveAndVertex::CPointOnCurveAndVertex(CParametricGeometry *c, double t, CTopoV *v)
     : CPointOnCurve(c, t), vertex(v)
 {
@@ -57,15 +70,11 @@ CPointOnCurveAndVertex::CPointOnCurveAndVertex(CParametricGeometry *c, double t,
 bool pointOnCurveLess(const CPointOnCurveAndVertex &a, const CPointOnCurveAndVertex &b)
 {
     if (a.curve != b.curve)
-        return ::lessPointer(a.curve, b.curve);
+        return CGeoObject::lessByCreation(a.curve, b.curve);
     return a.parameter < b.parameter;
 }
 
-void assignVectorPair(CVectorPair &to, const CVectorPair &from)
-{
-    to.first = from.first;
-    to.second = from.second;
-}
+void assignVectorPair(CVectorPair &to, const CVectorPair &from) { assignVectorPairInline(to, from); }
 
 // --- half-edges --------------------------------------------------------------------------------
 
@@ -86,8 +95,8 @@ CSkinTopology::CHalfEdge::CHalfEdge(CTopoV *endVertex, CParametricGeometry *piec
 bool CSkinTopology::CHalfEdge::operator<(const CHalfEdge &other) const
 {
     if (end != other.end)
-        return ::lessPointer(end, other.end);
-    return ::lessPointer(curve, other.curve);
+        return lessBySerial(end, other.end);
+    return CGeoObject::lessByCreation(curve, other.curve);
 }
 
 void CSkinTopology::CHalfEdge::setPartner(CHalfEdge *other)
@@ -320,16 +329,21 @@ HalfEdgeList CSkinTopology::innerHalfEdgesStartingAt(const CTopoV *vertex) const
     return out;
 }
 
+void appendHalfEdgeVertices(CHalfEdge *const *edges, int count, ZQ::List<CTopoV *> &vertices)
+{
+    for (int i = 0; i < count; ++i) {
+        if (edges[i]->end)
+            vertices.append(edges[i]->end);
+        if (edges[i]->start)
+            vertices.append(edges[i]->start);
+    }
+}
+
 ZQ::List<CTopoV *> CSkinTopology::allVertices() const
 {
     ZQ::List<CTopoV *> out;
-    for (int i = 0; i < halfEdges.count; ++i) {
-        if (halfEdges.items[i]->end)
-            out.append(halfEdges.items[i]->end);
-        if (halfEdges.items[i]->start)
-            out.append(halfEdges.items[i]->start);
-    }
-    out.sortUnique(&::lessPointer<CTopoV>);
+    appendHalfEdgeVertices(halfEdges.items, halfEdges.count, out);
+    out.sortUnique(&lessBySerial);
     return out;
 }
 

@@ -20,13 +20,16 @@
 // loops, or, for the pieces connectEdges cuts at T-joins, to whoever holds the curve list it was
 // given.
 //
-// Set order: `halfEdges` is ordered by the address of a half-edge's end vertex, then by the
-// address of its curve; every pass over the half-edges goes in that order.
+// Set order: `halfEdges` is ordered by the serial of a half-edge's end vertex, then by the
+// creation number of its curve; every pass over the half-edges goes in that order, so it is the
+// same on every run that makes the vertices and curves in the same order, whatever their
+// addresses.
 //
 // Nothing here is re-entrant: connectEdges keeps its squared tolerance in one process-wide
 // value, and the projection mode of the relocation uses the shared curve/surface intersection
 // record.  One skin operation at a time, on one thread.
 
+#include <atomic>
 #include <fstream>
 
 #include "containers/hash3d.h"
@@ -57,8 +60,14 @@ extern double topoVertexTolerance2;
 // of the vertex hash only.
 bool topoVertexApart(const CVertex<double, 3> &a, const CVertex<double, 3> &b);
 
+// Counter of the serials of skin vertices.  Starts at 1.
+extern std::atomic<long long> nextTopoVertexSerial;
+
 class CTopoV : public CVertex<double, 3> {
 public:
+    // Taken from nextTopoVertexSerial when the vertex is made (copies take a new one): the
+    // vertex's identity wherever vertices are ordered.
+    const long long serial;
     bool hasSecondUV;
     // For every curve piece ending here: the vertex at its other end and the curve.
     ZQ::List<c_pair<CTopoV *, CParametricGeometry *>> neighbours;
@@ -89,8 +98,11 @@ public:
     Vector *computeMeanNormal();
 };
 
-// A heap copy of every member.
+// A heap copy of every member but the serial (a new one).
 CTopoV *copyTopoV(const CTopoV &vertex);
+
+// Vertices by serial, null before all others.  Equal only for the same vertex.
+bool lessBySerial(CTopoV *const &a, CTopoV *const &b);
 
 // A skin vertex lying inside another curve (a T-join): the curve, the parameter there and the
 // vertex (not owned).
@@ -106,7 +118,7 @@ public:
     ~CPointOnCurveAndVertex() override {}
 };
 
-// The T-join order: the curve by address, then the parameter.
+// The T-join order: the curve by creation number, then the parameter.
 bool pointOnCurveLess(const CPointOnCurveAndVertex &a, const CPointOnCurveAndVertex &b);
 
 // The range of the values added since `set` was cleared (the running range rule of Interval).
@@ -124,6 +136,14 @@ struct CVectorPair {
     Vector first;
     Vector second;
 };
+// The same assignment for any record whose leading members are the Vectors `first` and `second`;
+// further members are not copied.
+template <class Record>
+void assignVectorPairInline(Record &to, const Record &from)
+{
+    to.first = from.first;
+    to.second = from.second;
+}
 void assignVectorPair(CVectorPair &to, const CVectorPair &from);
 
 class CSkinTopology : public CTopology {
@@ -143,7 +163,7 @@ public:
 
         CHalfEdge(CTopoV *endVertex, CParametricGeometry *pieceCurve, const Interval &pieceRange);
 
-        // The set order: end vertex address, then curve address.
+        // The set order: end vertex serial, then curve creation number.
         bool operator<(const CHalfEdge &other) const;
 
         // Counts the link and takes the start from the other's end (and gives it this end);
@@ -236,7 +256,7 @@ public:
     ZQ::List<CParametricGeometry *> nonManifoldCurves() const;
     CHalfEdge *findHalfEdgeOfCurve(const CParametricGeometry *curve) const;
     HalfEdgeList innerHalfEdgesStartingAt(const CTopoV *vertex) const;
-    // Every distinct start and end vertex of the half-edges, by increasing address.
+    // Every distinct start and end vertex of the half-edges, by increasing serial.
     ZQ::List<CTopoV *> allVertices() const;
     bool checkStartVertices() const;
     CFace *findFaceOfSurface(const void *surface) const;
@@ -321,6 +341,8 @@ bool completeLoopUV(const HalfEdgeList &loop);
 // The loop with the fewest vertices of unset uv (at least one; the first of equals) in index,
 // answering that count; 2147483647 and -1 when every loop is complete.
 int nextLoopToComplete(const ZQ::List<HalfEdgeList> &loops, int &index);
+// Appends, for every half-edge in order, its end and then its start (each when not null).
+void appendHalfEdgeVertices(CHalfEdge *const *edges, int count, ZQ::List<CTopoV *> &vertices);
 // The number of distinct vertices of the loop's half-edges whose u or v is unset.
 int unsetVertexCount(const HalfEdgeList &loop);
 

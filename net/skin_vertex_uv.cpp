@@ -159,29 +159,17 @@ bool completeLoopUV(const HalfEdgeList &loop)
             temporaries.append(t);
         }
     }
-    vertices.sortUnique(&::lessPointer<CTopoV>);
+    vertices.sortUnique(&lessBySerial);
     const bool result = interpolateMissingUV(vertices);
     temporaries.deleteAll();
     return result;
 }
 
-// The distinct vertices of a loop's half-edges.
-static ZQ::List<CTopoV *> loopVertices(const HalfEdgeList &loop)
-{
-    ZQ::List<CTopoV *> vertices;
-    for (int i = 0; i < loop.count; ++i) {
-        if (loop.items[i]->end)
-            vertices.append(loop.items[i]->end);
-        if (loop.items[i]->start)
-            vertices.append(loop.items[i]->start);
-    }
-    vertices.sortUnique(&::lessPointer<CTopoV>);
-    return vertices;
-}
-
 int unsetVertexCount(const HalfEdgeList &loop)
 {
-    const ZQ::List<CTopoV *> vertices = loopVertices(loop);
+    ZQ::List<CTopoV *> vertices;
+    appendHalfEdgeVertices(loop.items, loop.count, vertices);
+    vertices.sortUnique(&lessBySerial);
     int unset = 0;
     for (int i = 0; i < vertices.count; ++i)
         if (!vertices.items[i]->hasUV())

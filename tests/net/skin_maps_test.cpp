@@ -5,6 +5,7 @@
 
 #include "net/skin_fixture.h"
 #include "support/debug_dir.h"
+#include "toolbox/face_fixtures.h"
 #include "numerics/rbf_interpolation.h"
 #include "nurbs/composite_curve.h"
 #include "nurbs/curve_on_surface.h"
@@ -20,6 +21,18 @@ void prepare(SkinFixture &f, double spacing = 0.25)
     ASSERT_TRUE(f.connect(0.01));
     f.setPlanarUV();
     f.skin.fillMissingSamples(spacing);
+}
+
+// Neither relocation finds the global point: no face, no point, the outputs left as they were.
+void expectRelocatesNowhere(CSkinTopology &skin, double u, double v)
+{
+    double lu = -5, lv = -5;
+    EXPECT_EQ(skin.globalToLocal(u, v, lu, lv), nullptr);
+    EXPECT_EQ(lu, -5);
+    EXPECT_EQ(lv, -5);
+    Vector p(9.0, 9.0, 9.0);
+    EXPECT_FALSE(skin.globalToPoint(u, v, p));
+    EXPECT_EQ(p[0], 9.0);
 }
 
 }  // namespace
@@ -94,12 +107,7 @@ TEST_F(GridMaps, GlobalToLocalFindsTheQuadrantAndItsLocalParameters)
         EXPECT_NEAR(p[0], gu, 1e-6);
         EXPECT_NEAR(p[1], gv, 1e-6);
     }
-    double lu = -5, lv = -5;
-    EXPECT_EQ(f.skin.globalToLocal(3.0, 3.0, lu, lv), nullptr);
-    EXPECT_EQ(lu, -5);
-    Vector p(9.0, 9.0, 9.0);
-    EXPECT_FALSE(f.skin.globalToPoint(3.0, 3.0, p));
-    EXPECT_EQ(p[0], 9.0);
+    expectRelocatesNowhere(f.skin, 3.0, 3.0);
 }
 
 TEST_F(GridMaps, ASecondBuildAppendsAndClearDropsTheMaps)
@@ -113,6 +121,27 @@ TEST_F(GridMaps, ASecondBuildAppendsAndClearDropsTheMaps)
     EXPECT_EQ(f.skin.maps.count, 0);
     EXPECT_EQ(f.skin.halfEdges.count, 0);
     EXPECT_EQ(f.skin.vertices.count, 0);
+}
+
+TEST(SkinGlobalMaps, APointInTheHoleOfAFaceRelocatesNowhere)
+{
+    SkinFixture f;
+    CFace *face = f.addFace(skin_test::flatSquare(0, 0, 3, 3));
+    ASSERT_TRUE(face->addInnerLoop(face_test::squareLoop(face->baseSurface, 1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3)));
+    prepare(f);
+    EXPECT_EQ(f.skin.countOuterEdges(), 8);
+    ASSERT_TRUE(f.skin.buildGlobalToLocalMaps());
+    ASSERT_EQ(f.skin.maps.count, 2);
+    double lu = -5, lv = -5;
+    EXPECT_EQ(f.skin.globalToLocal(1.5, 1.5, lu, lv), nullptr);
+    Vector p;
+    EXPECT_FALSE(f.skin.globalToPoint(1.5, 1.5, p));
+    EXPECT_EQ(f.skin.globalToLocal(0.5, 2.4, lu, lv), face);
+    EXPECT_NEAR(lu, 0.5 / 3, 1e-6);
+    EXPECT_NEAR(lv, 2.4 / 3, 1e-6);
+    EXPECT_TRUE(f.skin.globalToPoint(0.5, 2.4, p));
+    EXPECT_NEAR(p[0], 0.5, 1e-6);
+    EXPECT_NEAR(p[1], 2.4, 1e-6);
 }
 
 // --- projected maps ----------------------------------------------------------------------------
@@ -140,9 +169,23 @@ TEST(SkinProjectedMaps, ProjectionModeRelocatesInsideAndAnswersFalseOutside)
     EXPECT_TRUE(f.skin.globalToPoint(0.75, 0.75, p));
     EXPECT_NEAR(p[0], 1.5, 1e-3);
     EXPECT_NEAR(p[1], 1.5, 1e-3);
-    Vector outside(7.0, 7.0, 7.0);
-    EXPECT_FALSE(f.skin.globalToPoint(1.5, 1.5, outside));
-    EXPECT_EQ(outside[0], 7.0);
+    expectRelocatesNowhere(f.skin, 1.5, 1.5);
+}
+
+TEST(SkinProjectedMaps, ANormalLineThatMissesTheFaceGivesNoPoint)
+{
+    SkinFixture f;
+    f.makeGrid();
+    std::unique_ptr<NurbsSurf> reference(skin_test::flatSquare(0, 0, 2, 2));
+    f.skin.buildProjectedFaceMaps(reference.get());
+    // Lift face 3 far beyond the reach of the normal line (100 each way).
+    NurbsSurf *lifted = f.skin.faces.items[3]->nurbsSurface();
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            lifted->setControlPoint(i, j, vectorSum(lifted->cartesianControlPointValue(i, j), Vector(0, 0, 500)));
+    expectRelocatesNowhere(f.skin, 0.75, 0.75);
+    Vector p;
+    EXPECT_TRUE(f.skin.globalToPoint(0.25, 0.25, p));
 }
 
 TEST(SkinProjectedMaps, ANullSurfaceOnlyClearsTheModeAndRanges)
@@ -221,7 +264,11 @@ TEST(SkinBoundary, AFourFaceTubeIsCutOpenAndParametrisedAroundAndAlongItsAxis)
     ASSERT_EQ(f.skin.countInnerEdges(), 4);
     ASSERT_EQ(f.skin.countOuterEdges(), 8);
 
+    testing::internal::CaptureStdout();
     ASSERT_TRUE(f.skin.parametrizeTube());
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("got a BreakEdge !"), std::string::npos);
+    EXPECT_EQ(said.find("uupps"), std::string::npos);
     ASSERT_EQ(f.skin.vertices.count, 10);
     const double u0 = 4.0;
     int seam = 0;

@@ -132,6 +132,29 @@ TEST(SkinVertexUV, InterpolationFillsOnlyUnsetVerticesAndSetsUAndVAsAPair)
     vertices.deleteAll();
 }
 
+TEST(SkinLoops, AChainOfLinksRunningIntoACycleEndsAndTakesEveryHalfEdgeOnce)
+{
+    CSkinTopology skin;
+    std::unique_ptr<NurbsSurf> c[3];
+    for (int i = 0; i < 3; ++i) {
+        c[i].reset(makeLineCurve(Vector(i, 0, 0), Vector(i + 1, 0, 0)));
+        CTopoV *end = new CTopoV(Vector(i + 1, 0, 0));
+        skin.vertices.append(end);
+        skin.findOrInsertHalfEdge(CHalfEdge(end, c[i].get(), Interval(0, 1)));
+    }
+    // 0 -> 1 -> 2 -> 1: the chain from 0 enters the cycle of 1 and 2 without coming back.
+    c[0]->setLinkA(c[1].get());
+    c[1]->setLinkA(c[2].get());
+    c[2]->setLinkA(c[1].get());
+    const ZQ::List<HalfEdgeList> loops = skin.walkLoops();
+    int total = 0;
+    for (int l = 0; l < loops.count; ++l)
+        total += loops.items[l].count;
+    EXPECT_EQ(total, 3);
+    for (int i = 0; i < skin.halfEdges.count; ++i)
+        EXPECT_EQ(skin.halfEdges.items[i]->visited, 1);
+}
+
 TEST(SkinVertexUV, NextLoopIsTheOneWithFewestUnsetVertices)
 {
     SkinFixture f;
