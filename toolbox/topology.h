@@ -21,9 +21,11 @@
 #include <iosfwd>
 
 #include "containers/list.h"
+#include "containers/set.h"
 #include "containers/vector.h"
 #include "containers/vertex.h"
 #include "toolbox/par_curve.h"
+#include "toolbox/pick_draw.h"
 #include "toolbox/vertex_list.h"
 
 class C3DTransformation;
@@ -108,6 +110,9 @@ public:
     int SplitCurveTwice(double u1, double u2, int index);
     // Every gap between a curve's end and the next one's start (3D) is below tol.
     bool isClosed(double tol);
+    // The loop has curves and the 3D start of its first curve lies within 1e-6 of the 3D end of
+    // its last.
+    bool endsMeet();
 
     // Crosses the curve with every loop curve in the (u, v) plane (tolerance 5e-7, 2500
     // samples): the crossing parameters go into the curve's record, those of the loop curve
@@ -229,6 +234,36 @@ public:
     // curves of higher degree re-projected from their edges) and re-sampled.  False when the
     // base surface is no NURBS or the rescaling fails.
     bool rescaleUV();
+    // --- display (a current OpenGL context is needed) --------------------------------------
+    // Compiles the face's display list when it has none, then draws it with the base surface's
+    // colour and material.  Without a faceter the list holds the quality triangulation of the
+    // domain, each triangle measured against the surface ("render face with " n " triangles ",
+    // then the deviation statistics "dStat =" ...); with one, its quads and triangles.  Then the
+    // faceter's iso-line pieces and, withCurves, the loops (green) and the free curves (orange).
+    void render(bool withCurves);
+    // The faceter's iso-line pieces as curves on the base surface; nothing without a faceter.
+    void drawFacetLines();
+    // The base surface's point and unit normal at (u, v), the normal turned for a reversed face.
+    Vector pointAt(double u, double v);
+    Vector normalAt(double u, double v);
+    // Point and normal Su x Sv / max(|Su x Sv|, 2.2e-16) (turned for a reversed face) from one
+    // first-order evaluation; false, outputs untouched, without a base surface.
+    bool pointAndNormal(double u, double v, Vector &point, Vector &normal);
+
+    // --- faceting samples and pick drawing (both need a faceter; without one they answer 0 and
+    // firstName) ---
+    // Appends random points of every quad ((quadDensity + 1)^2 each) and triangle
+    // ((triangleDensity + 1)^2 each), points along the iso-line pieces (chord tolerance 0.1, at
+    // most `spacing` apart in space when spacing > 0) and the crossings: (u, v) with uvOnly
+    // (pieces (u, v, 0)), else the surface points.  Answers the count of out.  The random numbers
+    // come from rand(), which is not seeded here.
+    int samplePoints(ZQ::List<Vector> &out, bool uvOnly, int unused, int quadDensity, int triangleDensity,
+                     double spacing);
+    // Draws every quad, triangle and iso-line piece (pieces of all polylines but the last two,
+    // each as a square of half side max(|du|, |dv|) / 2 about its midpoint) under the names
+    // firstName, firstName + 1, ... and records each name's parameter rectangle unless the set
+    // holds the name already.  Answers the first name not used.
+    int drawForPicking(int firstName, ZQ::Set<CPickPatch> &picks);
 
     // The curves of loop i linked to their successor (linkA) and predecessor (linkB); an empty
     // list for an index outside the loops.  The curves stay with their loops.

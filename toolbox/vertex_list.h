@@ -95,6 +95,14 @@ public:
     // nothing appended for fewer than three vertices or when the triangulator failed or needed
     // points of its own (crossing edges).
     bool triangulate(ZQ::List<CTGFace *> &faces);
+    // Triangulates the ring by cutting off corners (ears), one new CTGFace (a, corner, b) per cut
+    // corner appended to faces (the caller owns them); the ring itself is not changed.  Candidates
+    // come in ascending priority: the corner's x with byAbscissa, else the negated twice signed
+    // area of its triangle (the ring must then run counter-clockwise; reflex corners are never
+    // cut).  A corner is cut when no other ring vertex lies in its triangle and its diagonal stays
+    // inside.  True when all n - 2 triangles were cut; false otherwise (the faces cut stay
+    // appended).  "emergency break, PV not removed." when a scan ends without progress.
+    bool removeVertices(ZQ::List<CTGFace *> &faces, bool byAbscissa);
 
 private:
     CVertexList(const CVertexList &) = delete;

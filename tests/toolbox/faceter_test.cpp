@@ -323,3 +323,25 @@ TEST(Faceter, FewPiecesAddTheWireframe)
     EXPECT_EQ(sixteen->faceter->quads.count, 16);
     EXPECT_EQ(sixteen->faceter->polylines.count, 0);
 }
+
+TEST(Faceter, EndLinesAndNodesOnTheBoundary)
+{
+    // The face bounded by its own domain rectangle: the end u-lines move 1e-6 inwards, the nodes
+    // on the lowest v-line (at the lower end of their inside interval) count as outside, those on
+    // the highest (its upper end) as inside.  Quads only: the bottom row's cells have two inside
+    // corners and give one quad each, reaching down to the boundary.
+    CFace face(makeParameterPlane(0, 3, 0, 3));
+    face.MeshType = 2;
+    face.MeshDistance = 1.0;
+    CFaceter f;
+    ASSERT_EQ(f.facetFace(face), 9);
+    EXPECT_EQ(f.quads[0].u[0], 1e-6);
+    EXPECT_EQ(f.quads[f.quads.count - 1].u[1], 3.0 - 1e-6);
+    int reachBottom = 0;
+    for (int q = 0; q < f.quads.count; ++q) {
+        EXPECT_GT(quadArea(f.quads[q]), 0.0);
+        for (int k = 0; k < 4; ++k) reachBottom += f.quads[q].v[k] == 0.0 ? 1 : 0;
+    }
+    EXPECT_EQ(reachBottom, 3 * 2);
+    EXPECT_NEAR(coveredArea(f), 9.0 - 6e-6, 1e-9);
+}
