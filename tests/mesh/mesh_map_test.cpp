@@ -13,10 +13,7 @@
 #include "support/stdout_capture.h"
 #include "tests/mesh/mesh_map_fixtures.h"
 
-using mapfixture::buildSheet;
-using mapfixture::contains;
-using mapfixture::copyMesh;
-using mapfixture::permutation;
+using namespace mapfixture;
 using testsupport::captureStdout;
 
 namespace {
