@@ -244,3 +244,79 @@ TEST(CutByCurve, OpenCurveThatDoesNotDivideLeavesTheFace)
     delete outside;
     delete face;
 }
+
+namespace {
+
+// The closed square ring [a, b]^2 of the parameter plane, clockwise or counter-clockwise.
+NurbsSurf *closedSquare(double a, double b, bool clockwise)
+{
+    const Vector ccw[4] = {Vector(a, a, 0.0), Vector(b, a, 0.0), Vector(b, b, 0.0), Vector(a, b, 0.0)};
+    const Vector cw[4] = {Vector(a, a, 0.0), Vector(a, b, 0.0), Vector(b, b, 0.0), Vector(b, a, 0.0)};
+    return makeClosedPolylineCurve(clockwise ? cw : ccw, 4);
+}
+
+}  // namespace
+
+TEST(CutByCurve, ClosedCurveBecomesAHoleAndANewFace)
+{
+    for (bool clockwise : {true, false}) {
+        CFace *face = unitFace();
+        NurbsSurf *ring = closedSquare(0.3, 0.5, clockwise);
+        CFace *inner = face->cutByCurve(ring);
+        ASSERT_NE(inner, nullptr);
+        ASSERT_EQ(face->loops.count, 2);
+        EXPECT_NEAR(signedArea(*face->loops[1]), -0.04, 1e-9);  // a clockwise hole
+        ASSERT_EQ(inner->loops.count, 1);
+        EXPECT_NEAR(signedArea(*inner->loops[0]), 0.04, 1e-9);  // a counter-clockwise outer loop
+        EXPECT_NEAR(faceArea(*face) + faceArea(*inner), 1.0, 1e-9);
+        EXPECT_FALSE(face->isInterior(0.4, 0.4));
+        EXPECT_TRUE(inner->isInterior(0.4, 0.4));
+        delete inner;
+        delete ring;
+        delete face;
+    }
+}
+
+TEST(LoopSplitByCurve, ClosedCurveTakesTheLoopOver)
+{
+    for (bool clockwise : {true, false}) {
+        NurbsSurf *plane = makeParameterPlane(0, 1, 0, 1);
+        CLoop *loop = squareLoop(plane, 0, 0, 1, 1);
+        CParCurve *former = loop->curves[0];
+        CParCurve *ring = new CParCurve(closedSquare(0.3, 0.5, clockwise), plane, true);
+        CLoop *first = nullptr, *second = nullptr;
+        ASSERT_TRUE(loop->splitByCurve(ring, first, second, nullptr));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NEAR(signedArea(*first), 0.04, 1e-9);  // turned counter-clockwise when needed
+        EXPECT_EQ(loop->numCurves(), 0);
+        ASSERT_EQ(second->numCurves(), 4);
+        EXPECT_EQ(second->curves[0], former);  // the same curves in the same order
+        delete first;
+        delete second;
+        delete ring;
+        delete loop;
+        delete plane;
+    }
+}
+
+TEST(LoopSplitByCurve, OpenCurveWithAFaceAddsConnectors)
+{
+    CFace *face = unitFace();
+    CParCurve *inward = uvSegment(face->baseSurface, 0.5, 0.5, 1.5, 0.5);  // starts inside
+    CLoop *first = nullptr, *second = nullptr;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(face->loops[0]->splitByCurve(inward, first, second, face));  // divides nothing
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(face->ListOfCONS.count, 1);  // the connector from the loop to the inner start
+    EXPECT_EQ(face->loops[0]->numCurves(), 4);
+    CLoop *a = nullptr, *b = nullptr;
+    testing::internal::CaptureStdout();
+    face->loops[0]->splitByCurve(inward, a, b, nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(face->ListOfCONS.count, 1);  // without a face nothing is added
+    delete inward;
+    delete face;
+}
