@@ -130,35 +130,45 @@ TEST(CollectIntersections, EachCrossingOncePerCurve)
 
 TEST(SplitByCurves, LineAcrossASquareGivesTwoFaces)
 {
-    CFace *face = unitFace();
-    CParCurve *cut = uvSegment(face->baseSurface, -0.5, 0.3, 1.5, 0.6);
-    ZQ::List<CParametricGeometry *> curves;
-    curves.append(cut);
-    curves.append(nullptr);  // skipped
-    ZQ::List<CFace *> out;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(face->splitByCurves(curves, out));
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(out.count, 2);
-    double total = 0.0;
-    for (int i = 0; i < out.count; ++i) {
-        ASSERT_EQ(out[i]->loops.count, 1);
-        CVertexList polygon;
-        out[i]->loops[0]->appendUVPolygon(polygon);
-        EXPECT_EQ(polygon.convexity(), -1);
-        EXPECT_NE(out[i]->baseSurface, face->baseSurface);
-        const double a = signedArea(*out[i]->loops[0]);
-        EXPECT_GT(a, 0.0);
-        total += a;
+    // The same line as one curve and as a chain of two whose members are given out of order:
+    // it runs at v = 0.375 + 0.15 u over the square, 0.45 below it, 0.55 above.
+    for (int members : {1, 2}) {
+        CFace *face = unitFace();
+        ZQ::List<CParCurve *> cuts;
+        if (members == 1) {
+            cuts.append(uvSegment(face->baseSurface, -0.5, 0.3, 1.5, 0.6));
+        } else {
+            cuts.append(uvSegment(face->baseSurface, 1.5, 0.6, 0.5, 0.45));
+            cuts.append(uvSegment(face->baseSurface, -0.5, 0.3, 0.5, 0.45));
+        }
+        ZQ::List<CParametricGeometry *> curves;
+        for (int i = 0; i < cuts.count; ++i)
+            curves.append(cuts[i]);
+        curves.append(nullptr);  // skipped
+        ZQ::List<CFace *> out;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(face->splitByCurves(curves, out));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(out.count, 2) << members;
+        double total = 0.0;
+        for (int i = 0; i < out.count; ++i) {
+            ASSERT_EQ(out[i]->loops.count, 1);
+            CVertexList polygon;
+            out[i]->loops[0]->appendUVPolygon(polygon);
+            EXPECT_EQ(polygon.convexity(), -1);
+            EXPECT_NE(out[i]->baseSurface, face->baseSurface);
+            const double a = signedArea(*out[i]->loops[0]);
+            EXPECT_GT(a, 0.0);
+            total += a;
+        }
+        EXPECT_NEAR(total, 1.0, 1e-6) << members;
+        EXPECT_NEAR(std::min(faceArea(*out[0]), faceArea(*out[1])), 0.45, 1e-6) << members;
+        EXPECT_EQ(face->loops.count, 1);  // the cut face keeps its loops
+        EXPECT_EQ(face->loops[0]->numCurves(), 4);
+        out.deleteAll();
+        cuts.deleteAll();
+        delete face;
     }
-    EXPECT_NEAR(total, 1.0, 1e-6);
-    // The line runs at v = 0.375 + 0.15 u over the square: 0.45 below it, 0.55 above.
-    EXPECT_NEAR(std::min(faceArea(*out[0]), faceArea(*out[1])), 0.45, 1e-6);
-    EXPECT_EQ(face->loops.count, 1);  // the cut face keeps its loops
-    EXPECT_EQ(face->loops[0]->numCurves(), 4);
-    out.deleteAll();
-    delete cut;
-    delete face;
 }
 
 TEST(SplitByCurves, HoleTheCutMissesStaysInItsPiece)
