@@ -13,6 +13,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/parametric_geometry.h"
 #include "numerics/statistics.h"
+#include "toolbox/vector3.h"
 
 namespace {
 
@@ -32,14 +33,6 @@ Vector refined(const Vector &values, int extra)
     for (int i = 0; i < out.count; ++i)
         v[i] = out[i];
     return v;
-}
-
-double distance3(const Vector &a, const Vector &b)
-{
-    double s = 0.0;
-    for (int k = 0; k < 3; ++k)
-        s += (a[k] - b[k]) * (a[k] - b[k]);
-    return std::sqrt(s);
 }
 
 }  // namespace

@@ -146,6 +146,7 @@ void CEdgeNodes::addCurve(CParametricGeometry *curve, double t0, double t1, int 
 void CEdgeNodes::extractLoop(ZQ::List<CParametricGeometry *> &out)
 {
     out.clear();
+    lastWalkClosed = false;
     for (int i = 0; i < nodes.count; ++i)
         for (int k = 0; k < nodes[i].edges.count; ++k)
             if (nodes[i].edges[k]->kind == 1) {
@@ -183,6 +184,7 @@ bool CEdgeNodes::travelPiece(CConnectEdge *e, ZQ::List<CParametricGeometry *> &l
 ZQ::List<CParametricGeometry *> CEdgeNodes::walkLoop(CConnectEdge *start, int startNode)
 {
     ZQ::List<CParametricGeometry *> loop;
+    lastWalkClosed = false;
     if (!start)
         return loop;
     int total = 0;
@@ -193,6 +195,7 @@ ZQ::List<CParametricGeometry *> CEdgeNodes::walkLoop(CConnectEdge *start, int st
     if (at == startNode) {
         if (!travelPiece(start, loop))
             std::cout << "couldnt remove EDGE !, looping may be strange" << std::endl;
+        lastWalkClosed = true;
         return loop;
     }
     CConnectEdge *current = start;
@@ -222,6 +225,7 @@ ZQ::List<CParametricGeometry *> CEdgeNodes::walkLoop(CConnectEdge *start, int st
         if (next)
             kind = next->kind;
         from = at;
+        lastWalkClosed = from == startNode;
         if (!next)
             break;
         at = findNode(next->partner->end.position);

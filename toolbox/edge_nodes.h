@@ -71,8 +71,9 @@ class CEdgeNodes {
 public:
     ZQ::List<CEdgeNode> nodes;  // in the order they were opened
     double tolerance;           // joining distance; the owner sets it before adding
+    bool lastWalkClosed;        // the last walk came back to the node it started from
 
-    CEdgeNodes() : nodes(), tolerance(0.0) {}
+    CEdgeNodes() : nodes(), tolerance(0.0), lastWalkClosed(false) {}
     // Deletes every end still in a node.
     virtual ~CEdgeNodes();
 

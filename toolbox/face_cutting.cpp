@@ -18,20 +18,13 @@
 #include "toolbox/curve_curve_intersection.h"
 #include "toolbox/edge_nodes.h"
 #include "toolbox/topology.h"
+#include "toolbox/vector3.h"
 
 namespace {
 
 double midpoint(const Interval &i)
 {
     return 0.5 * i.lo + 0.5 * i.hi;
-}
-
-double distance3(const Vector &a, const Vector &b)
-{
-    double s = 0.0;
-    for (int k = 0; k < 3; ++k)
-        s += (a[k] - b[k]) * (a[k] - b[k]);
-    return std::sqrt(s);
 }
 
 void insertDomainEnds(ZQ::Set<double> &set, CParametricGeometry *curve)
@@ -152,14 +145,17 @@ void pieceCurves(CParametricGeometry *piece, ZQ::List<CParCurve *> &out)
 }
 
 // Every loop of more than one piece the graph gives, as a new loop of parameter curves on the
-// surface (a loop of one piece is dropped with "ignoring loop with ").
-void extractLoops(CEdgeNodes &graph, CParametricGeometry *surface, ZQ::List<CLoop *> &loops)
+// surface (a loop of one piece is dropped with "ignoring loop with ").  openWalks (when given)
+// counts the loops whose walk did not come back to its start.
+void extractLoops(CEdgeNodes &graph, CParametricGeometry *surface, ZQ::List<CLoop *> &loops, int *openWalks = nullptr)
 {
     for (;;) {
         ZQ::List<CParametricGeometry *> pieces;
         graph.extractLoop(pieces);
         if (pieces.count == 0)
             return;
+        if (openWalks && !graph.lastWalkClosed)
+            ++*openWalks;
         if (pieces.count == 1) {
             std::cout << "ignoring loop with " << pieces.count << " edges " << std::endl;
             delete pieces[0];
@@ -446,8 +442,9 @@ bool CLoop::splitByCurve(CCONS *curve, CLoop *&first, CLoop *&second, CFace *fac
     enterPieces(table, graph, cutting, curve, inside, -1.0, nullptr);
 
     ZQ::List<CLoop *> loops;
-    extractLoops(graph, surface(), loops);
-    if (loops.count != 2) {
+    int openWalks = 0;
+    extractLoops(graph, surface(), loops, &openWalks);
+    if (loops.count != 2 || openWalks > 0) {
         loops.deleteAll();
         return false;
     }

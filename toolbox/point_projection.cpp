@@ -13,6 +13,7 @@
 #include "nurbs/point_on_curve.h"
 #include "numerics/geometry_solvers.h"
 #include "toolbox/topology.h"
+#include "toolbox/vector3.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ double residual3(const Vector &a, const double *b, Vector &work)
         s += work[k] * work[k];
     }
     return s;
-}
-
-double dot3(const Vector &a, const Vector &b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 }  // namespace

@@ -202,17 +202,20 @@ TEST_F(IgesTrimmedTest, MissingOrUnusableOuterLoopKeepsTheRectangle)
     const int surface = b.add({128, planeText()});
     const int line = b.add({110, "110,0,0,0,1,1,0;"});
     const int lines = b.add({142, curveOnSurfaceText(surface, line, line, 1)});
+    const int arc = b.add({100, "100,0,0.5,0.5,0.7,0.5,0.5,0.7;"});
+    const int arcs = b.add({142, curveOnSurfaceText(surface, arc, arc, 1)});
     const int noUv = b.add({142, curveOnSurfaceText(surface, 0, line, 0)});
     b.add({144, trimmedText(surface, noUv, {})});
     b.add({144, trimmedText(surface, lines, {})});
+    b.add({144, trimmedText(surface, arcs, {})});
     b.add({144, trimmedText(surface, 0, {})});
 
     IGESistream reader;
     const std::string out = read(reader, b);
     EXPECT_EQ(1, countOf(out, "first loop had not been given.\n")) << out;
     EXPECT_EQ(0, countOf(out, "resolve error uvCurve."));  // BPTR 0 names no curve
-    ASSERT_EQ(reader.trimmedFaces().faces.count, 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(reader.trimmedFaces().faces.count, 4);
+    for (int i = 0; i < 4; ++i) {
         const CFace &face = *reader.trimmedFaces().faces[i];
         ASSERT_EQ(face.loops.count, 1);
         EXPECT_EQ(face.loops[0]->numCurves(), 4) << i;  // the parameter rectangle

@@ -277,3 +277,15 @@ TEST(ChainCurveList, LeavesOutFarCurves)
         if (!apply) delete far;
     }
 }
+
+TEST(CurveChain, MemberAtWrapsCyclically)
+{
+    ThreeMembers three(false);
+    struct Case {
+        int index, member;
+    } cases[] = {{0, 0}, {2, 2}, {3, 0}, {-1, 2}, {-4, 2}, {7, 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(three.chain.memberAt(c.index), three.curves[c.member].get()) << c.index;
+    CCompositeCurve empty;
+    EXPECT_EQ(empty.memberAt(0), nullptr);
+}

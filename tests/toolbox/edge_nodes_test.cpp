@@ -46,6 +46,7 @@ TEST(EdgeNodes, TwoOppositePiecesGiveOneLoopThenNothing)
     ZQ::List<CParametricGeometry *> loop;
     graph.extractLoop(loop);
     ASSERT_EQ(loop.count, 2);
+    EXPECT_TRUE(graph.lastWalkClosed);
     EXPECT_NEAR(startX(loop[0]), 0.0, 1e-12);  // a first, from its start
     EXPECT_NEAR(startX(loop[1]), 1.0, 1e-12);
     loop.deleteAll();
@@ -174,7 +175,8 @@ TEST(EdgeNodes, ClosedSinglePieceAndMirroredRange)
     other.addCurve(reversed, 0.0, 0.25, 1);
     ZQ::List<CParametricGeometry *> piece;
     other.extractLoop(piece);
-    ASSERT_GE(piece.count, 1);
+    ASSERT_EQ(piece.count, 1);
+    EXPECT_FALSE(other.lastWalkClosed);  // an open chain
     EXPECT_NEAR(piece[0]->domain(0)->lo, 0.75, 1e-12);
     EXPECT_NEAR(piece[0]->domain(0)->hi, 1.0, 1e-12);
     piece.deleteAll();

@@ -130,35 +130,45 @@ TEST(CollectIntersections, EachCrossingOncePerCurve)
 
 TEST(SplitByCurves, LineAcrossASquareGivesTwoFaces)
 {
-    CFace *face = unitFace();
-    CParCurve *cut = uvSegment(face->baseSurface, -0.5, 0.3, 1.5, 0.6);
-    ZQ::List<CParametricGeometry *> curves;
-    curves.append(cut);
-    curves.append(nullptr);  // skipped
-    ZQ::List<CFace *> out;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(face->splitByCurves(curves, out));
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(out.count, 2);
-    double total = 0.0;
-    for (int i = 0; i < out.count; ++i) {
-        ASSERT_EQ(out[i]->loops.count, 1);
-        CVertexList polygon;
-        out[i]->loops[0]->appendUVPolygon(polygon);
-        EXPECT_EQ(polygon.convexity(), -1);
-        EXPECT_NE(out[i]->baseSurface, face->baseSurface);
-        const double a = signedArea(*out[i]->loops[0]);
-        EXPECT_GT(a, 0.0);
-        total += a;
+    // The same line as one curve and as a chain of two whose members are given out of order:
+    // it runs at v = 0.375 + 0.15 u over the square, 0.45 below it, 0.55 above.
+    for (int members : {1, 2}) {
+        CFace *face = unitFace();
+        ZQ::List<CParCurve *> cuts;
+        if (members == 1) {
+            cuts.append(uvSegment(face->baseSurface, -0.5, 0.3, 1.5, 0.6));
+        } else {
+            cuts.append(uvSegment(face->baseSurface, 1.5, 0.6, 0.5, 0.45));
+            cuts.append(uvSegment(face->baseSurface, -0.5, 0.3, 0.5, 0.45));
+        }
+        ZQ::List<CParametricGeometry *> curves;
+        for (int i = 0; i < cuts.count; ++i)
+            curves.append(cuts[i]);
+        curves.append(nullptr);  // skipped
+        ZQ::List<CFace *> out;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(face->splitByCurves(curves, out));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(out.count, 2) << members;
+        double total = 0.0;
+        for (int i = 0; i < out.count; ++i) {
+            ASSERT_EQ(out[i]->loops.count, 1);
+            CVertexList polygon;
+            out[i]->loops[0]->appendUVPolygon(polygon);
+            EXPECT_EQ(polygon.convexity(), -1);
+            EXPECT_NE(out[i]->baseSurface, face->baseSurface);
+            const double a = signedArea(*out[i]->loops[0]);
+            EXPECT_GT(a, 0.0);
+            total += a;
+        }
+        EXPECT_NEAR(total, 1.0, 1e-6) << members;
+        EXPECT_NEAR(std::min(faceArea(*out[0]), faceArea(*out[1])), 0.45, 1e-6) << members;
+        EXPECT_EQ(face->loops.count, 1);  // the cut face keeps its loops
+        EXPECT_EQ(face->loops[0]->numCurves(), 4);
+        out.deleteAll();
+        cuts.deleteAll();
+        delete face;
     }
-    EXPECT_NEAR(total, 1.0, 1e-6);
-    // The line runs at v = 0.375 + 0.15 u over the square: 0.45 below it, 0.55 above.
-    EXPECT_NEAR(std::min(faceArea(*out[0]), faceArea(*out[1])), 0.45, 1e-6);
-    EXPECT_EQ(face->loops.count, 1);  // the cut face keeps its loops
-    EXPECT_EQ(face->loops[0]->numCurves(), 4);
-    out.deleteAll();
-    delete cut;
-    delete face;
 }
 
 TEST(SplitByCurves, HoleTheCutMissesStaysInItsPiece)
@@ -242,5 +252,81 @@ TEST(CutByCurve, OpenCurveThatDoesNotDivideLeavesTheFace)
     EXPECT_EQ(face->cutByCurve(nullptr), nullptr);
     delete inside;
     delete outside;
+    delete face;
+}
+
+namespace {
+
+// The closed square ring [a, b]^2 of the parameter plane, clockwise or counter-clockwise.
+NurbsSurf *closedSquare(double a, double b, bool clockwise)
+{
+    const Vector ccw[4] = {Vector(a, a, 0.0), Vector(b, a, 0.0), Vector(b, b, 0.0), Vector(a, b, 0.0)};
+    const Vector cw[4] = {Vector(a, a, 0.0), Vector(a, b, 0.0), Vector(b, b, 0.0), Vector(b, a, 0.0)};
+    return makeClosedPolylineCurve(clockwise ? cw : ccw, 4);
+}
+
+}  // namespace
+
+TEST(CutByCurve, ClosedCurveBecomesAHoleAndANewFace)
+{
+    for (bool clockwise : {true, false}) {
+        CFace *face = unitFace();
+        NurbsSurf *ring = closedSquare(0.3, 0.5, clockwise);
+        CFace *inner = face->cutByCurve(ring);
+        ASSERT_NE(inner, nullptr);
+        ASSERT_EQ(face->loops.count, 2);
+        EXPECT_NEAR(signedArea(*face->loops[1]), -0.04, 1e-9);  // a clockwise hole
+        ASSERT_EQ(inner->loops.count, 1);
+        EXPECT_NEAR(signedArea(*inner->loops[0]), 0.04, 1e-9);  // a counter-clockwise outer loop
+        EXPECT_NEAR(faceArea(*face) + faceArea(*inner), 1.0, 1e-9);
+        EXPECT_FALSE(face->isInterior(0.4, 0.4));
+        EXPECT_TRUE(inner->isInterior(0.4, 0.4));
+        delete inner;
+        delete ring;
+        delete face;
+    }
+}
+
+TEST(LoopSplitByCurve, ClosedCurveTakesTheLoopOver)
+{
+    for (bool clockwise : {true, false}) {
+        NurbsSurf *plane = makeParameterPlane(0, 1, 0, 1);
+        CLoop *loop = squareLoop(plane, 0, 0, 1, 1);
+        CParCurve *former = loop->curves[0];
+        CParCurve *ring = new CParCurve(closedSquare(0.3, 0.5, clockwise), plane, true);
+        CLoop *first = nullptr, *second = nullptr;
+        ASSERT_TRUE(loop->splitByCurve(ring, first, second, nullptr));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_NEAR(signedArea(*first), 0.04, 1e-9);  // turned counter-clockwise when needed
+        EXPECT_EQ(loop->numCurves(), 0);
+        ASSERT_EQ(second->numCurves(), 4);
+        EXPECT_EQ(second->curves[0], former);  // the same curves in the same order
+        delete first;
+        delete second;
+        delete ring;
+        delete loop;
+        delete plane;
+    }
+}
+
+TEST(LoopSplitByCurve, OpenCurveWithAFaceAddsConnectors)
+{
+    CFace *face = unitFace();
+    CParCurve *inward = uvSegment(face->baseSurface, 0.5, 0.5, 1.5, 0.5);  // starts inside
+    CLoop *first = nullptr, *second = nullptr;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(face->loops[0]->splitByCurve(inward, first, second, face));  // divides nothing
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(face->ListOfCONS.count, 1);  // the connector from the loop to the inner start
+    EXPECT_EQ(face->loops[0]->numCurves(), 4);
+    CLoop *a = nullptr, *b = nullptr;
+    testing::internal::CaptureStdout();
+    face->loops[0]->splitByCurve(inward, a, b, nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(face->ListOfCONS.count, 1);  // without a face nothing is added
+    delete inward;
     delete face;
 }
