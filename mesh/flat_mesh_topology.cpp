@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "containers/parallel_sort.h"
 #include "containers/sort.h"
 #include "mesh/flat_mesh.h"
 #include "numerics/statistics.h"
@@ -85,7 +86,11 @@ bool CFlatMesh::buildPolygonEdgeList(bool repairOrientation)
     if (edgeCount > 1) {
         auto less = [records](int x, int y) { return lessPolygonEdge(records[x], records[y]); };
         auto exchange = [records](int x, int y) { ZQ::detail::exchangeValues(records[x], records[y]); };
-        ZQ::detail::quickSortRange(0, edgeCount - 1, less, exchange, 0, nullptr);
+        // A large list is sorted in its lower levels side by side, to the same order.
+        if (edgeCount >= 65536)
+            ZQ::detail::quickSortRangeSideBySide(0, edgeCount - 1, less, exchange, 4);
+        else
+            ZQ::detail::quickSortRange(0, edgeCount - 1, less, exchange, 0, nullptr);
     }
 
     std::ofstream trace;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "containers/list.h"
+#include "containers/parallel_sort.h"
 #include "containers/pair.h"
 #include "containers/set.h"
 #include "containers/subset.h"
@@ -427,3 +429,39 @@ TEST(SortEdgeCases, SortPairSwapAndIntList)
 }
 
 }  // namespace
+
+// The side-by-side quick sort leaves every element where the serial one does, ties included
+// (elements of equal key keep the serial sort's relative order), for any number of levels.
+TEST(QuickSortSideBySide, SameArrangementAsTheSerialSort)
+{
+    struct Item {
+        int key;
+        int id;
+    };
+    for (const int count : {1, 2, 7, 1000, 200000}) {
+        std::vector<Item> items;
+        unsigned s = 12345u + unsigned(count);
+        for (int k = 0; k < count; ++k) {
+            s = s * 1103515245u + 12345u;
+            items.push_back({int((s >> 8) % unsigned(count / 4 + 1)), k});  // about four items per key
+        }
+        std::vector<Item> serial = items;
+        auto lessSerial = [&serial](int x, int y) { return serial[std::size_t(x)].key < serial[std::size_t(y)].key; };
+        auto exchangeSerial = [&serial](int x, int y) { std::swap(serial[std::size_t(x)], serial[std::size_t(y)]); };
+        ZQ::detail::quickSortRange(0, count - 1, lessSerial, exchangeSerial, 0, nullptr);
+        for (const int levels : {0, 1, 4, 20}) {
+            std::vector<Item> sideBySide = items;
+            auto less = [&sideBySide](int x, int y) {
+                return sideBySide[std::size_t(x)].key < sideBySide[std::size_t(y)].key;
+            };
+            auto exchange = [&sideBySide](int x, int y) {
+                std::swap(sideBySide[std::size_t(x)], sideBySide[std::size_t(y)]);
+            };
+            ZQ::detail::quickSortRangeSideBySide(0, count - 1, less, exchange, levels);
+            bool same = true;
+            for (int k = 0; k < count; ++k)
+                same = same && sideBySide[std::size_t(k)].id == serial[std::size_t(k)].id;
+            EXPECT_TRUE(same) << count << " items, " << levels << " levels";
+        }
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The quick sort of containers/sort.h with its later levels run side by side on the process's
+// worker pool, for large arrays: the arrangement is the one the serial sort leaves.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "containers/sort.h"
+#include "platform/system.h"
+#include "platform/worker_pool.h"
+
+namespace ZQ {
+namespace detail {
+
+// The partition step of quickSortRange on positions lo to hi (lo < hi), the same comparisons and
+// exchanges: afterwards [lo, jOut] and [iOut, hi] remain to be sorted (jOut < iOut) and every
+// element of the first orders no later than every element of the second.
+template <class Less, class Exchange>
+void quickSortPartition(int lo, int hi, Less& less, Exchange& exchange, int& iOut, int& jOut)
+{
+    int i = lo;
+    int j = hi;
+    int m = (lo + hi) / 2;
+    do {
+        while (i != m && less(i, m))
+            ++i;
+        while (j != m && less(m, j))
+            --j;
+        if (i < j) {
+            exchange(i, j);
+            if (m == i)
+                m = j;
+            else if (m == j)
+                m = i;
+        }
+        if (i <= j) {
+            ++i;
+            if (j > lo)
+                --j;
+        }
+    } while (i <= j);
+    iOut = i;
+    jOut = j;
+}
+
+// What quickSortRange(lo, hi, ...) leaves: the partitions of the first `levels` levels run on the
+// calling thread, and the ranges they leave are sorted side by side.  The ranges are disjoint
+// and each ends the same whichever thread sorts it, so the result does not depend on the threads.
+// less and exchange are called from several threads at once, on disjoint positions.
+template <class Less, class Exchange>
+void quickSortRangeSideBySide(int lo, int hi, Less& less, Exchange& exchange, int levels)
+{
+    std::vector<std::pair<int, int>> ranges{{lo, hi}};
+    for (int level = 0; level < levels; ++level) {
+        std::vector<std::pair<int, int>> next;
+        for (const std::pair<int, int>& r : ranges) {
+            if (r.first >= r.second)
+                continue;
+            int i = r.first, j = r.second;
+            quickSortPartition(r.first, r.second, less, exchange, i, j);
+            if (r.first < j)
+                next.emplace_back(r.first, j);
+            if (i < r.second)
+                next.emplace_back(i, r.second);
+        }
+        ranges.swap(next);
+    }
+    std::atomic<std::size_t> taken{0};
+    auto block = [&](int) {
+        for (std::size_t k = taken++; k < ranges.size(); k = taken++)
+            quickSortRange(ranges[k].first, ranges[k].second, less, exchange, 0, nullptr);
+    };
+    const int processors = Platform::processorCount();
+    const std::size_t workers = std::size_t(processors < 1 ? 1 : processors);
+    const int blocks = int(std::min(ranges.size(), workers));
+    Platform::WorkerPool::process().run(blocks, block);
+}
+
+}  // namespace detail
+}  // namespace ZQ
