@@ -127,9 +127,15 @@ void runWaitingFits(std::vector<std::unique_ptr<FaceWork>> &work, CProgress *pro
         for (std::size_t i = next++; i < waiting.size(); i = next++) {
             if (progress && progress->isAborted())
                 continue;
-            Platform::CThreadOutputCapture capture(waiting[i]->text);
-            waiting[i]->fit->fit();
-            waiting[i]->fitRun = true;
+            {
+                Platform::CThreadOutputCapture capture(waiting[i]->text);
+                waiting[i]->fit->fit();
+                waiting[i]->fitRun = true;
+            }
+            // The progress counts the fits as they end, so it moves while they run; its lines
+            // go straight to the stream.
+            if (progress)
+                progress->step(1);
         }
     };
     const int threads = int(std::min<std::size_t>(waiting.size(), std::size_t(sparseWorkerCount())));
@@ -205,7 +211,8 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
         }
         refreshRibbonSeams(*this, w.loop);
         showFaceSurface(w.loop, w.surface);
-        if (progress)
+        // A fit that ran has been counted when it ended.
+        if (progress && !w.fitRun)
             progress->step(1);
         notifyOwner();
     };

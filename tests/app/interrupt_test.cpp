@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app_fixture.h"
 #include "support/sample_net.h"
@@ -102,7 +103,15 @@ TEST(Program, SignalEndsTheJobWithoutOutput)
 {
     const apptest::TempFolder folder("program_signal");
     const std::string mesh = folder.file("cylinder.stl"), grid = folder.file("cylinder.grid");
-    ASSERT_TRUE(samplenet::writeHalfCylinderSample(mesh, grid));
+    // The half cylinder under a 6 x 6 net: 25 faces keep the fitting busy for several rounds of
+    // the worker pool after the first face is counted, so the signal reaches it while it fits.
+    std::vector<double> angles, heights;
+    for (int k = 0; k < 6; ++k) {
+        angles.push_back((15.0 + 30.0 * k) * samplenet::kDegree);
+        heights.push_back(2.0 + 5.2 * k);
+    }
+    ASSERT_TRUE(samplenet::writeShapeStl(mesh, samplenet::halfCylinder(), 64, 30));
+    ASSERT_TRUE(samplenet::writeShapeGrid(grid, samplenet::halfCylinder(), angles, heights, 6, 6));
     const std::string output = folder.file("cylinder.igs");
 
     struct Case {
