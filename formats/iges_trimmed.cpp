@@ -1,7 +1,9 @@
 // IGES reader: curves on parametric surfaces (142) and trimmed surfaces (144), which become
 // trimmed faces bounded by loops of parameter curves.
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 #include "formats/discrete_surface.h"
 #include "formats/iges_reader.h"
@@ -41,27 +43,34 @@ void IGESistream::parseCurveOnSurface(CIges142 *entry)
 
 ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) const
 {
-    // A composite may name composites: the walk goes at most as deep as there are entries, so
-    // a file whose composites name each other in a cycle ends.
+    // A composite may name composites, also in a cycle (the directory is read before any
+    // parameters): a composite already being walked is passed over, so every curve is taken
+    // once per path and the walk ends.
     ZQ::List<CParametricGeometry *> out;
+    std::vector<const CBasisIges *> path;
     struct Walk {
         const IGESistream &reader;
         ZQ::List<CParametricGeometry *> &out;
-        void operator()(const CBasisIges *e, int depth) const
+        std::vector<const CBasisIges *> &path;
+        void operator()(const CBasisIges *e) const
         {
-            if (!e || !e->parameters || depth > reader.directoryTable.size())
+            if (!e || !e->parameters)
                 return;
             if (e->type == 102) {
-                if (const CIges102 *composite = dynamic_cast<const CIges102 *>(e->parameters))
-                    for (int i = 0; i < composite->memberList.count; ++i)
-                        (*this)(composite->memberList[i], depth + 1);
+                const CIges102 *composite = dynamic_cast<const CIges102 *>(e->parameters);
+                if (!composite || std::find(path.begin(), path.end(), e) != path.end())
+                    return;
+                path.push_back(e);
+                for (int i = 0; i < composite->memberList.count; ++i)
+                    (*this)(composite->memberList[i]);
+                path.pop_back();
             } else if (e->type == 126) {
                 if (CParametricGeometry *g = reader.nurbsOf(e))
                     out.append(g);
             }
         }
     };
-    Walk{*this, out}(entry, 0);
+    Walk{*this, out, path}(entry);
     return out;
 }
 

@@ -364,3 +364,35 @@ TEST(DiscreteSurface, ProjectCurves)
     delete flat;
     delete s;
 }
+
+TEST_F(IgesTrimmedTest, CompositesNamingThemselvesGiveEachCurveOnce)
+{
+    Builder b;
+    const int line = b.add({126, polylineText({{0, 0}, {1, 1}})});
+    const int other = b.add({126, polylineText({{1, 1}, {0, 1}})});
+    const int self = int(2 * b.entities.size() + 1);
+    b.add({102, "102,2," + std::to_string(self) + "," + std::to_string(line) + ";"});
+    // Two composites naming each other, each with a curve of its own.
+    const int first = int(2 * b.entities.size() + 1), second = first + 2;
+    b.add({102, "102,2," + std::to_string(line) + "," + std::to_string(second) + ";"});
+    b.add({102, "102,2," + std::to_string(other) + "," + std::to_string(first) + ";"});
+    // A composite naming a looping one twice takes its curves twice, no more.
+    const int twice = b.add({102, compositeText(self, self)});
+
+    IGESistream reader;
+    read(reader, b);
+    const CParametricGeometry *lineCurve = reader.nurbsOf(reader.findDirectoryEntry(line));
+    const CParametricGeometry *otherCurve = reader.nurbsOf(reader.findDirectoryEntry(other));
+    ASSERT_NE(lineCurve, nullptr);
+    ASSERT_NE(otherCurve, nullptr);
+
+    const ZQ::List<CParametricGeometry *> own = reader.curvesOf(reader.findDirectoryEntry(self));
+    ASSERT_EQ(own.count, 1);
+    EXPECT_EQ(own[0], lineCurve);
+    const ZQ::List<CParametricGeometry *> pair = reader.curvesOf(reader.findDirectoryEntry(first));
+    ASSERT_EQ(pair.count, 2);
+    EXPECT_EQ(pair[0], lineCurve);
+    EXPECT_EQ(pair[1], otherCurve);
+    EXPECT_EQ(reader.curvesOf(reader.findDirectoryEntry(twice)).count, 2);
+    releaseGeometry(reader);
+}
