@@ -1,8 +1,8 @@
 // IGES reader: curves on parametric surfaces (142) and trimmed surfaces (144), which become
 // trimmed faces bounded by loops of parameter curves.
 
-#include <algorithm>
 #include <iostream>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/discrete_surface.h"
@@ -45,32 +45,37 @@ ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) c
 {
     // A composite may name composites, also in a cycle (the directory is read before any
     // parameters): a composite already being walked is passed over, so every curve is taken
-    // once per path and the walk ends.
+    // once per path and the walk ends.  The walk keeps its own stack, as a file may nest
+    // composites as deep as it has entries.
     ZQ::List<CParametricGeometry *> out;
-    std::vector<const CBasisIges *> path;
-    struct Walk {
-        const IGESistream &reader;
-        ZQ::List<CParametricGeometry *> &out;
-        std::vector<const CBasisIges *> &path;
-        void operator()(const CBasisIges *e) const
-        {
-            if (!e || !e->parameters)
-                return;
-            if (e->type == 102) {
-                const CIges102 *composite = dynamic_cast<const CIges102 *>(e->parameters);
-                if (!composite || std::find(path.begin(), path.end(), e) != path.end())
-                    return;
-                path.push_back(e);
-                for (int i = 0; i < composite->memberList.count; ++i)
-                    (*this)(composite->memberList[i]);
-                path.pop_back();
-            } else if (e->type == 126) {
-                if (CParametricGeometry *g = reader.nurbsOf(e))
-                    out.append(g);
-            }
+    struct Level {
+        const CIges102 *composite;
+        int next;  // the member to walk next
+    };
+    std::vector<Level> stack;
+    std::unordered_set<const CIges102 *> onPath;
+    const auto visit = [&](const CBasisIges *e) {
+        if (!e || !e->parameters)
+            return;
+        if (e->type == 102) {
+            const CIges102 *composite = dynamic_cast<const CIges102 *>(e->parameters);
+            if (composite && onPath.insert(composite).second)
+                stack.push_back({composite, 0});
+        } else if (e->type == 126) {
+            if (CParametricGeometry *g = nurbsOf(e))
+                out.append(g);
         }
     };
-    Walk{*this, out, path}(entry);
+    visit(entry);
+    while (!stack.empty()) {
+        Level &top = stack.back();
+        if (top.next < top.composite->memberList.count) {
+            visit(top.composite->memberList[top.next++]);
+        } else {
+            onPath.erase(top.composite);
+            stack.pop_back();
+        }
+    }
     return out;
 }
 

@@ -396,3 +396,23 @@ TEST_F(IgesTrimmedTest, CompositesNamingThemselvesGiveEachCurveOnce)
     EXPECT_EQ(reader.curvesOf(reader.findDirectoryEntry(twice)).count, 2);
     releaseGeometry(reader);
 }
+
+TEST_F(IgesTrimmedTest, LongChainOfNestedComposites)
+{
+    // Each composite names the next; the walk must not take a frame of the call stack per level.
+    const int depth = 60000;
+    Builder b;
+    const int line = b.add({126, polylineText({{0, 0}, {1, 1}})});
+    const int top = int(2 * b.entities.size() + 1);
+    for (int k = 0; k < depth; ++k) {
+        const int next = k + 1 < depth ? top + 2 * (k + 1) : line;
+        b.add({102, "102,1," + std::to_string(next) + ";"});
+    }
+
+    IGESistream reader;
+    read(reader, b);
+    const ZQ::List<CParametricGeometry *> curves = reader.curvesOf(reader.findDirectoryEntry(top));
+    ASSERT_EQ(curves.count, 1);
+    EXPECT_EQ(curves[0], reader.nurbsOf(reader.findDirectoryEntry(line)));
+    releaseGeometry(reader);
+}
