@@ -46,8 +46,11 @@ ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) c
     // A composite may name composites, also in a cycle (the directory is read before any
     // parameters): a composite already being walked is passed over, so every curve is taken
     // once per path and the walk ends.  The walk keeps its own stack, as a file may nest
-    // composites as deep as it has entries.
+    // composites as deep as it has entries.  Composites naming the same members over and over
+    // could still multiply the curves beyond any bound; a walk that takes more curves than the
+    // file has entries answers none.
     ZQ::List<CParametricGeometry *> out;
+    const int most = directoryTable.size();
     struct Level {
         const CIges102 *composite;
         int next;  // the member to walk next
@@ -68,6 +71,11 @@ ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) c
     };
     visit(entry);
     while (!stack.empty()) {
+        if (out.count > most) {
+            std::cout << "composite curve names more curves than the file has entries" << std::endl;
+            out.clear();
+            break;
+        }
         Level &top = stack.back();
         if (top.next < top.composite->memberList.count) {
             visit(top.composite->memberList[top.next++]);

@@ -416,3 +416,26 @@ TEST_F(IgesTrimmedTest, LongChainOfNestedComposites)
     EXPECT_EQ(curves[0], reader.nurbsOf(reader.findDirectoryEntry(line)));
     releaseGeometry(reader);
 }
+
+TEST_F(IgesTrimmedTest, CompositesMultiplyingTheirMembersGiveNothing)
+{
+    // Every composite names the next one twice: 2^24 curves from 25 entries.
+    const int depth = 24;
+    Builder b;
+    const int line = b.add({126, polylineText({{0, 0}, {1, 1}})});
+    const int top = int(2 * b.entities.size() + 1);
+    for (int k = 0; k < depth; ++k) {
+        const int next = k + 1 < depth ? top + 2 * (k + 1) : line;
+        b.add({102, compositeText(next, next)});
+    }
+
+    IGESistream reader;
+    read(reader, b);
+    int count = -1;
+    const std::string said = captureStdout([&] { count = reader.curvesOf(reader.findDirectoryEntry(top)).count; });
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(1, countOf(said, "composite curve names more curves than the file has entries\n"));
+    // Near the top the doubling stays within the file's size.
+    EXPECT_EQ(reader.curvesOf(reader.findDirectoryEntry(top + 2 * (depth - 3))).count, 8);
+    releaseGeometry(reader);
+}
