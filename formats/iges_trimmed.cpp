@@ -47,10 +47,11 @@ ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) c
     // parameters): a composite already being walked is passed over, so every curve is taken
     // once per path and the walk ends.  The walk keeps its own stack, as a file may nest
     // composites as deep as it has entries.  Composites naming the same members over and over
-    // could still multiply the curves beyond any bound; a walk that takes more curves than the
-    // file has entries answers none.
+    // could still multiply the walk beyond any bound: a walk that meets more than twice as many
+    // members as the file has entries answers none.
     ZQ::List<CParametricGeometry *> out;
-    const int most = directoryTable.size();
+    const long long most = 2LL * directoryTable.size();
+    long long met = 0;
     struct Level {
         const CIges102 *composite;
         int next;  // the member to walk next
@@ -58,6 +59,7 @@ ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) c
     std::vector<Level> stack;
     std::unordered_set<const CIges102 *> onPath;
     const auto visit = [&](const CBasisIges *e) {
+        ++met;
         if (!e || !e->parameters)
             return;
         if (e->type == 102) {
@@ -70,12 +72,7 @@ ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) c
         }
     };
     visit(entry);
-    while (!stack.empty()) {
-        if (out.count > most) {
-            std::cout << "composite curve names more curves than the file has entries" << std::endl;
-            out.clear();
-            break;
-        }
+    while (!stack.empty() && met <= most) {
         Level &top = stack.back();
         if (top.next < top.composite->memberList.count) {
             visit(top.composite->memberList[top.next++]);
@@ -83,6 +80,10 @@ ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) c
             onPath.erase(top.composite);
             stack.pop_back();
         }
+    }
+    if (met > most) {
+        std::cout << "composite curves name more members than the file has entries" << std::endl;
+        out.clear();
     }
     return out;
 }

@@ -419,23 +419,29 @@ TEST_F(IgesTrimmedTest, LongChainOfNestedComposites)
 
 TEST_F(IgesTrimmedTest, CompositesMultiplyingTheirMembersGiveNothing)
 {
-    // Every composite names the next one twice: 2^24 curves from 25 entries.
+    // Every composite names the next one twice: 2^24 walks to the end of the chain from 26
+    // entries, which is a curve or, for a walk that finds nothing, an empty composite.
     const int depth = 24;
-    Builder b;
-    const int line = b.add({126, polylineText({{0, 0}, {1, 1}})});
-    const int top = int(2 * b.entities.size() + 1);
-    for (int k = 0; k < depth; ++k) {
-        const int next = k + 1 < depth ? top + 2 * (k + 1) : line;
-        b.add({102, compositeText(next, next)});
-    }
+    for (const bool endsInCurve : {true, false}) {
+        SCOPED_TRACE(endsInCurve);
+        Builder b;
+        const int line = b.add({126, polylineText({{0, 0}, {1, 1}})});
+        const int top = int(2 * b.entities.size() + 1);
+        for (int k = 0; k < depth; ++k) {
+            const int next = top + 2 * (k + 1);
+            b.add({102, compositeText(next, next)});
+        }
+        b.add({102, endsInCurve ? "102,1," + std::to_string(line) + ";" : std::string("102,0;")});
 
-    IGESistream reader;
-    read(reader, b);
-    int count = -1;
-    const std::string said = captureStdout([&] { count = reader.curvesOf(reader.findDirectoryEntry(top)).count; });
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(1, countOf(said, "composite curve names more curves than the file has entries\n"));
-    // Near the top the doubling stays within the file's size.
-    EXPECT_EQ(reader.curvesOf(reader.findDirectoryEntry(top + 2 * (depth - 3))).count, 8);
-    releaseGeometry(reader);
+        IGESistream reader;
+        read(reader, b);
+        int count = -1;
+        const std::string said =
+            captureStdout([&] { count = reader.curvesOf(reader.findDirectoryEntry(top)).count; });
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(1, countOf(said, "composite curves name more members than the file has entries\n"));
+        // Near the end the doubling stays within the file's size.
+        EXPECT_EQ(reader.curvesOf(reader.findDirectoryEntry(top + 2 * (depth - 3))).count, endsInCurve ? 8 : 0);
+        releaseGeometry(reader);
+    }
 }
