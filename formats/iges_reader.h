@@ -108,7 +108,8 @@ public:
     NurbsSurf *nurbsSurfaceOf(const CParameterEntry *entry) const;
 
     // The NURBS curves an entry stands for: a 126 its curve, a 102 those of its members in
-    // order; empty for anything else.  The curves stay the reader's entries'.
+    // order; empty for anything else, and when the composites name more than twice as many
+    // members as the file has entries.  The curves stay the reader's entries'.
     ZQ::List<CParametricGeometry *> curvesOf(const CBasisIges *entry) const;
     // A new loop (the caller's) of the curve on surface: one parameter curve per parameter-space
     // curve, with the model-space curve of the same place as edge; with PREF 2 the parameter

@@ -2,6 +2,8 @@
 // trimmed faces bounded by loops of parameter curves.
 
 #include <iostream>
+#include <unordered_set>
+#include <vector>
 
 #include "formats/discrete_surface.h"
 #include "formats/iges_reader.h"
@@ -41,27 +43,48 @@ void IGESistream::parseCurveOnSurface(CIges142 *entry)
 
 ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) const
 {
-    // A composite may name composites: the walk goes at most as deep as there are entries, so
-    // a file whose composites name each other in a cycle ends.
+    // A composite may name composites, also in a cycle (the directory is read before any
+    // parameters): a composite already being walked is passed over, so every curve is taken
+    // once per path and the walk ends.  The walk keeps its own stack, as a file may nest
+    // composites as deep as it has entries.  Composites naming the same members over and over
+    // could still multiply the walk beyond any bound: a walk that meets more than twice as many
+    // members as the file has entries answers none.
     ZQ::List<CParametricGeometry *> out;
-    struct Walk {
-        const IGESistream &reader;
-        ZQ::List<CParametricGeometry *> &out;
-        void operator()(const CBasisIges *e, int depth) const
-        {
-            if (!e || !e->parameters || depth > reader.directoryTable.size())
-                return;
-            if (e->type == 102) {
-                if (const CIges102 *composite = dynamic_cast<const CIges102 *>(e->parameters))
-                    for (int i = 0; i < composite->memberList.count; ++i)
-                        (*this)(composite->memberList[i], depth + 1);
-            } else if (e->type == 126) {
-                if (CParametricGeometry *g = reader.nurbsOf(e))
-                    out.append(g);
-            }
+    const long long most = 2LL * directoryTable.size();
+    long long met = 0;
+    struct Level {
+        const CIges102 *composite;
+        int next;  // the member to walk next
+    };
+    std::vector<Level> stack;
+    std::unordered_set<const CIges102 *> onPath;
+    const auto visit = [&](const CBasisIges *e) {
+        ++met;
+        if (!e || !e->parameters)
+            return;
+        if (e->type == 102) {
+            const CIges102 *composite = dynamic_cast<const CIges102 *>(e->parameters);
+            if (composite && onPath.insert(composite).second)
+                stack.push_back({composite, 0});
+        } else if (e->type == 126) {
+            if (CParametricGeometry *g = nurbsOf(e))
+                out.append(g);
         }
     };
-    Walk{*this, out}(entry, 0);
+    visit(entry);
+    while (!stack.empty() && met <= most) {
+        Level &top = stack.back();
+        if (top.next < top.composite->memberList.count) {
+            visit(top.composite->memberList[top.next++]);
+        } else {
+            onPath.erase(top.composite);
+            stack.pop_back();
+        }
+    }
+    if (met > most) {
+        std::cout << "composite curves name more members than the file has entries" << std::endl;
+        out.clear();
+    }
     return out;
 }
 

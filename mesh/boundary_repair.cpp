@@ -182,6 +182,12 @@ bool bridgeNearestBoundaryEdges(Mesh::CBaseMesh &mesh, const CVertex<float, 3> &
     }
     const Mesh::CBaseMesh::CPolygonEdge e0 = mesh.polygonEdges.items[found.items[0]];
     const Mesh::CBaseMesh::CPolygonEdge e1 = mesh.polygonEdges.items[found.items[1]];
+    if (e0.from == e1.from || e0.from == e1.to || e0.to == e1.from || e0.to == e1.to) {
+        // Edges that meet at a vertex give a triangle with a repeated corner (or two triangles
+        // on the same three vertices).
+        std::cout << "the nearest edges share a vertex; no bridge made." << std::endl;
+        return false;
+    }
     const int t0[3] = {e0.from, e1.from, e0.to};
     const int t1[3] = {e1.to, e1.from, e0.from};
     CMeshUndoAddPolygons *item = new CMeshUndoAddPolygons(&mesh);

@@ -60,6 +60,11 @@ void bridgeAndFill(Mesh::CBaseMesh &mesh, const Loop &edges, int i0, int i1, int
 
     const int a = edges.items[i0]->from, b = edges.items[i0]->to;
     const int c = edges.items[i2]->from, d = edges.items[i2]->to;
+    if (b == c || d == a) {
+        // Edges that meet at a corner leave one bridge triangle with a repeated vertex.
+        std::cout << "first and third pick name neighbouring edges; no bridge made." << std::endl;
+        return;
+    }
     const int t1Corners[3] = {b, a, c};
     const int t2Corners[3] = {a, d, c};
     const int t1 = mesh.addPolygon(t1Corners, 3);

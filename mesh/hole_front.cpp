@@ -87,7 +87,9 @@ bool fillHoleByAdvancingFront(Mesh::CBaseMesh *mesh, ZQ::List<CPolygonEdge *> &l
             const int corners3[3] = {r->to, l->to, l->from};
             const int t = mesh->addPolygon(corners3, 3);
             ++added;
-            if (front.count == 3)
+            // The last triangle of a closed loop takes three corners at once; an open chain
+            // is spanned when its last corner is cut.
+            if (front.count == (closed ? 3 : 1))
                 break;
             const int j = findWedge(front, [l](const CFrontWedge &x) { return x.right == l; });
             const int k = findWedge(front, [r](const CFrontWedge &x) { return x.left == r; });

@@ -36,6 +36,26 @@ bool evaluateMap(const CSkinTopology &skin, CSkinTopology::CGlobalToLocalFace &m
     return true;
 }
 
+// Map mode: evaluates every map at the global (u, v) and hands each one that holds the point and
+// has a curve on a surface to visit(local, curve, face), in map order, until visit answers true.
+// Answers how many maps held the point (with or without a curve) up to there.
+template <class Visit>
+int visitMapsAt(CSkinTopology &skin, double u, double v, Visit visit)
+{
+    int count = 0;
+    for (int i = 0; i < skin.maps.count; ++i) {
+        Vector l;
+        CCONS *c = nullptr;
+        CFace *face = nullptr;
+        if (!evaluateMap(skin, *skin.maps.items[i], u, v, l, c, face))
+            continue;
+        ++count;
+        if (c && visit(l, c, face))
+            break;
+    }
+    return count;
+}
+
 // Projection mode: the index of the last outline holding the point, and how many do.
 int outlineOfPoint(const CSkinTopology &skin, double u, double v, int &count)
 {
@@ -99,21 +119,14 @@ CFace *CSkinTopology::globalToLocal(const double &u, const double &v, double &lo
     CFace *result = nullptr;
     int count = 0;
     if (useGlobalMaps) {
-        for (int i = 0; i < maps.count; ++i) {
-            Vector l;
-            CCONS *c = nullptr;
-            CFace *face = nullptr;
-            if (!evaluateMap(*this, *maps.items[i], u, v, l, c, face))
-                continue;
-            ++count;
-            if (!c)
-                continue;
+        count = visitMapsAt(*this, u, v, [&](const Vector &l, CCONS *, CFace *face) {
             localU = l[0];
             localV = l[1];
             result = face;
             if (face && face->loops.count > 1 && !face->isInterior(l[0], l[1]))
                 result = nullptr;
-        }
+            return false;
+        });
     } else {
         const int k = outlineOfPoint(*this, u, v, count);
         double lu = 0.0, lv = 0.0;
@@ -130,19 +143,18 @@ bool CSkinTopology::globalToPoint(const double &u, const double &v, Vector &poin
 {
     int count = 0;
     if (useGlobalMaps) {
-        for (int i = 0; i < maps.count; ++i) {
-            Vector l;
-            CCONS *c = nullptr;
-            CFace *face = nullptr;
-            if (!evaluateMap(*this, *maps.items[i], u, v, l, c, face))
-                continue;
-            ++count;
-            if (!c)
-                continue;
+        // A face with holes decides at the first map that reaches it.
+        bool decided = false, interior = false;
+        count = visitMapsAt(*this, u, v, [&](const Vector &l, CCONS *c, CFace *face) {
             point = c->surface()->pointAt(l[0], l[1]);
-            if (face && face->loops.count > 1)
-                return face->isInterior(l[0], l[1]);
-        }
+            if (!face || face->loops.count <= 1)
+                return false;
+            decided = true;
+            interior = face->isInterior(l[0], l[1]);
+            return true;
+        });
+        if (decided)
+            return interior;
     } else {
         const int k = outlineOfPoint(*this, u, v, count);
         double lu = 0.0, lv = 0.0;

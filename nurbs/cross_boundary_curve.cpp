@@ -83,7 +83,7 @@ int splitParPosAtPeriods(const knots &kv, const ZQ::List<MatchG1::CParPos> &posi
         const bool last = d == segments - 1;
         const double xa = coordinate(a, direction), xb = coordinate(b, direction);
         const int k0 = periodIndex(lo, P, xa), k1 = periodIndex(lo, P, xb);
-        if (std::abs(k1 - k0) > 1)
+        if (std::llabs(static_cast<long long>(k1) - k0) > 1)
             std::cout << "multiple spans !" << std::endl;
         if (k0 == k1) {
             piece.append(a);

@@ -15,10 +15,7 @@ namespace {
 
 double distanceOf(const CVertex<double, 3> &a, const CVertex<double, 3> &b)
 {
-    double s = 0.0;
-    for (int k = 0; k < 3; ++k)
-        s += (a[k] - b[k]) * (a[k] - b[k]);
-    return std::sqrt(s);
+    return std::sqrt(distance2(a, b));
 }
 
 int flippedKind(int kind)
@@ -172,13 +169,21 @@ bool CEdgeNodes::travelPiece(CConnectEdge *e, ZQ::List<CParametricGeometry *> &l
         copy->setDomain(0, range);
         loop.append(copy);
     }
-    // f's position is read before e goes: removing e deletes it, not f.
-    const CVertex<double, 3> fPosition(f->end.position);
-    const int ne = findNode(e->end.position);
-    if (ne < 0 || !nodes[ne].removeEdge(e))
+    // An end is looked for in the node at its position; a node opened after the end joined its
+    // own may lie nearer to it, so the other nodes are searched as well.  Leaving f behind would
+    // leave an end whose partner is deleted.
+    const auto consume = [this](CConnectEdge *end) {
+        const int at = findNode(end->end.position);
+        if (at >= 0 && nodes[at].removeEdge(end))
+            return true;
+        for (int i = 0; i < nodes.count; ++i)
+            if (i != at && nodes[i].removeEdge(end))
+                return true;
         return false;
-    const int nf = findNode(fPosition);
-    return nf >= 0 && nodes[nf].removeEdge(f);
+    };
+    if (!consume(e))
+        return false;
+    return consume(f);
 }
 
 ZQ::List<CParametricGeometry *> CEdgeNodes::walkLoop(CConnectEdge *start, int startNode)

@@ -364,3 +364,84 @@ TEST(DiscreteSurface, ProjectCurves)
     delete flat;
     delete s;
 }
+
+TEST_F(IgesTrimmedTest, CompositesNamingThemselvesGiveEachCurveOnce)
+{
+    Builder b;
+    const int line = b.add({126, polylineText({{0, 0}, {1, 1}})});
+    const int other = b.add({126, polylineText({{1, 1}, {0, 1}})});
+    const int self = int(2 * b.entities.size() + 1);
+    b.add({102, "102,2," + std::to_string(self) + "," + std::to_string(line) + ";"});
+    // Two composites naming each other, each with a curve of its own.
+    const int first = int(2 * b.entities.size() + 1), second = first + 2;
+    b.add({102, "102,2," + std::to_string(line) + "," + std::to_string(second) + ";"});
+    b.add({102, "102,2," + std::to_string(other) + "," + std::to_string(first) + ";"});
+    // A composite naming a looping one twice takes its curves twice, no more.
+    const int twice = b.add({102, compositeText(self, self)});
+
+    IGESistream reader;
+    read(reader, b);
+    const CParametricGeometry *lineCurve = reader.nurbsOf(reader.findDirectoryEntry(line));
+    const CParametricGeometry *otherCurve = reader.nurbsOf(reader.findDirectoryEntry(other));
+    ASSERT_NE(lineCurve, nullptr);
+    ASSERT_NE(otherCurve, nullptr);
+
+    const ZQ::List<CParametricGeometry *> own = reader.curvesOf(reader.findDirectoryEntry(self));
+    ASSERT_EQ(own.count, 1);
+    EXPECT_EQ(own[0], lineCurve);
+    const ZQ::List<CParametricGeometry *> pair = reader.curvesOf(reader.findDirectoryEntry(first));
+    ASSERT_EQ(pair.count, 2);
+    EXPECT_EQ(pair[0], lineCurve);
+    EXPECT_EQ(pair[1], otherCurve);
+    EXPECT_EQ(reader.curvesOf(reader.findDirectoryEntry(twice)).count, 2);
+    releaseGeometry(reader);
+}
+
+TEST_F(IgesTrimmedTest, LongChainOfNestedComposites)
+{
+    // Each composite names the next; the walk must not take a frame of the call stack per level.
+    const int depth = 60000;
+    Builder b;
+    const int line = b.add({126, polylineText({{0, 0}, {1, 1}})});
+    const int top = int(2 * b.entities.size() + 1);
+    for (int k = 0; k < depth; ++k) {
+        const int next = k + 1 < depth ? top + 2 * (k + 1) : line;
+        b.add({102, "102,1," + std::to_string(next) + ";"});
+    }
+
+    IGESistream reader;
+    read(reader, b);
+    const ZQ::List<CParametricGeometry *> curves = reader.curvesOf(reader.findDirectoryEntry(top));
+    ASSERT_EQ(curves.count, 1);
+    EXPECT_EQ(curves[0], reader.nurbsOf(reader.findDirectoryEntry(line)));
+    releaseGeometry(reader);
+}
+
+TEST_F(IgesTrimmedTest, CompositesMultiplyingTheirMembersGiveNothing)
+{
+    // Every composite names the next one twice: 2^24 walks to the end of the chain from 26
+    // entries, which is a curve or, for a walk that finds nothing, an empty composite.
+    const int depth = 24;
+    for (const bool endsInCurve : {true, false}) {
+        SCOPED_TRACE(endsInCurve);
+        Builder b;
+        const int line = b.add({126, polylineText({{0, 0}, {1, 1}})});
+        const int top = int(2 * b.entities.size() + 1);
+        for (int k = 0; k < depth; ++k) {
+            const int next = top + 2 * (k + 1);
+            b.add({102, compositeText(next, next)});
+        }
+        b.add({102, endsInCurve ? "102,1," + std::to_string(line) + ";" : std::string("102,0;")});
+
+        IGESistream reader;
+        read(reader, b);
+        int count = -1;
+        const std::string said =
+            captureStdout([&] { count = reader.curvesOf(reader.findDirectoryEntry(top)).count; });
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(1, countOf(said, "composite curves name more members than the file has entries\n"));
+        // Near the end the doubling stays within the file's size.
+        EXPECT_EQ(reader.curvesOf(reader.findDirectoryEntry(top + 2 * (depth - 3))).count, endsInCurve ? 8 : 0);
+        releaseGeometry(reader);
+    }
+}

@@ -207,7 +207,7 @@ TEST(BoundaryRepair, BridgeOfTheNearestEdgesIsOneUndoItem)
     EXPECT_EQ(meshtest::allCorners(mesh), original);
 }
 
-TEST(BoundaryRepair, BridgeRefusesOneEdgeForBothPoints)
+TEST(BoundaryRepair, BridgeRefusesOneEdgeOrNeighbouringEdgesForBothPoints)
 {
     CFlatMesh mesh;
     buildSlottedMesh(mesh);
@@ -215,6 +215,14 @@ TEST(BoundaryRepair, BridgeRefusesOneEdgeForBothPoints)
     testsupport::captureStdout([&] {
         EXPECT_FALSE(bridgeNearestBoundaryEdges(mesh, CVertex<float, 3>(0.9f, 1.2f, 0.0f),
                                                 CVertex<float, 3>(1.1f, 1.3f, 0.0f)));
+    });
+    EXPECT_EQ(mesh.getFacetCount(), before);
+    EXPECT_EQ(mesh.undoItems.count, 0);
+
+    // Two neighbouring edges of one border: a bridge would repeat their common vertex.
+    testsupport::captureStdout([&] {
+        EXPECT_FALSE(bridgeNearestBoundaryEdges(mesh, CVertex<float, 3>(0.9f, 1.25f, 0.0f),
+                                                CVertex<float, 3>(0.9f, 1.75f, 0.0f)));
     });
     EXPECT_EQ(mesh.getFacetCount(), before);
     EXPECT_EQ(mesh.undoItems.count, 0);

@@ -191,4 +191,16 @@ TEST(FillHoles, ThreePicksBridgeAndFillThePickedSide)
     out = testsupport::captureStdout(
         [&] { EXPECT_FALSE(fillHoles(same, picksAt({{3.4f, 3.0f}, {2.0f, 3.5f}, {3.6f, 3.0f}}), 0.1, 0)); });
     EXPECT_EQ(same.getFacetCount(), count);
+
+    // First and third pick on two edges that meet at a corner: the bridge would repeat that
+    // corner in one of its triangles, so it is refused too.
+    CFlatMesh corner;
+    buildGridWithHoles(corner, row);
+    out = testsupport::captureStdout(
+        [&] { EXPECT_FALSE(fillHoles(corner, picksAt({{3.5f, 3.0f}, {2.0f, 3.5f}, {4.5f, 3.0f}}), 0.1, 0)); });
+    EXPECT_EQ(corner.getFacetCount(), count);
+    for (int p = 0; p < corner.getFacetCount(); ++p) {
+        const std::vector<int> c = meshtest::cornersOf(corner, p);
+        EXPECT_EQ(std::set<int>(c.begin(), c.end()).size(), c.size()) << p;
+    }
 }

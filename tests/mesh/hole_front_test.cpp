@@ -109,6 +109,36 @@ TEST(AdvancingFront, OpenChainCutsItsInnerCornersOnly)
     EXPECT_TRUE(chain.items[0]->to == last || chain.items[1]->to == last);
 }
 
+TEST(AdvancingFront, OpenChainIsSpannedUpToItsLastCorner)
+{
+    // Four of the six edges of a hole of two cells, from every starting edge: three inner
+    // corners and three triangles; the fill must not stop when three corners are left.
+    const int nx = 4;
+    std::set<int> skip;
+    holetest::holeCells(skip, nx, 1, 1, 2, 1);
+    for (int start = 0; start < 6; ++start) {
+        SCOPED_TRACE(start);
+        CFlatMesh mesh;
+        buildTriangleGrid(mesh, nx, 3, skip);
+        ZQ::List<Edge> edges;
+        ZQ::List<ZQ::List<Edge *>> loops;
+        ZQ::List<Edge *> loop = holeLoop(mesh, edges, loops);
+        ASSERT_EQ(loop.count, 6);
+        ZQ::List<Edge *> chain;
+        for (int i = 0; i < 4; ++i)
+            chain.append(loop.items[(start + i) % 6]);
+        const int before = mesh.getFacetCount();
+        bool spanned = false;
+        testsupport::captureStdout([&] { spanned = fillHoleByAdvancingFront(&mesh, chain, false); });
+        EXPECT_TRUE(spanned);
+        EXPECT_EQ(mesh.getFacetCount() - before, 3);
+        int twisted = 0;
+        // The outer border and the two sides of the hole outside the chain remain.
+        EXPECT_EQ(openSides(mesh, &twisted), 2 * (nx + 3) + 2 + 1);
+        EXPECT_EQ(twisted, 0);
+    }
+}
+
 TEST(AdvancingFront, NullMeshAndFailedHingesAreNotCutFirst)
 {
     ZQ::List<Edge *> none;

@@ -281,6 +281,18 @@ TEST(SplitParPosAtPeriods, PiecesInTheBasePeriod) {
     }
 }
 
+TEST(SplitParPosAtPeriods, PeriodNumbersFarApartAreReported) {
+    // Period numbers near both ends of the int range: their difference is no int.
+    const knots period = nurbs_test::makeKnots({0, 0, 0, 1, 1, 1}, 2);
+    const ZQ::List<MatchG1::CParPos> positions = parPositions({2.0e9, -2.0e9}, {0.0, 1.0});
+    ZQ::List<ZQ::List<MatchG1::CParPos>> pieces;
+    int count = -1;
+    const std::string out =
+        testsupport::captureStdout([&] { count = splitParPosAtPeriods(period, positions, pieces, 0, false); });
+    EXPECT_EQ(out, "multiple spans !\n");
+    EXPECT_EQ(count, 2);
+}
+
 // The same split along v, and the uv curve through the longest piece.
 TEST(UvCurveFromParPos, LongestPieceOnACyclicSurface) {
     const knots period = nurbs_test::makeKnots({0, 0, 0, 1, 1, 1}, 2);

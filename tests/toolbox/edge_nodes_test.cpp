@@ -212,3 +212,39 @@ TEST(EdgeNodes, ClosestPointOfALoop)
     delete loop;
     delete plane;
 }
+
+// An end joins the node it was nearest to when it came, but a node opened later may lie nearer:
+// consuming its piece must still take the end out of the node that holds it, or the end stays
+// with a deleted partner for a later walk to follow.
+TEST(EdgeNodes, EndNearerToALaterNodeIsConsumed)
+{
+    NurbsSurf *first = line(0, 0, 5, 0);
+    NurbsSurf *cut = line(5, 0, 0.9, 0);     // its far end joins the node at the origin
+    NurbsSurf *later = line(1.6, 0, 0, 5);   // opens a node nearer to that end
+    NurbsSurf *arriving = line(0, -5, 0, 0);
+    CEdgeNodes graph;
+    graph.tolerance = 1.0;
+    graph.addCurve(first, 0.0, 1.0, 1);
+    graph.addCurve(cut, 0.0, 1.0, 0);
+    graph.addCurve(later, 0.0, 1.0, 1);
+    graph.addCurve(arriving, 0.0, 1.0, 1);
+    ASSERT_EQ(graph.nodes.count, 5);
+    ASSERT_EQ(graph.findNode(CVertex<double, 3>(0.9, 0.0, 0.0)), 2);
+
+    ZQ::List<CParametricGeometry *> loop;
+    graph.extractLoop(loop);  // along first, the cut and later
+    EXPECT_EQ(loop.count, 3);
+    loop.deleteAll();
+    // Left at the origin: the cut's other entry and the arrival of `arriving`.
+    EXPECT_EQ(graph.nodes[0].edges.count, 2);
+
+    graph.extractLoop(loop);  // arrives at the origin and takes the cut's other entry
+    EXPECT_EQ(loop.count, 2);
+    loop.deleteAll();
+    graph.extractLoop(loop);
+    EXPECT_EQ(loop.count, 0);
+    delete first;
+    delete cut;
+    delete later;
+    delete arriving;
+}
