@@ -15,37 +15,6 @@
 namespace ZQ {
 namespace detail {
 
-// The partition step of quickSortRange on positions lo to hi (lo < hi), the same comparisons and
-// exchanges: afterwards [lo, jOut] and [iOut, hi] remain to be sorted (jOut < iOut) and every
-// element of the first orders no later than every element of the second.
-template <class Less, class Exchange>
-void quickSortPartition(int lo, int hi, Less& less, Exchange& exchange, int& iOut, int& jOut)
-{
-    int i = lo;
-    int j = hi;
-    int m = (lo + hi) / 2;
-    do {
-        while (i != m && less(i, m))
-            ++i;
-        while (j != m && less(m, j))
-            --j;
-        if (i < j) {
-            exchange(i, j);
-            if (m == i)
-                m = j;
-            else if (m == j)
-                m = i;
-        }
-        if (i <= j) {
-            ++i;
-            if (j > lo)
-                --j;
-        }
-    } while (i <= j);
-    iOut = i;
-    jOut = j;
-}
-
 // What quickSortRange(lo, hi, ...) leaves: the partitions of the first `levels` levels run on the
 // calling thread, and the ranges they leave are sorted side by side.  The ranges are disjoint
 // and each ends the same whichever thread sorts it, so the result does not depend on the threads.

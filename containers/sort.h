@@ -20,17 +20,12 @@ class List;
 
 namespace detail {
 
-// The quick sort on positions lo to hi (both inclusive). less(x, y) compares the elements at
-// positions x and y, exchange(x, y) exchanges them. The pivot stays in the range and its position
-// follows it through the exchanges. depth is the recursion level of this call; the deepest level
-// reached is recorded in *maxDepth when maxDepth is not null.
+// The partition step of quickSortRange on positions lo to hi (lo < hi), the same comparisons and
+// exchanges: afterwards [lo, jOut] and [iOut, hi] remain to be sorted (jOut < iOut) and every
+// element of the first orders no later than every element of the second.
 template <class Less, class Exchange>
-void quickSortRange(int lo, int hi, Less& less, Exchange& exchange, int depth, int* maxDepth)
+void quickSortPartition(int lo, int hi, Less& less, Exchange& exchange, int& iOut, int& jOut)
 {
-    if (maxDepth && depth > *maxDepth)
-        *maxDepth = depth;
-    if (lo >= hi)
-        return;
     int i = lo;
     int j = hi;
     int m = (lo + hi) / 2;
@@ -52,6 +47,24 @@ void quickSortRange(int lo, int hi, Less& less, Exchange& exchange, int depth, i
                 --j;
         }
     } while (i <= j);
+    iOut = i;
+    jOut = j;
+}
+
+// The quick sort on positions lo to hi (both inclusive). less(x, y) compares the elements at
+// positions x and y, exchange(x, y) exchanges them. The pivot stays in the range and its position
+// follows it through the exchanges. depth is the recursion level of this call; the deepest level
+// reached is recorded in *maxDepth when maxDepth is not null.
+template <class Less, class Exchange>
+void quickSortRange(int lo, int hi, Less& less, Exchange& exchange, int depth, int* maxDepth)
+{
+    if (maxDepth && depth > *maxDepth)
+        *maxDepth = depth;
+    if (lo >= hi)
+        return;
+    int i = lo;
+    int j = hi;
+    quickSortPartition(lo, hi, less, exchange, i, j);
     if (lo < j)
         quickSortRange(lo, j, less, exchange, depth + 1, maxDepth);
     if (i < hi)

@@ -126,8 +126,17 @@ bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b,
                                  int &n, bool bezier)
 {
     // One arc-length table per side serves the turning count and the stations.  The two sides
-    // are worked on side by side, each on its own objects.
+    // are worked on side by side, each on its own objects; one curve given as both sides is
+    // worked on twice in turn, since evaluating it fills its own derivative table.
     CParametricGeometry *const sides[2] = {a, b};
+    auto bothSides = [a, b](auto &task) {
+        if (a == b) {
+            task(0);
+            task(1);
+        } else {
+            Platform::runBlocksInOrder(2, task);
+        }
+    };
     std::unique_ptr<CArcLengthParametrisation> tables[2];
     double turning[2] = {0.0, 0.0};
     const int samples = 3 * n;
@@ -135,7 +144,7 @@ bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b,
         tables[k].reset(new CArcLengthParametrisation(sides[k]));
         turning[k] = totalTurningAngle(*tables[k], samples);
     };
-    Platform::runBlocksInOrder(2, measure);
+    bothSides(measure);
     const double A = turning[0];
     const double B = turning[1];
     const int c = turningClass((A + B) / 2);
@@ -152,7 +161,7 @@ bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b,
     n = s;
     NurbsSurf *approximations[2] = {nullptr, nullptr};
     auto approximate = [&](int k) { approximations[k] = approximateCurveInNormalPlanes(*tables[k], s, bezier); };
-    Platform::runBlocksInOrder(2, approximate);
+    bothSides(approximate);
     aOut = approximations[0];
     bOut = approximations[1];
     return true;

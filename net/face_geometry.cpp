@@ -122,7 +122,17 @@ void runWaitingFits(std::vector<std::unique_ptr<FaceWork>> &work, CProgress *pro
             waiting.push_back(w.get());
     if (waiting.empty())
         return;
+    // The progress counts the fits as they end, so it moves while they run.  Only the calling
+    // thread steps it: a reporter may hand its steps to a window that waits on this thread.
     std::atomic<std::size_t> next{0};
+    std::atomic<int> ended{0};
+    int counted = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    auto countEnded = [&]() {
+        for (const int e = ended.load(); counted < e; ++counted)
+            if (progress)
+                progress->step(1);
+    };
     auto block = [&](int) {
         for (std::size_t i = next++; i < waiting.size(); i = next++) {
             if (progress && progress->isAborted())
@@ -132,14 +142,14 @@ void runWaitingFits(std::vector<std::unique_ptr<FaceWork>> &work, CProgress *pro
                 waiting[i]->fit->fit();
                 waiting[i]->fitRun = true;
             }
-            // The progress counts the fits as they end, so it moves while they run; its lines
-            // go straight to the stream.
-            if (progress)
-                progress->step(1);
+            ++ended;
+            if (std::this_thread::get_id() == caller)
+                countEnded();
         }
     };
     const int threads = int(std::min<std::size_t>(waiting.size(), std::size_t(sparseWorkerCount())));
     Platform::WorkerPool::process().run(threads, block);
+    countEnded();
 }
 
 }  // namespace
