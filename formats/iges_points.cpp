@@ -1,18 +1,10 @@
 #include "formats/iges_points.h"
 
-#include "containers/vertex.h"
 #include "formats/iges_reader.h"
+#include "formats/point_files.h"
 #include "mesh/base_mesh.h"
 
 namespace {
-
-void appendVertex(Mesh::CBaseMesh &mesh, double x, double y, double z) {
-    CLocalVertex3f v;
-    v[0] = float(x);
-    v[1] = float(y);
-    v[2] = float(z);
-    mesh.addVertex(v);
-}
 
 // Whether the entity's values hold all N tuples its form calls for (three coordinates at least,
 // the common z standing in for the third of a form-1 pair).
@@ -30,7 +22,7 @@ bool importIgesPoints(Mesh::CBaseMesh &mesh, const char *fileName) {
     if (fileName != nullptr && reader->readFile(fileName)) {
         const ZQ::List<IGES_VANTREL::CIges116 *> points = reader->getPoints();
         for (int i = 0; i < points.count; ++i)
-            appendVertex(mesh, points.items[i]->X, points.items[i]->Y, points.items[i]->Z);
+            addPoint(mesh, float(points.items[i]->X), float(points.items[i]->Y), float(points.items[i]->Z));
         const ZQ::List<IGES_VANTREL::CIges106 *> lists = reader->getCopiousData();
         for (int e = 0; e < lists.count; ++e) {
             const IGES_VANTREL::CIges106 &entity = *lists.items[e];
@@ -43,7 +35,7 @@ bool importIgesPoints(Mesh::CBaseMesh &mesh, const char *fileName) {
             const double *v = entity.values.items;
             for (int i = 0; i < entity.N; ++i) {
                 const int k = i * s;
-                appendVertex(mesh, v[k], v[k + 1], form == 1 ? entity.ZT : v[k + 2]);
+                addPoint(mesh, float(v[k]), float(v[k + 1]), float(form == 1 ? entity.ZT : v[k + 2]));
             }
         }
     }

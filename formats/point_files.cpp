@@ -25,15 +25,6 @@ bool isBlankLine(const std::string &line)
     return true;
 }
 
-void addPoint(Mesh::CBaseMesh &mesh, float x, float y, float z)
-{
-    CLocalVertex3f v;
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    mesh.addVertex(v);
-}
-
 // x y z at the start of the line.
 bool parseBlankSeparated(const std::string &line, float *p)
 {
@@ -59,6 +50,15 @@ void parseCharacterSeparated(const std::string &line, float *p)
 }
 
 }  // namespace
+
+void addPoint(Mesh::CBaseMesh &mesh, float x, float y, float z)
+{
+    CLocalVertex3f v;
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+    mesh.addVertex(v);
+}
 
 bool readAsciiPoints(Mesh::CBaseMesh *mesh, const char *path)
 {

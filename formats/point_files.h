@@ -5,6 +5,9 @@
 #include "containers/box.h"
 #include "mesh/base_mesh.h"
 
+// Appends the point (x, y, z) to the mesh as a vertex.
+void addPoint(Mesh::CBaseMesh &mesh, float x, float y, float z);
+
 // One point per line: three numbers separated by white space (anything after them ignored; the
 // first line that does not start with three numbers ends the reading), or, when the first line
 // is not of that kind, three numbers separated by one character each such as "," or ";" (a value
