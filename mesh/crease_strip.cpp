@@ -10,7 +10,7 @@
 #include "containers/set.h"
 #include "mesh/fit_hits.h"
 #include "mesh/mesh_hits.h"
-#include "numerics/matrix.h"
+#include "numerics/geometry_solvers.h"
 #include "numerics/point_records.h"
 #include "numerics/point_statistics.h"
 #include "numerics/statistics.h"
@@ -41,14 +41,6 @@ CVector<float, 3> toDirection(const Vector &d)
     for (int c = 0; c < 3; ++c)
         v[c] = float(d[c]);
     return v;
-}
-
-Vector unit(const Vector &v)
-{
-    Vector u(v);
-    const double l = norm(u);
-    u.divideBy(l > 2.2e-16 ? l : 2.2e-16);
-    return u;
 }
 
 Vector along(const Vector &p, double s, const Vector &d)
@@ -164,26 +156,10 @@ NurbsSurf *fitCreaseCurve(Mesh::CBaseMesh *mesh, CParametricGeometry *guide, dou
         }
 
         // The flank lines across the guide and the point between them where they pass closest.
-        const Vector lineL = unit(crossProduct(NL, T)), lineR = unit(crossProduct(NR, T));
-        const Vector c = crossProduct(lineL, lineR);
-        const Vector w = vectorDifference(R, L);
-        const double kk = dotProduct(lineL, lineR);
-        CMatrix A(2, 2);
-        A.at(0, 0) = kk;
-        A.at(0, 1) = 1.0;
-        A.at(1, 0) = 1.0;
-        A.at(1, 1) = kk;
-        double s1 = 1e20, s2 = 1e20;
+        const CLine lineL(L, crossProduct(NL, T)), lineR(R, crossProduct(NR, T));
+        double s1, s2, gap;
         Vector X;
-        if (A.factorize(0, 2.2e-16) == 0) {
-            Vector s(2);
-            A.solve(s, Vector(dotProduct(w, lineR), dotProduct(w, lineL)));
-            s1 = s[0];
-            s2 = s[1];
-            X = along(along(L, s1, lineL), 0.5 * dotProduct(w, c), c);
-        } else {
-            X = lerp(L, R, 0.5);
-        }
+        closestPointsOfLines(lineL, lineR, &s1, &s2, X, &gap);
         const double a1 = std::fabs(s1), a2 = std::fabs(s2);
         if (a1 < 0.5 * r || a1 > 5.0 * r || a2 < 0.5 * r || a2 > 5.0 * r)
             continue;

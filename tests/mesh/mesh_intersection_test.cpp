@@ -48,16 +48,23 @@ CISectSegm segment(float x1, float y1, float x2, float y2)
     return s;
 }
 
+// Two icospheres of the same subdivision level and radius, B's centre moved by dx along x, both
+// with their bounding boxes computed.
+void twoSpheres(CFlatMesh &A, CFlatMesh &B, int level, double radius, double dx)
+{
+    meshfixture::buildIcosphere(A, level, radius);
+    meshfixture::buildIcosphere(B, level, radius, dx, 0.0, 0.0);
+    A.computeBoundingBox();
+    B.computeBoundingBox();
+}
+
 }  // namespace
 
 TEST(MeshIntersection, TwoSpheresMeetOnTheirCircleAndTheFirstIsCutWithoutGaps)
 {
     sectionfixture::MergeToleranceGuard guard;
     CFlatMesh A, B;
-    meshfixture::buildIcosphere(A, 5, 1.0);
-    meshfixture::buildIcosphere(B, 5, 1.0, 1.0, 0.0, 0.0);
-    A.computeBoundingBox();
-    B.computeBoundingBox();
+    twoSpheres(A, B, 5, 1.0, 1.0);
     const double err = 4.0 * sagitta(A);
 
     ZQ::List<CISectSegm> segments;
@@ -89,10 +96,7 @@ TEST(MeshIntersection, LargeSpheresAreCutAlongTheirCircleWithoutGaps)
 {
     sectionfixture::MergeToleranceGuard guard;
     CFlatMesh A, B;
-    meshfixture::buildIcosphere(A, 4, 100.0);
-    meshfixture::buildIcosphere(B, 4, 100.0, 100.0, 0.0, 0.0);
-    A.computeBoundingBox();
-    B.computeBoundingBox();
+    twoSpheres(A, B, 4, 100.0, 100.0);
     const double err = 4.0 * sagitta(A);
     const double areaBefore = meshArea(A);
     const int verticesBefore = A.getVertexCount(), facetsBefore = A.getFacetCount();
@@ -116,10 +120,7 @@ TEST(MeshIntersection, DisjointMeshesLeaveTheFirstAloneAndNoDebugFileWithoutTheF
 {
     sectionfixture::MergeToleranceGuard guard;
     CFlatMesh A, B;
-    meshfixture::buildIcosphere(A, 2, 1.0);
-    meshfixture::buildIcosphere(B, 2, 1.0, 3.0, 0.0, 0.0);
-    A.computeBoundingBox();
-    B.computeBoundingBox();
+    twoSpheres(A, B, 2, 1.0, 3.0);
     const int facets = A.getFacetCount(), vertices = A.getVertexCount();
     debugdir::ScratchDir dir("imesh-none");
     debugdir::DebugDirGuard unset(nullptr);
