@@ -18,6 +18,7 @@
 #include "toolbox/curve_chaining.h"
 #include "toolbox/curve_plane_intersection.h"
 #include "toolbox/curve_problems.h"
+#include "toolbox/vector3.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ Vector offset(const Vector &p, const Vector &d, double s)
 {
     return Vector(p[0] + s * d[0], p[1] + s * d[1], p[2] + s * d[2]);
 }
-double distance(const Vector &a, const Vector &b) { return norm(vectorDifference(p3(a), p3(b))); }
 Vector scaled(const Vector &v, double s)
 {
     Vector r = p3(v);
@@ -73,7 +73,7 @@ void pairByPlaneCuts(CParametricGeometry *A, CParametricGeometry *B, ZQ::List<do
         int best = 0;
         double d = DBL_MAX;
         for (int h = 0; h < hits.count; ++h) {
-            const double dh = distance(B->pointAt(hits[h], 0.0), Pa);
+            const double dh = distance3(B->pointAt(hits[h], 0.0), Pa);
             if (dh < d) {
                 d = dh;
                 best = h;
@@ -86,7 +86,7 @@ void pairByPlaneCuts(CParametricGeometry *A, CParametricGeometry *B, ZQ::List<do
         distances.add(d);
         const double h = hits[best];
         const Vector Pb = p3(B->pointAt(h, 0.0));
-        const double D = distance(Pb, Pa);
+        const double D = distance3(Pb, Pa);
         NurbsSurf *r = cubicRuling(cubic, Pa, offset(Pa, A->sideVector(t, false), fA * D),
                                    offset(Pb, B->sideVector(h, false), fB * D), Pb);
         rulings.append(r);
@@ -103,7 +103,7 @@ void pairByArcLength(CParametricGeometry *A, CParametricGeometry *B, const ZQ::L
 {
     CArcLengthParametrisation tableA(A), tableB(B);
     const Vector As = p3(A->startPoint()), Ae = p3(A->endPoint()), Bs = p3(B->startPoint()), Be = p3(B->endPoint());
-    const bool reversed = distance(As, Be) + distance(Ae, Bs) < distance(As, Bs) + distance(Ae, Be);
+    const bool reversed = distance3(As, Be) + distance3(Ae, Bs) < distance3(As, Bs) + distance3(Ae, Be);
     for (int i = 0; i < PA.count; ++i) {
         const double t = PA[i];
         const Vector Pa = p3(A->pointAt(t, 0.0));
@@ -112,7 +112,7 @@ void pairByArcLength(CParametricGeometry *A, CParametricGeometry *B, const ZQ::L
         if (reverse) s = 1.0 - s;
         const double u = tableB.parameterAtFraction(s);
         const Vector Pb = p3(B->pointAt(u, 0.0));
-        const double D = distance(Pb, Pa);
+        const double D = distance3(Pb, Pa);
         if (g2) {
             ZQ::List<Vector> startData, endData;
             startData.append(Pa);

@@ -15,6 +15,7 @@
 #include "toolbox/curve_chaining.h"
 #include "toolbox/curve_matching.h"
 #include "toolbox/rail_sweep.h"
+#include "toolbox/vector3.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ Vector along(const Vector &p, const Vector &d, double s)
 {
     return Vector(p[0] + s * d[0], p[1] + s * d[1], p[2] + s * d[2]);
 }
-double distance(const Vector &a, const Vector &b) { return norm(vectorDifference(p3(a), p3(b))); }
 
 Vector linesMeet(const Vector &a, const Vector &da, const Vector &b, const Vector &db)
 {
@@ -129,13 +129,13 @@ NurbsSurf *cornerProfile(CParametricGeometry *curve, double r, double minArcRadi
     // A straight chain (radius DBL_MAX) has no arc to move: it keeps the corner polyline's legs.
     if (estimateArcRadius(curve, R) && R < DBL_MAX) {
         theta = std::acos(std::max(-1.0, std::min(1.0, cosAngle(dA, dB))));
-        const double L = distance(start, V);
+        const double L = distance3(start, V);
         const double h = std::sqrt(R * R + L * L) - R;
         double rho = std::min(r, 0.8 * h);
         const Vector n = normalizedVector(crossProduct(tA, tB));
         const Vector M = linesMeet(end, normalizedVector(crossProduct(n, tB)), start,
                                    normalizedVector(crossProduct(n, tA)));
-        const double D = distance(V, M);
+        const double D = distance3(V, M);
         double k = D - R;
         if (std::fabs(k) < 1e-12) k = 1.0;
         if (minArcRadius > 0.0 && (R + rho) - D * rho / k < minArcRadius) {
@@ -161,8 +161,8 @@ NurbsSurf *simpleCornerProfile(CParametricGeometry *curve)
     NurbsSurf *P = cornerPolyline(start, V, end);
     const double theta = std::acos(std::max(-1.0, std::min(1.0, cosAngle(dA, dB))));
     const double tn = std::tan((M_PI - theta) / 2.0);
-    const double R = (tn * distance(end, V) + tn * distance(start, V)) / 2.0;
-    const double L = distance(V, start);
+    const double R = (tn * distance3(end, V) + tn * distance3(start, V)) / 2.0;
+    const double L = distance3(V, start);
     const double h = std::sqrt(R * R + L * L) - R;
     const double rho = std::min(0.8 * h, 1.0);
     const double s = std::sqrt(2.0 * R * rho + rho * rho);
