@@ -284,10 +284,11 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
         }
         if (mode == 0 && !loading) {
             orderBoundaryCurves(curves);
+            NurbsSurf *compatible[4] = {nullptr, nullptr, nullptr, nullptr};
+            makeFacingSidesCompatible(curves.items, compatible, 9, false);
             for (int pair = 0; pair < 2; ++pair) {
-                NurbsSurf *a = nullptr, *b = nullptr;
-                int n = 9;
-                if (makeOppositeSidesCompatible(curves.items[pair], curves.items[pair + 2], a, b, n, false) && a && b) {
+                NurbsSurf *a = compatible[pair], *b = compatible[pair + 2];
+                if (a && b) {
                     delete curves.items[pair];
                     delete curves.items[pair + 2];
                     curves.items[pair] = a;
