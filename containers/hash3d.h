@@ -23,7 +23,8 @@
 // placed where the binary search ends.
 //
 // One hash serves one query at a time: the queries write the scratch cells m_probe and
-// m_neighbour, the result lists m_hits and m_distances and the counter m_skippedCells.
+// m_neighbour, the result lists m_hits and m_distances and the counter m_skippedCells. Only
+// findWithinRadiusInto, which writes into the caller's list, may run on several threads at once.
 #pragma once
 
 #include <cfloat>
@@ -302,6 +303,15 @@ public:
         return m_hits;
     }
 
+    // The elements findWithinRadius finds, in its order, appended to `found` (not emptied first).
+    // Reads the hash only, so that several threads may search one hash at once; m_skippedCells
+    // does not count the cells passed over.
+    void findWithinRadiusInto(const CVertex<S, 3>& p, float r, bool neighbours, ZQ::List<T*>& found) const
+    {
+        Cell probe;
+        searchInto(p, r, neighbours, probe, nullptr, found, nullptr, nullptr);
+    }
+
     // The same search; true when it found at least one element.
     bool findWithin(const CVertex<S, 3>& p, float r, bool neighbours)
     {
@@ -564,13 +574,22 @@ private:
     template <class Visit>
     void visitBlock(const Cell& centre, int n, bool useNeighbour, Visit visit)
     {
+        Cell local;
+        visitBlockWith(centre, n, local, useNeighbour ? &m_neighbour : nullptr, visit);
+    }
+
+    // visitBlock with the rows found through probe, and neighbour (when not null) set to each
+    // cell visited; reads the hash only.
+    template <class Visit>
+    void visitBlockWith(const Cell& centre, int n, Cell& local, Cell* neighbour, Visit visit) const
+    {
+        const bool useNeighbour = neighbour != nullptr;
         const std::int64_t ci = centre.m_i;
         const std::int64_t cj = centre.m_j;
         const std::int64_t ck = centre.m_k;
         const double side = 2.0 * double(n) + 1.0;
         if (side * side <= double(m_cells.count)) {
-            Cell local;
-            Cell& probe = useNeighbour ? m_neighbour : local;
+            Cell& probe = useNeighbour ? *neighbour : local;
             const std::int64_t kFirst = ck - n < INT_MIN ? INT_MIN : ck - n;
             const std::int64_t kLast = ck + n > INT_MAX ? INT_MAX : ck + n;
             for (std::int64_t i = ci - n; i <= ci + n; ++i) {
@@ -588,7 +607,7 @@ private:
                         if (cell.m_i != i || cell.m_j != j || cell.m_k > kLast)
                             break;
                         if (useNeighbour)
-                            m_neighbour.setIndex(cell.m_i, cell.m_j, cell.m_k);
+                            neighbour->setIndex(cell.m_i, cell.m_j, cell.m_k);
                         if (!visit(cell))
                             return;
                     }
@@ -604,20 +623,22 @@ private:
             if (di < -n || di > n || dj < -n || dj > n || dk < -n || dk > n)
                 continue;
             if (useNeighbour)
-                m_neighbour.setIndex(cell.m_i, cell.m_j, cell.m_k);
+                neighbour->setIndex(cell.m_i, cell.m_j, cell.m_k);
             if (!visit(cell))
                 return;
         }
     }
 
-    void addHits(const Cell& cell, const CVertex<S, 3>& p, float r2)
+    static void addHits(const Cell& cell, const CVertex<S, 3>& p, float r2, ZQ::List<T*>& hits,
+                        ZQ::List<S>* distances)
     {
         for (int e = 0; e < cell.m_elements.count; ++e) {
             T* element = cell.m_elements.items[e];
             const float d2 = elementDistance2(*element, p);
             if (d2 < r2) {
-                m_hits.append(element);
-                m_distances.append(S(std::sqrt(double(d2))));
+                hits.append(element);
+                if (distances)
+                    distances->append(S(std::sqrt(double(d2))));
             }
         }
     }
@@ -631,27 +652,40 @@ private:
             return false;
         m_hits.reserve(100, true);
         m_distances.reserve(100, true);
+        searchInto(p, r, neighbours, m_probe, &m_neighbour, m_hits, &m_distances, &m_skippedCells);
+        return m_hits.count > 0;
+    }
+
+    // The search into the given lists (appended to), with the query point's cell in probe and
+    // the walk's cells in neighbour (when not null), counting the cells passed over in skipped
+    // (when not null); reads the hash only.
+    void searchInto(const CVertex<S, 3>& p, float r, bool neighbours, Cell& probe, Cell* neighbour,
+                    ZQ::List<T*>& hits, ZQ::List<S>* distances, int* skipped) const
+    {
+        if (m_cells.count == 0)
+            return;
         if (!(r >= 0))
             r = defaultRadius();
         float r2 = r * r;
-        cellIndex(p, m_probe);
+        cellIndex(p, probe);
         if (neighbours) {
-            visitBlock(m_probe, ringCount(r), true, [&](Cell& cell) {
+            Cell local;
+            visitBlockWith(probe, ringCount(r), local, neighbour ? neighbour : &local, [&](Cell& cell) {
                 if (double(cell.m_box.distance2(p)) >= double(r2)) {
-                    ++m_skippedCells;
+                    if (skipped)
+                        ++*skipped;
                     return true;
                 }
-                addHits(cell, p, r2);
+                addHits(cell, p, r2, hits, distances);
                 return true;
             });
         } else {
             r2 = FLT_MAX;
             int pos = 0;
-            if (!m_cells.find(m_probe, pos, &cellLess<T, S>) && pos < 0)
+            if (!m_cells.find(probe, pos, &cellLess<T, S>) && pos < 0)
                 pos = 0;
-            addHits(*m_cells.items[pos], p, r2);
+            addHits(*m_cells.items[pos], p, r2, hits, distances);
         }
-        return m_hits.count > 0;
     }
 };
 

@@ -23,6 +23,35 @@ double lengthOf(const float *v)
     return std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
 }
 
+// The base's getTriangleFacetNormal with the corners fetched into a, b and c.
+bool triangleFacetNormal(const CBaseMesh &mesh, int facet, CVector<float, 3> &normal, CVertex<float, 3> &a,
+                         CVertex<float, 3> &b, CVertex<float, 3> &c)
+{
+    if (!mesh.getTriangle(facet, a, b, c))
+        return false;
+    crossOfCorners(a.coords, b.coords, c.coords, normal.coords);
+    const double length = lengthOf(normal.coords);
+    normal.normalize();
+    return 0.5 * length > 1e-6;
+}
+
+// The normalised sum of the unit normals of the facet's sub-triangles, with the corners fetched
+// into a, b and c and each triangle's normal formed in part.
+void subTriangleNormal(const CBaseMesh &mesh, int facet, int n, CVector<float, 3> &normal, CVertex<float, 3> &a,
+                       CVertex<float, 3> &b, CVertex<float, 3> &c, CVector<float, 3> &part)
+{
+    normal.setAll(0.0f);
+    forEachSubTriangle(n, [&](int i, int j, int k) {
+        mesh.getCorner(facet, i, a);
+        mesh.getCorner(facet, j, b);
+        mesh.getCorner(facet, k, c);
+        crossOfCorners(a.coords, b.coords, c.coords, part.coords);
+        part.normalize();
+        normal += part;
+    });
+    normal.normalize();
+}
+
 }  // namespace
 
 // --- CPolyTriangulator -------------------------------------------------------------------------
@@ -137,12 +166,7 @@ bool CBaseMesh::getTriangleNormal(int a, int b, int c, CVector<float, 3> &normal
 
 bool CBaseMesh::getTriangleFacetNormal(int facet, CVector<float, 3> &normal)
 {
-    if (!getTriangle(facet, workCorner[0], workCorner[1], workCorner[2]))
-        return false;
-    crossOfCorners(workCorner[0].coords, workCorner[1].coords, workCorner[2].coords, normal.coords);
-    const double length = lengthOf(normal.coords);
-    normal.normalize();
-    return 0.5 * length > 1e-6;
+    return triangleFacetNormal(*this, facet, normal, workCorner[0], workCorner[1], workCorner[2]);
 }
 
 int CBaseMesh::getVertexCount(int) const
@@ -298,16 +322,20 @@ bool CBaseMesh::getFacetNormal(int facet, CVector<float, 3> &normal)
     const int n = getCornerCount(facet);
     if (n == 3 && getTriangleFacetNormal(facet, normal))
         return true;
-    normal.setAll(0.0f);
-    forEachSubTriangle(n, [this, facet, &normal](int a, int b, int c) {
-        getCorner(facet, a, tmpCorner[0]);
-        getCorner(facet, b, tmpCorner[1]);
-        getCorner(facet, c, tmpCorner[2]);
-        crossOfCorners(tmpCorner[0].coords, tmpCorner[1].coords, tmpCorner[2].coords, tmpNormal.coords);
-        tmpNormal.normalize();
-        normal += tmpNormal;
-    });
-    normal.normalize();
+    subTriangleNormal(*this, facet, n, normal, tmpCorner[0], tmpCorner[1], tmpCorner[2], tmpNormal);
+    return true;
+}
+
+bool CBaseMesh::getFacetNormalReading(int facet, CVector<float, 3> &normal) const
+{
+    if (facet < 0 || facet >= getFacetCount())
+        return false;
+    CLocalVertex3f a, b, c;
+    const int n = getCornerCount(facet);
+    if (n == 3 && triangleFacetNormal(*this, facet, normal, a, b, c))
+        return true;
+    CLocalVector3f part;
+    subTriangleNormal(*this, facet, n, normal, a, b, c, part);
     return true;
 }
 

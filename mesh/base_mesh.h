@@ -280,6 +280,7 @@ public:
     struct CFacetBounds {
         std::vector<CFacetBound> records;
         unsigned revision = 1;
+        unsigned complete = 0;  // the revision at which takeFacetBounds took every record; 0: none
     } facetBounds;
     CVertex<float, 3> workCorner[3];  // scratch of triangles, facet measures and boundary geometry
     CVector<float, 3> workVector[3];  // scratch vectors of the facet measures
@@ -460,6 +461,8 @@ public:
     // --- line hit tests -------------------------------------------------------------------------
     // Stores the line: unit direction and two unit axes across it.
     virtual void setHitLine(const CVertex<float, 3> &origin, const CVector<float, 3> &direction);
+    // What the base's setHitLine stores, into a line of the caller's.
+    static void placeHitLine(CHitLine &line, const CVertex<float, 3> &origin, const CVector<float, 3> &direction);
     // The point of the nearest hit (or of the boundary fallback) of getHits.
     virtual bool getFirstHit(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
                              CVertex<float, 3> &point, double tolerance);
@@ -481,6 +484,23 @@ public:
                                        ZQ::Set<CBaseHitInfo> &hits, int cell, double tolerance);
     // Tests one facet (its CPolyTriangulator triangles) against the stored line; fills hit.
     bool hitFacet(int facet, CBaseHitInfo &hit, bool bothSides, double tolerance);
+    // hitFacet against a line of the caller's (placeHitLine), for a mesh that several threads
+    // query at once: the mesh is only read, which needs readsWithoutScratch and the bounds of
+    // takeFacetBounds. 1 for a hit, 0 for none, both as hitFacet finds them; -1 (hit untouched)
+    // when this test cannot give hitFacet's answer without writing: the facet's bound is not
+    // current or not finite (a corner that cannot be fetched), or hitFacet would write a message.
+    int hitFacetReading(int facet, CBaseHitInfo &hit, bool bothSides, double tolerance, CHitLine &line);
+    // True when getCornerCount and getCorner only read the mesh and getFacetNormalReading answers
+    // what getFacetNormal does, so that tests given their own line (hitFacetReading) may run on
+    // several threads at once; the base answers false.
+    virtual bool readsWithoutScratch() const { return false; }
+    // The base's getFacetNormal (its own getTriangleFacetNormal for a triangle) with scratch of
+    // its own, reading the mesh only.
+    virtual bool getFacetNormalReading(int facet, CVector<float, 3> &normal) const;
+    // Takes the bound of every facet that is not current, side by side on the worker pool for a
+    // large mesh, so that the hit tests fill none lazily; nothing for a mesh that keeps no bounds.
+    // True when every facet's bound is current.
+    bool takeFacetBounds();
     // True when the mesh calls geometryChanged on every change of a vertex position or of the
     // facets' corners, so that hitFacet may keep facet bounds; the base does not.
     virtual bool keepsFacetBounds() const { return false; }

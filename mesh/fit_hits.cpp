@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "containers/set.h"
 #include "mesh/base_mesh.h"
@@ -144,21 +145,77 @@ void fitSampleGrid(const NurbsSurf *surface, int refineU, int refineV, Vector &U
     V = Vector(v, refineV > 0 ? refineV : 0);
 }
 
-bool surfaceNormalHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double u, double v, Vector &P, Vector &N,
-                       ZQ::Set<HitInfo> &hits, bool nearestIfNone)
+namespace {
+
+// The surface point P and normal N at (u, v) and the line from P along N; false where the normal
+// is shorter than 0.9 (a collapsed side).
+bool surfaceNormalLine(NurbsSurf *surface, double u, double v, Vector &P, Vector &N, CVertex<float, 3> &origin,
+                       CVector<float, 3> &direction)
 {
     surface->pointAtInto(P, u, v);
     N = surface->normalAt(u, v);
     if (norm(N) < degenerateNormal)
         return false;
-    CVertex<float, 3> origin;
-    CVector<float, 3> direction;
     toFloat(P, origin);
     toFloat(N, direction);
-    getHitsAlongLine(mesh, origin, direction, hits);
+    return true;
+}
+
+// What surfaceNormalHits asks once the hits near the origin are in: those all along the line when
+// there are none.
+bool hitsAllAlongLine(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
+                      ZQ::Set<HitInfo> &hits, bool nearestIfNone)
+{
     if (hits.count == 0)
         mesh->getHits(origin, direction, hits, true, nearestIfNone, false, nullptr, 0.0);
     return hits.count > 0;
+}
+
+}  // namespace
+
+bool surfaceNormalHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double u, double v, Vector &P, Vector &N,
+                       ZQ::Set<HitInfo> &hits, bool nearestIfNone)
+{
+    CLocalVertex3f origin;
+    CLocalVector3f direction;
+    if (!surfaceNormalLine(surface, u, v, P, N, origin, direction))
+        return false;
+    getHitsAlongLine(mesh, origin, direction, hits);
+    return hitsAllAlongLine(mesh, origin, direction, hits, nearestIfNone);
+}
+
+CSurfaceNormalLines::CSurfaceNormalLines(NurbsSurf *surface, Mesh::CBaseMesh *mesh, const Vector &U,
+                                         const Vector &V)
+    : mesh(mesh)
+{
+    samples.reserve(static_cast<std::size_t>(U.n > 0 && V.n > 0 ? U.n * V.n : 0));
+    CLocalVertex3f origin;
+    CLocalVector3f direction;
+    for (int i = 0; i < U.n; ++i)
+        for (int j = 0; j < V.n; ++j) {
+            samples.emplace_back();
+            Sample &s = samples.back();
+            s.P.resize(3);
+            s.N.resize(3);
+            s.line = surfaceNormalLine(surface, U[i], V[j], s.P, s.N, origin, direction) ? lines.add(origin, direction)
+                                                                                       : -1;
+        }
+    lines.run(mesh);
+}
+
+bool CSurfaceNormalLines::hits(int k, Vector &P, Vector &N, ZQ::Set<HitInfo> &hits, bool nearestIfNone)
+{
+    const Sample &s = samples[static_cast<std::size_t>(k)];
+    P = s.P;
+    N = s.N;
+    if (s.line < 0)
+        return false;
+    CLocalVertex3f origin;
+    CLocalVector3f direction;
+    toFloat(P, origin);
+    toFloat(N, direction);
+    lines.take(s.line, mesh, hits);
+    return hitsAllAlongLine(mesh, origin, direction, hits, nearestIfNone);
 }
 
 bool findNeighbourFitPoint(const CMessPunktArray &points, int i, int j, int &index)
@@ -194,19 +251,23 @@ int selectFitHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, CMessPunktArray &po
     if (progress)
         progress->start(1, U.n * V.n);
 
-    ZQ::Set<HitInfo> hits;
-    MessPunkt record;
-    record.uv.resize(2);
+    // The samples' lines depend on the surface alone: they are taken first, in grid order (the
+    // projections of the control points start from the parameters the previous one left), and
+    // their hits near the origin are found side by side. What follows looks at the samples before
+    // and runs in grid order.
+    struct Sample {
+        double u, v;
+        Vector E, D;
+        int line;  // in lines; -1 for a collapsed normal
+    };
+    std::vector<Sample> samples;
+    samples.reserve(static_cast<std::size_t>(U.n > 0 && V.n > 0 ? U.n * V.n : 0));
+    CLineHitBatch lines;
     Vector K(3), E(3), D(3);
-    CVertex<float, 3> origin;
-    CVector<float, 3> direction;
+    CLocalVertex3f origin;
+    CLocalVector3f direction;
     for (int i = 0; i < U.n; ++i)
         for (int j = 0; j < V.n; ++j) {
-            if (progress) {
-                progress->step(1);
-                if (progress->isAborted())
-                    return 0;
-            }
             if (snap) {
                 surface->cartesianControlPoint(i, j, K);
                 projectPointOnSurface(surface, K, U[i], V[j]);
@@ -215,13 +276,32 @@ int selectFitHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, CMessPunktArray &po
                 surface->pointAtInto(E, U[i], V[j]);
             }
             D = surface->normalAt(U[i], V[j]);
-            if (norm(D) < degenerateNormal)
-                continue;
-            record.uv[0] = U[i];
-            record.uv[1] = V[j];
             toFloat(E, origin);
             toFloat(D, direction);
-            getHitsAlongLine(mesh, origin, direction, hits);
+            samples.push_back(Sample{U[i], V[j], E, D, norm(D) < degenerateNormal ? -1 : lines.add(origin, direction)});
+        }
+    lines.run(mesh);
+
+    ZQ::Set<HitInfo> hits;
+    MessPunkt record;
+    record.uv.resize(2);
+    for (int i = 0; i < U.n; ++i)
+        for (int j = 0; j < V.n; ++j) {
+            if (progress) {
+                progress->step(1);
+                if (progress->isAborted())
+                    return 0;
+            }
+            const Sample &sample = samples[static_cast<std::size_t>(i * V.n + j)];
+            if (sample.line < 0)
+                continue;
+            E = sample.E;
+            D = sample.D;
+            record.uv[0] = sample.u;
+            record.uv[1] = sample.v;
+            toFloat(E, origin);
+            toFloat(D, direction);
+            lines.take(sample.line, mesh, hits);
             if (hits.count == 0)
                 mesh->getHits(origin, direction, hits, true, true, false, nullptr, margin);
             if (hits.count == 0 && retryMisses)
@@ -247,7 +327,7 @@ int selectFitHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, CMessPunktArray &po
                 record.Normal[c] = hit.normal[c];
             }
             record.group = hit.isFallback;
-            record.dist2 = squaredDistance(record.Point, snap ? K : E);
+            record.dist2 = squaredDistance(record.Point, snap ? sample.E : E);
             record.spanU = i;
             record.spanV = j;
             if (cosLimit < 0.0 || (cosLimit > 0.0 && std::fabs(dotProduct(D, record.Normal)) > cosLimit))

@@ -9,8 +9,12 @@
 // substitute hit on the nearest boundary edge (0 otherwise), spanU and spanV the sample's column
 // and row in the sample grid.
 
+#include <vector>
+
 #include "containers/set.h"
+#include "containers/vector.h"
 #include "mesh/base_mesh.h"
+#include "mesh/mesh_hits.h"
 #include "containers/messpunkt.h"
 
 class CProgress;
@@ -28,6 +32,28 @@ void fitSampleGrid(const NurbsSurf *surface, int refineU, int refineV, Vector &U
 // normal is shorter than 0.9 (a collapsed side); otherwise whether the line met the mesh.
 bool surfaceNormalHits(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double u, double v, Vector &P, Vector &N,
                        ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> &hits, bool nearestIfNone = false);
+
+// surfaceNormalHits at every sample of a grid, for callers that take the samples one by one: the
+// surface is evaluated at all of them on construction (grid order, i outer), and the hits near
+// the surface points are found side by side (CLineHitBatch); the rest of surfaceNormalHits is
+// left to hits. The surface is not kept.
+class CSurfaceNormalLines {
+public:
+    CSurfaceNormalLines(NurbsSurf *surface, Mesh::CBaseMesh *mesh, const Vector &U, const Vector &V);
+
+    // surfaceNormalHits(surface, mesh, U[i], V[j], P, N, hits, nearestIfNone) for sample
+    // k = i * V.n + j; each sample once.
+    bool hits(int k, Vector &P, Vector &N, ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> &hits, bool nearestIfNone = false);
+
+private:
+    struct Sample {
+        Vector P, N;
+        int line;  // in lines; -1 for a collapsed normal
+    };
+    Mesh::CBaseMesh *mesh;
+    std::vector<Sample> samples;
+    CLineHitBatch lines;
+};
 
 // Samples the surface and appends one record per sample whose line meets the mesh (points is
 // appended to, never emptied).  Without snap the samples are the Greville grid refined by 3 and

@@ -202,6 +202,8 @@ public:
     // --- normals and polygon fans -------------------------------------------------------------
     // From the derived polygon normals when they cover the polygon, else from the corners.
     bool getFacetNormal(int polygon, CVector<float, 3> &normal) override;
+    bool getFacetNormalReading(int polygon, CVector<float, 3> &normal) const override;
+    bool readsWithoutScratch() const override { return true; }
     // The derived vertex normal; true when |x| + |y| + |z| > 1e-8.
     bool getVertexNormal(int vertex, CVector<float, 3> &normal) const override;
     // Moves every vertex by d along its normal; drops derived data, edges and centroid hash.

@@ -6,28 +6,47 @@
 #include "mesh/flat_mesh.h"
 #include "mesh/mesh_undo.h"
 
+namespace {
+
+// Entry i of a block of three floats per entry, into normal; answers the floats.
+const float *derivedVector(const float *block, int i, CVector<float, 3> &normal)
+{
+    const float *n = block + 3 * static_cast<size_t>(i);
+    normal[0] = n[0];
+    normal[1] = n[1];
+    normal[2] = n[2];
+    return n;
+}
+
+// The derived normal of the polygon into normal; false when the derived data does not cover it.
+bool derivedPolygonNormal(const CFlatMesh::CDerivedData &derived, int polygon, CVector<float, 3> &normal)
+{
+    if (!derived.polygonNormals || polygon < 0 || polygon >= derived.polygonCount)
+        return false;
+    derivedVector(derived.polygonNormals, polygon, normal);
+    return true;
+}
+
+}  // namespace
+
 bool CFlatMesh::getFacetNormal(int polygon, CVector<float, 3> &normal)
 {
     // Polygons added after the derived data was built have no derived normal: they are answered
     // from their corners.
-    if (derivedData.polygonNormals && polygon >= 0 && polygon < derivedData.polygonCount) {
-        const float *n = derivedData.polygonNormals + 3 * static_cast<size_t>(polygon);
-        normal[0] = n[0];
-        normal[1] = n[1];
-        normal[2] = n[2];
-        return true;
-    }
-    return Mesh::CBaseMesh::getFacetNormal(polygon, normal);
+    return derivedPolygonNormal(derivedData, polygon, normal) || Mesh::CBaseMesh::getFacetNormal(polygon, normal);
+}
+
+bool CFlatMesh::getFacetNormalReading(int polygon, CVector<float, 3> &normal) const
+{
+    return derivedPolygonNormal(derivedData, polygon, normal) ||
+           Mesh::CBaseMesh::getFacetNormalReading(polygon, normal);
 }
 
 bool CFlatMesh::getVertexNormal(int vertex, CVector<float, 3> &normal) const
 {
     if (!derivedData.vertexRecords || vertex < 0 || vertex >= derivedData.vertexCount)
         return false;
-    const float *n = derivedData.vertexVectors + 3 * static_cast<size_t>(vertex);
-    normal[0] = n[0];
-    normal[1] = n[1];
-    normal[2] = n[2];
+    const float *n = derivedVector(derivedData.vertexVectors, vertex, normal);
     return std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]) > 1e-8;
 }
 

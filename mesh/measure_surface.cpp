@@ -18,10 +18,11 @@ void measureSamples(NurbsSurf *surface, Mesh::CBaseMesh *mesh, int refineU, int 
     fitSampleGrid(surface, refineU > 1 ? refineU : 1, refineV > 1 ? refineV : 1, U, V);
     ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> hits;
     Vector P(3), N(3);
+    CSurfaceNormalLines lines(surface, mesh, U, V);
     for (int i = 0; i < U.n; ++i)
         for (int j = 0; j < V.n; ++j) {
             // A collapsed side has no normal to measure along.
-            if (!surfaceNormalHits(surface, mesh, U[i], V[j], P, N, hits))
+            if (!lines.hits(i * V.n + j, P, N, hits))
                 continue;
             const Mesh::CBaseMesh::CBaseHitInfo &h = *hits.items[0];
             double along = 0.0;

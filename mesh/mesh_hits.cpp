@@ -11,10 +11,16 @@
 #include "containers/sort.h"
 #include "mesh/centroid_hash.h"
 #include "numerics/matrix.h"
+#include "numerics/sparse_solvers.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
 typedef Mesh::CBaseMesh::CBaseHitInfo HitInfo;
+
+// Facet bounds taken per block of a side-by-side run: below two blocks' worth they are taken on
+// the calling thread.
+const int boundsPerBlock = 16384;
 
 double dot3(const float *a, const float *b)
 {
@@ -54,6 +60,70 @@ bool outsideFacetBound(const Mesh::CBaseMesh::CFacetBound &bound, const Mesh::CB
     const double t = std::fabs(tolerance);
     const double slack = 1e-9 + 1e-12 * (std::fabs(gu) + std::fabs(gv) + withinU + withinV + t);
     return std::fabs(gu) - withinU > t + 1e-8 + slack || std::fabs(gv) - withinV > t + 1e-4 + 1e-8 + slack;
+}
+
+// The test of hitFacet once the facet's bound has let it pass: 1 for a hit (written to hit), 0 for
+// none. Reading, the facet normal comes from getFacetNormalReading, and where hitFacet would
+// write a message the answer is -1 instead, hit untouched.
+int hitFacetTriangles(Mesh::CBaseMesh &mesh, int facet, HitInfo &hit, bool bothSides, double tolerance,
+                      Mesh::CBaseMesh::CHitLine &hitLine, bool reading)
+{
+    if (mesh.getCornerCount(facet) < 3)
+        return 0;
+    Mesh::CPolyTriangulator triangles(&mesh, facet);
+    int corner[3];
+    static const char *const missing[3] = {"p0 not found.", "p1 not found.", "p2 not found."};
+    while (triangles.nextTriangle(corner[0], corner[1], corner[2])) {
+        bool fetched = true;
+        for (int k = 0; k < 3; ++k) {
+            if (!mesh.getCorner(facet, corner[k], hitLine.corner[k])) {
+                if (reading)
+                    return -1;
+                std::cout << missing[k] << std::endl;
+                fetched = false;
+            }
+        }
+        // A corner that cannot be fetched leaves nothing to test in this triangle.
+        if (!fetched)
+            continue;
+        if (!lineHitsTriangle(hitLine.corner[0], hitLine.corner[1], hitLine.corner[2], hitLine, tolerance))
+            continue;
+        if (reading)
+            mesh.getFacetNormalReading(facet, hitLine.facetNormal);
+        else
+            mesh.getFacetNormal(facet, hitLine.facetNormal);
+        const double alongLine = dot3(hitLine.facetNormal.coords, hitLine.direction.coords);
+        if (alongLine > 0.0 && !bothSides)
+            continue;
+
+        double denominator = alongLine;
+        if (std::fabs(denominator) < 1e-14)
+            denominator = 1e-14;
+        double toCorner[3];
+        for (int i = 0; i < 3; ++i)
+            toCorner[i] = double(hitLine.corner[0][i]) - double(hitLine.origin[i]);
+        const double numerator = toCorner[0] * hitLine.facetNormal[0] + toCorner[1] * hitLine.facetNormal[1] +
+                                 toCorner[2] * hitLine.facetNormal[2];
+        const double s = numerator / denominator;
+        if (std::fabs(s) > 1e10) {
+            if (reading)
+                return -1;
+            std::cout << "hit.z too large" << s << std::endl;
+            std::cout << toCorner[0] << " " << toCorner[1] << " " << toCorner[2] << std::endl;
+            std::cout << numerator << std::endl;
+            std::cout << hitLine.facetNormal[0] << " " << hitLine.facetNormal[1] << " " << hitLine.facetNormal[2] << " "
+                      << hitLine.direction[0] << " " << hitLine.direction[1] << " " << hitLine.direction[2] << std::endl;
+            std::cout << "denom=" << alongLine << std::endl;
+        }
+        hit.facet = facet;
+        for (int i = 0; i < 3; ++i)
+            hit[i] = float(double(hitLine.origin[i]) + s * double(hitLine.direction[i]));
+        hit.distance = std::fabs(s);
+        hit.normal = hitLine.facetNormal;
+        hit.isFallback = 0;
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -170,13 +240,18 @@ namespace Mesh {
 
 void CBaseMesh::setHitLine(const CVertex<float, 3> &origin, const CVector<float, 3> &direction)
 {
-    hitLine.origin = origin;
-    hitLine.direction = direction;
-    hitLine.direction.normalize();
-    hitLine.axisU = anyPerpendicular(hitLine.direction, 0.0f);
-    hitLine.axisU.normalize();
-    crossInto(hitLine.direction, hitLine.axisU, hitLine.axisV);
-    hitLine.axisV.normalize();
+    placeHitLine(hitLine, origin, direction);
+}
+
+void CBaseMesh::placeHitLine(CHitLine &line, const CVertex<float, 3> &origin, const CVector<float, 3> &direction)
+{
+    line.origin = origin;
+    line.direction = direction;
+    line.direction.normalize();
+    line.axisU = anyPerpendicular(line.direction, 0.0f);
+    line.axisU.normalize();
+    crossInto(line.direction, line.axisU, line.axisV);
+    line.axisV.normalize();
 }
 
 void CBaseMesh::geometryChanged()
@@ -186,6 +261,7 @@ void CBaseMesh::geometryChanged()
         for (CFacetBound &bound : facetBounds.records)
             bound.stamp = 0;
         openSides.endsRevision = 0;
+        facetBounds.complete = 0;
         facetBounds.revision = 1;
     }
 }
@@ -225,55 +301,53 @@ bool CBaseMesh::hitFacet(int facet, CBaseHitInfo &hit, bool bothSides, double to
     // A facet whose bound the line passes far from cannot be hit: its corners are not fetched.
     if (facetOutsideHitLine(facet, tolerance))
         return false;
-    if (getCornerCount(facet) < 3)
-        return false;
-    CPolyTriangulator triangles(this, facet);
-    int corner[3];
-    static const char *const missing[3] = {"p0 not found.", "p1 not found.", "p2 not found."};
-    while (triangles.nextTriangle(corner[0], corner[1], corner[2])) {
-        bool fetched = true;
-        for (int k = 0; k < 3; ++k) {
-            if (!getCorner(facet, corner[k], hitLine.corner[k])) {
-                std::cout << missing[k] << std::endl;
-                fetched = false;
-            }
-        }
-        // A corner that cannot be fetched leaves nothing to test in this triangle.
-        if (!fetched)
-            continue;
-        if (!lineHitsTriangle(hitLine.corner[0], hitLine.corner[1], hitLine.corner[2], hitLine, tolerance))
-            continue;
-        getFacetNormal(facet, hitLine.facetNormal);
-        const double alongLine = dot3(hitLine.facetNormal.coords, hitLine.direction.coords);
-        if (alongLine > 0.0 && !bothSides)
-            continue;
+    return hitFacetTriangles(*this, facet, hit, bothSides, tolerance, hitLine, false) == 1;
+}
 
-        double denominator = alongLine;
-        if (std::fabs(denominator) < 1e-14)
-            denominator = 1e-14;
-        double toCorner[3];
-        for (int i = 0; i < 3; ++i)
-            toCorner[i] = double(hitLine.corner[0][i]) - double(hitLine.origin[i]);
-        const double numerator = toCorner[0] * hitLine.facetNormal[0] + toCorner[1] * hitLine.facetNormal[1] +
-                                 toCorner[2] * hitLine.facetNormal[2];
-        const double s = numerator / denominator;
-        if (std::fabs(s) > 1e10) {
-            std::cout << "hit.z too large" << s << std::endl;
-            std::cout << toCorner[0] << " " << toCorner[1] << " " << toCorner[2] << std::endl;
-            std::cout << numerator << std::endl;
-            std::cout << hitLine.facetNormal[0] << " " << hitLine.facetNormal[1] << " " << hitLine.facetNormal[2] << " "
-                      << hitLine.direction[0] << " " << hitLine.direction[1] << " " << hitLine.direction[2] << std::endl;
-            std::cout << "denom=" << alongLine << std::endl;
-        }
-        hit.facet = facet;
-        for (int i = 0; i < 3; ++i)
-            hit[i] = float(double(hitLine.origin[i]) + s * double(hitLine.direction[i]));
-        hit.distance = std::fabs(s);
-        hit.normal = hitLine.facetNormal;
-        hit.isFallback = 0;
+int CBaseMesh::hitFacetReading(int facet, CBaseHitInfo &hit, bool bothSides, double tolerance, CHitLine &line)
+{
+    if (facet < 0 || static_cast<std::size_t>(facet) >= facetBounds.records.size())
+        return -1;
+    // Every corner of a facet with a finite bound can be fetched (without a message).
+    const CFacetBound &bound = facetBounds.records[static_cast<std::size_t>(facet)];
+    if (bound.stamp != facetBounds.revision || !std::isfinite(bound.radius))
+        return -1;
+    if (outsideFacetBound(bound, line, tolerance))
+        return 0;
+    return hitFacetTriangles(*this, facet, hit, bothSides, tolerance, line, true);
+}
+
+bool CBaseMesh::takeFacetBounds()
+{
+    if (!keepsFacetBounds())
+        return false;
+    const int count = getFacetCount();
+    const std::size_t size = static_cast<std::size_t>(count > 0 ? count : 0);
+    std::vector<CFacetBound> &records = facetBounds.records;
+    const unsigned revision = facetBounds.revision;
+    if (facetBounds.complete == revision && records.size() == size)
         return true;
-    }
-    return false;
+    records.resize(size, CFacetBound{{0.0f, 0.0f, 0.0f}, 0.0f, 0u});
+    // Each bound is taken from its own facet's corners, so the blocks may run side by side.
+    const int blocks = count >= 2 * boundsPerBlock ? std::min(sparseWorkerCount(), count / boundsPerBlock) : 1;
+    auto block = [&](int k) {
+        const int first = int(static_cast<long long>(count) * k / blocks);
+        const int end = int(static_cast<long long>(count) * (k + 1) / blocks);
+        for (int f = first; f < end; ++f) {
+            CFacetBound &bound = records[static_cast<std::size_t>(f)];
+            if (bound.stamp == revision)
+                continue;
+            if (!computeFacetBound(f, bound.centre, bound.radius))
+                bound.radius = std::numeric_limits<float>::quiet_NaN();
+            bound.stamp = revision;
+        }
+    };
+    if (blocks > 1)
+        Platform::WorkerPool::process().run(blocks, block);
+    else
+        block(0);
+    facetBounds.complete = revision;
+    return true;
 }
 
 bool CBaseMesh::getHits(const CVertex<float, 3> &origin, const CVector<float, 3> &direction,

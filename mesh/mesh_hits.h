@@ -12,6 +12,8 @@
 // hits behind the origin with their positive distance). Search radii are factors of the hash's
 // cell size.
 
+#include <vector>
+
 #include "containers/list.h"
 #include "containers/set.h"
 #include "containers/vertex.h"
@@ -48,6 +50,10 @@ bool averageFacetNormal(Mesh::CBaseMesh &mesh, const ZQ::List<int> &facets, CVec
 // duplicates; false (list untouched) when the hash has no cells.
 bool facetsNearPoint(Mesh::CBaseMesh &mesh, const CVertex<float, 3> &point, ZQ::List<int> &facets,
                      double radiusFactor);
+// The same search through a list of the caller's (found, emptied first), reading the mesh only, so
+// that several threads may search one mesh at once.
+bool facetsNearPoint(const Mesh::CBaseMesh &mesh, const CVertex<float, 3> &point, ZQ::List<int> &facets,
+                     double radiusFactor, ZQ::List<Mesh::CFacetCentroid *> &found);
 // The facets of every cell whose box centre lies closer than radiusFactor * cell size to the
 // line (direction not normalised), ascending without duplicates; false (list untouched) when the
 // hash has no cells.
@@ -71,6 +77,51 @@ bool getHitsNearPoint(Mesh::CBaseMesh &mesh, const CVertex<float, 3> &origin, co
 // A null mesh answers false with hits untouched.
 bool getHitsAlongLine(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
                       ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> &hits);
+// The scratch of the line queries of one thread on a mesh that several threads query at once.
+struct CLineHitScratch {
+    Mesh::CBaseMesh::CHitLine line;
+    ZQ::List<Mesh::CFacetCentroid *> found;
+    ZQ::List<int> facets;
+};
+// getHitsAlongLine on a mesh that several threads query at once, each through its own scratch:
+// the mesh is only read (no lock), which needs readsWithoutScratch and the facet bounds taken
+// (takeFacetBounds). 1 or 0 with the hits getHitsAlongLine finds, in its order; -1 (hits left
+// for the caller to empty) where getHitsAlongLine itself is needed: hitFacetReading could not
+// answer for a facet.
+int getHitsAlongLine(Mesh::CBaseMesh &mesh, CLineHitScratch &scratch, const CVertex<float, 3> &origin,
+                     const CVector<float, 3> &direction, ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> &hits);
+
+// The hits of getHitsAlongLine for a batch of lines. run finds them side by side on the worker
+// pool, for a batch of enough lines on a mesh that can be read so; each line's hits are kept
+// apart and handed out by take, which asks getHitsAlongLine itself for a line the run left (all
+// of them when it did not go side by side), so that what that writes comes where the caller
+// takes the line.
+class CLineHitBatch {
+public:
+    CLineHitBatch() {}
+
+    // Appends a line; answers its number.
+    int add(const CVertex<float, 3> &origin, const CVector<float, 3> &direction);
+    int size() const { return int(lines.size()); }
+    // Finds the hits of the lines side by side, or leaves them to take.
+    void run(Mesh::CBaseMesh *mesh);
+    // Line k's hits into hits (emptied first), answering as getHitsAlongLine(mesh, ...) does;
+    // once per line.
+    bool take(int k, Mesh::CBaseMesh *mesh, ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> &hits);
+
+private:
+    CLineHitBatch(const CLineHitBatch &) = delete;
+    CLineHitBatch &operator=(const CLineHitBatch &) = delete;
+
+    struct Line {
+        CLocalVertex3f origin;
+        CLocalVector3f direction;
+        int state = 0;  // 1: hits found by run; -1: left to take; 0: not run or taken
+        ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> hits;
+    };
+    std::vector<Line> lines;
+};
+
 // Under the mesh lock: the line through point along the area-weighted normal of the facets near
 // it (0.6 cells, widened to 1.75), no substitute.
 bool getHitsAlongLocalNormal(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &point,

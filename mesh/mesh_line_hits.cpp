@@ -1,15 +1,65 @@
 // The hit queries of the mesh-query code: facets preselected through the centroid hash, the
 // hit test of a facet list with its substitute hit, and the normals of facet lists.
+#include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 
 #include "mesh/mesh_hits.h"
+#include "numerics/sparse_solvers.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
 typedef Mesh::CBaseMesh::CBaseHitInfo HitInfo;
 
 const int maxSubstituteCorners = 20;
+
+// Lines a thread takes at a time in a side-by-side run of a line batch, and the fewest lines
+// for which such a run pays.
+const int linesPerChunk = 8;
+const int sideBySideLines = 24;
+
+// The facets of the centroids, ascending without duplicates; true when there is one.
+bool facetsOfCentroids(const ZQ::List<Mesh::CFacetCentroid *> &found, ZQ::List<int> &facets)
+{
+    for (int i = 0; i < found.count; ++i)
+        facets.append(found.items[i]->facet);
+    facets.sortUnique(nullptr);
+    return facets.count > 0;
+}
+
+// Adds the hits test(facet, hit) finds on the listed facets (1: a hit, 0: none, -1: the test
+// gives up, and so does this at once) to the set in point order, then sorts it by distance.
+// Answers -1 when a test gave up, else whether the set holds a hit.
+template <class Test>
+int hitEachFacet(const ZQ::List<int> &facets, ZQ::Set<HitInfo> &hits, Test test)
+{
+    HitInfo hit;
+    for (int i = 0; i < facets.count; ++i) {
+        const int found = test(facets.items[i], hit);
+        if (found < 0)
+            return -1;
+        if (found > 0)
+            insertHitByPoint(hits, hit);
+    }
+    sortHitsByDistance(hits);
+    return hits.count > 0 ? 1 : 0;
+}
+
+// The search of getHitsAlongLine: near(r) lists the facets within r cell sizes of the origin
+// (true when there is one), hitList() hits them as hitEachFacet answers.
+template <class Near, class HitList>
+int hitsNearOrigin(Near near, HitList hitList)
+{
+    bool wideFound = false;
+    if (!near(0.6))
+        wideFound = near(1.9);
+    int found = hitList();
+    if (found == 0 && !wideFound && near(1.9))
+        found = hitList();
+    return found;
+}
 
 // The hit on the nearest edge of the listed facets when the line misses them all; false when no
 // facet has an edge whose foot falls inside it.
@@ -110,11 +160,19 @@ bool facetsNearPoint(Mesh::CBaseMesh &mesh, const CVertex<float, 3> &point, ZQ::
         return false;
     facets.clear();
     const float r = float(radiusFactor * mesh.centroidHash.m_cellSize);
-    ZQ::List<Mesh::CFacetCentroid *> &found = mesh.centroidHash.findWithinRadius(point, r, true);
-    for (int i = 0; i < found.count; ++i)
-        facets.append(found.items[i]->facet);
-    facets.sortUnique(nullptr);
-    return facets.count > 0;
+    return facetsOfCentroids(mesh.centroidHash.findWithinRadius(point, r, true), facets);
+}
+
+bool facetsNearPoint(const Mesh::CBaseMesh &mesh, const CVertex<float, 3> &point, ZQ::List<int> &facets,
+                     double radiusFactor, ZQ::List<Mesh::CFacetCentroid *> &found)
+{
+    if (mesh.centroidHash.cellCount() == 0)
+        return false;
+    facets.clear();
+    found.clear();
+    const float r = float(radiusFactor * mesh.centroidHash.m_cellSize);
+    mesh.centroidHash.findWithinRadiusInto(point, r, true, found);
+    return facetsOfCentroids(found, facets);
 }
 
 bool facetsNearLine(Mesh::CBaseMesh &mesh, const CVertex<float, 3> &origin, const CVector<float, 3> &direction,
@@ -134,14 +192,12 @@ bool hitFacetList(Mesh::CBaseMesh &mesh, const ZQ::List<int> &facets, const CVer
                   double margin)
 {
     mesh.setHitLine(origin, direction);
-    HitInfo hit;
-    for (int i = 0; i < facets.count; ++i) {
-        if (mesh.hitFacet(facets.items[i], hit, bothSides, margin))
-            insertHitByPoint(hits, hit);
-    }
+    hitEachFacet(facets, hits, [&](int facet, HitInfo &hit) {
+        return mesh.hitFacet(facet, hit, bothSides, margin) ? 1 : 0;
+    });
+    // A substitute is the only hit: the set stays sorted.
     if (nearestIfNone && hits.count == 0)
         addSubstituteHit(mesh, facets, origin, direction, hits);
-    sortHitsByDistance(hits);
     return hits.count > 0;
 }
 
@@ -175,14 +231,82 @@ bool getHitsAlongLine(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origin, co
         return false;
     mesh->lock();
     ZQ::List<int> facets;
-    bool wideFound = false;
-    if (!facetsNearPoint(*mesh, origin, facets, 0.6))
-        wideFound = facetsNearPoint(*mesh, origin, facets, 1.9);
-    bool found = hitFacetList(*mesh, facets, origin, direction, hits, true, false, 0.0);
-    if (!found && !wideFound && facetsNearPoint(*mesh, origin, facets, 1.9))
-        found = hitFacetList(*mesh, facets, origin, direction, hits, true, false, 0.0);
+    const int found = hitsNearOrigin([&](double r) { return facetsNearPoint(*mesh, origin, facets, r); },
+                                     [&]() { return hitFacetList(*mesh, facets, origin, direction, hits, true,
+                                                                 false, 0.0) ? 1 : 0; });
     mesh->unlock();
-    return found;
+    return found > 0;
+}
+
+int getHitsAlongLine(Mesh::CBaseMesh &mesh, CLineHitScratch &scratch, const CVertex<float, 3> &origin,
+                     const CVector<float, 3> &direction, ZQ::Set<HitInfo> &hits)
+{
+    hits.clear(true, false);
+    if (mesh.centroidHash.cellCount() == 0)
+        return 0;
+    ZQ::List<int> &facets = scratch.facets;
+    return hitsNearOrigin(
+        [&](double r) { return facetsNearPoint(mesh, origin, facets, r, scratch.found); },
+        [&]() {
+            Mesh::CBaseMesh::placeHitLine(scratch.line, origin, direction);
+            return hitEachFacet(facets, hits, [&](int facet, HitInfo &hit) {
+                return mesh.hitFacetReading(facet, hit, true, 0.0, scratch.line);
+            });
+        });
+}
+
+// --- CLineHitBatch -------------------------------------------------------------------------------
+
+int CLineHitBatch::add(const CVertex<float, 3> &origin, const CVector<float, 3> &direction)
+{
+    lines.emplace_back();
+    Line &line = lines.back();
+    line.origin = origin;
+    line.direction = direction;
+    return int(lines.size()) - 1;
+}
+
+void CLineHitBatch::run(Mesh::CBaseMesh *mesh)
+{
+    const int count = int(lines.size());
+    const int workers = sparseWorkerCount();
+    if (!mesh || count < sideBySideLines || workers < 2 || mesh->centroidHash.cellCount() == 0 ||
+        !mesh->readsWithoutScratch())
+        return;
+    // Under the mesh lock, as the facet bounds are taken lazily by getHitsAlongLine.
+    mesh->lock();
+    const bool bounds = mesh->takeFacetBounds();
+    mesh->unlock();
+    if (!bounds)
+        return;
+    const int chunks = (count + linesPerChunk - 1) / linesPerChunk;
+    std::atomic<int> next{0};
+    auto block = [&](int) {
+        CLineHitScratch scratch;
+        for (int c = next++; c < chunks; c = next++) {
+            const int end = std::min(count, (c + 1) * linesPerChunk);
+            for (int k = c * linesPerChunk; k < end; ++k) {
+                Line &line = lines[static_cast<std::size_t>(k)];
+                line.state = getHitsAlongLine(*mesh, scratch, line.origin, line.direction, line.hits) < 0 ? -1 : 1;
+                if (line.state < 0)
+                    line.hits.clear(true, false);
+            }
+        }
+    };
+    Platform::WorkerPool::process().run(std::min(workers, chunks), block);
+}
+
+bool CLineHitBatch::take(int k, Mesh::CBaseMesh *mesh, ZQ::Set<HitInfo> &hits)
+{
+    Line &line = lines[static_cast<std::size_t>(k)];
+    if (line.state <= 0)
+        return getHitsAlongLine(mesh, line.origin, line.direction, hits);
+    hits.clear(true, false);
+    std::swap(hits.items, line.hits.items);
+    std::swap(hits.count, line.hits.count);
+    std::swap(hits.capacity, line.hits.capacity);
+    line.state = 0;
+    return hits.count > 0;
 }
 
 bool getHitsAlongLocalNormal(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &point, ZQ::Set<HitInfo> &hits)

@@ -401,6 +401,24 @@ void expectVisitingOrder(const Hash& h)
     }
 }
 
+// The search into a list of the caller's (on the hash as const) appends what the last search of
+// the hash found, in its order, and leaves the hash's lists and counter alone.
+void expectSameSearchInto(const Hash& h, const Pt& q, float r, bool neighbours)
+{
+    Pt sentinel(0.0f, 0.0f, 0.0f);
+    ZQ::List<Pt*> into;
+    into.append(&sentinel);
+    const int skipped = h.m_skippedCells;
+    const int hits = h.m_hits.count;
+    h.findWithinRadiusInto(q, r, neighbours, into);
+    ASSERT_EQ(into.count, hits + 1);
+    EXPECT_EQ(into[0], &sentinel);
+    for (int n = 0; n < hits; ++n)
+        EXPECT_EQ(into[n + 1], h.m_hits[n]) << "hit " << n;
+    EXPECT_EQ(h.m_hits.count, hits);
+    EXPECT_EQ(h.m_skippedCells, skipped);
+}
+
 TEST(C3DHash, QueriesAgreeWithBruteForce)
 {
     for (double cellSize : {1.0, 0.7}) {
@@ -428,6 +446,11 @@ TEST(C3DHash, QueriesAgreeWithBruteForce)
             EXPECT_EQ(h.findWithin(q, r, true), !expected.empty());
             EXPECT_EQ(sortedHits(h), expected);
             expectVisitingOrder(h);
+            expectSameSearchInto(h, q, r, true);
+            if (n % 10 == 2) {
+                h.findWithin(q, r, false);
+                expectSameSearchInto(h, q, r, false);
+            }
 
             const float nearest2 = brute.nearest2(q);
             EXPECT_EQ(h.isAtLeast(q, r), !(nearest2 < r * r));
@@ -463,6 +486,7 @@ TEST(C3DHash, LargeRadiusAgreesWithBruteForce)
         h.findWithin(q, r, true);
         EXPECT_EQ(sortedHits(h), expected);
         expectVisitingOrder(h);
+        expectSameSearchInto(h, q, r, true);
         EXPECT_EQ(h.isAtLeast(q, r), expected.empty());
     }
 }
