@@ -16,6 +16,8 @@
 // Seams are kept by value in a ZQ::Set ordered by operator< (the end points' identities,
 // then the poly-line's id); a copy takes only the two end points.
 
+#include <vector>
+
 #include "containers/array.h"
 #include "containers/pair.h"
 #include "containers/vertex.h"
@@ -144,6 +146,27 @@ public:
     bool normalsAt(double t, Vector &leftNormal, Vector &rightNormal);
     // Makes the sample pairs anew; answers their number (0 when none could be made).
     int computeSamples();
+
+    // computeSamples in three steps, for matchers that pair the samples of many seams side by
+    // side: beginSamples makes the two boundary curves (and writes what the seam reports),
+    // pairSamples finds the facing parameters on those curves alone, so runs of different
+    // seams may go on different threads at the same time, and endSamples stores the pairs,
+    // drops the curves and answers what computeSamples answers.
+    struct SampleRun {
+        NurbsSurf *leftCurve = nullptr;   // owned until endSamples
+        NurbsSurf *rightCurve = nullptr;
+        Interval leftRange, rightRange;
+        std::vector<c_pair<float, float>> pairs;
+        int stage = 0;  // 0: the samples stay as they are, 1: none, 2: pairSamples has work
+        SampleRun() = default;
+        SampleRun(const SampleRun &) = delete;
+        SampleRun &operator=(const SampleRun &) = delete;
+        ~SampleRun();
+    };
+    // True when pairSamples has work.
+    bool beginSamples(SampleRun &run);
+    static void pairSamples(SampleRun &run);
+    int endSamples(SampleRun &run);
     CStatistics getPositionalStatistics();
     CStatistics getTangentStatistics();
     // |nL - nR| x 180 / pi at pair i.

@@ -3,14 +3,19 @@
 #include "net/seam_patches.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "net/coedge.h"
 #include "numerics/progress.h"
+#include "numerics/sparse_solvers.h"
 #include "nurbs/nurbs_surf.h"
+#include "platform/thread_output.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
@@ -286,19 +291,77 @@ void CSeamPatches::addVariable(NurbsSurf *surface, int i, int j)
     variable->refs.insert(ref);
 }
 
+int CSeamPatches::computeAllSamples(bool skipInitialFaces)
+{
+    // The boundary curves are made and the pairs stored in seam order on this thread; the
+    // facing parameters, which read nothing but each seam's own two curves, are found side by
+    // side when there are enough of them.  Then each seam's text is kept apart and written in
+    // seam order before its pairs are stored, as if the seams had been sampled one by one.
+    int curvePoints = 0;
+    for (int k = 0; k < coEdges.count; ++k) {
+        CCoEdge *seam = coEdges.items[k];
+        if (seam->leftLoop && seam->rightLoop)
+            if (NurbsSurf *s = seam->getLeftSurface())
+                curvePoints += sideCtrlPtCount(s, seam->leftPosition);
+    }
+    const int threads =
+        curvePoints < parallelSampleCurvePoints ? 1 : std::min(coEdges.count, sparseWorkerCount());
+    if (threads <= 1) {
+        int pairs = 0;
+        for (int k = 0; k < coEdges.count; ++k) {
+            CCoEdge *seam = coEdges.items[k];
+            if (skipInitialFaces && seam->hasInitialFace())
+                seam->samples.resize(0, 10);
+            else
+                pairs += seam->computeSamples();
+        }
+        return pairs;
+    }
+
+    std::vector<std::unique_ptr<CCoEdge::SampleRun>> runs(coEdges.count);
+    std::vector<std::string> texts(coEdges.count);
+    std::vector<int> working;
+    {
+        Platform::CThreadOutputRouting routing;
+        for (int k = 0; k < coEdges.count; ++k) {
+            CCoEdge *seam = coEdges.items[k];
+            if (skipInitialFaces && seam->hasInitialFace())
+                continue;
+            runs[k].reset(new CCoEdge::SampleRun);
+            Platform::CThreadOutputCapture capture(texts[k]);
+            if (seam->beginSamples(*runs[k]))
+                working.push_back(k);
+        }
+        std::atomic<std::size_t> next{0};
+        auto block = [&](int) {
+            for (std::size_t i = next++; i < working.size(); i = next++) {
+                Platform::CThreadOutputCapture capture(texts[working[i]]);
+                CCoEdge::pairSamples(*runs[working[i]]);
+            }
+        };
+        if (!working.empty())
+            Platform::WorkerPool::process().run(std::min(threads, static_cast<int>(working.size())), block);
+    }
+    int pairs = 0;
+    for (int k = 0; k < coEdges.count; ++k) {
+        CCoEdge *seam = coEdges.items[k];
+        if (!runs[k]) {
+            seam->samples.resize(0, 10);
+            continue;
+        }
+        std::cout << texts[k];
+        pairs += seam->endSamples(*runs[k]);
+    }
+    return pairs;
+}
+
 bool CSeamPatches::setupVariables(bool skipInitialFaces)
 {
     pointPairs = 0;
     ctrlPts.clear(true, false);
     refs.clear(true, false);
 
-    for (int k = 0; k < coEdges.count; ++k) {
-        CCoEdge *seam = coEdges.items[k];
-        if (skipInitialFaces && seam->hasInitialFace())
-            seam->samples.resize(0, 10);
-        else
-            pointPairs += seam->computeSamples();
-    }
+    pointPairs = computeAllSamples(skipInitialFaces);
 
     vectorOutputPrecision = 16;
     int i = -1, j = -1;

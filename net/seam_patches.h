@@ -141,6 +141,12 @@ public:
     // Variables of the boundary rows (and, with tangents, of the rows next to them) and the
     // samples of every seam; true when there is at least one sample pair.
     bool setupVariables(bool skipInitialFaces);
+    // The samples of every seam anew (those of seams with an initial face emptied when asked);
+    // answers the number of pairs made.  The same pairs on any number of threads.
+    int computeAllSamples(bool skipInitialFaces);
+    // Below this many control points along the seams' left sides together the samples are
+    // paired on the calling thread alone.
+    int parallelSampleCurvePoints = 64;
 
     // Conjugate-gradient side: the objective at x + alpha d (mode 1: with its gradient).
     double evaluate(int mode, Vector &gradient, Vector &x, double alpha, Vector &d) override;

@@ -156,12 +156,19 @@ bool CCoEdge::normalsAt(double t, Vector &leftNormal, Vector &rightNormal)
     return true;
 }
 
-int CCoEdge::computeSamples()
+CCoEdge::SampleRun::~SampleRun()
 {
+    delete leftCurve;
+    delete rightCurve;
+}
+
+bool CCoEdge::beginSamples(SampleRun &run)
+{
+    run.stage = 0;
     NurbsSurf *ls = getLeftSurface();
     NurbsSurf *rs = getRightSurface();
     if (!ls && !rs)
-        return 0;
+        return false;
     NurbsSurf *cL = (leftLoop && ls) ? getBoundaryCurveWithConstraints(ls, leftPosition) : nullptr;
     NurbsSurf *cR = (rightLoop && rs) ? getBoundaryCurveWithConstraints(rs, rightPosition) : nullptr;
     if (pointList && pointList->isRibbon && !cR)
@@ -171,38 +178,58 @@ int CCoEdge::computeSamples()
         cL = ribbonCurve(pointList, gridPoint1, gridPoint2, leftRange, "bad left index from getIndex",
                          "fixed l-range=");
     if (!cL && !cR)
+        return false;
+    run.leftCurve = cL;
+    run.rightCurve = cR;
+    run.stage = cL && cR ? 2 : 1;
+    run.leftRange = leftRange;
+    run.rightRange = rightRange;
+    return run.stage == 2;
+}
+
+void CCoEdge::pairSamples(SampleRun &run)
+{
+    run.pairs.clear();
+    if (run.stage != 2)
+        return;
+    NurbsSurf *cL = run.leftCurve;
+    NurbsSurf *cR = run.rightCurve;
+    ZQ::List<double> pl;
+    ZQ::List<double> pr;
+    grevilleParameterList(cL, run.leftRange.lo, run.leftRange.hi, pl, cL->uKnots->p + 1);
+    grevilleParameterList(cR, run.rightRange.lo, run.rightRange.hi, pr, cR->uKnots->p + 1);
+    if (pl.count == 0 || pr.count == 0)
+        return;
+    const Vector l0 = curvePoint(cL, pl[0]), l1 = curvePoint(cL, pl[pl.count - 1]);
+    const Vector r0 = curvePoint(cR, pr[0]), r1 = curvePoint(cR, pr[pr.count - 1]);
+    const double straight = norm(vectorDifference(l0, r0)) + norm(vectorDifference(l1, r1));
+    const double crossed = norm(vectorDifference(l0, r1)) + norm(vectorDifference(l1, r0));
+    if (crossed < straight)
+        std::reverse(&pr[0], &pr[0] + pr.count);
+
+    double t = pr[0];
+    for (int k = 0; k < pl.count; ++k)
+        if (facingParameter(cL, pl[k], cR, t))
+            run.pairs.push_back(c_pair<float, float>(static_cast<float>(pl[k]), static_cast<float>(t)));
+    t = pl[0];
+    for (int k = 0; k < pr.count; ++k)
+        if (facingParameter(cR, pr[k], cL, t))
+            run.pairs.push_back(c_pair<float, float>(static_cast<float>(t), static_cast<float>(pr[k])));
+}
+
+int CCoEdge::endSamples(SampleRun &run)
+{
+    if (run.stage == 0)
         return 0;
     rightNormalFlipped = false;
     samples.resize(0, 10);
-    if (!cL || !cR) {
-        delete cL;
-        delete cR;
+    delete run.leftCurve;
+    delete run.rightCurve;
+    run.leftCurve = run.rightCurve = nullptr;
+    if (run.stage == 1)
         return 0;
-    }
-
-    ZQ::List<double> pl;
-    ZQ::List<double> pr;
-    grevilleParameterList(cL, leftRange.lo, leftRange.hi, pl, cL->uKnots->p + 1);
-    grevilleParameterList(cR, rightRange.lo, rightRange.hi, pr, cR->uKnots->p + 1);
-    if (pl.count > 0 && pr.count > 0) {
-        const Vector l0 = curvePoint(cL, pl[0]), l1 = curvePoint(cL, pl[pl.count - 1]);
-        const Vector r0 = curvePoint(cR, pr[0]), r1 = curvePoint(cR, pr[pr.count - 1]);
-        const double straight = norm(vectorDifference(l0, r0)) + norm(vectorDifference(l1, r1));
-        const double crossed = norm(vectorDifference(l0, r1)) + norm(vectorDifference(l1, r0));
-        if (crossed < straight)
-            std::reverse(&pr[0], &pr[0] + pr.count);
-
-        double t = pr[0];
-        for (int k = 0; k < pl.count; ++k)
-            if (facingParameter(cL, pl[k], cR, t))
-                samples.append(c_pair<float, float>(static_cast<float>(pl[k]), static_cast<float>(t)));
-        t = pl[0];
-        for (int k = 0; k < pr.count; ++k)
-            if (facingParameter(cR, pr[k], cL, t))
-                samples.append(c_pair<float, float>(static_cast<float>(t), static_cast<float>(pr[k])));
-    }
-    delete cL;
-    delete cR;
+    for (const c_pair<float, float> &pair : run.pairs)
+        samples.append(pair);
 
     if (pointList && pointList->isRibbon && !hasRibbon() && samples.size() > 0) {
         Vector **l = nullptr;
@@ -211,6 +238,14 @@ int CCoEdge::computeSamples()
             rightNormalFlipped = dotProduct(tableNormal(l), tableNormal(r)) < 0.0;
     }
     return samples.size();
+}
+
+int CCoEdge::computeSamples()
+{
+    SampleRun run;
+    if (beginSamples(run))
+        pairSamples(run);
+    return endSamples(run);
 }
 
 CStatistics CCoEdge::getPositionalStatistics()

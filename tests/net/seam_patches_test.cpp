@@ -15,6 +15,7 @@
 #include "containers/sort.h"
 #include "net/seam_patches.h"
 #include "numerics/progress.h"
+#include "numerics/sparse_solvers.h"
 #include "platform/window.h"
 #include "seam_patch_fixture.h"
 #include "support/stdout_capture.h"
@@ -478,5 +479,123 @@ TEST(SeamPatches, GradientAgreesWithCentralDifferences)
         EXPECT_EQ(m.ctrlPts.count, 4 * s.left.getSurface()->nuCtrlPts());
         s.sampleAllRound();
         expectGradientMatchesDifferences(m);
+    }
+}
+
+namespace {
+
+// Seams of their own patch pairs: gaps, creases, wiggles, net sizes and a reversed right side.
+// Seam 4 has no right loop (its samples are emptied) and seam 5 an initial face (skipped).
+struct SeamRow {
+    double gap, crease;
+    int nu, nv;
+    double wiggle;
+    bool reversed;
+};
+const SeamRow kSeamRows[] = {
+    {0.05, 5.0, 6, 6, 0.0, false}, {0.02, 2.0, 7, 9, 0.3, false}, {0.08, 1.0, 5, 8, 0.1, true},
+    {0.0, 8.0, 9, 6, 0.2, true},   {0.04, 3.0, 6, 7, 0.0, false}, {0.06, 4.0, 6, 6, 0.1, false},
+};
+
+struct SeamSet {
+    std::vector<std::unique_ptr<GapSeam>> seams;
+    SeamSet()
+    {
+        for (const SeamRow &r : kSeamRows)
+            seams.emplace_back(new GapSeam(r.gap, r.crease, r.nu, r.nv, r.wiggle, r.reversed));
+        for (auto &s : seams)
+            s->edge->computeSamples();  // samples from before, which the matcher must replace
+        seams[4]->edge->rightLoop = nullptr;
+        seams[5]->left.state = 1;  // Initial
+    }
+};
+
+std::vector<float> sampleBits(SeamSet &set)
+{
+    std::vector<float> v;
+    for (auto &s : set.seams) {
+        v.push_back(float(s->edge->samples.size()));
+        for (int i = 0; i < s->edge->samples.size(); ++i) {
+            v.push_back(s->edge->samples.at(i)->first);
+            v.push_back(s->edge->samples.at(i)->second);
+        }
+    }
+    return v;
+}
+
+std::vector<double> controlPointBits(SeamSet &set)
+{
+    std::vector<double> v;
+    for (auto &s : set.seams)
+        for (NurbsSurf *p : {s->leftPatch(), s->rightPatch()})
+            for (int j = 0; j < p->nvCtrlPts(); ++j)
+                for (int i = 0; i < p->nuCtrlPts(); ++i)
+                    for (int c = 0; c < 4; ++c)
+                        v.push_back(p->controlNet[i + j * p->nuCtrlPts()][c]);
+    return v;
+}
+
+struct MatchResult {
+    std::vector<float> samples;
+    std::vector<double> points;
+    std::string text;
+    int pairs = 0;
+};
+
+MatchResult matchWithWorkers(int workers)
+{
+    setSparseWorkerCountForTesting(workers);
+    SeamSet set;
+    CSeamPatches m;
+    m.parallelSampleCurvePoints = 0;
+    for (auto &s : set.seams)
+        m.addCoEdge(s->edge.get());
+    MatchResult r;
+    r.text = testsupport::captureStdout([&] { m.matchSeams(0.005, 6, true, 0.3, true); });
+    r.pairs = m.pointPairs;
+    r.samples = sampleBits(set);
+    r.points = controlPointBits(set);
+    setSparseWorkerCountForTesting(0);
+    return r;
+}
+
+}  // namespace
+
+TEST(SeamPatches, SamplesPairedSideBySideAreThoseOfOneSeamAtATime)
+{
+    // One seam at a time, as computeSamples makes them.
+    SeamSet plain;
+    int pairs = 0;
+    for (int k = 0; k < int(plain.seams.size()); ++k) {
+        CCoEdge &e = *plain.seams[k]->edge;
+        if (k == 5)
+            e.samples.resize(0, 10);
+        else
+            pairs += e.computeSamples();
+    }
+    EXPECT_EQ(plain.seams[4]->edge->samples.size(), 0);
+    for (const int workers : {1, 3}) {
+        setSparseWorkerCountForTesting(workers);
+        SeamSet set;
+        CSeamPatches m;
+        m.parallelSampleCurvePoints = 0;
+        for (auto &s : set.seams)
+            m.addCoEdge(s->edge.get());
+        EXPECT_EQ(m.computeAllSamples(true), pairs) << workers;
+        EXPECT_EQ(sampleBits(set), sampleBits(plain)) << workers;
+        setSparseWorkerCountForTesting(0);
+    }
+}
+
+TEST(SeamPatches, MatchIsTheSameOnOneThreadAndOnSeveral)
+{
+    const MatchResult one = matchWithWorkers(1);
+    EXPECT_GT(one.pairs, 100);
+    for (const int workers : {3}) {
+        const MatchResult several = matchWithWorkers(workers);
+        EXPECT_EQ(several.pairs, one.pairs) << workers;
+        EXPECT_EQ(several.samples, one.samples) << workers;
+        EXPECT_EQ(several.points, one.points) << workers;
+        EXPECT_EQ(several.text, one.text) << workers;
     }
 }
