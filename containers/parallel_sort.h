@@ -22,18 +22,30 @@ namespace detail {
 template <class Less, class Exchange>
 void quickSortRangeSideBySide(int lo, int hi, Less& less, Exchange& exchange, int levels)
 {
+    const int processors = Platform::processorCount();
+    const std::size_t workers = std::size_t(processors < 1 ? 1 : processors);
     std::vector<std::pair<int, int>> ranges{{lo, hi}};
     for (int level = 0; level < levels; ++level) {
+        // The partitions of one level touch disjoint ranges: from the second level on they run
+        // side by side, each leaving its two parts in its own slot.
+        std::vector<std::pair<int, int>> split(ranges.size() * 2, std::make_pair(0, -1));
+        std::atomic<std::size_t> taken{0};
+        auto partition = [&](int) {
+            for (std::size_t k = taken++; k < ranges.size(); k = taken++) {
+                const std::pair<int, int> r = ranges[k];
+                if (r.first >= r.second)
+                    continue;
+                int i = r.first, j = r.second;
+                quickSortPartition(r.first, r.second, less, exchange, i, j);
+                split[2 * k] = std::make_pair(r.first, j);
+                split[2 * k + 1] = std::make_pair(i, r.second);
+            }
+        };
+        Platform::WorkerPool::process().run(int(std::min(ranges.size(), workers)), partition);
         std::vector<std::pair<int, int>> next;
-        for (const std::pair<int, int>& r : ranges) {
-            if (r.first >= r.second)
-                continue;
-            int i = r.first, j = r.second;
-            quickSortPartition(r.first, r.second, less, exchange, i, j);
-            if (r.first < j)
-                next.emplace_back(r.first, j);
-            if (i < r.second)
-                next.emplace_back(i, r.second);
+        for (const std::pair<int, int>& r : split) {
+            if (r.first < r.second)
+                next.push_back(r);
         }
         ranges.swap(next);
     }
@@ -42,8 +54,6 @@ void quickSortRangeSideBySide(int lo, int hi, Less& less, Exchange& exchange, in
         for (std::size_t k = taken++; k < ranges.size(); k = taken++)
             quickSortRange(ranges[k].first, ranges[k].second, less, exchange, 0, nullptr);
     };
-    const int processors = Platform::processorCount();
-    const std::size_t workers = std::size_t(processors < 1 ? 1 : processors);
     const int blocks = int(std::min(ranges.size(), workers));
     Platform::WorkerPool::process().run(blocks, block);
 }

@@ -254,7 +254,9 @@ bool CBaseMesh::flipPolygon(int) { return false; }
 
 // --- facet geometry ----------------------------------------------------------------------------
 
-bool CBaseMesh::getFacetCentroid(int facet, CVertex<float, 3> &point)
+bool CBaseMesh::getFacetCentroid(int facet, CVertex<float, 3> &point) { return facetCentroid(facet, point, tmpCorner[0]); }
+
+bool CBaseMesh::facetCentroid(int facet, CVertex<float, 3> &point, CVertex<float, 3> &corner) const
 {
     if (facet < 0 || facet >= getFacetCount())
         return false;
@@ -262,13 +264,13 @@ bool CBaseMesh::getFacetCentroid(int facet, CVertex<float, 3> &point)
     double sum[3] = {0.0, 0.0, 0.0};
     point.setAll(0.0f);
     for (int k = 0; k < n; ++k) {
-        if (!getCorner(facet, k, tmpCorner[0])) {
+        if (!getCorner(facet, k, corner)) {
             for (int i = 0; i < 3; ++i)
                 point[i] = float(sum[i]);
             return false;
         }
         for (int i = 0; i < 3; ++i)
-            sum[i] += tmpCorner[0][i];
+            sum[i] += corner[i];
     }
     const double scale = 1.0 / double(n > 1 ? n : 1);
     for (int i = 0; i < 3; ++i)

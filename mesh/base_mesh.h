@@ -349,6 +349,8 @@ public:
     // --- facet geometry -------------------------------------------------------------------
     // The mean of the corners; false for a facet out of range or a corner that cannot be fetched.
     virtual bool getFacetCentroid(int facet, CVertex<float, 3> &point);
+    // The same with the caller's scratch corner, touching nothing of the mesh.
+    bool facetCentroid(int facet, CVertex<float, 3> &point, CVertex<float, 3> &corner) const;
     // Sum of weights[k] times corner k; false for a facet out of range or null weights.
     virtual bool getFacetPoint(int facet, CVertex<float, 3> &point, const float *weights);
     // Area (sum over the triangles of CPolyTriangulator) and unit normal (the normalised sum of
@@ -401,6 +403,8 @@ public:
     // The smallest shape quality (2 sqrt 3 times the inradius over the longest side) of the
     // facet's sub-triangles: 1 equilateral, 0 degenerate; the largest double below 3 corners.
     double getFacetQuality(int facet);
+    // The same with the caller's three scratch corners, touching nothing of the mesh.
+    double facetQuality(int facet, CVertex<float, 3> &a, CVertex<float, 3> &b, CVertex<float, 3> &c) const;
     // The interior angle at a corner, pi - acos of the cosine between the incoming and outgoing
     // sides (the cosine clamped to [-1, 1]).
     double getCornerAngle(int facet, int corner);
@@ -548,6 +552,10 @@ public:
                                  const CVertex<float, 3> &normal, float d);
 
 private:
+    // For the centroid hash: the centroids of the facets of quality >= 0.0001 whose corners can
+    // all be fetched, into centroids[0 ..] in facet order; their count.
+    int fileFacetCentroids(int facetCount);
+
     CBaseMesh(const CBaseMesh &) = delete;
     CBaseMesh &operator=(const CBaseMesh &) = delete;
 };

@@ -232,17 +232,19 @@ double triangleQuality(double a, double b, double c)
     return std::sqrt(product) * std::sqrt(12.0) / longest;
 }
 
-double CBaseMesh::getFacetQuality(int facet)
+double CBaseMesh::getFacetQuality(int facet) { return facetQuality(facet, workCorner[0], workCorner[1], workCorner[2]); }
+
+double CBaseMesh::facetQuality(int facet, CVertex<float, 3> &p, CVertex<float, 3> &q, CVertex<float, 3> &r) const
 {
     double best = DBL_MAX;
     const int n = getCornerCount(facet);
-    forEachSubTriangle(n, [this, facet, &best](int i0, int i1, int i2) {
-        getCorner(facet, i0, workCorner[0]);
-        getCorner(facet, i1, workCorner[1]);
-        getCorner(facet, i2, workCorner[2]);
-        const double a = std::sqrt(double(distance2(workCorner[1], workCorner[0])));
-        const double b = std::sqrt(double(distance2(workCorner[2], workCorner[1])));
-        const double c = std::sqrt(double(distance2(workCorner[0], workCorner[2])));
+    forEachSubTriangle(n, [this, facet, &p, &q, &r, &best](int i0, int i1, int i2) {
+        getCorner(facet, i0, p);
+        getCorner(facet, i1, q);
+        getCorner(facet, i2, r);
+        const double a = std::sqrt(double(distance2(q, p)));
+        const double b = std::sqrt(double(distance2(r, q)));
+        const double c = std::sqrt(double(distance2(p, r)));
         const double quality = triangleQuality(a, b, c);
         if (quality < best)
             best = quality;

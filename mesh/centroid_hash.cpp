@@ -8,7 +8,10 @@
 #include <iostream>
 #include <vector>
 
+#include "containers/parallel_blocks.h"
 #include "containers/sort.h"
+#include "platform/large_block.h"
+#include "platform/thread_output.h"
 
 namespace Mesh {
 
@@ -394,6 +397,57 @@ void orderByCell(const C3DHash<CFacetCentroid, float> &hash, const CFacetCentroi
 
 }  // namespace
 
+int CBaseMesh::fileFacetCentroids(int facetCount)
+{
+    const int ranges = ZQ::rangeCountFor(facetCount, 32768);
+    auto points = Platform::allocateLargeArray<float>(ranges > 1 ? 3 * std::size_t(facetCount) : 0);
+    auto kept = Platform::allocateLargeArray<unsigned char>(ranges > 1 ? std::size_t(facetCount) : 0);
+    if (ranges < 2 || !points || !kept) {
+        int filled = 0;
+        for (int f = 0; f < facetCount; ++f) {
+            if (!(getFacetQuality(f) >= minimumQuality))
+                continue;
+            CFacetCentroid &record = centroids[filled];
+            if (!getFacetCentroid(f, record))
+                continue;
+            record.facet = f;
+            ++filled;
+        }
+        return filled;
+    }
+    // Side by side: each range measures its facets into their slots (the messages of the corner
+    // reads kept in facet order), then the kept centroids are filed range after range.
+    std::vector<int> keptInRange(static_cast<std::size_t>(ranges) + 1, 0);
+    auto measure = [&](int r) {
+        CLocalVertex3f a, b, c, centroid;
+        int count = 0;
+        for (std::int64_t f = ZQ::rangeStart(facetCount, ranges, r); f < ZQ::rangeStart(facetCount, ranges, r + 1); ++f) {
+            kept[f] = facetQuality(int(f), a, b, c) >= minimumQuality && facetCentroid(int(f), centroid, a);
+            if (!kept[f])
+                continue;
+            for (int i = 0; i < 3; ++i)
+                points[3 * f + i] = centroid[i];
+            ++count;
+        }
+        keptInRange[std::size_t(r) + 1] = count;
+    };
+    Platform::runBlocksInOrder(ranges, measure);
+    for (int r = 0; r < ranges; ++r)
+        keptInRange[std::size_t(r) + 1] += keptInRange[std::size_t(r)];
+    ZQ::forEachRange(facetCount, ranges, [&](int r, std::int64_t begin, std::int64_t end) {
+        int filled = keptInRange[std::size_t(r)];
+        for (std::int64_t f = begin; f < end; ++f) {
+            if (!kept[f])
+                continue;
+            CFacetCentroid &record = centroids[filled++];
+            for (int i = 0; i < 3; ++i)
+                record[i] = points[3 * f + i];
+            record.facet = int(f);
+        }
+    });
+    return keptInRange[std::size_t(ranges)];
+}
+
 void CBaseMesh::buildCentroidHash(double divisions, double cellSize)
 {
     if (centroidHash.cellCount() > 0)
@@ -470,16 +524,7 @@ void CBaseMesh::buildCentroidHash(double divisions, double cellSize)
         return;
     delete[] centroids;
     centroids = new CFacetCentroid[total];
-    int filled = 0;
-    for (int f = 0; f < facetCount; ++f) {
-        if (!(getFacetQuality(f) >= minimumQuality))
-            continue;
-        CFacetCentroid &record = centroids[filled];
-        if (!getFacetCentroid(f, record))
-            continue;
-        record.facet = f;
-        ++filled;
-    }
+    int filled = fileFacetCentroids(facetCount);
     for (int s = 0; s < sampleCount; ++s)
         centroids[filled++] = *samples.at(s);
 

@@ -366,6 +366,10 @@ private:
     void setIndexAt(int position, int value) { *polygonIndices.at(position) = value; }
     // The polygon-edge build; repairOrientation allows one orientation repair with a rebuild.
     bool buildPolygonEdgeList(bool repairOrientation);
+    // The records of the polygon-edge list (edgeCount sides) filled in their sorted places, the
+    // work run side by side; false, records untouched, when it does not run side by side or a
+    // corner names no vertex.
+    bool fillSortedSidesSideBySide(CPolygonEdge *records, int edgeCount) const;
     // The weld numbering of stitchVertices by one index sort of all n vertices; answers the
     // number of new indices.
     int numberVerticesBySorting(int n, int *renumber) const;

@@ -1,14 +1,18 @@
 // CFlatMesh: element access, appending, welding, flipping, deletion and undo.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <vector>
 
+#include "containers/parallel_blocks.h"
 #include "containers/sort.h"
 #include "mesh/flat_mesh.h"
 #include "mesh/mesh_undo.h"
+#include "platform/large_block.h"
 
 // --- counts and elements -----------------------------------------------------------------------
 
@@ -168,6 +172,10 @@ int CFlatMesh::addPolygon(const int *indices, int n)
 
 namespace {
 
+// Vertices per range of the weld's side-by-side numbering; fewer vertices are numbered on the
+// calling thread.
+const std::int64_t weldRangeSize = 65536;
+
 // The order of one coordinate in the welding sort: numbers by value (-0 and +0 alike), every NaN
 // after them, NaNs among themselves by their bit patterns.  A strict weak order, so the sort stays
 // valid with NaN coordinates in the mesh.
@@ -273,6 +281,118 @@ int numberDistinctPositions(int n, Coordinates coordinates, int *renumber)
     return int(distinct.size());
 }
 
+// The numbering of numberDistinctPositions for many vertices, found side by side in `ranges`
+// ranges: the keys of all vertices are dealt into buckets of consecutive key intervals (bounds
+// taken from a sample), each bucket is sorted on its own, and a position's number is the count of
+// distinct positions in the buckets before its own plus its rank within its bucket. Equal keys
+// always share a bucket, so the numbers are those of numberDistinctPositions whatever the ranges.
+// -1 as there; -2 (renumber undefined) when the working arrays cannot be had.
+template <class Coordinates>
+int numberDistinctPositionsSideBySide(int n, Coordinates coordinates, int *renumber, int ranges)
+{
+    auto keys = Platform::allocateLargeArray<PositionKey>(std::size_t(n));
+    auto bucketIndex = Platform::allocateLargeArray<std::uint16_t>(std::size_t(n));
+    auto dealt = Platform::allocateLargeArray<PositionKey>(std::size_t(n));
+    if (!keys || !bucketIndex || !dealt)
+        return -2;
+    std::atomic<bool> anyNaN{false};
+    ZQ::forEachRange(n, ranges, [&](int, std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            const float *c = coordinates(int(i));
+            if (std::isnan(c[0]) || std::isnan(c[1]) || std::isnan(c[2])) {
+                anyNaN = true;
+                return;
+            }
+            keys[i] = {coordinateKey(c[0]), coordinateKey(c[1]), coordinateKey(c[2]), int(i)};
+        }
+    });
+    if (anyNaN)
+        return -1;
+
+    // Bucket bounds from an evenly spread sample of the keys.
+    const int buckets = std::min(8 * ranges, 4096);
+    const std::int64_t sampleSize = std::min<std::int64_t>(n, std::int64_t(buckets) * 64);
+    std::vector<PositionKey> sample(static_cast<std::size_t>(sampleSize));
+    for (std::int64_t s = 0; s < sampleSize; ++s)
+        sample[std::size_t(s)] = keys[s * n / sampleSize];
+    std::sort(sample.begin(), sample.end(), positionKeyLess);
+    std::vector<PositionKey> bounds;
+    for (int b = 1; b < buckets; ++b)
+        bounds.push_back(sample[std::size_t(std::int64_t(b) * sampleSize / buckets)]);
+    auto bucketOf = [&bounds](const PositionKey &key) {
+        return int(std::upper_bound(bounds.begin(), bounds.end(), key, positionKeyLess) - bounds.begin());
+    };
+
+    // Deal the keys into the buckets, each range into its own slots of every bucket.
+    std::vector<int> slots(std::size_t(ranges) * std::size_t(buckets), 0);
+    ZQ::forEachRange(n, ranges, [&](int r, std::int64_t begin, std::int64_t end) {
+        int *count = &slots[std::size_t(r) * std::size_t(buckets)];
+        for (std::int64_t i = begin; i < end; ++i) {
+            const int b = bucketOf(keys[i]);
+            bucketIndex[i] = std::uint16_t(b);
+            ++count[b];
+        }
+    });
+    std::vector<int> bucketStart(std::size_t(buckets) + 1, 0);
+    int running = 0;
+    for (int b = 0; b < buckets; ++b) {
+        bucketStart[std::size_t(b)] = running;
+        for (int r = 0; r < ranges; ++r) {
+            int &slot = slots[std::size_t(r) * std::size_t(buckets) + std::size_t(b)];
+            const int count = slot;
+            slot = running;
+            running += count;
+        }
+    }
+    bucketStart[std::size_t(buckets)] = running;
+    ZQ::forEachRange(n, ranges, [&](int r, std::int64_t begin, std::int64_t end) {
+        int *next = &slots[std::size_t(r) * std::size_t(buckets)];
+        for (std::int64_t i = begin; i < end; ++i)
+            dealt[next[bucketIndex[i]]++] = keys[i];
+    });
+    keys.reset();
+    bucketIndex.reset();
+
+    // Each bucket sorted and its distinct positions counted; then the numbers handed out.
+    std::vector<int> distinct(std::size_t(buckets) + 1, 0);
+    std::atomic<int> taken{0};
+    auto sortBuckets = [&](int) {
+        for (int b = taken++; b < buckets; b = taken++) {
+            PositionKey *first = dealt.get() + bucketStart[std::size_t(b)];
+            PositionKey *last = dealt.get() + bucketStart[std::size_t(b) + 1];
+            std::sort(first, last, positionKeyLess);
+            int count = 0;
+            for (const PositionKey *k = first; k < last; ++k) {
+                if (k == first || positionKeyLess(k[-1], *k))
+                    ++count;
+            }
+            distinct[std::size_t(b)] = count;
+        }
+    };
+    Platform::WorkerPool::process().run(ranges, sortBuckets);
+    int m = 0;
+    for (int b = 0; b < buckets; ++b) {
+        const int count = distinct[std::size_t(b)];
+        distinct[std::size_t(b)] = m;
+        m += count;
+    }
+    taken = 0;
+    auto numberBuckets = [&](int) {
+        for (int b = taken++; b < buckets; b = taken++) {
+            const PositionKey *first = dealt.get() + bucketStart[std::size_t(b)];
+            const PositionKey *last = dealt.get() + bucketStart[std::size_t(b) + 1];
+            int number = distinct[std::size_t(b)] - 1;
+            for (const PositionKey *k = first; k < last; ++k) {
+                if (k == first || positionKeyLess(k[-1], *k))
+                    ++number;
+                renumber[k->group] = number;
+            }
+        }
+    };
+    Platform::WorkerPool::process().run(ranges, numberBuckets);
+    return m;
+}
+
 }  // namespace
 
 // The numbering of the weld by one sort of all vertices: an index sort under the order of
@@ -324,7 +444,11 @@ bool CFlatMesh::stitchVertices(double tolerance)
     // The new index of every vertex: the rank of its position in the lexicographic order of x,
     // then y, then z, equal positions sharing one.
     int *renumber = new int[n];
-    int m = numberDistinctPositions(n, [this](int i) { return vertexArray.at(3 * i); }, renumber);
+    const auto coordinates = [this](int i) { return vertexArray.at(3 * i); };
+    const int ranges = ZQ::rangeCountFor(n, weldRangeSize);
+    int m = ranges > 1 ? numberDistinctPositionsSideBySide(n, coordinates, renumber, ranges) : -2;
+    if (m == -2)
+        m = numberDistinctPositions(n, coordinates, renumber);
     if (m < 0)
         m = numberVerticesBySorting(n, renumber);
     std::cout << "Stitch Vertices: will delete " << n - m << " Vertices. wiht dTol=" << tolerance << std::endl;

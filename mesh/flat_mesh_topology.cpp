@@ -1,15 +1,19 @@
 // CFlatMesh: the polygon-edge list with orientation repair, and the derived data (vertex records,
 // legs, polygon and vertex normals, vertex rings).
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "containers/parallel_blocks.h"
 #include "containers/parallel_sort.h"
 #include "containers/sort.h"
 #include "mesh/flat_mesh.h"
@@ -18,11 +22,122 @@
 #include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
+#include "platform/large_block.h"
 #include "nurbs/line_curve.h"
 
 // --- polygon edges -----------------------------------------------------------------------------
 
 bool CFlatMesh::buildPolygonEdges() { return buildPolygonEdgeList(true); }
+
+namespace {
+
+// Sides from which the polygon-edge list is built side by side.
+const int sideBySideSides = 65536;
+
+// A side's place in the list's order (lessPolygonEdge) as one number: the low vertex, then the
+// high one, each with its sign bit flipped so that unsigned order is the order of the ints.
+inline std::uint64_t sideOrderKey(int from, int to)
+{
+    const std::uint32_t low = std::uint32_t(from < to ? from : to) ^ 0x80000000u;
+    const std::uint32_t high = std::uint32_t(from < to ? to : from) ^ 0x80000000u;
+    return (std::uint64_t(low) << 32) | high;
+}
+
+// A side in the sort of the list: its order key, its place in polygon order and its polygon.
+struct SideKey {
+    std::uint64_t key;
+    int side;
+    int polygon;
+};
+
+// The length of the side from a to b as the list records it.
+inline float sideLength(const float *a, const float *b)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float d = b[i] - a[i];
+        sum += d * d;
+    }
+    double length = std::sqrt(double(sum));
+    if (length < 2.2e-16)
+        length = 2.2e-16;
+    return float(length);
+}
+
+}  // namespace
+
+bool CFlatMesh::fillSortedSidesSideBySide(CPolygonEdge *records, int edgeCount) const
+{
+    const int polygons = getFacetCount();
+    const int ranges = ZQ::rangeCountFor(edgeCount, sideBySideSides / 2);
+    if (ranges < 2)
+        return false;
+    auto keys = Platform::allocateLargeArray<SideKey>(std::size_t(edgeCount));
+    std::vector<int> firstSide(static_cast<std::size_t>(polygons) + 1, 0);
+    if (!keys)
+        return false;
+    int sides = 0;
+    for (int p = 0; p < polygons; ++p) {
+        firstSide[std::size_t(p)] = sides;
+        sides += getPolygonSize(p);
+    }
+    firstSide[std::size_t(polygons)] = sides;
+    if (sides != edgeCount)
+        return false;
+
+    // The sort keys, polygon by polygon. A corner that names no vertex leaves the one-pass
+    // build to fill the list: its lengths carry the point of the corner before it along.
+    std::atomic<bool> missing{false};
+    ZQ::forEachRange(polygons, ranges, [&](int, std::int64_t begin, std::int64_t end) {
+        for (std::int64_t p = begin; p < end && !missing; ++p) {
+            const int n = firstSide[std::size_t(p) + 1] - firstSide[std::size_t(p)];
+            const int start = *polygonOffsets.at(int(p)) + 2;
+            SideKey *key = keys.get() + firstSide[std::size_t(p)];
+            int previous = indexAt(start);
+            for (int k = 1; k <= n; ++k) {
+                const int v = indexAt(start + (k == n ? 0 : k));
+                if (!vertexCoordinates(v))
+                    missing = true;
+                key[k - 1] = {sideOrderKey(previous, v), firstSide[std::size_t(p)] + k - 1, int(p)};
+                previous = v;
+            }
+        }
+    });
+    if (missing)
+        return false;
+
+    // The quick sort of the records, run on their keys: the same comparisons give the same
+    // exchanges, so the keys end in the order the records would.
+    SideKey *k = keys.get();
+    auto less = [k](int x, int y) { return k[x].key < k[y].key; };
+    auto exchange = [k](int x, int y) { ZQ::detail::exchangeValues(k[x], k[y]); };
+    ZQ::detail::quickSortRangeSideBySide(0, edgeCount - 1, less, exchange, 6);
+
+    // Each record filled in its sorted place.
+    std::vector<int> badLengths(static_cast<std::size_t>(ranges), 0);
+    ZQ::forEachRange(edgeCount, ranges, [&](int r, std::int64_t begin, std::int64_t end) {
+        for (std::int64_t s = begin; s < end; ++s) {
+            const int p = k[s].polygon;
+            const int n = firstSide[std::size_t(p) + 1] - firstSide[std::size_t(p)];
+            const int corner = k[s].side - firstSide[std::size_t(p)];
+            const int start = *polygonOffsets.at(p) + 2;
+            CPolygonEdge &e = records[s];
+            e.from = indexAt(start + corner);
+            e.to = indexAt(start + (corner + 1 == n ? 0 : corner + 1));
+            e.polygon = p;
+            e.length = sideLength(vertexCoordinates(e.from), vertexCoordinates(e.to));
+            if (!std::isfinite(e.length))
+                ++badLengths[std::size_t(r)];
+        }
+    });
+    // The messages of the one-pass build come in polygon order; they are all alike.
+    int bad = 0;
+    for (int count : badLengths)
+        bad += count;
+    for (int b = 0; b < bad; ++b)
+        std::cout << "dij is bad" << std::endl;
+    return true;
+}
 
 bool CFlatMesh::buildPolygonEdgeList(bool repairOrientation)
 {
@@ -44,53 +159,47 @@ bool CFlatMesh::buildPolygonEdgeList(bool repairOrientation)
     derivedData.clear();
     polygonEdges.adopt(records, edgeCount);
 
-    // One record per side, with its length.
-    int filled = 0;
-    float previousPoint[3] = {0.0f, 0.0f, 0.0f};
-    float point[3] = {0.0f, 0.0f, 0.0f};
-    for (int p = 0; p < polygons; ++p) {
-        const int n = getPolygonSize(p);
-        if (n < 1)
-            continue;
-        const int start = *polygonOffsets.at(p) + 2;
-        int previous = indexAt(start);
-        if (const float *c = vertexCoordinates(previous))
-            std::memcpy(previousPoint, c, sizeof(previousPoint));
-        for (int k = 1; k <= n && filled < edgeCount; ++k) {
-            const int v = indexAt(start + (k == n ? 0 : k));
-            CPolygonEdge &e = records[filled++];
-            e.from = previous;
-            e.to = v;
-            e.polygon = p;
-            if (const float *c = vertexCoordinates(v))
-                std::memcpy(point, c, sizeof(point));
-            float sum = 0.0f;
-            for (int i = 0; i < 3; ++i) {
-                const float d = point[i] - previousPoint[i];
-                sum += d * d;
+    if (!(edgeCount >= sideBySideSides && fillSortedSidesSideBySide(records, edgeCount))) {
+        // One record per side, with its length.
+        int filled = 0;
+        float previousPoint[3] = {0.0f, 0.0f, 0.0f};
+        float point[3] = {0.0f, 0.0f, 0.0f};
+        for (int p = 0; p < polygons; ++p) {
+            const int n = getPolygonSize(p);
+            if (n < 1)
+                continue;
+            const int start = *polygonOffsets.at(p) + 2;
+            int previous = indexAt(start);
+            if (const float *c = vertexCoordinates(previous))
+                std::memcpy(previousPoint, c, sizeof(previousPoint));
+            for (int k = 1; k <= n && filled < edgeCount; ++k) {
+                const int v = indexAt(start + (k == n ? 0 : k));
+                CPolygonEdge &e = records[filled++];
+                e.from = previous;
+                e.to = v;
+                e.polygon = p;
+                if (const float *c = vertexCoordinates(v))
+                    std::memcpy(point, c, sizeof(point));
+                e.length = sideLength(previousPoint, point);
+                if (!std::isfinite(e.length))
+                    std::cout << "dij is bad" << std::endl;
+                previous = v;
+                std::memcpy(previousPoint, point, sizeof(point));
             }
-            double length = std::sqrt(double(sum));
-            if (length < 2.2e-16)
-                length = 2.2e-16;
-            e.length = float(length);
-            if (!std::isfinite(e.length))
-                std::cout << "dij is bad" << std::endl;
-            previous = v;
-            std::memcpy(previousPoint, point, sizeof(point));
         }
-    }
-    if (filled != edgeCount)
-        std::cout << " nedges and eCount do not match!." << std::endl;
+        if (filled != edgeCount)
+            std::cout << " nedges and eCount do not match!." << std::endl;
 
-    // One sort by the unordered vertex pair puts the two sides of an edge next to each other.
-    if (edgeCount > 1) {
-        auto less = [records](int x, int y) { return lessPolygonEdge(records[x], records[y]); };
-        auto exchange = [records](int x, int y) { ZQ::detail::exchangeValues(records[x], records[y]); };
-        // A large list is sorted in its lower levels side by side, to the same order.
-        if (edgeCount >= 65536)
-            ZQ::detail::quickSortRangeSideBySide(0, edgeCount - 1, less, exchange, 4);
-        else
-            ZQ::detail::quickSortRange(0, edgeCount - 1, less, exchange, 0, nullptr);
+        // One sort by the unordered vertex pair puts the two sides of an edge next to each other.
+        if (edgeCount > 1) {
+            auto less = [records](int x, int y) { return lessPolygonEdge(records[x], records[y]); };
+            auto exchange = [records](int x, int y) { ZQ::detail::exchangeValues(records[x], records[y]); };
+            // A large list is sorted in its lower levels side by side, to the same order.
+            if (edgeCount >= sideBySideSides)
+                ZQ::detail::quickSortRangeSideBySide(0, edgeCount - 1, less, exchange, 4);
+            else
+                ZQ::detail::quickSortRange(0, edgeCount - 1, less, exchange, 0, nullptr);
+        }
     }
 
     std::ofstream trace;

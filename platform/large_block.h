@@ -5,7 +5,9 @@
 // thousands. Smaller blocks come from the ordinary heap.
 
 #include <cstddef>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 namespace Platform {
 
@@ -28,5 +30,21 @@ struct CLargeBlockArrays {
     static void operator delete[](void *block) noexcept { freeBlock(block); }
     static void operator delete[](void *block, const std::nothrow_t &) noexcept { freeBlock(block); }
 };
+
+// Hands a block back to freeBlock.
+struct CBlockRelease {
+    void operator()(void *block) const noexcept { freeBlock(block); }
+};
+
+// An array of n elements of a trivial type in a block of allocateBlock, the elements not
+// initialised; null when no block can be had.
+template <class T>
+std::unique_ptr<T[], CBlockRelease> allocateLargeArray(std::size_t n)
+{
+    static_assert(std::is_trivial<T>::value, "the elements are left uninitialised");
+    if (n > ~std::size_t(0) / sizeof(T))
+        return std::unique_ptr<T[], CBlockRelease>();
+    return std::unique_ptr<T[], CBlockRelease>(static_cast<T *>(allocateBlock(n * sizeof(T))));
+}
 
 }  // namespace Platform

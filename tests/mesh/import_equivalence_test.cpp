@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "containers/mesh_sorts.h"
+#include "containers/parallel_blocks.h"
 #include "containers/sort.h"
 #include "mesh/centroid_hash.h"
 #include "mesh/flat_mesh.h"
@@ -537,6 +538,37 @@ TEST_P(ImportEquivalence, FastPathsGiveThePlainResults)
 }
 
 INSTANTIATE_TEST_SUITE_P(SheetSphereAndMessyMesh, ImportEquivalence, ::testing::Values(0, 1, 2));
+
+// The weld and the edge list worked out in ranges side by side (forced on these small meshes)
+// give the plain results too, and the centroid hash files the same points in the same cells as
+// the build on one thread.
+TEST(ImportEquivalence, SideBySideReadGivesThePlainResults)
+{
+    for (int which = 0; which < 3; ++which) {
+        const Soup soup = which == 0 ? sheet(60) : (which == 1 ? sphere(40, 70) : messy());
+        CFlatMesh serial;
+        ZQ::setRangeLimitForTesting(1, true);
+        prepare(serial, soup, 200.0);
+        CFlatMesh mesh;
+        ZQ::setRangeLimitForTesting(5, true);
+        prepare(mesh, soup, 200.0);
+        ZQ::setRangeLimitForTesting(0, false);
+        ASSERT_FALSE(HasFatalFailure()) << "mesh " << which;
+        ASSERT_EQ(serial.centroidHash.cellCount(), mesh.centroidHash.cellCount());
+        for (int c = 0; c < mesh.centroidHash.cellCount(); ++c) {
+            const auto &x = *serial.centroidHash.m_cells.items[c];
+            const auto &y = *mesh.centroidHash.m_cells.items[c];
+            ASSERT_TRUE(x.m_i == y.m_i && x.m_j == y.m_j && x.m_k == y.m_k && x.m_elements.count == y.m_elements.count)
+                << "mesh " << which << ", cell " << c;
+            for (int k = 0; k < x.m_elements.count; ++k) {
+                const Mesh::CFacetCentroid &p = *x.m_elements.items[k];
+                const Mesh::CFacetCentroid &q = *y.m_elements.items[k];
+                ASSERT_TRUE(p.facet == q.facet && sameBits(p[0], q[0]) && sameBits(p[1], q[1]) && sameBits(p[2], q[2]))
+                    << "mesh " << which << ", cell " << c;
+            }
+        }
+    }
+}
 
 // Lines through random points of the listed facets in random directions and along the axes.
 std::vector<Line> linesThroughFacets(CFlatMesh &mesh, const std::vector<int> &facets, unsigned seed, int count)
