@@ -1,8 +1,8 @@
 // The whole main job at the sizes users draw: the wavy sheet of the samples as a binary STL of
 // about 200,000 and 1,000,000 facets (320 and 720 quads each way, written under /tmp and removed
 // at exit) with nets of 6 x 6, 10 x 10 and 20 x 20 lines (25, 81 and 361 faces).  One run per
-// case; counters: the phases in seconds, the threads the run created, the process's peak
-// resident memory in MiB.  Run one case per process for a peak of that case alone, e.g.
+// case; counters: the phases in seconds, the threads the run's worker pools created, the
+// process's peak resident memory in MiB.  Run one case per process for a peak of that case alone, e.g.
 //   bash scripts/bench.sh wavy_sheet_bench --benchmark_filter='WavySheet/720/20'
 #include <benchmark/benchmark.h>
 
@@ -61,7 +61,10 @@ void BM_WavySheet(benchmark::State &state)
     const CCommandLine line = parseCommandLine(4, arguments);
     CJobTimes times;
     int code = -1;
-    const std::int64_t threadsBefore = Platform::WorkerPool::process().threadsStarted();
+    auto poolThreads = [] {
+        return Platform::WorkerPool::process().threadsStarted() + Platform::WorkerPool::background().threadsStarted();
+    };
+    const std::int64_t threadsBefore = poolThreads();
     for (auto _ : state)
         code = runMainJob(line, &times);
     struct rusage usage = {};
@@ -72,7 +75,7 @@ void BM_WavySheet(benchmark::State &state)
     state.counters["topology_fit_s"] = times.topologyAndFit;
     state.counters["matching_s"] = times.matching;
     state.counters["write_s"] = times.write;
-    state.counters["threads"] = double(Platform::WorkerPool::process().threadsStarted() - threadsBefore);
+    state.counters["threads"] = double(poolThreads() - threadsBefore);
     state.counters["peak_MiB"] = usage.ru_maxrss / 1024.0;
     if (const char *keep = std::getenv("VELMORA_BENCH_KEEP"))
         (void)std::system(("cp '" + output + "' '" + keep + "'").c_str());

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "net/edge_curves.h"
 #include "nurbs/arc_length.h"
@@ -122,31 +124,11 @@ NurbsSurf *approximateCurveByTurning(CParametricGeometry *curve, int &n, bool be
     return approximateCurveInNormalPlanes(table, n, bezier);
 }
 
-bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b, NurbsSurf *&aOut, NurbsSurf *&bOut,
-                                 int &n, bool bezier)
+namespace {
+
+// The control-point count both of two opposite sides get, from their turning angles.
+int compatibleSegments(double A, double B)
 {
-    // One arc-length table per side serves the turning count and the stations.  The two sides
-    // are worked on side by side, each on its own objects; one curve given as both sides is
-    // worked on twice in turn, since evaluating it fills its own derivative table.
-    CParametricGeometry *const sides[2] = {a, b};
-    auto bothSides = [a, b](auto &task) {
-        if (a == b) {
-            task(0);
-            task(1);
-        } else {
-            Platform::runBlocksInOrder(2, task);
-        }
-    };
-    std::unique_ptr<CArcLengthParametrisation> tables[2];
-    double turning[2] = {0.0, 0.0};
-    const int samples = 3 * n;
-    auto measure = [&](int k) {
-        tables[k].reset(new CArcLengthParametrisation(sides[k]));
-        turning[k] = totalTurningAngle(*tables[k], samples);
-    };
-    bothSides(measure);
-    const double A = turning[0];
-    const double B = turning[1];
     const int c = turningClass((A + B) / 2);
     int s = static_cast<int>(std::ceil(1.2 * c + 1));
     s = s < 1 ? 1 : (s > 14 ? 14 : s);
@@ -158,13 +140,94 @@ bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b,
         s = 8;
     else if (s >= 12)
         s = 14;
-    n = s;
-    NurbsSurf *approximations[2] = {nullptr, nullptr};
-    auto approximate = [&](int k) { approximations[k] = approximateCurveInNormalPlanes(*tables[k], s, bezier); };
-    bothSides(approximate);
-    aOut = approximations[0];
-    bOut = approximations[1];
+    return s;
+}
+
+// One side's arc-length table and turning, then its approximation; each step's text is kept.
+struct SideWork {
+    CParametricGeometry *curve = nullptr;
+    std::unique_ptr<CArcLengthParametrisation> table;
+    double turning = 0.0;
+    NurbsSurf *approximation = nullptr;
+    std::string measureText, approximateText;
+};
+
+// Runs step(k) for every side, side by side when the sides are distinct curves (evaluating a
+// curve fills its own derivative table, so one curve is worked on in turn); each side's text
+// goes to the string that text(k) names.
+template <class Step, class Text>
+void forEverySide(std::vector<SideWork> &sides, Step &step, Text text)
+{
+    bool distinct = true;
+    for (std::size_t i = 0; i < sides.size(); ++i)
+        for (std::size_t j = i + 1; j < sides.size(); ++j)
+            distinct = distinct && sides[i].curve != sides[j].curve;
+    const int count = static_cast<int>(sides.size());
+    Platform::CThreadOutputRouting routing;
+    auto block = [&](int k) {
+        Platform::CThreadOutputCapture capture(text(sides[static_cast<std::size_t>(k)]));
+        step(k);
+    };
+    if (distinct) {
+        Platform::WorkerPool::process().run(count, block);
+    } else {
+        for (int k = 0; k < count; ++k)
+            block(k);
+    }
+}
+
+// The opposite sides (pairs[2 p], pairs[2 p + 1]) of every pair made compatible, all sides at
+// once; n is each pair's count.  The text comes out as if the pairs ran one after the other,
+// each measuring both sides before approximating them.
+void makePairsCompatible(std::vector<SideWork> &sides, std::vector<int> &n, bool bezier)
+{
+    const std::size_t pairs = sides.size() / 2;
+    auto measure = [&](int k) {
+        SideWork &w = sides[static_cast<std::size_t>(k)];
+        w.table.reset(new CArcLengthParametrisation(w.curve));
+        w.turning = totalTurningAngle(*w.table, 3 * n[static_cast<std::size_t>(k) / 2]);
+    };
+    forEverySide(sides, measure, [](SideWork &w) -> std::string & { return w.measureText; });
+    for (std::size_t p = 0; p < pairs; ++p)
+        n[p] = compatibleSegments(sides[2 * p].turning, sides[2 * p + 1].turning);
+    auto approximate = [&](int k) {
+        SideWork &w = sides[static_cast<std::size_t>(k)];
+        w.approximation = approximateCurveInNormalPlanes(*w.table, n[static_cast<std::size_t>(k) / 2], bezier);
+    };
+    forEverySide(sides, approximate, [](SideWork &w) -> std::string & { return w.approximateText; });
+    for (std::size_t p = 0; p < pairs; ++p)
+        std::cout << sides[2 * p].measureText << sides[2 * p + 1].measureText << sides[2 * p].approximateText
+                  << sides[2 * p + 1].approximateText;
+}
+
+}  // namespace
+
+bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b, NurbsSurf *&aOut, NurbsSurf *&bOut,
+                                 int &n, bool bezier)
+{
+    // One arc-length table per side serves the turning count and the stations.
+    std::vector<SideWork> sides(2);
+    sides[0].curve = a;
+    sides[1].curve = b;
+    std::vector<int> counts(1, n);
+    makePairsCompatible(sides, counts, bezier);
+    n = counts[0];
+    aOut = sides[0].approximation;
+    bOut = sides[1].approximation;
     return true;
+}
+
+void makeFacingSidesCompatible(CParametricGeometry *const curves[4], NurbsSurf *out[4], int n, bool bezier)
+{
+    // Sides 0 and 2 form the first pair, 1 and 3 the second.
+    std::vector<SideWork> sides(4);
+    const int order[4] = {0, 2, 1, 3};
+    for (int k = 0; k < 4; ++k)
+        sides[static_cast<std::size_t>(k)].curve = curves[order[k]];
+    std::vector<int> counts(2, n);
+    makePairsCompatible(sides, counts, bezier);
+    for (int k = 0; k < 4; ++k)
+        out[order[k]] = sides[static_cast<std::size_t>(k)].approximation;
 }
 
 bool orderBoundaryCurves(ZQ::Array<CParametricGeometry *> &curves)

@@ -33,6 +33,10 @@ NurbsSurf *approximateCurveByTurning(CParametricGeometry *curve, int &n, bool be
 // Both sides approximated with the same control-point count, chosen by their mean turning; true.
 bool makeOppositeSidesCompatible(CParametricGeometry *a, CParametricGeometry *b, NurbsSurf *&aOut,
                                  NurbsSurf *&bOut, int &n, bool bezier);
+// Both pairs of opposite sides of a four-sided loop (sides 0 and 2, sides 1 and 3) made
+// compatible as makeOppositeSidesCompatible makes each pair, with n for both pairs; the four
+// sides are worked on side by side, and the text is that of the two calls in turn.
+void makeFacingSidesCompatible(CParametricGeometry *const curves[4], NurbsSurf *out[4], int n, bool bezier);
 // The curves ordered head to tail into one closed loop (some reversed in place); false, the
 // array unchanged, when they cannot be ordered.
 bool orderBoundaryCurves(ZQ::Array<CParametricGeometry *> &curves);

@@ -3,9 +3,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+#include <utility>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mesh/fit_hits.h"
@@ -111,46 +118,115 @@ bool fitsCanWait(const TD::CSurfaceNet &net, const ZQ::List<TD::Loop *> &selecte
     return true;
 }
 
-// The waiting fits, each on one thread of the process's worker pool, faces taken in order by
-// whichever thread is free; each fit's text goes to its face.  A fit not begun when the
-// progress object reports an abort is left out.
-void runWaitingFits(std::vector<std::unique_ptr<FaceWork>> &work, CProgress *progress)
-{
-    std::vector<FaceWork *> waiting;
-    for (std::unique_ptr<FaceWork> &w : work)
-        if (w->fit)
-            waiting.push_back(w.get());
-    if (waiting.empty())
-        return;
-    // The progress counts the fits as they end, so it moves while they run.  Only the calling
-    // thread steps it: a reporter may hand its steps to a window that waits on this thread.
-    std::atomic<std::size_t> next{0};
-    std::atomic<int> ended{0};
-    int counted = 0;
-    const std::thread::id caller = std::this_thread::get_id();
-    auto countEnded = [&]() {
+// The waiting fits, run beside the walk that selects their points: the walk hands each face's
+// fit over once no face still to come reads its surface (a face reads the surfaces of the faces
+// it shares a grid point with, when it registers its boundary), and the threads of the
+// background pool take them in that order while the walk goes on; when the walk is done, its own thread joins them
+// for the fits still waiting, and the last call returns when every fit has ended.  A fit touches only its own face's surface, points and samples, and its text goes to
+// its face.  A fit not begun when the progress object reports an abort is left out.  The
+// progress counts the fits as they end; only the walk's thread steps it, because a reporter
+// may hand its steps to a window that waits on that thread.
+class CWaitingFits {
+public:
+    explicit CWaitingFits(CProgress *progress) : progress(progress), walker(std::this_thread::get_id())
+    {
+        const int threads = sparseWorkerCount() - 1;
+        if (threads >= 1)
+            beside.reset(new Platform::BackgroundRun(Platform::WorkerPool::background(), threads, fitBlock));
+    }
+    ~CWaitingFits() { finish(); }
+
+    // A face whose points are selected; its fit may begin once the walk has passed the face
+    // `lastReader` (see release).
+    void add(FaceWork *work, int lastReader) { held.emplace_back(work, lastReader); }
+
+    // The walk is at face `face`: the fits held for faces that no face from here on reads are
+    // handed over, in the order they came.
+    void release(int face)
+    {
+        std::size_t kept = 0, handed = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const std::pair<FaceWork *, int> &h : held) {
+                if (h.second < face) {
+                    waiting.push_back(h.first);
+                    ++handed;
+                } else {
+                    held[kept++] = h;
+                }
+            }
+        }
+        held.resize(kept);
+        if (handed > 0)
+            wake.notify_all();
+    }
+
+    // No more faces: the walk's thread takes fits still waiting with the others; on return every
+    // fit has ended.
+    void finish()
+    {
+        if (finished)
+            return;
+        finished = true;
+        release(std::numeric_limits<int>::max());
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closed = true;
+        }
+        wake.notify_all();
+        fitAll();
+        if (beside)
+            beside->wait();
+        countEnded();
+    }
+
+    // Steps the progress for the fits that have ended since the last call (the walk's thread).
+    void countEnded()
+    {
         for (const int e = ended.load(); counted < e; ++counted)
             if (progress)
                 progress->step(1);
-    };
-    auto block = [&](int) {
-        for (std::size_t i = next++; i < waiting.size(); i = next++) {
+    }
+
+private:
+    // The next face, in the order handed over; null once the walk is done and none is left.
+    FaceWork *take()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [this] { return closed || next < waiting.size(); });
+        return next < waiting.size() ? waiting[next++] : nullptr;
+    }
+
+    void fitAll()
+    {
+        while (FaceWork *w = take()) {
             if (progress && progress->isAborted())
                 continue;
             {
-                Platform::CThreadOutputCapture capture(waiting[i]->text);
-                waiting[i]->fit->fit();
-                waiting[i]->fitRun = true;
+                Platform::CThreadOutputCapture capture(w->text);
+                w->fit->fit();
+                w->fitRun = true;
             }
             ++ended;
-            if (std::this_thread::get_id() == caller)
+            if (std::this_thread::get_id() == walker)
                 countEnded();
         }
-    };
-    const int threads = int(std::min<std::size_t>(waiting.size(), std::size_t(sparseWorkerCount())));
-    Platform::WorkerPool::process().run(threads, block);
-    countEnded();
-}
+    }
+
+    CProgress *const progress;
+    const std::thread::id walker;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<std::pair<FaceWork *, int>> held;  // the walk's thread only
+    std::vector<FaceWork *> waiting;
+    std::size_t next = 0;  // under mutex
+    bool closed = false;   // under mutex
+    bool finished = false;
+    std::atomic<int> ended{0};
+    int counted = 0;
+    std::function<void(int)> fitBlock = [this](int) { fitAll(); };
+    std::unique_ptr<Platform::BackgroundRun> beside;
+};
 
 }  // namespace
 
@@ -203,14 +279,34 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
     }
     const bool skin = mode == 3;
 
-    // When the faces' final fits can wait, the walk selects their points and leaves the fits
-    // to run side by side after it; each face's text is kept and written in face order with
-    // the steps that follow its fit, so the pass writes what it writes when the fits run in
-    // the walk.
+    // When the faces' final fits can wait, the walk selects their points and hands the fits
+    // over to run beside it; each face's text is kept and written in face order with the steps
+    // that follow its fit once every fit has ended, so the pass writes what it writes when the
+    // fits run in the walk.
     const bool fitsWait = fitsCanWait(*this, selected, draft);
     std::unique_ptr<Platform::CThreadOutputRouting> routing(fitsWait ? new Platform::CThreadOutputRouting : nullptr);
     std::vector<std::unique_ptr<FaceWork>> work;
     std::unique_ptr<Platform::CThreadOutputCapture> capture;
+    std::unique_ptr<CWaitingFits> waitingFits(fitsWait ? new CWaitingFits(progress) : nullptr);
+    // For each selected loop, the last selected loop of the walk that shares a grid point with it.
+    std::vector<int> lastReader;
+    if (fitsWait) {
+        std::unordered_map<const CVertex<float, 3> *, int> lastLoopAt;
+        std::vector<ZQ::List<CVertex<float, 3> *>> vertices(static_cast<std::size_t>(selected.count));
+        for (int k = 0; k < selected.count; ++k) {
+            vertices[static_cast<std::size_t>(k)] = selected.items[k]->getGridVertices();
+            const ZQ::List<CVertex<float, 3> *> &v = vertices[static_cast<std::size_t>(k)];
+            for (int i = 0; i < v.count; ++i)
+                lastLoopAt[v.items[i]] = k;
+        }
+        for (int k = 0; k < selected.count; ++k) {
+            int last = k;
+            const ZQ::List<CVertex<float, 3> *> &v = vertices[static_cast<std::size_t>(k)];
+            for (int i = 0; i < v.count; ++i)
+                last = std::max(last, lastLoopAt[v.items[i]]);
+            lastReader.push_back(last);
+        }
+    }
     // What the walk does after a face's fit, for a fit that waited.
     auto finishWaitingFit = [&](FaceWork &w) {
         if (w.fitRun)
@@ -232,6 +328,8 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
         Face *f = loop->getOwner();
         if (fitsWait) {
             capture.reset();
+            waitingFits->release(k);
+            waitingFits->countEnded();
             work.emplace_back(new FaceWork);
             capture.reset(new Platform::CThreadOutputCapture(work.back()->text));
         }
@@ -284,10 +382,11 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
         }
         if (mode == 0 && !loading) {
             orderBoundaryCurves(curves);
+            NurbsSurf *compatible[4] = {nullptr, nullptr, nullptr, nullptr};
+            makeFacingSidesCompatible(curves.items, compatible, 9, false);
             for (int pair = 0; pair < 2; ++pair) {
-                NurbsSurf *a = nullptr, *b = nullptr;
-                int n = 9;
-                if (makeOppositeSidesCompatible(curves.items[pair], curves.items[pair + 2], a, b, n, false) && a && b) {
+                NurbsSurf *a = compatible[pair], *b = compatible[pair + 2];
+                if (a && b) {
                     delete curves.items[pair];
                     delete curves.items[pair + 2];
                     curves.items[pair] = a;
@@ -449,6 +548,10 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
                     w.errors = errors;
                     deleteCurves(curves);
                     deleteCurves(extras);
+                    // The face's text so far is complete before its fit adds to it.
+                    capture.reset();
+                    if (w.fit)
+                        waitingFits->add(&w, lastReader[static_cast<std::size_t>(k)]);
                     continue;
                 }
                 fitSurfaceToMesh(faceFitOptions(secondComplexFit, X, *this, f, exact));
@@ -481,7 +584,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
         capture.reset();
         {
             Platform::CSectionGuard guard(getMatcherLock());
-            runWaitingFits(work, progress);
+            waitingFits->finish();
         }
         for (std::unique_ptr<FaceWork> &w : work) {
             std::cout << w->text;

@@ -63,9 +63,19 @@ double clampedSquaredNorm(const Vector &v) {
 // Ad and Ax over rows [first, end).
 void productRows(const CSparseMatrix &A, const Vector &x, const Vector &d, Vector &Ax, Vector &Ad,
                  int first, int end) {
+    // Both products in one pass over each row; each sum keeps the order of sparseRowDot.
+    const double *pd = d.data, *px = x.data;
     for (int i = first; i < end; ++i) {
-        Ad[i] = sparseRowDot(A.rows[i], d);
-        Ax[i] = sparseRowDot(A.rows[i], x);
+        const CSparseRow &row = A.rows[i];
+        const int *columns = row.columns.items;
+        const double *values = row.values.data;
+        double sd = 0.0, sx = 0.0;
+        for (int k = 0; k < row.columns.count; ++k) {
+            sd += values[k] * pd[columns[k]];
+            sx += values[k] * px[columns[k]];
+        }
+        Ad[i] = sd;
+        Ax[i] = sx;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <memory>
 
 #include "containers/list.h"
 #include "numerics/interval.h"
@@ -18,15 +19,17 @@ double distanceBetween(const Vector &a, const Vector &b) {
     return s > 0.0 ? std::sqrt(s) : 0.0;
 }
 
-// Length of the cubic Hermite segment between the curve points at t0 and t1 with
-// the unit tangents there.
-double hermiteSpanLength(CParametricGeometry *curve, double t0, double t1) {
+// Length of the cubic Hermite segment between the curve points at t0 and t1 with the unit
+// tangents there.  A curve measuring many spans in turn hands in one segment curve (four control
+// points), which each span rewrites; without it a segment is made for the span.
+double hermiteSpanLength(CParametricGeometry *curve, double t0, double t1, std::unique_ptr<NurbsSurf> &segment) {
     const Vector p0 = curve->pointAt(t0, 0.0), p1 = curve->pointAt(t1, 0.0);
     const Vector d0 = normalizedVector(curve->tangentAt(t0)), d1 = normalizedVector(curve->tangentAt(t1));
-    NurbsSurf *segment = hermiteCurve(p0, d0, p1, d1, 3, 0.353552, 0.35355);
-    const double length = segment->length();
-    delete segment;
-    return length;
+    if (segment)
+        placeHermiteControlPoints(*segment, p0, d0, p1, d1, 3, 0.353552, 0.35355);
+    else
+        segment.reset(hermiteCurve(p0, d0, p1, d1, 3, 0.353552, 0.35355));
+    return segment->length();
 }
 
 }  // namespace
@@ -124,15 +127,17 @@ double CArcLengthParametrisation::fractionAtParameter(double t) {
 double estimatedCurveLength(CParametricGeometry *curve, int n, bool smooth) {
     const Interval range = *curve->domain(0);
     double sum = 0.0;
+    std::unique_ptr<NurbsSurf> segment;
     for (int j = 1; j <= n; ++j) {
         const double a = range.lo + (static_cast<double>(j - 1) / n) * (range.hi - range.lo);
         const double b = range.lo + (static_cast<double>(j) / n) * (range.hi - range.lo);
-        sum += estimatedSpanLength(curve, a, b, smooth);
+        sum += smooth ? hermiteSpanLength(curve, a, b, segment) : estimatedSpanLength(curve, a, b, false);
     }
     return sum;
 }
 
 double estimatedSpanLength(CParametricGeometry *curve, double t0, double t1, bool smooth) {
-    if (smooth) return hermiteSpanLength(curve, t0, t1);
+    std::unique_ptr<NurbsSurf> segment;
+    if (smooth) return hermiteSpanLength(curve, t0, t1, segment);
     return distanceBetween(curve->pointAt(t0, 0.0), curve->pointAt(t1, 0.0));
 }

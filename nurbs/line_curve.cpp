@@ -70,17 +70,13 @@ NurbsSurf *polylineThroughArray(CMessPunktArray &points, int cyclic)
     return polylineThroughSubset(all, cyclic);
 }
 
-NurbsSurf *hermiteCurve(const Vector &p0, const Vector &t0, const Vector &p1, const Vector &t1, int n, double s0,
-                        double s1)
+void placeHermiteControlPoints(NurbsSurf &curve, const Vector &p0, const Vector &t0, const Vector &p1,
+                               const Vector &t1, int n, double s0, double s1)
 {
-    if (n < 3)
-        n = 3;
-    const knots bezier(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    NurbsSurf *curve = new NurbsSurf(&bezier, nullptr);
     const Vector a(p0[0], p0[1], p0[2]), b(p1[0], p1[1], p1[2]);
     const Vector ta(t0[0], t0[1], t0[2]), tb(t1[0], t1[1], t1[2]);
-    curve->setControlPoint(0, 0, a);
-    curve->setControlPoint(3, 0, b);
+    curve.setControlPoint(0, 0, a);
+    curve.setControlPoint(3, 0, b);
 
     const Vector chord = vectorDifference(b, a);
     const double d = norm(chord);
@@ -97,11 +93,20 @@ NurbsSurf *hermiteCurve(const Vector &p0, const Vector &t0, const Vector &p1, co
     Vector inner(3);
     for (int c = 0; c < 3; ++c)
         inner[c] = a[c] + s0 * d * ua[c];
-    curve->setControlPoint(1, 0, inner);
+    curve.setControlPoint(1, 0, inner);
     for (int c = 0; c < 3; ++c)
         inner[c] = b[c] - s1 * d * ub[c];
-    curve->setControlPoint(2, 0, inner);
+    curve.setControlPoint(2, 0, inner);
+}
 
+NurbsSurf *hermiteCurve(const Vector &p0, const Vector &t0, const Vector &p1, const Vector &t1, int n, double s0,
+                        double s1)
+{
+    if (n < 3)
+        n = 3;
+    const knots bezier(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *curve = new NurbsSurf(&bezier, nullptr);
+    placeHermiteControlPoints(*curve, p0, t0, p1, t1, n, s0, s1);
     for (int k = 1; k <= n - 3; ++k)
         curve->insertKnot(double(k) / (n - 2), 1, 0);
     return curve;

@@ -41,3 +41,7 @@ NurbsSurf *polylineThroughArray(CMessPunktArray &points, int cyclic);
 // k = 1 .. n - 3, are inserted: n + 1 control points on n - 2 equal spans, the same shape.
 NurbsSurf *hermiteCurve(const Vector &p0, const Vector &t0, const Vector &p1, const Vector &t1, int n, double s0,
                         double s1);
+// The four control points of hermiteCurve's cubic (before its knot insertions) written into a
+// curve of four control points, so that one curve can measure many segments in turn.
+void placeHermiteControlPoints(NurbsSurf &curve, const Vector &p0, const Vector &t0, const Vector &p1,
+                               const Vector &t1, int n, double s0, double s1);

@@ -9,11 +9,9 @@ namespace {
 
 thread_local std::string *capture = nullptr;
 
-}  // namespace
-
 // No put area of its own: every character reaches overflow or xsputn, which look at the
 // writing thread's capture.
-class CThreadOutputRouting::Router : public std::streambuf {
+class Router : public std::streambuf {
 public:
     explicit Router(std::streambuf *target) : target(target) {}
 
@@ -53,8 +51,18 @@ private:
     std::mutex mutex;
 };
 
-CThreadOutputRouting::CThreadOutputRouting() : router(nullptr), previous(nullptr)
+std::mutex routingMutex;
+int routings = 0;  // under routingMutex
+Router *router = nullptr;
+std::streambuf *previous = nullptr;
+
+}  // namespace
+
+CThreadOutputRouting::CThreadOutputRouting()
 {
+    std::lock_guard<std::mutex> lock(routingMutex);
+    if (routings++ > 0)
+        return;
     std::cout.flush();
     router = new Router(std::cout.rdbuf());
     previous = std::cout.rdbuf(router);
@@ -62,9 +70,14 @@ CThreadOutputRouting::CThreadOutputRouting() : router(nullptr), previous(nullptr
 
 CThreadOutputRouting::~CThreadOutputRouting()
 {
+    std::lock_guard<std::mutex> lock(routingMutex);
+    if (--routings > 0)
+        return;
     std::cout.flush();
     std::cout.rdbuf(previous);
     delete router;
+    router = nullptr;
+    previous = nullptr;
 }
 
 CThreadOutputCapture::CThreadOutputCapture(std::string &into) : before(capture) { capture = &into; }

@@ -4,7 +4,9 @@
 // CThreadOutputCapture that thread holds, and straight on to the stream as before when it holds
 // none.  The owner of the work then writes the captured strings in the order it chooses, so the
 // text is the same whatever the threads' timing.  The stream's formatting state (precision,
-// flags) stays shared: work that runs side by side must not change it.
+// flags) stays shared: work that runs side by side must not change it.  Routings nest: the
+// first one in place routes the stream until the last one ends, so work that is already
+// running side by side keeps writing through the same router while others come and go.
 
 #include <iostream>
 #include <streambuf>
@@ -23,10 +25,6 @@ public:
 private:
     CThreadOutputRouting(const CThreadOutputRouting &) = delete;
     CThreadOutputRouting &operator=(const CThreadOutputRouting &) = delete;
-
-    class Router;
-    Router *router;
-    std::streambuf *previous;
 };
 
 // For its life, the calling thread's std::cout text is appended to `into` (while a routing is

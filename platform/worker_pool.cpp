@@ -44,6 +44,28 @@ WorkerPool &WorkerPool::process() {
     return pool;
 }
 
+WorkerPool &WorkerPool::background() {
+    static WorkerPool pool;
+    return pool;
+}
+
+void BackgroundRun::start() {
+    try {
+        thread = std::thread([this] { pool.run(blocks, task, context); });
+    } catch (const std::system_error &) {
+        leftToCaller = true;
+    }
+}
+
+void BackgroundRun::wait() {
+    if (thread.joinable()) {
+        thread.join();
+    } else if (leftToCaller) {
+        leftToCaller = false;
+        pool.run(blocks, task, context);
+    }
+}
+
 int WorkerPool::startWorkers(int needed, StartFailure &failure) {
     while (static_cast<int>(workers.size()) < needed) {
         const int number = static_cast<int>(workers.size()) + 1;

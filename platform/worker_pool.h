@@ -69,6 +69,9 @@ public:
     // The pool of the process, made on first use and joined at exit.  Not for use by
     // destructors of static objects.
     static WorkerPool &process();
+    // A second pool of the process, for work that goes on beside the runs of process()
+    // (see BackgroundRun); made on first use and joined at exit, likewise.
+    static WorkerPool &background();
 
 private:
     struct Worker;
@@ -102,6 +105,33 @@ private:
 
     std::atomic<std::int64_t> started{0};
     std::atomic<std::int64_t> posted{0};
+};
+
+// A run of a pool made from a thread of its own, so that the thread that starts it goes on
+// with other work meanwhile.  wait() returns when every block has returned; the destructor
+// waits too.  When no thread can be started for it, wait() makes the run on its caller.
+class BackgroundRun {
+public:
+    template <class F>
+    BackgroundRun(WorkerPool &pool, int blocks, F &f)
+        : pool(pool), blocks(blocks), task([](void *context, int block) { (*static_cast<F *>(context))(block); }),
+          context(&f) {
+        start();
+    }
+    ~BackgroundRun() { wait(); }
+    void wait();
+
+private:
+    BackgroundRun(const BackgroundRun &) = delete;
+    BackgroundRun &operator=(const BackgroundRun &) = delete;
+    void start();
+
+    WorkerPool &pool;
+    const int blocks;
+    const WorkerPool::BlockTask task;
+    void *const context;
+    std::thread thread;
+    bool leftToCaller = false;
 };
 
 }  // namespace Platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,57 @@ TEST(BoundaryApproximation, TurningAndControlPointCounts)
         int n = c.n;
         testsupport::captureStdout([&] { delete approximateCurveByTurning(c.curve, n, false); });
         EXPECT_EQ(n, c.expect) << c.name;
+    }
+}
+
+// Both pairs of a loop's opposite sides made compatible at once give the curves and the text of
+// the two pairs made compatible one after the other, also when one curve stands for two sides.
+TEST(BoundaryApproximation, FacingPairsAtOnceAsOneAfterTheOther)
+{
+    std::unique_ptr<NurbsSurf> s(sCurve()), arc(quarterArc()), wide(circularArc(3.0, 150.0));
+    std::unique_ptr<NurbsSurf> line(segment(Vector(0, 0, 0), Vector(5, 1, 0)));
+    struct Case {
+        const char *name;
+        CParametricGeometry *sides[4];
+    };
+    const std::vector<Case> cases = {
+        {"four curves", {s.get(), arc.get(), wide.get(), line.get()}},
+        {"one curve on two sides", {s.get(), arc.get(), s.get(), line.get()}},
+    };
+    auto sameBits = [](NurbsSurf *a, NurbsSurf *b) {
+        if (!a || !b)
+            return a == b;
+        if (a->nuCtrlPts() != b->nuCtrlPts())
+            return false;
+        for (int i = 0; i < a->nuCtrlPts(); ++i) {
+            Vector p, q;
+            a->cartesianControlPoint(i, 0, p);
+            b->cartesianControlPoint(i, 0, q);
+            for (int c = 0; c < 3; ++c)
+                if (std::memcmp(&p[c], &q[c], sizeof(double)) != 0)
+                    return false;
+        }
+        return true;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NurbsSurf *apart[4] = {nullptr, nullptr, nullptr, nullptr};
+        const std::string textApart = testsupport::captureStdout([&] {
+            for (int pair = 0; pair < 2; ++pair) {
+                int n = 9;
+                makeOppositeSidesCompatible(c.sides[pair], c.sides[pair + 2], apart[pair], apart[pair + 2], n, false);
+            }
+        });
+        NurbsSurf *together[4] = {nullptr, nullptr, nullptr, nullptr};
+        const std::string textTogether =
+            testsupport::captureStdout([&] { makeFacingSidesCompatible(c.sides, together, 9, false); });
+        EXPECT_EQ(textTogether, textApart);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NE(together[k], nullptr) << k;
+            EXPECT_TRUE(sameBits(together[k], apart[k])) << k;
+            delete apart[k];
+            delete together[k];
+        }
     }
 }
 

@@ -80,3 +80,36 @@ TEST(ThreadOutput, BlocksWriteInBlockOrderWhateverTheirTiming)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
     EXPECT_EQ(done, std::vector<int>(6, 1));
 }
+
+// Routings nest: a thread that writes through a routing all the time keeps its text, and the
+// other text still goes straight on, while routings inside it come and go on another thread.
+TEST(ThreadOutput, RoutingsComeAndGoWhileAThreadWrites)
+{
+    std::string captured;
+    testing::internal::CaptureStdout();
+    {
+        Platform::CThreadOutputRouting outer;
+        std::thread writer([&captured] {
+            Platform::CThreadOutputCapture capture(captured);
+            for (int line = 0; line < 2000; ++line)
+                std::cout << "line " << line << '\n';
+        });
+        for (int k = 0; k < 200; ++k) {
+            Platform::CThreadOutputRouting inner;
+            std::string mine;
+            {
+                Platform::CThreadOutputCapture capture(mine);
+                std::cout << "inner " << k;
+            }
+            EXPECT_EQ(mine, "inner " + std::to_string(k));
+        }
+        writer.join();
+        std::cout << "outer still routes" << std::endl;
+    }
+    std::cout << "routing gone" << std::endl;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "outer still routes\nrouting gone\n");
+    std::string expected;
+    for (int line = 0; line < 2000; ++line)
+        expected += "line " + std::to_string(line) + "\n";
+    EXPECT_EQ(captured, expected);
+}

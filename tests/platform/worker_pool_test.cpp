@@ -286,7 +286,35 @@ TEST(WorkerPool, ForkedChildRunsOnItsOwnThreadAndExitsCleanly) {
     EXPECT_EQ(3, pool->threadsStarted());
 }
 
-TEST(WorkerPool, ProcessPoolIsOneObject) { EXPECT_EQ(&WorkerPool::process(), &WorkerPool::process()); }
+TEST(WorkerPool, ProcessPoolIsOneObject) {
+    EXPECT_EQ(&WorkerPool::process(), &WorkerPool::process());
+    EXPECT_EQ(&WorkerPool::background(), &WorkerPool::background());
+    EXPECT_NE(&WorkerPool::process(), &WorkerPool::background());
+}
+
+// A background run goes on while its starter works and while the process pool makes runs of
+// its own; every block runs once, none on the starter, and wait() returns when all are done.
+TEST(WorkerPool, BackgroundRunGoesOnBesideTheCaller) {
+    std::atomic<bool> release{false};
+    BlockLog log(4);
+    auto block = [&](int k) {
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        log(k);
+    };
+    {
+        Platform::BackgroundRun run(WorkerPool::background(), 4, block);
+        // The blocks wait for the caller, so the run cannot be made on it.
+        BlockLog beside(3);
+        WorkerPool::process().run(3, beside);
+        EXPECT_TRUE(beside.eachRanOnce());
+        release = true;
+        run.wait();
+        EXPECT_TRUE(log.eachRanOnce());
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NE(log.threads[k], std::this_thread::get_id()) << k;
+    }
+}
 
 #ifdef __linux__
 // The processor count is the CPU set the process may use, not the machine's.
