@@ -117,9 +117,16 @@ private:
         CLocalVertex3f origin;
         CLocalVector3f direction;
         int state = 0;  // 1: hits found by run; -1: left to take; 0: not run or taken
-        ZQ::Set<Mesh::CBaseMesh::CBaseHitInfo> hits;
+        int block = 0, first = 0, count = 0;  // the hits found by run: found[block][first ...]
+    };
+    // The values of one hit.
+    struct FoundHit {
+        int facet, isFallback;
+        double distance;
+        float point[3], normal[3];
     };
     std::vector<Line> lines;
+    std::vector<std::vector<FoundHit>> found;  // by block of the run
 };
 
 // Under the mesh lock: the line through point along the area-weighted normal of the facets near

@@ -17,8 +17,8 @@ const int maxSubstituteCorners = 20;
 
 // Lines a thread takes at a time in a side-by-side run of a line batch, and the fewest lines
 // for which such a run pays.
-const int linesPerChunk = 8;
-const int sideBySideLines = 24;
+const int linesPerChunk = 4;
+const int sideBySideLines = 8;
 
 // The facets of the centroids, ascending without duplicates; true when there is one.
 bool facetsOfCentroids(const ZQ::List<Mesh::CFacetCentroid *> &found, ZQ::List<int> &facets)
@@ -271,7 +271,7 @@ void CLineHitBatch::run(Mesh::CBaseMesh *mesh)
     const int count = int(lines.size());
     const int workers = sparseWorkerCount();
     if (!mesh || count < sideBySideLines || workers < 2 || mesh->centroidHash.cellCount() == 0 ||
-        !mesh->readsWithoutScratch())
+        !mesh->readsWithoutScratch() || !found.empty())
         return;
     // Under the mesh lock, as the facet bounds are taken lazily by getHitsAlongLine.
     mesh->lock();
@@ -280,20 +280,33 @@ void CLineHitBatch::run(Mesh::CBaseMesh *mesh)
     if (!bounds)
         return;
     const int chunks = (count + linesPerChunk - 1) / linesPerChunk;
+    const int blocks = std::min(workers, chunks);
+    // Each block keeps the hits it finds in a list of its own, as plain values: the hit records
+    // handed out are made on the calling thread.
+    found.resize(static_cast<std::size_t>(blocks));
     std::atomic<int> next{0};
-    auto block = [&](int) {
+    auto block = [&](int b) {
         CLineHitScratch scratch;
+        ZQ::Set<HitInfo> hits;
+        std::vector<FoundHit> &kept = found[static_cast<std::size_t>(b)];
         for (int c = next++; c < chunks; c = next++) {
             const int end = std::min(count, (c + 1) * linesPerChunk);
             for (int k = c * linesPerChunk; k < end; ++k) {
                 Line &line = lines[static_cast<std::size_t>(k)];
-                line.state = getHitsAlongLine(*mesh, scratch, line.origin, line.direction, line.hits) < 0 ? -1 : 1;
-                if (line.state < 0)
-                    line.hits.clear(true, false);
+                line.state = getHitsAlongLine(*mesh, scratch, line.origin, line.direction, hits) < 0 ? -1 : 1;
+                line.block = b;
+                line.first = int(kept.size());
+                line.count = line.state > 0 ? hits.count : 0;
+                for (int h = 0; h < line.count; ++h) {
+                    const HitInfo &hit = *hits.items[h];
+                    kept.push_back(FoundHit{hit.facet, hit.isFallback, hit.distance, {hit[0], hit[1], hit[2]},
+                                            {hit.normal[0], hit.normal[1], hit.normal[2]}});
+                }
+                hits.clear(true, false);
             }
         }
     };
-    Platform::WorkerPool::process().run(std::min(workers, chunks), block);
+    Platform::WorkerPool::process().run(blocks, block);
 }
 
 bool CLineHitBatch::take(int k, Mesh::CBaseMesh *mesh, ZQ::Set<HitInfo> &hits)
@@ -301,11 +314,21 @@ bool CLineHitBatch::take(int k, Mesh::CBaseMesh *mesh, ZQ::Set<HitInfo> &hits)
     Line &line = lines[static_cast<std::size_t>(k)];
     if (line.state <= 0)
         return getHitsAlongLine(mesh, line.origin, line.direction, hits);
-    hits.clear(true, false);
-    std::swap(hits.items, line.hits.items);
-    std::swap(hits.count, line.hits.count);
-    std::swap(hits.capacity, line.hits.capacity);
     line.state = 0;
+    hits.clear(true, false);
+    const std::vector<FoundHit> &kept = found[static_cast<std::size_t>(line.block)];
+    for (int h = 0; h < line.count; ++h) {
+        const FoundHit &f = kept[static_cast<std::size_t>(line.first + h)];
+        HitInfo *hit = new HitInfo();
+        for (int c = 0; c < 3; ++c) {
+            (*hit)[c] = f.point[c];
+            hit->normal[c] = f.normal[c];
+        }
+        hit->facet = f.facet;
+        hit->distance = f.distance;
+        hit->isFallback = f.isFallback;
+        hits.insertAt(hit, hits.count - 1);
+    }
     return hits.count > 0;
 }
 
