@@ -150,6 +150,8 @@ bool CSurfaceNet::globalMatch(int, bool tangents)
             progress->start(0, static_cast<int>(nodes.size()));
             progress->resetCount(0);
         }
+        // The node matches move control points only.
+        CCornerUpdatePlan cornerUpdates(vertexInfos);
         for (CVertex<float, 3> *v : nodes) {
             if (progress)
                 progress->step(1);
@@ -164,7 +166,7 @@ bool CSurfaceNet::globalMatch(int, bool tangents)
                     local.addCoEdge(c);
             }
             local.matchSeams(gap, 12 * local.coEdges.count, true, angle, true);
-            updateVertexSurfaceInfos(vertexInfos, coEdges);
+            cornerUpdates.run(coEdges);
         }
     }
 

@@ -213,12 +213,23 @@ bool CPointOnSurfaceBoundary::moveCorner(const Vector &target, bool moveNeighbou
         return false;
     int ei = 0, ej = 0, n1i = 0, n1j = 0, n2i = 0, n2j = 0;
     const bool corner = cornerIndices(s, position, ei, ej, n1i, n1j, n2i, n2j);
-    const Vector c = s->cartesianControlPointValue(ei, ej);
-    Vector d(3);
+    // The corner as it is, read without allocating where the patch has three coordinates.
+    Vector c;
+    double corner3[3];
+    const double *e = corner3;
+    if (s->dim == 3) {
+        s->cartesianControlPoint(ei, ej, corner3);
+    } else {
+        s->cartesianControlPoint(ei, ej, c);
+        e = c.data;
+    }
+    double d[3];
     for (int k = 0; k < 3; ++k)
-        d[k] = target[k] - c[k];
+        d[k] = target[k] - e[k];
     const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (length > 100) {
+        if (s->dim == 3)
+            c = Vector(corner3[0], corner3[1], corner3[2]);
         char line[64];
         std::snprintf(line, sizeof line, "ignoring large move of %8.4f mm.  ", length);
         std::cout << line << std::endl;
@@ -231,14 +242,15 @@ bool CPointOnSurfaceBoundary::moveCorner(const Vector &target, bool moveNeighbou
     }
     s->setCartesianControlPoint(ei, ej, target);
     if (moveNeighbours) {
+        const Vector move(d[0], d[1], d[2]);
         if (s->nuCtrlPts() > 2) {
             Vector q = s->cartesianControlPointValue(n1i, n1j);
-            q.addInPlace(d);
+            q.addInPlace(move);
             s->setCartesianControlPoint(n1i, n1j, q);
         }
         if (s->nvCtrlPts() > 2) {
             Vector q = s->cartesianControlPointValue(n2i, n2j);
-            q.addInPlace(d);
+            q.addInPlace(move);
             s->setCartesianControlPoint(n2i, n2j, q);
         }
     }

@@ -1,9 +1,17 @@
 // Seam alignment: patches reversed until their normals agree across every seam between two
 // faces, with the seam and node records that the reversal changes repaired.
+#include <algorithm>
+#include <atomic>
 #include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "net/surface_net.h"
+#include "numerics/sparse_solvers.h"
 #include "nurbs/nurbs_surf.h"
+#include "platform/thread_output.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
@@ -206,10 +214,97 @@ bool findCoEdgesAtVertex(ZQ::Set<CCoEdge> &seams, CVertex<float, 3> *vertex, CCo
     return true;
 }
 
+namespace {
+
+// Whether the node's corner update reads and writes nothing but its own patch corners: every
+// record a corner, neither fixed nor on a curve, of a usable patch with at least two control
+// points each way and no collapsed boundary (whose corners move together).
+bool movesOwnCornersOnly(const CVertexSurfaceInfo &info)
+{
+    for (int k = 0; k < info.records.count; ++k) {
+        const CPointOnSurfaceBoundary *r = info.records.items[k];
+        if (!r->isCorner() || r->fixed || r->curve)
+            return false;
+        const NurbsSurf *s = dynamic_cast<const NurbsSurf *>(r->surface);
+        if (!s || s->isInvalid() || s->dim != 3 || s->degenerateBoundaries.count > 0 || s->nuCtrlPts() < 2 ||
+            s->nvCtrlPts() < 2)
+            return false;
+    }
+    return true;
+}
+
+// No patch corner is listed at two of the nodes infos[from, to).
+bool cornersApart(const ZQ::Set<CVertexSurfaceInfo> &infos, int from, int to)
+{
+    std::vector<std::pair<const CParametricGeometry *, int>> corners;
+    for (int i = from; i < to; ++i) {
+        const CVertexSurfaceInfo &info = *infos.items[i];
+        for (int k = 0; k < info.records.count; ++k)
+            corners.emplace_back(info.records.items[k]->surface, info.records.items[k]->position);
+    }
+    // Only to find a corner listed twice; nothing depends on this order.
+    std::sort(corners.begin(), corners.end());
+    return std::adjacent_find(corners.begin(), corners.end()) == corners.end();
+}
+
+const int kCornerChunk = 16;  // nodes a thread takes at a time
+
+}  // namespace
+
+int parallelCornerNodes = 64;
+
+CCornerUpdatePlan::CCornerUpdatePlan(ZQ::Set<CVertexSurfaceInfo> &infos) : infos(infos), threads(1)
+{
+    // Runs of nodes that move their own corners only, long enough and with every corner at one
+    // node alone, go together; any other node is updated on its own, in node order.
+    if (infos.count >= parallelCornerNodes)
+        threads = sparseWorkerCount();
+    int from = 0;
+    for (int i = 0; i <= infos.count; ++i) {
+        if (threads > 1 && i < infos.count && movesOwnCornersOnly(*infos.items[i]))
+            continue;
+        if (from < i) {
+            const bool together = i - from >= parallelCornerNodes && cornersApart(infos, from, i);
+            steps.push_back(Step{from, i, together});
+        }
+        if (i < infos.count)
+            steps.push_back(Step{i, i + 1, false});
+        from = i + 1;
+    }
+}
+
+void CCornerUpdatePlan::run(ZQ::Set<CCoEdge> &seams)
+{
+    for (const Step &step : steps) {
+        if (!step.together) {
+            for (int i = step.from; i < step.to && i < infos.count; ++i)
+                infos.items[i]->updateCorners(seams);
+            continue;
+        }
+        // Each chunk's text is kept apart and written in node order.
+        const int chunks = (step.to - step.from + kCornerChunk - 1) / kCornerChunk;
+        std::vector<std::string> texts(chunks);
+        {
+            Platform::CThreadOutputRouting routing;
+            std::atomic<int> next{0};
+            auto block = [&](int) {
+                for (int c = next++; c < chunks; c = next++) {
+                    Platform::CThreadOutputCapture capture(texts[c]);
+                    const int end = std::min(step.to, step.from + (c + 1) * kCornerChunk);
+                    for (int i = step.from + c * kCornerChunk; i < end; ++i)
+                        infos.items[i]->updateCorners(seams);
+                }
+            };
+            Platform::WorkerPool::process().run(std::min(threads, chunks), block);
+        }
+        for (const std::string &text : texts)
+            std::cout << text;
+    }
+}
+
 bool updateVertexSurfaceInfos(ZQ::Set<CVertexSurfaceInfo> &infos, ZQ::Set<CCoEdge> &seams)
 {
-    for (int i = 0; i < infos.count; ++i)
-        infos.items[i]->updateCorners(seams);
+    CCornerUpdatePlan(infos).run(seams);
     return infos.count > 0;
 }
 

@@ -297,15 +297,17 @@ int CSeamPatches::computeAllSamples(bool skipInitialFaces)
     // facing parameters, which read nothing but each seam's own two curves, are found side by
     // side when there are enough of them.  Then each seam's text is kept apart and written in
     // seam order before its pairs are stored, as if the seams had been sampled one by one.
-    int curvePoints = 0;
+    // About (p + 1) parameters per control point on each side.
+    int pairEstimate = 0;
     for (int k = 0; k < coEdges.count; ++k) {
         CCoEdge *seam = coEdges.items[k];
-        if (seam->leftLoop && seam->rightLoop)
-            if (NurbsSurf *s = seam->getLeftSurface())
-                curvePoints += sideCtrlPtCount(s, seam->leftPosition);
+        NurbsSurf *s = seam->leftLoop && seam->rightLoop ? seam->getLeftSurface() : nullptr;
+        const knots *along = s ? seam->leftSideKnots() : nullptr;
+        if (along)
+            pairEstimate += 2 * (along->p + 1) * sideCtrlPtCount(s, seam->leftPosition);
     }
     const int threads =
-        curvePoints < parallelSampleCurvePoints ? 1 : std::min(coEdges.count, sparseWorkerCount());
+        pairEstimate < parallelSamplePairs ? 1 : std::min(coEdges.count, sparseWorkerCount());
     if (threads <= 1) {
         int pairs = 0;
         for (int k = 0; k < coEdges.count; ++k) {

@@ -144,9 +144,9 @@ public:
     // The samples of every seam anew (those of seams with an initial face emptied when asked);
     // answers the number of pairs made.  The same pairs on any number of threads.
     int computeAllSamples(bool skipInitialFaces);
-    // Below this many control points along the seams' left sides together the samples are
-    // paired on the calling thread alone.
-    int parallelSampleCurvePoints = 64;
+    // Below this many sample pairs expected over all seams (from the control points along the
+    // left sides) the samples are paired on the calling thread alone.
+    int parallelSamplePairs = 100;
 
     // Conjugate-gradient side: the objective at x + alpha d (mode 1: with its gradient).
     double evaluate(int mode, Vector &gradient, Vector &x, double alpha, Vector &d) override;

@@ -26,6 +26,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "containers/list.h"
 #include "containers/set.h"
@@ -262,6 +263,27 @@ bool findCoEdgesAtVertex(ZQ::Set<CCoEdge> &seams, CVertex<float, 3> *vertex, CCo
                          CParametricGeometry *surface);
 // Every node record makes its corners meet; true when there is one.
 bool updateVertexSurfaceInfos(ZQ::Set<CVertexSurfaceInfo> &infos, ZQ::Set<CCoEdge> &seams);
+
+// The corner updates of every node record (updateCorners in node order), worked out once for
+// a series of updates between which only control points move.  Nodes whose update moves
+// nothing but their own patch corners, at least parallelCornerNodes of them in a row and no
+// patch corner at two of them, are updated side by side: the same corners and the same text on
+// any number of threads.
+class CCornerUpdatePlan {
+public:
+    explicit CCornerUpdatePlan(ZQ::Set<CVertexSurfaceInfo> &infos);
+    void run(ZQ::Set<CCoEdge> &seams);
+
+private:
+    struct Step {
+        int from, to;   // infos[from, to)
+        bool together;  // side by side
+    };
+    ZQ::Set<CVertexSurfaceInfo> &infos;
+    std::vector<Step> steps;
+    int threads;
+};
+extern int parallelCornerNodes;
 // Some seam with two patches has ends that do not meet within 0.1.
 bool hasBadCoEdges(ZQ::Set<CCoEdge> &seams);
 

@@ -323,8 +323,12 @@ Vector NurbsSurf::pointAndWeight(int i, int j, double &w) const {
 }
 
 void NurbsSurf::cartesianControlPoint(int i, int j, Vector &out) const {
-    const Vector &e = controlNet[wrapU(i) + wrapV(j) * nuCtrlPts()];
     out.resize(dim);
+    cartesianControlPoint(i, j, out.data);
+}
+
+void NurbsSurf::cartesianControlPoint(int i, int j, double *out) const {
+    const Vector &e = controlNet[wrapU(i) + wrapV(j) * nuCtrlPts()];
     for (int k = 0; k < dim; ++k) out[k] = e[k] / e[dim];
 }
 

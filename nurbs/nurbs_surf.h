@@ -156,6 +156,8 @@ public:
     Vector &controlPointRef(int i, int j);
     Vector pointAndWeight(int i, int j, double &w) const;
     void cartesianControlPoint(int i, int j, Vector &out) const;
+    // The same coordinates into out[0 .. dim - 1], allocating nothing.
+    void cartesianControlPoint(int i, int j, double *out) const;
     Vector cartesianControlPointValue(int i, int j) const;
     Vector cartesianOf(const Vector &h) const;
     // Entry k keeps its cartesian point and takes the weight w; `rational` is not updated.

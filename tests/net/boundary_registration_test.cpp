@@ -2,9 +2,13 @@
 // flat patches.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "net_fixture.h"
+#include "numerics/sparse_solvers.h"
 #include "patch_fixture.h"
 #include "support/debug_dir.h"
 
@@ -471,4 +475,86 @@ TEST(SeamAlignment, AgreeingNormalsAndSeamLookups)
     EXPECT_FALSE(findCoEdgesAtVertex(h.seams, h.points[1], first, second, h.faces[0]->getSurface()));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("found 3 coedge(s)"), std::string::npos);
     EXPECT_EQ(first, nullptr);
+}
+
+namespace {
+
+// K x K flat patches over [0, 10 K]^2 with a node record at every grid node; every patch corner
+// moved off its node by an offset of its own (two by more than 100, which the update refuses
+// and reports), and one record in the middle fixed, so that the nodes before and after it are
+// runs of their own.  With `twice` one patch corner is also listed at a second node.
+struct CornerGrid {
+    std::vector<std::unique_ptr<NurbsSurf>> patches;
+    std::vector<std::unique_ptr<Tamsid::CGridPoint>> nodes;
+    ZQ::Set<CVertexSurfaceInfo> infos;
+    ZQ::Set<CCoEdge> seams;
+
+    CornerGrid(int K, bool twice)
+    {
+        for (int j = 0; j <= K; ++j)
+            for (int i = 0; i <= K; ++i)
+                nodes.emplace_back(gridtest::gridPoint(10.0f * i, 10.0f * j));
+        const BoundaryPosition at[4] = {uvSouthWest, uvSouthEast, uvNorthEast, uvNorthWest};
+        const int di[4] = {0, 1, 1, 0}, dj[4] = {0, 0, 1, 1};
+        for (int b = 0; b < K; ++b)
+            for (int a = 0; a < K; ++a) {
+                NurbsSurf *s = squarePatch(10.0 * a, 10.0 * b);
+                patches.emplace_back(s);
+                for (int c = 0; c < 4; ++c) {
+                    const int i = a + di[c], j = b + dj[c];
+                    const double f = 7.0 * a + 3.0 * b + c;
+                    const bool refused = (a == 1 && b == 2 && c == 0) || (a == 5 && b == 4 && c == 2);
+                    const double far = refused ? 150.0 : 0.0;
+                    s->setControlPoint(3 * di[c], 3 * dj[c],
+                                       Vector(10.0 * i + 0.1 * std::sin(f) + far, 10.0 * j + 0.1 * std::cos(1.3 * f),
+                                              0.37 * std::sin(0.7 * f)));
+                    CVertexSurfaceInfo *info = infos.insert(CVertexSurfaceInfo(nodes[j * (K + 1) + i].get()));
+                    info->add(s, at[c], -1.0f, false);
+                }
+            }
+        CVertexSurfaceInfo *middle = infos.items[infos.count / 2];
+        middle->records.items[0]->fixed = true;
+        if (twice)
+            infos.items[3]->add(patches[0].get(), uvSouthWest, -1.0f, false);
+    }
+
+    std::vector<double> bits() const
+    {
+        std::vector<double> v;
+        for (const auto &s : patches)
+            for (int k = 0; k < s->nuCtrlPts() * s->nvCtrlPts(); ++k)
+                for (int c = 0; c < 4; ++c)
+                    v.push_back(s->controlNet[k][c]);
+        return v;
+    }
+};
+
+}  // namespace
+
+TEST(SharedCorners, PlannedUpdatesGiveTheSameCornersOnAnyNumberOfThreads)
+{
+    for (const bool twice : {false, true}) {
+        // Node by node, three times over.
+        CornerGrid plain(6, twice);
+        const std::string plainText = gridtest::captured([&] {
+            for (int round = 0; round < 3; ++round)
+                for (int i = 0; i < plain.infos.count; ++i)
+                    plain.infos.items[i]->updateCorners(plain.seams);
+        });
+        EXPECT_NE(plainText.find("ignoring large move"), std::string::npos);
+        for (const int workers : {1, 3}) {
+            parallelCornerNodes = 4;
+            setSparseWorkerCountForTesting(workers);
+            CornerGrid g(6, twice);
+            const std::string text = gridtest::captured([&] {
+                CCornerUpdatePlan plan(g.infos);
+                for (int round = 0; round < 3; ++round)
+                    plan.run(g.seams);
+            });
+            setSparseWorkerCountForTesting(0);
+            parallelCornerNodes = 64;
+            EXPECT_EQ(text, plainText) << twice << " " << workers;
+            EXPECT_EQ(g.bits(), plain.bits()) << twice << " " << workers;
+        }
+    }
 }

@@ -547,7 +547,7 @@ MatchResult matchWithWorkers(int workers)
     setSparseWorkerCountForTesting(workers);
     SeamSet set;
     CSeamPatches m;
-    m.parallelSampleCurvePoints = 0;
+    m.parallelSamplePairs = 0;
     for (auto &s : set.seams)
         m.addCoEdge(s->edge.get());
     MatchResult r;
@@ -578,7 +578,7 @@ TEST(SeamPatches, SamplesPairedSideBySideAreThoseOfOneSeamAtATime)
         setSparseWorkerCountForTesting(workers);
         SeamSet set;
         CSeamPatches m;
-        m.parallelSampleCurvePoints = 0;
+        m.parallelSamplePairs = 0;
         for (auto &s : set.seams)
             m.addCoEdge(s->edge.get());
         EXPECT_EQ(m.computeAllSamples(true), pairs) << workers;
