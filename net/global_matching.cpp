@@ -183,14 +183,18 @@ bool CSurfaceNet::globalMatch(int, bool tangents)
         std::cout << "total g1=";
         printStatistics(std::cout, getTangentStatistics()) << std::endl;
         bool stop = sweepCount >= sweepLimit || aborted(progress);
+        // Unless the seams are refined here, nothing moves before the measures below: the
+        // ones just taken stand.
+        bool refined = false;
         if (getPositionalStatistics().max > gap) {
             updateVertexSurfaceInfos(vertexInfos, coEdges);
             matcher->makeHires(gap, true, true, progress);
+            refined = true;
         }
-        const CStatistics &g0 = getPositionalStatistics();
+        const CStatistics &g0 = refined ? getPositionalStatistics() : g0Statistics;
         std::cout << "global G0=";
         printStatistics(std::cout, g0) << std::endl;
-        const CStatistics &g1 = getTangentStatistics();
+        const CStatistics &g1 = refined ? getTangentStatistics() : g1Statistics;
         std::cout << "global G1=";
         printStatistics(std::cout, g1) << std::endl;
         if (!stop && !(g0.max > gap || (tangents && g1.max > angle))) {

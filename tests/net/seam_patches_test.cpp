@@ -508,6 +508,13 @@ struct SeamSet {
         seams[4]->edge->rightLoop = nullptr;
         seams[5]->left.state = 1;  // Initial
     }
+    // Every seam into the matcher, which then pairs samples side by side at any size.
+    void addTo(CSeamPatches &m)
+    {
+        m.parallelSamplePairs = 0;
+        for (auto &s : seams)
+            m.addCoEdge(s->edge.get());
+    }
 };
 
 std::vector<float> sampleBits(SeamSet &set)
@@ -547,9 +554,7 @@ MatchResult matchWithWorkers(int workers)
     setSparseWorkerCountForTesting(workers);
     SeamSet set;
     CSeamPatches m;
-    m.parallelSamplePairs = 0;
-    for (auto &s : set.seams)
-        m.addCoEdge(s->edge.get());
+    set.addTo(m);
     MatchResult r;
     r.text = testsupport::captureStdout([&] { m.matchSeams(0.005, 6, true, 0.3, true); });
     r.pairs = m.pointPairs;
@@ -578,9 +583,7 @@ TEST(SeamPatches, SamplesPairedSideBySideAreThoseOfOneSeamAtATime)
         setSparseWorkerCountForTesting(workers);
         SeamSet set;
         CSeamPatches m;
-        m.parallelSamplePairs = 0;
-        for (auto &s : set.seams)
-            m.addCoEdge(s->edge.get());
+        set.addTo(m);
         EXPECT_EQ(m.computeAllSamples(true), pairs) << workers;
         EXPECT_EQ(sampleBits(set), sampleBits(plain)) << workers;
         setSparseWorkerCountForTesting(0);
