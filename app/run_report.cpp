@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "mesh/measure_surface.h"
 #include "net/coedge.h"
@@ -39,12 +40,14 @@ CFaceReport measureFace(const std::string &name, const std::string &state, Nurbs
 
 void addSeamFigures(const std::vector<CCoEdge *> &seams, CRunReport &report)
 {
+    std::vector<CCoEdge *> measured;
+    for (CCoEdge *seam : seams)
+        if (seam != nullptr && seam->getLeftSurface() != nullptr && seam->getRightSurface() != nullptr)
+            measured.push_back(seam);
+    report.seams += static_cast<int>(measured.size());
+    report.seamSamples += computeSamplesOf(measured);
     CStatistics g0, g1;
-    for (CCoEdge *seam : seams) {
-        if (seam == nullptr || seam->getLeftSurface() == nullptr || seam->getRightSurface() == nullptr)
-            continue;
-        ++report.seams;
-        report.seamSamples += seam->computeSamples();
+    for (CCoEdge *seam : measured) {
         g0.merge(seam->getPositionalStatistics());
         g1.merge(seam->getTangentStatistics());
     }

@@ -186,6 +186,11 @@ private:
 Interval getSideRange(NurbsSurf *surface, int position);
 // Control points along a side; 0 for a null surface or another position.
 int sideCtrlPtCount(const NurbsSurf *surface, int position);
+// Makes the sample pairs of every seam anew, as computeSamples on each in seam order would, with
+// the same pairs and text; the facing parameters are found side by side when about
+// parallelPairs pairs or more are expected.  Answers the number of pairs made.
+constexpr int defaultParallelSamplePairs = 100;
+int computeSamplesOf(const std::vector<CCoEdge *> &seams, int parallelPairs = defaultParallelSamplePairs);
 // The control point (i, j) of the k-th point of the side's row at the depth.  False, with
 // a line on the standard output, for another position (indices -1) or indices outside the
 // net; the caller then skips that point.

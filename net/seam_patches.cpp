@@ -293,68 +293,15 @@ void CSeamPatches::addVariable(NurbsSurf *surface, int i, int j)
 
 int CSeamPatches::computeAllSamples(bool skipInitialFaces)
 {
-    // The boundary curves are made and the pairs stored in seam order on this thread; the
-    // facing parameters, which read nothing but each seam's own two curves, are found side by
-    // side when there are enough of them.  Then each seam's text is kept apart and written in
-    // seam order before its pairs are stored, as if the seams had been sampled one by one.
-    // About (p + 1) parameters per control point on each side.
-    int pairEstimate = 0;
+    std::vector<CCoEdge *> sampled;
     for (int k = 0; k < coEdges.count; ++k) {
         CCoEdge *seam = coEdges.items[k];
-        NurbsSurf *s = seam->leftLoop && seam->rightLoop ? seam->getLeftSurface() : nullptr;
-        const knots *along = s ? seam->leftSideKnots() : nullptr;
-        if (along)
-            pairEstimate += 2 * (along->p + 1) * sideCtrlPtCount(s, seam->leftPosition);
-    }
-    const int threads =
-        pairEstimate < parallelSamplePairs ? 1 : std::min(coEdges.count, sparseWorkerCount());
-    if (threads <= 1) {
-        int pairs = 0;
-        for (int k = 0; k < coEdges.count; ++k) {
-            CCoEdge *seam = coEdges.items[k];
-            if (skipInitialFaces && seam->hasInitialFace())
-                seam->samples.resize(0, 10);
-            else
-                pairs += seam->computeSamples();
-        }
-        return pairs;
-    }
-
-    std::vector<std::unique_ptr<CCoEdge::SampleRun>> runs(coEdges.count);
-    std::vector<std::string> texts(coEdges.count);
-    std::vector<int> working;
-    {
-        Platform::CThreadOutputRouting routing;
-        for (int k = 0; k < coEdges.count; ++k) {
-            CCoEdge *seam = coEdges.items[k];
-            if (skipInitialFaces && seam->hasInitialFace())
-                continue;
-            runs[k].reset(new CCoEdge::SampleRun);
-            Platform::CThreadOutputCapture capture(texts[k]);
-            if (seam->beginSamples(*runs[k]))
-                working.push_back(k);
-        }
-        std::atomic<std::size_t> next{0};
-        auto block = [&](int) {
-            for (std::size_t i = next++; i < working.size(); i = next++) {
-                Platform::CThreadOutputCapture capture(texts[working[i]]);
-                CCoEdge::pairSamples(*runs[working[i]]);
-            }
-        };
-        if (!working.empty())
-            Platform::WorkerPool::process().run(std::min(threads, static_cast<int>(working.size())), block);
-    }
-    int pairs = 0;
-    for (int k = 0; k < coEdges.count; ++k) {
-        CCoEdge *seam = coEdges.items[k];
-        if (!runs[k]) {
+        if (skipInitialFaces && seam->hasInitialFace())
             seam->samples.resize(0, 10);
-            continue;
-        }
-        std::cout << texts[k];
-        pairs += seam->endSamples(*runs[k]);
+        else
+            sampled.push_back(seam);
     }
-    return pairs;
+    return computeSamplesOf(sampled, parallelSamplePairs);
 }
 
 bool CSeamPatches::setupVariables(bool skipInitialFaces)

@@ -34,6 +34,7 @@
 #include "containers/subset.h"
 #include "containers/vertex.h"
 #include "containers/parameter_pair.h"
+#include "net/coedge.h"
 #include "numerics/conjugate_gradient.h"
 #include "numerics/sparse_matrix.h"
 #include "numerics/statistics.h"
@@ -41,7 +42,6 @@
 #include "platform/critical_section.h"
 #include "platform/window.h"
 
-class CCoEdge;
 class CProgress;
 class NurbsSurf;
 
@@ -146,7 +146,7 @@ public:
     int computeAllSamples(bool skipInitialFaces);
     // Below this many sample pairs expected over all seams (from the control points along the
     // left sides) the samples are paired on the calling thread alone.
-    int parallelSamplePairs = 100;
+    int parallelSamplePairs = defaultParallelSamplePairs;
 
     // Conjugate-gradient side: the objective at x + alpha d (mode 1: with its gradient).
     double evaluate(int mode, Vector &gradient, Vector &x, double alpha, Vector &d) override;

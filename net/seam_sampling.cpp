@@ -2,8 +2,12 @@
 // and the tangential deviation (G1, the chord between the unit normals x 180 / pi).
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "net/coedge.h"
 #include "net/face.h"
@@ -13,6 +17,9 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/projection_problems.h"
 #include "nurbs/refined_parameters.h"
+#include "numerics/sparse_solvers.h"
+#include "platform/thread_output.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
@@ -307,4 +314,56 @@ bool CCoEdge::rePairSamples()
     delete cL;
     delete cR;
     return true;
+}
+
+int computeSamplesOf(const std::vector<CCoEdge *> &seams, int parallelPairs)
+{
+    // The boundary curves are made and the pairs stored in seam order on this thread; the
+    // facing parameters, which read nothing but each seam's own two curves, are found side by
+    // side when there are enough of them.  Then each seam's text is kept apart and written in
+    // seam order before its pairs are stored, as if the seams had been sampled one by one.
+    // About (p + 1) parameters per control point on each side.
+    const int count = static_cast<int>(seams.size());
+    int pairEstimate = 0;
+    for (CCoEdge *seam : seams) {
+        NurbsSurf *s = seam->leftLoop && seam->rightLoop ? seam->getLeftSurface() : nullptr;
+        const knots *along = s ? seam->leftSideKnots() : nullptr;
+        if (along)
+            pairEstimate += 2 * (along->p + 1) * sideCtrlPtCount(s, seam->leftPosition);
+    }
+    const int threads = pairEstimate < parallelPairs ? 1 : std::min(count, sparseWorkerCount());
+    if (threads <= 1) {
+        int pairs = 0;
+        for (CCoEdge *seam : seams)
+            pairs += seam->computeSamples();
+        return pairs;
+    }
+
+    std::vector<std::unique_ptr<CCoEdge::SampleRun>> runs(seams.size());
+    std::vector<std::string> texts(seams.size());
+    std::vector<std::size_t> working;
+    {
+        Platform::CThreadOutputRouting routing;
+        for (std::size_t k = 0; k < seams.size(); ++k) {
+            runs[k].reset(new CCoEdge::SampleRun);
+            Platform::CThreadOutputCapture capture(texts[k]);
+            if (seams[k]->beginSamples(*runs[k]))
+                working.push_back(k);
+        }
+        std::atomic<std::size_t> next{0};
+        auto block = [&](int) {
+            for (std::size_t i = next++; i < working.size(); i = next++) {
+                Platform::CThreadOutputCapture capture(texts[working[i]]);
+                CCoEdge::pairSamples(*runs[working[i]]);
+            }
+        };
+        if (!working.empty())
+            Platform::WorkerPool::process().run(std::min(threads, static_cast<int>(working.size())), block);
+    }
+    int pairs = 0;
+    for (std::size_t k = 0; k < seams.size(); ++k) {
+        std::cout << texts[k];
+        pairs += seams[k]->endSamples(*runs[k]);
+    }
+    return pairs;
 }
