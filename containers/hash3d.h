@@ -578,8 +578,8 @@ private:
         visitBlockWith(centre, n, local, useNeighbour ? &m_neighbour : nullptr, visit);
     }
 
-    // visitBlock with the rows found through probe, and neighbour (when not null) set to each
-    // cell visited; reads the hash only.
+    // visitBlock with each row found through neighbour, which is left at each cell visited, or
+    // through local when neighbour is null; reads the hash only.
     template <class Visit>
     void visitBlockWith(const Cell& centre, int n, Cell& local, Cell* neighbour, Visit visit) const
     {

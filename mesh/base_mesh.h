@@ -12,7 +12,8 @@
 // Scratch members: normals, centroids and facet measures run once per facet over meshes of
 // hundreds of thousands of facets, so they keep their corners and vectors in members instead of
 // allocating per call. Two operations that use them must not run on one mesh at the same time;
-// callers that share a mesh between threads hold its lock (lock / unlock) around such work.
+// callers that share a mesh between threads hold its lock (lock / unlock) around such work. The
+// line hit test has a form that only reads the mesh (hitFacetReading), for queries side by side.
 
 #include <iosfwd>
 #include <vector>

@@ -202,7 +202,9 @@ public:
     // --- normals and polygon fans -------------------------------------------------------------
     // From the derived polygon normals when they cover the polygon, else from the corners.
     bool getFacetNormal(int polygon, CVector<float, 3> &normal) override;
+    // getFacetNormal without the base's scratch members.
     bool getFacetNormalReading(int polygon, CVector<float, 3> &normal) const override;
+    // The element accessors only read the flat arrays.
     bool readsWithoutScratch() const override { return true; }
     // The derived vertex normal; true when |x| + |y| + |z| > 1e-8.
     bool getVertexNormal(int vertex, CVector<float, 3> &normal) const override;

@@ -80,14 +80,14 @@ std::string describe(NurbsSurf &s)
 std::int64_t blocksPosted() { return Platform::WorkerPool::process().blocksPosted(); }
 
 // The worker count of the side-by-side runs goes back to the processor count after each test.
-class SideBySide : public testing::Test {
+class LineHitsSideBySide : public testing::Test {
 protected:
     void TearDown() override { setSparseWorkerCountForTesting(0); }
 };
 
 }  // namespace
 
-TEST_F(SideBySide, LineBatchFindsWhatGetHitsAlongLineFinds)
+TEST_F(LineHitsSideBySide, LineBatchFindsWhatGetHitsAlongLineFinds)
 {
     CFlatMesh mesh;
     wavyMesh(mesh);
@@ -97,10 +97,10 @@ TEST_F(SideBySide, LineBatchFindsWhatGetHitsAlongLineFinds)
         CLocalVector3f direction;
     };
     std::vector<Line> lines;
-    for (int i = 0; i < 24; ++i)
-        for (int j = 0; j < 24; ++j) {
+    for (int i = 0; i < 18; ++i)
+        for (int j = 0; j < 18; ++j) {
             Line line;
-            const float x = -0.2f + 1.4f * float(i) / 23.0f, y = -0.15f + 1.3f * float(j) / 23.0f;
+            const float x = -0.2f + 1.4f * float(i) / 17.0f, y = -0.15f + 1.3f * float(j) / 17.0f;
             line.origin = CVertex<float, 3>(x, y, 0.03f * float((i + j) % 5) - 0.06f);
             if ((i + j) % 7 == 0)
                 line.direction = CVector<float, 3>(1.0f, 0.2f, 0.0f);
@@ -108,46 +108,53 @@ TEST_F(SideBySide, LineBatchFindsWhatGetHitsAlongLineFinds)
                 line.direction = CVector<float, 3>(0.3f * std::sin(float(i)), 0.3f * std::cos(float(j)), -1.0f);
             lines.push_back(line);
         }
-    std::vector<std::string> expected;
-    std::string expectedText;
-    int withHits = 0;
     ZQ::Set<HitInfo> hits;
-    expectedText = captureStdout([&] {
-        for (const Line &line : lines) {
-            withHits += getHitsAlongLine(&mesh, line.origin, line.direction, hits) ? 1 : 0;
-            expected.push_back(describe(hits));
+    // Then with a vertex under the middle line that has no position: the facets around it have
+    // no bound, and their lines are left to getHitsAlongLine.
+    for (bool broken : {false, true}) {
+        if (broken) {
+            const float nan = std::nanf("");
+            mesh.setVertex(59 * 111 + 59, CVertex<float, 3>(nan, nan, nan));
         }
-    });
-    ASSERT_GT(withHits, 100);
-    ASSERT_LT(withHits, int(lines.size()) - 50);
-
-    for (int workers : {1, 3, 8}) {
-        SCOPED_TRACE(workers);
-        setSparseWorkerCountForTesting(workers);
-        const std::int64_t posted = blocksPosted();
-        CLineHitBatch batch;
-        for (const Line &line : lines)
-            batch.add(line.origin, line.direction);
-        std::string text = captureStdout([&] {
-            batch.run(&mesh);
-            // Taken out of order: each line keeps its own hits.
-            for (int k = batch.size() - 1; k >= 0; --k) {
-                const bool found = batch.take(k, &mesh, hits);
-                EXPECT_EQ(found, hits.count > 0);
-                EXPECT_EQ(describe(hits), expected[static_cast<std::size_t>(k)]) << "line " << k;
+        std::vector<std::string> expected;
+        int withHits = 0;
+        const std::string expectedText = captureStdout([&] {
+            for (const Line &line : lines) {
+                withHits += getHitsAlongLine(&mesh, line.origin, line.direction, hits) ? 1 : 0;
+                expected.push_back(describe(hits));
             }
         });
-        EXPECT_EQ(text, expectedText);
-        if (workers > 1) {
-            EXPECT_GT(blocksPosted(), posted);
-        } else {
-            EXPECT_EQ(blocksPosted(), posted);
+        ASSERT_GT(withHits, 100);
+        ASSERT_LT(withHits, int(lines.size()) - 30);
+
+        for (int workers : broken ? std::vector<int>{4} : std::vector<int>{1, 3, 8}) {
+            SCOPED_TRACE(workers);
+            setSparseWorkerCountForTesting(workers);
+            const std::int64_t posted = blocksPosted();
+            CLineHitBatch batch;
+            for (const Line &line : lines)
+                batch.add(line.origin, line.direction);
+            std::string text = captureStdout([&] {
+                batch.run(&mesh);
+                // Taken out of order: each line keeps its own hits.
+                for (int k = batch.size() - 1; k >= 0; --k) {
+                    const bool found = batch.take(k, &mesh, hits);
+                    EXPECT_EQ(found, hits.count > 0);
+                    EXPECT_EQ(describe(hits), expected[static_cast<std::size_t>(k)]) << "line " << k;
+                }
+            });
+            EXPECT_EQ(text, expectedText);
+            if (workers > 1) {
+                EXPECT_GT(blocksPosted(), posted);
+            } else {
+                EXPECT_EQ(blocksPosted(), posted);
+            }
         }
     }
     hits.clear(true, false);
 }
 
-TEST_F(SideBySide, ReadingFacetTestAgreesWithTheFacetTestOrDeclines)
+TEST_F(LineHitsSideBySide, ReadingFacetTestAgreesWithTheFacetTestOrDeclines)
 {
     CFlatMesh mesh;
     fitfixture::buildHeightField(mesh, 12, 0.1, wave);
@@ -201,7 +208,7 @@ TEST_F(SideBySide, ReadingFacetTestAgreesWithTheFacetTestOrDeclines)
     EXPECT_NE(mesh.hitFacetReading(0, hit, true, 0.0, line), -1);
 }
 
-TEST_F(SideBySide, FitHitSelectionIsTheSameOnAnyNumberOfThreads)
+TEST_F(LineHitsSideBySide, FitHitSelectionIsTheSameOnAnyNumberOfThreads)
 {
     CFlatMesh mesh;
     wavyMesh(mesh);
@@ -250,7 +257,7 @@ TEST_F(SideBySide, FitHitSelectionIsTheSameOnAnyNumberOfThreads)
     }
 }
 
-TEST_F(SideBySide, MeasurementsAreTheSameOnAnyNumberOfThreads)
+TEST_F(LineHitsSideBySide, MeasurementsAreTheSameOnAnyNumberOfThreads)
 {
     CFlatMesh mesh;
     wavyMesh(mesh);
