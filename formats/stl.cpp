@@ -47,6 +47,23 @@ std::uint32_t countForSize(std::uint32_t stored, std::int64_t size, bool &swappe
     return stored;
 }
 
+// Opens a binary STL file and reads its header and facet count: the count to go by
+// (countForSize), whether the file's numbers are byte-reversed, and the file's size. False when
+// the file cannot be opened or is too short for header and count.
+bool openBinaryStl(const char *path, std::ifstream &in, std::uint32_t &count, bool &swapped, std::int64_t &size)
+{
+    size = fileSize(path);
+    in.open(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return false;
+    char header[stlHeaderSize];
+    std::uint32_t stored = 0;
+    if (!in.read(header, stlHeaderSize) || !in.read(reinterpret_cast<char *>(&stored), 4))
+        return false;
+    count = countForSize(stored, size, swapped);
+    return true;
+}
+
 void readFloats(const unsigned char *bytes, float *values, int n, bool swapped)
 {
     for (int i = 0; i < n; ++i) {
@@ -135,20 +152,12 @@ private:
 
 StlParseResult parseBinaryStl(const char *path, CStlFacetSink &sink)
 {
-    if (!path)
-        return stlNotRead;
-    const std::int64_t size = fileSize(path);
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return stlNotRead;
-    char header[stlHeaderSize];
-    if (!in.read(header, stlHeaderSize))
-        return stlNotRead;
-    std::uint32_t stored = 0;
-    if (!in.read(reinterpret_cast<char *>(&stored), 4))
-        return stlNotRead;
+    std::ifstream in;
+    std::uint32_t count = 0;
     bool swapped = false;
-    const std::uint32_t count = countForSize(stored, size, swapped);
+    std::int64_t size = 0;
+    if (!path || !openBinaryStl(path, in, count, swapped, size))
+        return stlNotRead;
     const std::int64_t room = size > stlHeaderSize + 4 ? (size - stlHeaderSize - 4) / stlFacetSize : 0;
     sink.begin(count, room < std::int64_t(count) ? std::uint32_t(room) : count);
 
@@ -245,16 +254,12 @@ bool readBinaryStlInBlock(CFlatMesh &mesh, const char *path, StlParseResult &res
     if (!path || mesh.getVertexCount(1) != 0 || mesh.vertexArray.count != 0 || mesh.polygonIndices.count != 0 ||
         mesh.polygonOffsets.count != 0)
         return false;
-    const std::int64_t size = fileSize(path);
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return false;
-    char header[stlHeaderSize];
-    std::uint32_t stored = 0;
-    if (!in.read(header, stlHeaderSize) || !in.read(reinterpret_cast<char *>(&stored), 4))
-        return false;
+    std::ifstream in;
+    std::uint32_t count = 0;
     bool swapped = false;
-    const std::uint32_t count = countForSize(stored, size, swapped);
+    std::int64_t size = 0;
+    if (!openBinaryStl(path, in, count, swapped, size))
+        return false;
     // Only a count whose records the file can hold is read in one block.
     if (count < blockReadFacets || count > std::uint32_t(INT_MAX / 9) || binarySizeFor(count) > size)
         return false;
@@ -332,18 +337,12 @@ int readFlatBinaryStl(const char *path, CStlFacet **facets)
         *facets = nullptr;
     if (!facets || !path)
         return done(0);
-    const std::int64_t size = fileSize(path);
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return done(0);
-    char header[stlHeaderSize];
-    if (!in.read(header, stlHeaderSize))
-        return done(0);
-    std::uint32_t stored = 0;
-    if (!in.read(reinterpret_cast<char *>(&stored), 4))
-        return done(0);
+    std::ifstream in;
+    std::uint32_t count = 0;
     bool swapped = false;
-    const std::uint32_t count = countForSize(stored, size, swapped);
+    std::int64_t size = 0;
+    if (!openBinaryStl(path, in, count, swapped, size))
+        return done(0);
     // The records are allocated only for a count the file can hold.
     if (count > 100000000u || binarySizeFor(count) > size)
         return done(0);
