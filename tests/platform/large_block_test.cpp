@@ -12,7 +12,6 @@ namespace {
 TEST(LargeBlock, BlocksOfEverySizeAreUsable)
 {
     const std::size_t largePage = std::size_t(2) << 20;
-    // The last size has its pages touched side by side when the block is made.
     for (const std::size_t bytes : {std::size_t(0), std::size_t(1), std::size_t(4096), largePage - 1, largePage,
                                     3 * largePage + 17, 20 * largePage + 4097}) {
         unsigned char *block = static_cast<unsigned char *>(Platform::allocateBlock(bytes));
