@@ -268,6 +268,26 @@ public:
         ++count;
     }
 
+    // Makes the count n (not below the count), with the blocks appends up to n would have
+    // added; the new elements keep what their slots hold, for the caller to store.
+    void growTo(int n) {
+        if (n <= count)
+            return;
+        if (n > capacity) {
+            const int needed = static_cast<int>((static_cast<std::int64_t>(n) + blockSize - 1) / blockSize);
+            T **table = new T *[needed];
+            for (int b = 0; b < blockCount; ++b)
+                table[b] = blocks[b];
+            for (int b = blockCount; b < needed; ++b)
+                table[b] = new T[blockSize];
+            delete[] blocks;
+            blocks = table;
+            blockCount = needed;
+            capacity = blockSize * blockCount;
+        }
+        count = n;
+    }
+
     T *at(int i) { return &blocks[i / blockSize][i % blockSize]; }
     const T *at(int i) const { return &blocks[i / blockSize][i % blockSize]; }
     int size() const { return count; }

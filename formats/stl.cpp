@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <typeinfo>
 #include <vector>
 
+#include "containers/parallel_blocks.h"
+#include "mesh/flat_mesh.h"
+#include "platform/large_block.h"
 #include "platform/file_size.h"
 #include "formats/import_finish.h"
 #include "formats/stl_parse.h"
@@ -39,6 +45,23 @@ std::uint32_t countForSize(std::uint32_t stored, std::int64_t size, bool &swappe
         return reversed;
     }
     return stored;
+}
+
+// Opens a binary STL file and reads its header and facet count: the count to go by
+// (countForSize), whether the file's numbers are byte-reversed, and the file's size. False when
+// the file cannot be opened or is too short for header and count.
+bool openBinaryStl(const char *path, std::ifstream &in, std::uint32_t &count, bool &swapped, std::int64_t &size)
+{
+    size = fileSize(path);
+    in.open(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return false;
+    char header[stlHeaderSize];
+    std::uint32_t stored = 0;
+    if (!in.read(header, stlHeaderSize) || !in.read(reinterpret_cast<char *>(&stored), 4))
+        return false;
+    count = countForSize(stored, size, swapped);
+    return true;
 }
 
 void readFloats(const unsigned char *bytes, float *values, int n, bool swapped)
@@ -129,20 +152,12 @@ private:
 
 StlParseResult parseBinaryStl(const char *path, CStlFacetSink &sink)
 {
-    if (!path)
-        return stlNotRead;
-    const std::int64_t size = fileSize(path);
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return stlNotRead;
-    char header[stlHeaderSize];
-    if (!in.read(header, stlHeaderSize))
-        return stlNotRead;
-    std::uint32_t stored = 0;
-    if (!in.read(reinterpret_cast<char *>(&stored), 4))
-        return stlNotRead;
+    std::ifstream in;
+    std::uint32_t count = 0;
     bool swapped = false;
-    const std::uint32_t count = countForSize(stored, size, swapped);
+    std::int64_t size = 0;
+    if (!path || !openBinaryStl(path, in, count, swapped, size))
+        return stlNotRead;
     const std::int64_t room = size > stlHeaderSize + 4 ? (size - stlHeaderSize - 4) / stlFacetSize : 0;
     sink.begin(count, room < std::int64_t(count) ? std::uint32_t(room) : count);
 
@@ -224,12 +239,76 @@ bool parseAsciiStl(const char *path, CStlFacetSink &sink)
     return true;
 }
 
+namespace {
+
+// Facets from which an empty flat mesh takes a binary STL file in one block, its records stored
+// side by side.
+const std::uint32_t blockReadFacets = 32768;
+
+// What parseBinaryStl with a CFlatMeshSink leaves in the empty flat mesh: each corner a new
+// vertex, each facet a triangle on its three corners; the file read in one block and its facets
+// stored in ranges side by side. False, nothing read and the mesh untouched, for a mesh that
+// holds data, a file that cannot be opened or one with few facets.
+bool readBinaryStlInBlock(CFlatMesh &mesh, const char *path, StlParseResult &result)
+{
+    if (!path || mesh.getVertexCount(1) != 0 || mesh.vertexArray.count != 0 || mesh.polygonIndices.count != 0 ||
+        mesh.polygonOffsets.count != 0)
+        return false;
+    std::ifstream in;
+    std::uint32_t count = 0;
+    bool swapped = false;
+    std::int64_t size = 0;
+    if (!openBinaryStl(path, in, count, swapped, size))
+        return false;
+    // Only a count whose records the file can hold is read in one block.
+    if (count < blockReadFacets || count > std::uint32_t(INT_MAX / 9) || binarySizeFor(count) > size)
+        return false;
+    auto records = Platform::allocateLargeArray<unsigned char>(std::size_t(count) * stlFacetSize);
+    if (!records)
+        return false;
+    in.read(reinterpret_cast<char *>(records.get()), std::streamsize(count) * stlFacetSize);
+    const int facets = int(in.gcount() / stlFacetSize);
+
+    mesh.vertexArray.growTo(9 * facets);
+    mesh.polygonIndices.growTo(5 * facets);
+    mesh.polygonOffsets.growTo(facets);
+    ZQ::forEachRange(facets, ZQ::rangeCountFor(facets, blockReadFacets / 2), [&](int, std::int64_t begin, std::int64_t end) {
+        float corners[9];
+        for (std::int64_t f = begin; f < end; ++f) {
+            readFloats(records.get() + f * stlFacetSize + 12, corners, 9, swapped);
+            for (int k = 0; k < 9; ++k)
+                *mesh.vertexArray.at(int(9 * f + k)) = corners[k];
+            const int record[5] = {1, 3, int(3 * f), int(3 * f + 1), int(3 * f + 2)};
+            for (int k = 0; k < 5; ++k)
+                *mesh.polygonIndices.at(int(5 * f + k)) = record[k];
+            *mesh.polygonOffsets.at(int(f)) = int(5 * f);
+        }
+    });
+    mesh.setHeaderInt(CFlatMesh::headerVertexCount, 3 * facets);
+    mesh.setHeaderInt(CFlatMesh::headerPolygonCount, facets);
+    // As every appended vertex and polygon does.
+    for (std::int64_t k = 0; k < 4 * std::int64_t(facets); ++k)
+        mesh.geometryChanged();
+
+    result = std::uint32_t(facets) == count ? stlComplete : stlIncomplete;
+    if (result == stlIncomplete)
+        std::cout << "binary STL file ends after " << facets << " of " << count << " facets" << std::endl;
+    return true;
+}
+
+}  // namespace
+
 bool readBinaryStl(Mesh::CBaseMesh *mesh, const char *path)
 {
     if (!mesh)
         return false;
-    CFlatMeshSink sink(mesh);
-    const StlParseResult result = parseBinaryStl(path, sink);
+    StlParseResult result = stlNotRead;
+    // A mesh of a class of its own appends through its own operations.
+    CFlatMesh *flat = typeid(*mesh) == typeid(CFlatMesh) ? static_cast<CFlatMesh *>(mesh) : nullptr;
+    if (!(flat && readBinaryStlInBlock(*flat, path, result))) {
+        CFlatMeshSink sink(mesh);
+        result = parseBinaryStl(path, sink);
+    }
     if (result == stlNotRead)
         return false;
     finishImportedMesh(mesh);
@@ -258,18 +337,12 @@ int readFlatBinaryStl(const char *path, CStlFacet **facets)
         *facets = nullptr;
     if (!facets || !path)
         return done(0);
-    const std::int64_t size = fileSize(path);
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in.is_open())
-        return done(0);
-    char header[stlHeaderSize];
-    if (!in.read(header, stlHeaderSize))
-        return done(0);
-    std::uint32_t stored = 0;
-    if (!in.read(reinterpret_cast<char *>(&stored), 4))
-        return done(0);
+    std::ifstream in;
+    std::uint32_t count = 0;
     bool swapped = false;
-    const std::uint32_t count = countForSize(stored, size, swapped);
+    std::int64_t size = 0;
+    if (!openBinaryStl(path, in, count, swapped, size))
+        return done(0);
     // The records are allocated only for a count the file can hold.
     if (count > 100000000u || binarySizeFor(count) > size)
         return done(0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "containers/vector.h"
@@ -246,6 +247,33 @@ TEST_F(ArrayTest, BlockArrayStartsEmptyAndAddsOneBlockAtATime) {
     a.resize(0, 10);
     EXPECT_EQ(a.blockCount, 0);
     EXPECT_EQ(a.blocks, nullptr);
+}
+
+// growTo leaves the count, blocks and capacity that appends up to the same count leave, from an
+// empty array, a preallocated one and one with elements; the elements already there stay.
+TEST_F(ArrayTest, BlockArrayGrowToMatchesAppends) {
+    struct Case {
+        int preallocated, before, after;
+    };
+    for (const Case c : {Case{0, 0, 1}, Case{0, 0, 30}, Case{25, 0, 7}, Case{25, 0, 31}, Case{0, 13, 13}, Case{0, 13, 41},
+                         Case{30, 12, 5}}) {
+        ZQ::BlockArray<int> appended(c.preallocated, 10), grown(c.preallocated, 10);
+        for (int i = 0; i < c.before; ++i) {
+            appended.append(i);
+            grown.append(i);
+        }
+        for (int i = c.before; i < c.after; ++i)
+            appended.append(i);
+        grown.growTo(c.after);
+        for (int i = c.before; i < grown.count; ++i)
+            *grown.at(i) = i;
+        const std::string label = std::to_string(c.preallocated) + "/" + std::to_string(c.before) + "/" + std::to_string(c.after);
+        EXPECT_EQ(appended.count, grown.count) << label;
+        EXPECT_EQ(appended.blockCount, grown.blockCount) << label;
+        EXPECT_EQ(appended.capacity, grown.capacity) << label;
+        for (int i = 0; i < grown.count; ++i)
+            EXPECT_EQ(*appended.at(i), *grown.at(i)) << label;
+    }
 }
 
 TEST_F(ArrayTest, BlockArrayAddressesStayStableAcrossBlocks) {

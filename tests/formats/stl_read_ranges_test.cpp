@@ -1,5 +1,6 @@
-// The read of a large binary STL (the weld, the polygon-edge list, the centroid hash) gives the same
-// mesh, member by member, whether its work runs on one thread or in several ranges side by side.
+// The read of a large binary STL (the facets, the weld, the polygon-edge list, the centroid hash)
+// gives the same mesh, member by member, whether its work runs on one thread or in several ranges
+// side by side, whether the file is taken in one block or facet by facet, in either byte order.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -45,7 +46,13 @@ std::vector<std::array<Point, 3>> sheetFacets(int n)
     return facets;
 }
 
-std::string writeBinaryStl(const std::vector<std::array<Point, 3>> &facets, const std::string &name)
+std::uint32_t reversed(std::uint32_t v)
+{
+    return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
+}
+
+// The facets as a binary STL; with swapped, every number byte-reversed.
+std::string writeBinaryStl(const std::vector<std::array<Point, 3>> &facets, const std::string &name, bool swapped = false)
 {
     const std::string path = ::testing::TempDir() + name;
     std::FILE *file = std::fopen(path.c_str(), "wb");
@@ -54,28 +61,36 @@ std::string writeBinaryStl(const std::vector<std::array<Point, 3>> &facets, cons
         return path;
     char header[80] = "generated sheet";
     std::fwrite(header, 1, sizeof header, file);
-    const std::uint32_t count = std::uint32_t(facets.size());
+    const std::uint32_t count = swapped ? reversed(std::uint32_t(facets.size())) : std::uint32_t(facets.size());
     std::fwrite(&count, 4, 1, file);
     for (const auto &f : facets) {
-        unsigned char record[50] = {};
+        std::uint32_t words[12] = {};
         for (int k = 0; k < 3; ++k)
-            std::memcpy(record + 12 + 12 * k, f[std::size_t(k)].data(), 12);
+            std::memcpy(words + 3 + 3 * k, f[std::size_t(k)].data(), 12);
+        for (std::uint32_t &w : words)
+            w = swapped ? reversed(w) : w;
+        unsigned char record[50] = {};
+        std::memcpy(record, words, sizeof words);
         std::fwrite(record, 1, sizeof record, file);
     }
     std::fclose(file);
     return path;
 }
 
+// A flat mesh of a class of its own: the reader appends its facets one by one.
+class AppendingMesh : public CFlatMesh {};
+
 // Everything the read leaves in a mesh that anybody reads, the messages included.
 struct ReadMesh {
-    std::unique_ptr<CFlatMesh> mesh{new CFlatMesh()};
+    std::unique_ptr<CFlatMesh> mesh;
     std::string messages;
 };
 
-ReadMesh readInRanges(const std::string &path, int ranges)
+ReadMesh readInRanges(const std::string &path, int ranges, bool appending = false)
 {
     ZQ::setRangeLimitForTesting(ranges, true);
     ReadMesh read;
+    read.mesh.reset(appending ? new AppendingMesh() : new CFlatMesh());
     read.messages = testsupport::captureStdout([&] {
         EXPECT_TRUE(readStl(read.mesh.get(), path.c_str()));
         read.mesh->computeBoundingBox();
@@ -91,10 +106,10 @@ bool sameBits(const T &a, const T &b)
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-void expectSameMesh(const ReadMesh &one, const ReadMesh &other, int ranges)
+void expectSameMesh(const ReadMesh &one, const ReadMesh &other, const std::string &how)
 {
     const CFlatMesh &a = *one.mesh, &b = *other.mesh;
-    SCOPED_TRACE(std::to_string(ranges) + " ranges");
+    SCOPED_TRACE(how);
     EXPECT_EQ(one.messages, other.messages);
     EXPECT_EQ(0, std::memcmp(a.header, b.header, sizeof a.header));
     ASSERT_EQ(a.vertexArray.count, b.vertexArray.count);
@@ -159,8 +174,12 @@ TEST(StlReadRanges, LargeBinaryStlReadsAlikeOnOneThreadAndInRanges)
     EXPECT_NE(std::string::npos, serial.messages.find("Stitch Vertices: will delete"));
     EXPECT_NE(std::string::npos, serial.messages.find("dij is bad"));
     for (const int ranges : {3, 8})
-        expectSameMesh(serial, readInRanges(path, ranges), ranges);
+        expectSameMesh(serial, readInRanges(path, ranges), std::to_string(ranges) + " ranges");
+    expectSameMesh(serial, readInRanges(path, 1, true), "facet by facet");
+    const std::string swappedPath = writeBinaryStl(sheetFacets(160), "stl_read_ranges_swapped.stl", true);
+    expectSameMesh(serial, readInRanges(swappedPath, 4), "byte-reversed file");
     std::remove(path.c_str());
+    std::remove(swappedPath.c_str());
 }
 
 // A small mesh read in forced ranges: a range may hold only a few facets, or none of the sides
@@ -170,7 +189,7 @@ TEST(StlReadRanges, SmallBinaryStlReadsAlikeInForcedRanges)
     const std::string path = writeBinaryStl(sheetFacets(12), "stl_read_ranges_small.stl");
     const ReadMesh serial = readInRanges(path, 1);
     for (const int ranges : {5, 16})
-        expectSameMesh(serial, readInRanges(path, ranges), ranges);
+        expectSameMesh(serial, readInRanges(path, ranges), std::to_string(ranges) + " ranges");
     std::remove(path.c_str());
 }
 

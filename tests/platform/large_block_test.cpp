@@ -13,7 +13,7 @@ TEST(LargeBlock, BlocksOfEverySizeAreUsable)
 {
     const std::size_t largePage = std::size_t(2) << 20;
     for (const std::size_t bytes : {std::size_t(0), std::size_t(1), std::size_t(4096), largePage - 1, largePage,
-                                    3 * largePage + 17}) {
+                                    3 * largePage + 17, 20 * largePage + 4097}) {
         unsigned char *block = static_cast<unsigned char *>(Platform::allocateBlock(bytes));
         ASSERT_NE(block, nullptr) << bytes;
         if (bytes >= largePage) {
