@@ -3,6 +3,8 @@
 // process's worker pool. Each range writes its own slots only, so the results are the ones a
 // single pass gives whatever the number of ranges; short runs stay on the calling thread.
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "platform/system.h"
@@ -35,6 +37,20 @@ void forEachRange(std::int64_t n, int ranges, F &&f)
     }
     auto block = [&](int r) { f(r, rangeStart(n, ranges, r), rangeStart(n, ranges, r + 1)); };
     Platform::WorkerPool::process().run(ranges, block);
+}
+
+// Runs f(item) for every item of [0, items) on at most `blocks` blocks of the worker pool, each
+// block taking the next item no block has taken yet (so items of uneven cost share out); with one
+// block on the calling thread. f(item) must touch only what belongs to its item.
+template <class F>
+void forEachItem(int items, int blocks, F &&f)
+{
+    std::atomic<int> next{0};
+    auto block = [&](int) {
+        for (int i = next++; i < items; i = next++)
+            f(i);
+    };
+    Platform::WorkerPool::process().run(std::max(1, std::min(blocks, items)), block);
 }
 
 }  // namespace ZQ

@@ -3,11 +3,11 @@
 // worker pool, for large arrays: the arrangement is the one the serial sort leaves.
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
+#include "containers/parallel_blocks.h"
 #include "containers/sort.h"
 #include "platform/system.h"
 #include "platform/worker_pool.h"
@@ -15,33 +15,29 @@
 namespace ZQ {
 namespace detail {
 
-// What quickSortRange(lo, hi, ...) leaves: the partitions of the first `levels` levels run on the
-// calling thread, and the ranges they leave are sorted side by side.  The ranges are disjoint
+// What quickSortRange(lo, hi, ...) leaves: the partitions of the first `levels` levels, those of
+// one level side by side, then the ranges they leave sorted side by side.  The ranges are disjoint
 // and each ends the same whichever thread sorts it, so the result does not depend on the threads.
 // less and exchange are called from several threads at once, on disjoint positions.
 template <class Less, class Exchange>
 void quickSortRangeSideBySide(int lo, int hi, Less& less, Exchange& exchange, int levels)
 {
     const int processors = Platform::processorCount();
-    const std::size_t workers = std::size_t(processors < 1 ? 1 : processors);
+    const int workers = processors < 1 ? 1 : processors;
     std::vector<std::pair<int, int>> ranges{{lo, hi}};
     for (int level = 0; level < levels; ++level) {
         // The partitions of one level touch disjoint ranges: from the second level on they run
         // side by side, each leaving its two parts in its own slot.
         std::vector<std::pair<int, int>> split(ranges.size() * 2, std::make_pair(0, -1));
-        std::atomic<std::size_t> taken{0};
-        auto partition = [&](int) {
-            for (std::size_t k = taken++; k < ranges.size(); k = taken++) {
-                const std::pair<int, int> r = ranges[k];
-                if (r.first >= r.second)
-                    continue;
-                int i = r.first, j = r.second;
-                quickSortPartition(r.first, r.second, less, exchange, i, j);
-                split[2 * k] = std::make_pair(r.first, j);
-                split[2 * k + 1] = std::make_pair(i, r.second);
-            }
-        };
-        Platform::WorkerPool::process().run(int(std::min(ranges.size(), workers)), partition);
+        forEachItem(int(ranges.size()), workers, [&](int k) {
+            const std::pair<int, int> r = ranges[std::size_t(k)];
+            if (r.first >= r.second)
+                return;
+            int i = r.first, j = r.second;
+            quickSortPartition(r.first, r.second, less, exchange, i, j);
+            split[2 * std::size_t(k)] = std::make_pair(r.first, j);
+            split[2 * std::size_t(k) + 1] = std::make_pair(i, r.second);
+        });
         std::vector<std::pair<int, int>> next;
         for (const std::pair<int, int>& r : split) {
             if (r.first < r.second)
@@ -49,13 +45,9 @@ void quickSortRangeSideBySide(int lo, int hi, Less& less, Exchange& exchange, in
         }
         ranges.swap(next);
     }
-    std::atomic<std::size_t> taken{0};
-    auto block = [&](int) {
-        for (std::size_t k = taken++; k < ranges.size(); k = taken++)
-            quickSortRange(ranges[k].first, ranges[k].second, less, exchange, 0, nullptr);
-    };
-    const int blocks = int(std::min(ranges.size(), workers));
-    Platform::WorkerPool::process().run(blocks, block);
+    forEachItem(int(ranges.size()), workers, [&](int k) {
+        quickSortRange(ranges[std::size_t(k)].first, ranges[std::size_t(k)].second, less, exchange, 0, nullptr);
+    });
 }
 
 }  // namespace detail

@@ -355,41 +355,33 @@ int numberDistinctPositionsSideBySide(int n, Coordinates coordinates, int *renum
 
     // Each bucket sorted and its distinct positions counted; then the numbers handed out.
     std::vector<int> distinct(std::size_t(buckets) + 1, 0);
-    std::atomic<int> taken{0};
-    auto sortBuckets = [&](int) {
-        for (int b = taken++; b < buckets; b = taken++) {
-            PositionKey *first = dealt.get() + bucketStart[std::size_t(b)];
-            PositionKey *last = dealt.get() + bucketStart[std::size_t(b) + 1];
-            std::sort(first, last, positionKeyLess);
-            int count = 0;
-            for (const PositionKey *k = first; k < last; ++k) {
-                if (k == first || positionKeyLess(k[-1], *k))
-                    ++count;
-            }
-            distinct[std::size_t(b)] = count;
+    ZQ::forEachItem(buckets, ranges, [&](int b) {
+        PositionKey *first = dealt.get() + bucketStart[std::size_t(b)];
+        PositionKey *last = dealt.get() + bucketStart[std::size_t(b) + 1];
+        std::sort(first, last, positionKeyLess);
+        int count = 0;
+        for (const PositionKey *k = first; k < last; ++k) {
+            if (k == first || positionKeyLess(k[-1], *k))
+                ++count;
         }
-    };
-    Platform::WorkerPool::process().run(ranges, sortBuckets);
+        distinct[std::size_t(b)] = count;
+    });
     int m = 0;
     for (int b = 0; b < buckets; ++b) {
         const int count = distinct[std::size_t(b)];
         distinct[std::size_t(b)] = m;
         m += count;
     }
-    taken = 0;
-    auto numberBuckets = [&](int) {
-        for (int b = taken++; b < buckets; b = taken++) {
-            const PositionKey *first = dealt.get() + bucketStart[std::size_t(b)];
-            const PositionKey *last = dealt.get() + bucketStart[std::size_t(b) + 1];
-            int number = distinct[std::size_t(b)] - 1;
-            for (const PositionKey *k = first; k < last; ++k) {
-                if (k == first || positionKeyLess(k[-1], *k))
-                    ++number;
-                renumber[k->group] = number;
-            }
+    ZQ::forEachItem(buckets, ranges, [&](int b) {
+        const PositionKey *first = dealt.get() + bucketStart[std::size_t(b)];
+        const PositionKey *last = dealt.get() + bucketStart[std::size_t(b) + 1];
+        int number = distinct[std::size_t(b)] - 1;
+        for (const PositionKey *k = first; k < last; ++k) {
+            if (k == first || positionKeyLess(k[-1], *k))
+                ++number;
+            renumber[k->group] = number;
         }
-    };
-    Platform::WorkerPool::process().run(ranges, numberBuckets);
+    });
     return m;
 }
 

@@ -8,11 +8,11 @@
 #include <limits>
 #include <vector>
 
+#include "containers/parallel_blocks.h"
 #include "containers/sort.h"
 #include "mesh/centroid_hash.h"
 #include "numerics/matrix.h"
 #include "numerics/sparse_solvers.h"
-#include "platform/worker_pool.h"
 
 namespace {
 
@@ -330,10 +330,8 @@ bool CBaseMesh::takeFacetBounds()
     records.resize(size, CFacetBound{{0.0f, 0.0f, 0.0f}, 0.0f, 0u});
     // Each bound is taken from its own facet's corners, so the blocks may run side by side.
     const int blocks = count >= 2 * boundsPerBlock ? std::min(sparseWorkerCount(), count / boundsPerBlock) : 1;
-    auto block = [&](int k) {
-        const int first = int(static_cast<long long>(count) * k / blocks);
-        const int end = int(static_cast<long long>(count) * (k + 1) / blocks);
-        for (int f = first; f < end; ++f) {
+    ZQ::forEachRange(count, blocks, [&](int, std::int64_t first, std::int64_t end) {
+        for (int f = int(first); f < int(end); ++f) {
             CFacetBound &bound = records[static_cast<std::size_t>(f)];
             if (bound.stamp == revision)
                 continue;
@@ -341,11 +339,7 @@ bool CBaseMesh::takeFacetBounds()
                 bound.radius = std::numeric_limits<float>::quiet_NaN();
             bound.stamp = revision;
         }
-    };
-    if (blocks > 1)
-        Platform::WorkerPool::process().run(blocks, block);
-    else
-        block(0);
+    });
     facetBounds.complete = revision;
     return true;
 }

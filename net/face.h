@@ -229,6 +229,10 @@ public:
     // The record's 3D point: the side point at the parameter, a corner's control point,
     // or the curve's point; the zero vector (and a line) when it cannot be evaluated.
     Vector getPoint() const;
+    // A corner record's point read straight from the patch's corner control point into p, as
+    // getPoint reads it, without allocating; false (p untouched) for a record that is no corner
+    // of a valid patch of three coordinates.
+    bool cornerPoint(double p[3]) const;
     // Surface identity, position keyword, " param=" and the parameter.
     void write(std::ostream &out) const;
 

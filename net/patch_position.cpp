@@ -27,6 +27,20 @@ bool cornerIndices(const NurbsSurf *s, int position, int &ei, int &ej, int &n1i,
     }
 }
 
+}  // namespace
+
+bool CPointOnSurfaceBoundary::cornerPoint(double p[3]) const
+{
+    const NurbsSurf *s = isCorner() ? dynamic_cast<const NurbsSurf *>(surface) : nullptr;
+    int ei = 0, ej = 0, n1i = 0, n1j = 0, n2i = 0, n2j = 0;
+    if (!s || s->isInvalid() || s->dim != 3 || !cornerIndices(s, position, ei, ej, n1i, n1j, n2i, n2j))
+        return false;
+    s->cartesianControlPoint(ei, ej, p);
+    return true;
+}
+
+namespace {
+
 double distance3(const Vector &a, const Vector &b)
 {
     double s = 0.0;
@@ -214,26 +228,23 @@ bool CPointOnSurfaceBoundary::moveCorner(const Vector &target, bool moveNeighbou
     int ei = 0, ej = 0, n1i = 0, n1j = 0, n2i = 0, n2j = 0;
     const bool corner = cornerIndices(s, position, ei, ej, n1i, n1j, n2i, n2j);
     // The corner as it is, read without allocating where the patch has three coordinates.
-    Vector c;
-    double corner3[3];
-    const double *e = corner3;
+    double e[3] = {0.0, 0.0, 0.0};
     if (s->dim == 3) {
-        s->cartesianControlPoint(ei, ej, corner3);
+        s->cartesianControlPoint(ei, ej, e);
     } else {
-        s->cartesianControlPoint(ei, ej, c);
-        e = c.data;
+        const Vector c = s->cartesianControlPointValue(ei, ej);
+        for (int k = 0; k < 3 && k < c.n; ++k)
+            e[k] = c[k];
     }
     double d[3];
     for (int k = 0; k < 3; ++k)
         d[k] = target[k] - e[k];
     const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     if (length > 100) {
-        if (s->dim == 3)
-            c = Vector(corner3[0], corner3[1], corner3[2]);
         char line[64];
         std::snprintf(line, sizeof line, "ignoring large move of %8.4f mm.  ", length);
         std::cout << line << std::endl;
-        std::cout << " move from=" << c << " to=" << target << std::endl;
+        std::cout << " move from=" << s->cartesianControlPointValue(ei, ej) << " to=" << target << std::endl;
         return false;
     }
     if (!corner) {

@@ -1,7 +1,6 @@
 // Seam alignment: patches reversed until their normals agree across every seam between two
 // faces, with the seam and node records that the reversal changes repaired.
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -11,7 +10,7 @@
 #include "numerics/sparse_solvers.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/thread_output.h"
-#include "platform/worker_pool.h"
+#include "containers/parallel_blocks.h"
 
 namespace {
 
@@ -286,16 +285,12 @@ void CCornerUpdatePlan::run(ZQ::Set<CCoEdge> &seams)
         std::vector<std::string> texts(chunks);
         {
             Platform::CThreadOutputRouting routing;
-            std::atomic<int> next{0};
-            auto block = [&](int) {
-                for (int c = next++; c < chunks; c = next++) {
-                    Platform::CThreadOutputCapture capture(texts[c]);
-                    const int end = std::min(step.to, step.from + (c + 1) * kCornerChunk);
-                    for (int i = step.from + c * kCornerChunk; i < end; ++i)
-                        infos.items[i]->updateCorners(seams);
-                }
-            };
-            Platform::WorkerPool::process().run(std::min(threads, chunks), block);
+            ZQ::forEachItem(chunks, threads, [&](int c) {
+                Platform::CThreadOutputCapture capture(texts[c]);
+                const int end = std::min(step.to, step.from + (c + 1) * kCornerChunk);
+                for (int i = step.from + c * kCornerChunk; i < end; ++i)
+                    infos.items[i]->updateCorners(seams);
+            });
         }
         for (const std::string &text : texts)
             std::cout << text;

@@ -2,7 +2,6 @@
 // and the tangential deviation (G1, the chord between the unit normals x 180 / pi).
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -19,7 +18,7 @@
 #include "nurbs/refined_parameters.h"
 #include "numerics/sparse_solvers.h"
 #include "platform/thread_output.h"
-#include "platform/worker_pool.h"
+#include "containers/parallel_blocks.h"
 
 namespace {
 
@@ -350,15 +349,11 @@ int computeSamplesOf(const std::vector<CCoEdge *> &seams, int parallelPairs)
             if (seams[k]->beginSamples(*runs[k]))
                 working.push_back(k);
         }
-        std::atomic<std::size_t> next{0};
-        auto block = [&](int) {
-            for (std::size_t i = next++; i < working.size(); i = next++) {
-                Platform::CThreadOutputCapture capture(texts[working[i]]);
-                CCoEdge::pairSamples(*runs[working[i]]);
-            }
-        };
-        if (!working.empty())
-            Platform::WorkerPool::process().run(std::min(threads, static_cast<int>(working.size())), block);
+        ZQ::forEachItem(static_cast<int>(working.size()), threads, [&](int i) {
+            const std::size_t k = working[static_cast<std::size_t>(i)];
+            Platform::CThreadOutputCapture capture(texts[k]);
+            CCoEdge::pairSamples(*runs[k]);
+        });
     }
     int pairs = 0;
     for (std::size_t k = 0; k < seams.size(); ++k) {

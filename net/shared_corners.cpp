@@ -24,19 +24,14 @@ void scale(Vector &a, double f)
         a[k] *= f;
 }
 
-// a += the record's point.  A corner of a patch is read straight from its control point, as
-// getPoint reads it.
+// a += the record's point; a corner's without allocating.
 void addPointOf(Vector &a, const CPointOnSurfaceBoundary &r)
 {
-    const NurbsSurf *s = r.isCorner() ? dynamic_cast<const NurbsSurf *>(r.surface) : nullptr;
-    if (!s || s->isInvalid() || s->dim != 3) {
+    double p[3];
+    if (!r.cornerPoint(p)) {
         addTo(a, r.getPoint());
         return;
     }
-    const bool west = r.position == uvSouthWest || r.position == uvNorthWest;
-    const bool south = r.position == uvSouthWest || r.position == uvSouthEast;
-    double p[3];
-    s->cartesianControlPoint(west ? 0 : s->nuCtrlPts() - 1, south ? 0 : s->nvCtrlPts() - 1, p);
     for (int k = 0; k < 3; ++k)
         a[k] += p[k];
 }
