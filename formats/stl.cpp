@@ -286,9 +286,8 @@ bool readBinaryStlInBlock(CFlatMesh &mesh, const char *path, StlParseResult &res
     });
     mesh.setHeaderInt(CFlatMesh::headerVertexCount, 3 * facets);
     mesh.setHeaderInt(CFlatMesh::headerPolygonCount, facets);
-    // As every appended vertex and polygon does.
-    for (std::int64_t k = 0; k < 4 * std::int64_t(facets); ++k)
-        mesh.geometryChanged();
+    // The new vertices and polygons put every facet bound out of date, as appending them does.
+    mesh.geometryChanged();
 
     result = std::uint32_t(facets) == count ? stlComplete : stlIncomplete;
     if (result == stlIncomplete)
