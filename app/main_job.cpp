@@ -20,7 +20,6 @@
 #include "containers/subset.h"
 #include "mesh/flat_mesh.h"
 #include "net/face.h"
-#include "net/point_list.h"
 #include "net/seam_patches.h"
 #include "net/surface_net.h"
 #include "numerics/progress.h"
@@ -75,16 +74,6 @@ public:
 private:
     std::chrono::steady_clock::time_point start;
 };
-
-// Poly-lines of at least two points: what the grid file gave the net to build faces from.
-int polylinesRead(const TD::CSurfaceNet &net)
-{
-    int n = 0;
-    for (int i = 0; i < net.getPointListCount(); ++i)
-        if (net.pointLists[i] && net.pointLists[i]->getPointCount() >= 2)
-            ++n;
-    return n;
-}
 
 // Whether some face's surface meets the mesh along its normals.  A grid drawn for another mesh
 // gives faces whose surfaces see none of this one: there is nothing to fit or match them to.
@@ -146,14 +135,11 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     net.setMesh(mesh);
     net.setPointSize(2);
     net.deleteAllPointLists(false);
-    const bool gridRead = net.readGrid(line.gridPath.c_str()) && polylinesRead(net) > 0;
+    const bool gridRead = gridReadTaken(net, net.readGrid(line.gridPath.c_str()), cause);
     if (CJobSignals::received())
         return stopped(line);
-    if (!gridRead) {
-        // The tool's line, then where the reader stopped making sense of the file.
-        const std::string where = net.gridReadProblem.empty() ? std::string() : " At " + net.gridReadProblem + ".";
-        return fail(exitInput, line.gridPath, "failed to read the grid." + where);
-    }
+    if (!gridRead)
+        return fail(exitInput, line.gridPath, cause);
     t.read = clock.lap();
 
     // Finish in Multi-Patch mode: the gap into the net, the topology command, then the run.

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "mesh/measure_surface.h"
-#include "net/coedge.h"
-#include "numerics/statistics.h"
+#include "tool/net_steps.h"
 
 namespace {
 
@@ -40,21 +39,13 @@ CFaceReport measureFace(const std::string &name, const std::string &state, Nurbs
 
 void addSeamFigures(const std::vector<CCoEdge *> &seams, CRunReport &report)
 {
-    std::vector<CCoEdge *> measured;
-    for (CCoEdge *seam : seams)
-        if (seam != nullptr && seam->getLeftSurface() != nullptr && seam->getRightSurface() != nullptr)
-            measured.push_back(seam);
-    report.seams += static_cast<int>(measured.size());
-    report.seamSamples += computeSamplesOf(measured);
-    CStatistics g0, g1;
-    for (CCoEdge *seam : measured) {
-        g0.merge(seam->getPositionalStatistics());
-        g1.merge(seam->getTangentStatistics());
-    }
-    report.g0Max = g0.count > 0 ? g0.max : 0.0;
-    report.g0Mean = g0.count > 0 ? g0.mean() : 0.0;
-    report.g1Max = g1.count > 0 ? g1.max : 0.0;
-    report.g1Mean = g1.count > 0 ? g1.mean() : 0.0;
+    const CSeamFigures f = seamFiguresOf(seams);
+    report.seams += f.seams;
+    report.seamSamples += f.samplePairs;
+    report.g0Max = f.g0Max;
+    report.g0Mean = f.g0Mean;
+    report.g1Max = f.g1Max;
+    report.g1Mean = f.g1Mean;
 }
 
 void distanceFigures(const std::vector<double> &distances, double &maxAbs, double &rms)
@@ -85,10 +76,13 @@ void printReport(std::ostream &out, const CRunReport &r)
         out << "\n";
     }
     out << "seams with two surfaces: " << r.seams << ", " << r.seamSamples << " sample pairs\n";
-    out << format("G0: max = %.5f, mean = %.5f", r.g0Max, r.g0Mean) << format(" (gap tolerance %g)", r.gapTolerance, 0)
-        << "\n";
-    out << format("G1: max = %.4f degree, mean = %.4f degree", r.g1Max, r.g1Mean)
-        << format(" (angle tolerance %g degree)", r.angleTolerance, 0) << "\n";
+    CSeamFigures seamFigures;
+    seamFigures.g0Max = r.g0Max;
+    seamFigures.g0Mean = r.g0Mean;
+    seamFigures.g1Max = r.g1Max;
+    seamFigures.g1Mean = r.g1Mean;
+    out << g0FiguresLine(seamFigures, r.gapTolerance) << "\n";
+    out << g1FiguresLine(seamFigures, r.angleTolerance) << "\n";
     out << "error level: " << (r.levelReached ? "reached" : "not reached") << " after " << r.sweeps
         << (r.sweeps == 1 ? " sweep" : " sweeps") << "\n";
     out << "IGES: " << r.igesPath << ", " << r.igesSurfaces << " surfaces\n";

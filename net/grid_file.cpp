@@ -208,6 +208,7 @@ bool CSurfaceNet::readGrid(const char *fileName)
 {
     Platform::CWaitCursor wait;
     gridReadProblem.clear();
+    gridReadProblemRank = gridProblemNone;
     std::ifstream in;
     if (fileName)
         in.open(fileName);
@@ -219,6 +220,7 @@ bool CSurfaceNet::readGrid(const char *fileName)
     try {
         readGridNetwork(in, *this, file);
         gridReadProblem = file.problem;
+        gridReadProblemRank = file.problemRank;
         countVertexUses();
         if (file.version >= 3 && file.topologyFound)
             readTopologySection(*this, in, file);

@@ -69,6 +69,8 @@ public:
     // Where the last readGrid first met what the format does not allow ("line <n>: expected ...,
     // found ..."; see CGridFileNodes); empty when it met nothing.
     std::string gridReadProblem;
+    // How much that place weighs (a GridFileProblemRank of net/grid_text.h; 0 for none).
+    int gridReadProblemRank = 0;
     Face *faces;                 // the newest face; the rest through Face::next; owned
     bool loading;                // the grid file's own geometry pass runs: no fits, no seam refresh
     ZQ::Set<CCoEdge> coEdges;    // owned

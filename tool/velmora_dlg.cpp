@@ -19,6 +19,7 @@
 #include "plugin/host_nurbs.h"
 #include "tool/about_box.h"
 #include "tool/messages.h"
+#include "tool/net_steps.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ const int switchedControls[] = {idSaveGrid, idOpenGrid, idSkinMode, idSkinTolera
 const char *const gridFilter = "Grid-Files (Ascii) (*.grid)|*.grid|All Files (*.*)|*.*||";
 
 }  // namespace
+
+const char *const noFacesYetText =
+    "Velmora: the grid has poly-lines but no faces yet. Alt + left click on a poly-line in a view builds the "
+    "faces they enclose; Finish is enabled then.\n";
 
 void buildVelmoraDialog(Model &model)
 {
@@ -437,11 +442,13 @@ void CVelmoraDlg::onOpenGrid()
     if (path.empty())
         return;
     {
-        // The file is read into a scratch net first: a file that cannot be read changes nothing.
+        // The file is read into a scratch net first: a file that cannot be read, or is read only
+        // in part, changes nothing; the box says where the reading stopped.
         TD::CSurfaceNet scratch;
         scratch.setMesh(mesh);
-        if (!scratch.readGrid(path.c_str())) {
-            messageBox("failed to read the grid.", "", Platform::MB_OK);
+        std::string refusal;
+        if (!gridReadTaken(scratch, scratch.readGrid(path.c_str()), refusal)) {
+            messageBox(refusal, "", Platform::MB_OK);
             return;
         }
     }
@@ -464,6 +471,10 @@ void CVelmoraDlg::onOpenGrid()
     net.redrawPointLists(true);
     redrawActiveView();
     updateControls();
+    // A grid without its Topology section gives poly-lines but no faces: they are built when the
+    // left button is released in a view, and Finish waits for them.
+    if (net.faces == nullptr && net.getPointListCount() > 0)
+        host.Print(noFacesYetText);
 }
 
 void CVelmoraDlg::onSaveGrid()

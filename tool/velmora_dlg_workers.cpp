@@ -129,6 +129,9 @@ void CVelmoraDlg::endRun(bool skin)
         seamErrorEntity = nullptr;
         if (net.matcher)
             net.matcher->lock = nullptr;
+        // The figures the run ends with, measured as the headless report measures them.
+        const CSeamFigures figures = seamFiguresOf(net);
+        host.Print(g0FiguresLine(figures, net.gapTolerance) + "\n" + g1FiguresLine(figures, net.angleTolerance) + "\n");
     }
     delete progress;
     progress = nullptr;

@@ -9,10 +9,11 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Progress.H>
-#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/gl.h>
 #include <GL/glu.h>
@@ -525,16 +526,58 @@ void CHost::drawNow()
 
 namespace {
 
-int px(int dialogUnits) { return dialogUnits * 3 / 2; }
+// A little wider than the dialog font's units: FLTK's font runs wider than the one the places
+// were made for.
+int px(int dialogUnits) { return dialogUnits * 7 / 4; }
 int py(int dialogUnits) { return dialogUnits * 13 / 8; }
 
-// "&&" shows one ampersand; FLTK shows "&&" as one too, and a single "&" as a shortcut mark.
-std::string label(const std::string &caption)
+using Model = Platform::CDialogModel;
+
+bool isButton(Model::Kind kind)
+{
+    return kind == Model::PushButton || kind == Model::BitmapButton || kind == Model::DefaultButton ||
+           kind == Model::CheckBox || kind == Model::RadioButton;
+}
+
+// The label that makes FLTK show the caption as written: it takes '@' as the start of a symbol
+// ("@@" shows one '@') and, on buttons, '&' as a shortcut mark ("&&" shows one '&').
+std::string label(const std::string &caption, Model::Kind kind)
 {
     std::string out;
     for (char c : caption)
-        out += c == '&' ? std::string("&&") : std::string(1, c);
+        out += c == '@' ? std::string("@@") : c == '&' && isButton(kind) ? std::string("&&") : std::string(1, c);
     return out;
+}
+
+// The width FLTK gives the label inside its widget: beside the mark of a check box or radio
+// button, 3 pixels in from the frame of boxes, inside the frame of buttons.
+int labelRoom(const Fl_Widget &w, Model::Kind kind)
+{
+    const int frame = Fl::box_dw(w.box());
+    switch (kind) {
+    case Model::CheckBox:
+    case Model::RadioButton:
+        return w.w() - frame - w.labelsize() - 4;
+    case Model::GroupBox:
+    case Model::StaticText:
+        return w.w() - frame - 6;
+    default:
+        return w.w() - frame;
+    }
+}
+
+// The caption as the widget's label, in the largest size from 12 down to 8 points at which it
+// fits its room: the dialog's places were made for a smaller font than FLTK's.
+void setCaption(Fl_Widget &w, Model::Kind kind, const std::string &caption)
+{
+    w.copy_label(label(caption, kind).c_str());
+    fl_open_display();
+    for (int size = 12;; --size) {
+        w.labelsize(size);
+        fl_font(w.labelfont(), size);
+        if (size <= 8 || fl_width(caption.c_str()) <= labelRoom(w, kind))
+            break;
+    }
 }
 
 }  // namespace
@@ -556,7 +599,9 @@ CDialogWindow::CDialogWindow(Platform::CDialogModel &model, const std::string &c
             widget = new Fl_Button(x, y, w, h);
             break;
         case Model::DefaultButton:
-            widget = new Fl_Return_Button(x, y, w, h);
+            // Enter presses it; no return arrow, which would leave the caption too little room.
+            widget = new Fl_Button(x, y, w, h);
+            static_cast<Fl_Button *>(widget)->shortcut(FL_Enter);
             break;
         case Model::CheckBox:
             widget = new Fl_Check_Button(x, y, w, h);
@@ -588,8 +633,7 @@ CDialogWindow::CDialogWindow(Platform::CDialogModel &model, const std::string &c
             static_cast<Fl_Progress *>(widget)->selection_color(FL_BLUE);
             break;
         }
-        widget->labelsize(12);
-        widget->copy_label(label(c.caption).c_str());
+        setCaption(*widget, c.kind, c.caption);
         if (c.kind != Model::GroupBox && c.kind != Model::StaticText && c.kind != Model::ProgressBar)
             widget->callback(&CDialogWindow::widgetCallback, this);
         widgets.emplace_back(id, widget);
@@ -634,7 +678,7 @@ void CDialogWindow::refresh(int id)
     case Model::CheckBox:
     case Model::RadioButton:
         static_cast<Fl_Button *>(w)->value(c.value);
-        w->copy_label(label(c.caption).c_str());
+        setCaption(*w, c.kind, c.caption);
         break;
     case Model::DropDownList:
         static_cast<Fl_Input_Choice *>(w)->value(c.text.c_str());
@@ -648,7 +692,7 @@ void CDialogWindow::refresh(int id)
     }
     default:
         if (c.kind != Model::GroupBox)
-            w->copy_label(label(c.caption).c_str());
+            setCaption(*w, c.kind, c.caption);
         break;
     }
     w->redraw();

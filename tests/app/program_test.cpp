@@ -61,6 +61,9 @@ TEST(Program, RefusedInputs)
     }
     apptest::writeFile(folder.file("noise.grid"), noise);
     apptest::writeFile(folder.file("word.grid"), "Version 2\nNodes 1\n0 0 0 zero 0 0 1\n");
+    // The sample grid without the last node number of its last poly-line.
+    const std::string gridBytes = readFile(grid);
+    apptest::writeFile(folder.file("short.grid"), gridBytes.substr(0, gridBytes.find_last_of(' ')));
     // Two poly-lines crossing once: a node, but no face.
     std::string cross = "Version 2\nNodes 5\n";
     const char *nodes[5] = {"0 0 10 9 0 1 0", "1 0 10 10 0 1 0", "2 0 10 11 0 1 0", "3 -1 9.95 10 0 1 0",
@@ -90,6 +93,8 @@ TEST(Program, RefusedInputs)
         {{mesh, folder.file("noise.grid"), previous}, 3, folder.file("noise.grid"), "failed to read the grid. At line "},
         {{mesh, folder.file("word.grid"), previous}, 3, folder.file("word.grid"),
          "failed to read the grid. At line 3: expected a node record (number, x y z, nx ny nz), found \"zero\"."},
+        {{mesh, folder.file("short.grid"), previous}, 3, folder.file("short.grid"),
+         "expected the node numbers of a poly-line, found the end of the file."},
         {{mesh, folder.file("cross.grid"), previous}, 3, folder.file("cross.grid"), "no face with a surface"},
         {{house, grid, previous}, 3, grid, "no face found the mesh " + house},
         {{mesh, grid, folder.file("nowhere/out.igs")}, 4, folder.file("nowhere/out.igs"), "does not exist"},

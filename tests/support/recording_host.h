@@ -60,7 +60,11 @@ public:
         return line;
     }
     void DrawNurbsCurve(const ON_NurbsCurve &) override { ++curvesDrawn; }
-    void DrawPolyline(const ON_PolylineCurve &) override { ++polylinesDrawn; }
+    void DrawPolyline(const ON_PolylineCurve &) override
+    {
+        ++polylinesDrawn;
+        polylineColours.push_back(colour);
+    }
     void DrawPoint(const ON_3dPoint &) override { ++pointsDrawn; }
     unsigned DrawColor() const override { return colour; }
     void SetDrawColor(unsigned c) override { colour = c; }
@@ -76,6 +80,7 @@ public:
     int targetsSet = 0;
     std::function<ON_Line(int, int)> lineAnswer;
     int curvesDrawn = 0, polylinesDrawn = 0, pointsDrawn = 0;
+    std::vector<unsigned> polylineColours;  // the draw colour of every poly-line drawn, in order
     unsigned colour = 0;
     int thickness = 1;
 };

@@ -6,6 +6,7 @@
 #include "net/seam_patches.h"
 #include "plugin/gl_entities.h"
 #include "tool/messages.h"
+#include "tool/net_steps.h"
 #include "tool_fixture.h"
 
 using tooltest::ToolWindow;
@@ -89,6 +90,27 @@ TEST_F(ToolWindow, MultiPatchRunPrintsIterationsAndRegistersSeamErrorsOnce)
     ASSERT_TRUE(host.pumpUntil([this] { return !window->workerRunning(); }));
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(window->net.container.findByName(CHollerithString("GLSeamError")), seam);
+}
+
+TEST_F(ToolWindow, AMultiPatchRunEndsWithTheFiguresOfTheReport)
+{
+    loadSaddle(3);
+    window->net.tangentMatching = false;  // positions only: no angle is measured during the run
+    window->onBuildTopology();
+    window->updateControls();
+    host.printed.clear();
+    finishAndWait();
+    const std::string printed = host.printedText();
+    EXPECT_EQ(printed.find("inf"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("nan"), std::string::npos) << printed;
+    // The last line: the G0 and G1 figures of the final surfaces, as the headless report has them.
+    const CSeamFigures figures = seamFiguresOf(window->net);
+    EXPECT_EQ(figures.seams, 4);
+    EXPECT_GT(figures.samplePairs, 0);
+    ASSERT_FALSE(host.printed.empty());
+    EXPECT_EQ(host.printed.back(), g0FiguresLine(figures, window->net.gapTolerance) + "\n" +
+                                       g1FiguresLine(figures, window->net.angleTolerance) + "\n");
+    EXPECT_EQ(host.printed.back().rfind("G0: max = 0.", 0), 0u) << host.printed.back();
 }
 
 TEST_F(ToolWindow, FinishDuringARunStopsItAndTheCloseIsRefused)
