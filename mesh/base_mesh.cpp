@@ -232,6 +232,7 @@ bool CBaseMesh::pushUndo(CMeshUndoItem *item)
 {
     if (!item)
         return false;
+    item->recorded();
     undoItems.append(item);
     return true;
 }

@@ -164,8 +164,10 @@ bool insertFaceMesh(const ZQ::List<CVertex<float, 2>> &polygon, const ZQ::List<C
         item->addedPolygons.items[i] -= replaced.count;
     for (int i = 0; i < replaced.count; ++i)
         item->replacedPolygonStarts.append(mesh.getPolygonStart(replaced.items[i]));
-    mesh.pushUndo(item.release());
     if (replaced.count > 0)
         mesh.deleteFacets(replaced.items, replaced.count, false);
+    // Pushed once the numbering stands, so that the item notes the start offsets of the polygons
+    // its indices name now.
+    mesh.pushUndo(item.release());
     return true;
 }

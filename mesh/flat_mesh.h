@@ -320,17 +320,22 @@ public:
     // 4 (other). True.
     bool collectBoundaryEdges(ZQ::Set<CPolygonEdge> &front);
     // Grows triangles from the active records of the front until none is left (or on abort, on a
-    // slow run, or after 3 V + 1 passes); the number of triangles added.
+    // slow run, or after 3 V + 1 passes); the number of triangles added. No triangle is made that
+    // would use an edge of the mesh in the direction the mesh already uses it; a component turned
+    // over to meet another has its front records and edge lists turned with it.
     int planarTriangulation(Mesh::C3DHash<CSearchV, float> &hash, ZQ::Set<CPolygonEdge> &front,
                             ZQ::List<int> *edgeLists, CSearchV *points, ZQ::Set<CMeshComponent> &components,
                             CProgress *progress);
     // Triangulates the vertices in place with the pivoting sphere for the first two radii of the
     // list: seeds in cells of free points, grown by planarTriangulation, the polygon-edge list
-    // rebuilt after each radius, the components reported. True.
+    // rebuilt after each radius, the components reported; the triangles added are one undo item.
+    // True.
     bool sphereTriangulation(ZQ::List<double> radii, CProgress *progress);
 
     // Flips shared edges of triangle pairs where the pair's summed quality grows and its half
-    // exceeds minQuality, best first, one flip per triangle; one undo item. True.
+    // exceeds minQuality, best first, one flip per triangle; one undo item. A flip whose new edge
+    // exists already (or is made by an earlier flip of the call) or whose triangles would fold is
+    // refused, so a manifold mesh stays manifold. True.
     bool flipEdges(double minQuality);
     // The corner of triangle p opposite its side joining b and c; -1 when p is no triangle or has
     // no such side.

@@ -7,6 +7,7 @@
 #include "mesh/boundary_repair.h"
 #include "mesh/hole_front.h"
 #include "mesh/hole_patch.h"
+#include "mesh/mesh_undo.h"
 
 typedef Mesh::CBaseMesh::CPolygonEdge CPolygonEdge;
 typedef ZQ::List<CPolygonEdge *> Loop;
@@ -40,13 +41,13 @@ c_pair<int, int> nearestLoopEdge(Mesh::CBaseMesh &mesh, const ZQ::List<Loop> &lo
 }
 
 // Joins the picked edges i0 and i2 of the loop by two triangles and fills the part of the hole
-// on the side of edge i1 by the advancing front.
-void bridgeAndFill(Mesh::CBaseMesh &mesh, const Loop &edges, int i0, int i1, int i2)
+// on the side of edge i1 by the advancing front. True when that part was closed.
+bool bridgeAndFill(Mesh::CBaseMesh &mesh, const Loop &edges, int i0, int i1, int i2)
 {
     const int n = edges.count;
     if (i0 == i2) {
         std::cout << "first and third pick name the same edge; no bridge made." << std::endl;
-        return;
+        return false;
     }
     bool up = false;
     for (int k = i0; k != i2;) {
@@ -63,7 +64,7 @@ void bridgeAndFill(Mesh::CBaseMesh &mesh, const Loop &edges, int i0, int i1, int
     if (b == c || d == a) {
         // Edges that meet at a corner leave one bridge triangle with a repeated vertex.
         std::cout << "first and third pick name neighbouring edges; no bridge made." << std::endl;
-        return;
+        return false;
     }
     const int t1Corners[3] = {b, a, c};
     const int t2Corners[3] = {a, d, c};
@@ -89,7 +90,17 @@ void bridgeAndFill(Mesh::CBaseMesh &mesh, const Loop &edges, int i0, int i1, int
             side.append(edges.items[k]);
         side.append(&bridge);
     }
-    fillHoleByAdvancingFront(&mesh, side, true);
+    return fillHoleByAdvancingFront(&mesh, side, true);
+}
+
+// The loop that holds the boundary edge from `from` to `to`, -1 when none does.
+int loopWithEdge(const ZQ::List<Loop> &loops, int from, int to)
+{
+    for (int l = 0; l < loops.count; ++l)
+        for (int k = 0; k < loops.items[l].count; ++k)
+            if (loops.items[l].items[k]->from == from && loops.items[l].items[k]->to == to)
+                return l;
+    return -1;
 }
 
 }  // namespace
@@ -108,12 +119,19 @@ bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, 
             found.append(hit);
     }
 
+    bool closed = true;  // every picked hole was closed
     if (picks.count == 3 && found.count == 3 && found.items[0].first == found.items[1].first &&
         found.items[0].first == found.items[2].first) {
-        bridgeAndFill(mesh, loops.items[found.items[0].first], found.items[0].second, found.items[1].second,
-                      found.items[2].second);
+        closed = bridgeAndFill(mesh, loops.items[found.items[0].first], found.items[0].second, found.items[1].second,
+                               found.items[2].second);
+        recordAddedPolygons(mesh, before);
     } else if (picks.count > 0 && found.count == picks.count) {
-        ZQ::List<int> filled;  // a loop picked again is not filled from its stale records
+        // Every picked loop once, named by its picked edge: a fill may delete and renumber
+        // polygons (the patch rebuilds the hole's neighbours), so the loops are taken again from
+        // the mesh before each later fill, and the picked edge, whose vertices keep their
+        // numbers, finds its loop among them.
+        ZQ::List<c_pair<int, int>> holes;
+        ZQ::List<int> filled;
         for (int i = 0; i < found.count; ++i) {
             const int l = found.items[i].first;
             bool seen = false;
@@ -122,14 +140,38 @@ bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, 
             if (seen)
                 continue;
             filled.append(l);
-            if (mode == 0)
-                fillHoleByAdvancingFront(&mesh, loops.items[l], true);
-            else
-                patchHoleWithSurface(&mesh, loops.items[l], true, tolerance, mode);
+            const CPolygonEdge *e = loops.items[l].items[found.items[i].second];
+            holes.append(c_pair<int, int>(e->from, e->to));
         }
+        for (int h = 0; h < holes.count; ++h) {
+            if (h > 0) {
+                mesh.buildPolygonEdges();
+                edgeCopies.clear();
+                loops.clear();
+                getBoundaryLoops(mesh, edgeCopies, loops);
+            }
+            const int l = loopWithEdge(loops, holes.items[h].first, holes.items[h].second);
+            if (l < 0) {
+                closed = false;
+                continue;
+            }
+            if (mode == 0)
+                closed = fillHoleByAdvancingFront(&mesh, loops.items[l], true) && closed;
+            else
+                closed = patchHoleWithSurface(&mesh, loops.items[l], true, tolerance, mode) && closed;
+        }
+        // A patch records its own item; the advancing front records none.
+        if (mode == 0)
+            recordAddedPolygons(mesh, before);
     } else if (picks.count == 0) {
-        for (int l = 0; l < loops.count; ++l)
-            fillHoleByAdvancingFront(&mesh, loops.items[l], true);
+        // A loop that the front does not cut at all (the outer border of a sheet, whose corners
+        // all turn away) is no hole; one that it cut but left open is.
+        for (int l = 0; l < loops.count; ++l) {
+            const int facets = mesh.getFacetCount();
+            if (!fillHoleByAdvancingFront(&mesh, loops.items[l], true) && mesh.getFacetCount() > facets)
+                closed = false;
+        }
+        recordAddedPolygons(mesh, before);
     }
-    return mesh.getFacetCount() > before;
+    return mesh.getFacetCount() > before && closed;
 }

@@ -30,6 +30,23 @@ int findWedge(const ZQ::Set<CFrontWedge> &front, Pick pick)
     return -1;
 }
 
+// True when the front holds exactly three valid corners whose edges form a closed triangle.
+bool closesOnItself(const ZQ::Set<CFrontWedge> &front)
+{
+    if (front.count != 3)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const CFrontWedge &w = *front.items[i];
+        if (!isValidWedge(w))
+            return false;
+        const CPolygonEdge *r = w.right;
+        if (findWedge(front, [r](const CFrontWedge &x) { return x.left == r; }) < 0)
+            return false;
+    }
+    const CFrontWedge &w = *front.items[0];
+    return w.left->from != w.left->to && w.right->to != w.left->to;
+}
+
 }  // namespace
 
 bool computeWedgeAngle(Mesh::CBaseMesh &mesh, CFrontWedge &wedge)
@@ -78,6 +95,16 @@ bool fillHoleByAdvancingFront(Mesh::CBaseMesh *mesh, ZQ::List<CPolygonEdge *> &l
         sortPointersByIndex3(front.items, front.count, &lessByDoubleKey);
         if (front.items[0]->angle >= frontStopAngle) {
             std::cout << "break with oAngle=" << front.items[0]->angle << " critvalue=" << frontStopAngle << std::endl;
+            // Three corners that close on themselves are the last triangle of the hole, whatever
+            // their angles say (they measure over the reflex side where the averaged normal
+            // turned over): one triangle closes the hole instead of leaving it open.
+            if (closed && closesOnItself(front)) {
+                const CPolygonEdge *l = front.items[0]->left;
+                const CPolygonEdge *r = front.items[0]->right;
+                const int corners3[3] = {r->to, l->to, l->from};
+                mesh->addPolygon(corners3, 3);
+                ++added;
+            }
             break;
         }
         CFrontWedge &w = *front.items[0];

@@ -1,32 +1,82 @@
 #include "mesh/mesh_undo.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "mesh/base_mesh.h"
+
+namespace {
+
+// The start offsets of the polygons, by index as they stand now (polygons out of range left out).
+void noteStarts(const Mesh::CBaseMesh &mesh, const ZQ::List<int> &polygons, ZQ::List<int> &starts)
+{
+    starts.clear();
+    for (int i = 0; i < polygons.count; ++i) {
+        const int s = mesh.getPolygonStart(polygons.items[i]);
+        if (s >= 0)
+            starts.append(s);
+    }
+}
+
+// Deletes (recording nothing) the live polygons that begin at the noted start offsets, whatever
+// their indices are now; an item that was never pushed has noted nothing and names its polygons
+// by the indices it was given.
+void deleteNoted(Mesh::CBaseMesh &mesh, const ZQ::List<int> &polygons, const ZQ::List<int> &starts)
+{
+    if (starts.count == 0) {
+        mesh.deleteFacets(polygons.items, polygons.count, false);
+        return;
+    }
+    std::vector<int> wanted(starts.items, starts.items + starts.count);
+    std::sort(wanted.begin(), wanted.end());
+    std::vector<int> present;
+    const int facets = mesh.getFacetCount();
+    for (int p = 0; p < facets; ++p)
+        if (std::binary_search(wanted.begin(), wanted.end(), mesh.getPolygonStart(p)))
+            present.push_back(p);
+    if (!present.empty())
+        mesh.deleteFacets(present.data(), int(present.size()), false);
+}
+
+}  // namespace
 
 bool CUndoDelete::undo() { return false; }
 
 bool CMeshUndoAddPolygons::undo()
 {
     if (mesh)
-        mesh->deleteFacets(polygons.items, polygons.count, false);
+        deleteNoted(*mesh, polygons, polygonStarts);
     return true;
+}
+
+void CMeshUndoAddPolygons::recorded()
+{
+    if (mesh)
+        noteStarts(*mesh, polygons, polygonStarts);
 }
 
 bool CMeshUndoReplacePolygons::undo()
 {
     if (!mesh)
         return true;
-    mesh->deleteFacets(added.items, added.count, false);
+    deleteNoted(*mesh, added, addedStarts);
     mesh->restorePolygons(removedOffsets.items, removedOffsets.count);
     mesh->clearCentroidHash();
     mesh->modified = true;
     return true;
 }
 
+void CMeshUndoReplacePolygons::recorded()
+{
+    if (mesh)
+        noteStarts(*mesh, added, addedStarts);
+}
+
 bool CMeshUndoAddFaceMesh::undo()
 {
     if (!mesh)
         return true;
-    mesh->deleteFacets(addedPolygons.items, addedPolygons.count, false);
+    deleteNoted(*mesh, addedPolygons, addedStarts);
     mesh->restorePolygons(replacedPolygonStarts.items, replacedPolygonStarts.count);
     CVertex<float, 3> p;
     for (int i = 0; i < vertexOffsets.count; ++i) {
@@ -40,4 +90,21 @@ bool CMeshUndoAddFaceMesh::undo()
     mesh->clearCentroidHash();
     mesh->modified = true;
     return true;
+}
+
+void CMeshUndoAddFaceMesh::recorded()
+{
+    if (mesh)
+        noteStarts(*mesh, addedPolygons, addedStarts);
+}
+
+bool recordAddedPolygons(Mesh::CBaseMesh &mesh, int first)
+{
+    const int last = mesh.getFacetCount();
+    if (first < 0 || last <= first)
+        return false;
+    CMeshUndoAddPolygons *item = new CMeshUndoAddPolygons(&mesh);
+    for (int p = first; p < last; ++p)
+        item->polygons.append(p);
+    return mesh.pushUndo(item);
 }

@@ -20,6 +20,11 @@ public:
     virtual ~CMeshUndoItem() {}
 
     virtual bool undo() = 0;
+    // Called once by the mesh when the item joins its undo list. An item that names polygons by
+    // index notes here their start offsets as well: deletions and restorations renumber the
+    // polygons, but a polygon keeps its start offset, so the item finds its polygons again
+    // whatever was undone after it.
+    virtual void recorded() {}
 
 private:
     CMeshUndoItem(const CMeshUndoItem &) = delete;
@@ -42,46 +47,57 @@ public:
     bool undo() override;
 };
 
-// Polygons that an edit added, by index in the order added. Undo deletes exactly these polygons
-// (recording nothing) and answers true.
+// Polygons that an edit added, by index in the order added (as they stand when the item is
+// pushed). Undo deletes exactly these polygons (recording nothing), found by their start offsets,
+// and answers true.
 class CMeshUndoAddPolygons : public Mesh::CMeshUndoItem {
 public:
     ZQ::List<int> polygons;
+    ZQ::List<int> polygonStarts;  // of `polygons`, noted when the item is pushed
 
     explicit CMeshUndoAddPolygons(Mesh::CBaseMesh *mesh) : Mesh::CMeshUndoItem(mesh) {}
     ~CMeshUndoAddPolygons() override {}
 
     bool undo() override;
+    void recorded() override;
 };
 
 // Polygons replaced by others (the triangulation of polygons): the indices of the added polygons as
 // they stand after the edit, and the start offsets of the removed ones in their original order.
-// Undo deletes the added polygons (recording nothing), then restores the removed ones, which take
-// the highest polygon indices again; answers true.
+// Undo deletes the added polygons (recording nothing, found by their start offsets), then
+// restores the removed ones, which take the highest polygon indices again; answers true.
 class CMeshUndoReplacePolygons : public Mesh::CMeshUndoItem {
 public:
     ZQ::List<int> added;
     ZQ::List<int> removedOffsets;
+    ZQ::List<int> addedStarts;  // of `added`, noted when the item is pushed
 
     explicit CMeshUndoReplacePolygons(Mesh::CBaseMesh *mesh) : Mesh::CMeshUndoItem(mesh) {}
     ~CMeshUndoReplacePolygons() override {}
 
     bool undo() override;
+    void recorded() override;
 };
 
 // A face mesh inserted into a hole: the polygons it added (numbered as they stand after the edit),
 // the start offsets of the neighbours it replaced, and every boundary vertex it moved with the
-// move (new position minus old). Undo deletes the added polygons, restores the replaced ones (at
-// the end of the numbering) and moves the vertices back, recording nothing; vertices the edit
-// added stay, unreferenced. Answers true.
+// move (new position minus old). Undo deletes the added polygons (found by their start offsets),
+// restores the replaced ones (at the end of the numbering) and moves the vertices back,
+// recording nothing; vertices the edit added stay, unreferenced. Answers true.
 class CMeshUndoAddFaceMesh : public Mesh::CMeshUndoItem {
 public:
     ZQ::List<int> addedPolygons;
     ZQ::List<int> replacedPolygonStarts;
     ZQ::List<c_pair<int, CVector<float, 3>>> vertexOffsets;
+    ZQ::List<int> addedStarts;  // of `addedPolygons`, noted when the item is pushed
 
     explicit CMeshUndoAddFaceMesh(Mesh::CBaseMesh *mesh) : Mesh::CMeshUndoItem(mesh) {}
     ~CMeshUndoAddFaceMesh() override {}
 
     bool undo() override;
+    void recorded() override;
 };
+
+// Records the polygons from index `first` to the last one as one CMeshUndoAddPolygons (for an
+// edit that only added polygons); nothing when there are none. True when an item was pushed.
+bool recordAddedPolygons(Mesh::CBaseMesh &mesh, int first);

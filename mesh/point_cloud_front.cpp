@@ -5,6 +5,7 @@
 
 #include "containers/pair.h"
 #include "mesh/flat_mesh.h"
+#include "mesh/mesh_undo.h"
 #include "mesh/point_cloud_triangulation.h"
 #include "numerics/hash_plane_fit.h"
 #include "numerics/progress.h"
@@ -93,6 +94,50 @@ double roundedRate(int faces, const StopUhr &watch)
     if (!(seconds > 1.0))
         seconds = 1.0;
     return std::floor(100.0 * (double(faces) / seconds) + 0.5) / 100.0;
+}
+
+// After the polygons of a component were turned over: the front records of their open sides and
+// the vertex edge lists still describe the old corner order. Each record is turned round and each
+// edge entered again the other way, and the corners are classified again, so that the front
+// grows the component in its new orientation and the edge lists tell the directions in use.
+void turnComponentRecords(CFlatMesh &mesh, const CMeshComponent &component, CTriangulationFront &front,
+                          ZQ::List<int> *edgeLists, CSearchV *points)
+{
+    auto replaceOne = [](ZQ::List<int> &list, int from, int to) {
+        for (int i = 0; i < list.count; ++i)
+            if (list.items[i] == from) {
+                list.items[i] = to;
+                return;
+            }
+    };
+    for (int i = 0; i < component.polygons.count; ++i) {
+        const int p = *component.polygons.items[i];
+        const int n = mesh.getCornerCount(p);
+        // Corner k -> k + 1 now was the edge k + 1 -> k before.
+        for (int k = 0; k < n; ++k) {
+            const int u = mesh.getCornerIndex(p, k);
+            const int w = mesh.getCornerIndex(p, k + 1);
+            replaceOne(edgeLists[w], u + 1, -(u + 1));
+            replaceOne(edgeLists[u], -(w + 1), w + 1);
+        }
+    }
+    for (int i = 0; i < component.polygons.count; ++i) {
+        const int p = *component.polygons.items[i];
+        for (int k = 0; k < mesh.getCornerCount(p); ++k) {
+            const int v = mesh.getCornerIndex(p, k);
+            if (edgeLists[v].count > 0)
+                points[v].state = static_cast<unsigned char>(classifyVertex(edgeLists[v]));
+        }
+    }
+    for (int i = 0; i < front.count; ++i) {
+        CPolygonEdge &record = *front.items[i];
+        int position = 0;
+        if (record.polygon >= 0 && component.polygons.find(record.polygon, position, &lessInt)) {
+            const int from = record.from;
+            record.from = record.to;
+            record.to = from;
+        }
+    }
 }
 
 }  // namespace
@@ -218,8 +263,15 @@ int CFlatMesh::planarTriangulation(CSearchHash &hash, CTriangulationFront &front
                 addPolygonToEdgeLists(edgeLists, t, points);
                 return t;
             };
+            // T runs J.from -> f and f -> J.to: an edge that the mesh already uses in that
+            // direction would be used twice the same way (T would fold onto the triangle there).
+            auto runsAlongAnEdge = [&]() {
+                return listHolds(edgeLists[J->from], f + 1) || listHolds(edgeLists[J->to], -(f + 1));
+            };
             if (c && d) {
                 // Close a triangular gap.
+                if (runsAlongAnEdge())
+                    break;
                 c->flag = d->flag = J->flag = frontClosed;
                 addT();
                 removeFrontRecord(front, c);
@@ -241,9 +293,15 @@ int CFlatMesh::planarTriangulation(CSearchHash &hash, CTriangulationFront &front
                             std::cout << "inverting component =" << L->id << " with " << L->polygons.count
                                       << " polygons, " << " sp=" << sp << std::endl;
                             invertComponent(*this, *L);
+                            turnComponentRecords(*this, *L, front, edgeLists, points);
                         }
                         mergeComponents(*K, *L);
                     }
+                }
+                if (runsAlongAnEdge()) {
+                    delete E1;
+                    delete E2;
+                    break;
                 }
                 const int t = addT();
                 J->other = t;
@@ -299,6 +357,7 @@ int CFlatMesh::planarTriangulation(CSearchHash &hash, CTriangulationFront &front
 bool CFlatMesh::sphereTriangulation(ZQ::List<double> radii, CProgress *progress)
 {
     // The point records, the vertex edge lists and the states of the polygons present.
+    const int firstAdded = getFacetCount();
     const int V = getVertexCount();
     CSearchV *points = new CSearchV[V];
     ZQ::List<int> *edgeLists = new ZQ::List<int>[V];
@@ -420,6 +479,8 @@ bool CFlatMesh::sphereTriangulation(ZQ::List<double> radii, CProgress *progress)
     delete[] edgeLists;
     front.clear(true, false);
     components.clear(true, false);
+    // Only the triangles of this run are ever turned over, so deleting them takes the run back.
+    recordAddedPolygons(*this, firstAdded);
     modified = true;
     return true;
 }

@@ -153,8 +153,24 @@ bool findSeedTriangle(CTriangulationSphere &sphere, const CSearchCell &cell, con
             sq = s;
         }
     }
-    if (q < 0)
-        return false;
+    if (q < 0) {
+        // A flat cell: every point lies in the plane. The sphere sits on the point nearest c0,
+        // on the side n points to, and the pivots find the seed in the plane of the points.
+        float nearest = 0.0f;
+        for (int k = 0; k < count; ++k) {
+            const CSearchV &p = *cell.m_elements.items[k];
+            float o[3];
+            for (int i = 0; i < 3; ++i)
+                o[i] = p[i] - c0[i];
+            const float d2 = dotF(o, o);
+            if (q < 0 || d2 < nearest) {
+                nearest = d2;
+                q = k;
+            }
+        }
+        if (q < 0 || !(dotF(nf, nf) > 0.0f))
+            return false;
+    }
 
     // The sphere on q, on the side facing away from c0, must hold no other point of the cell.
     const CSearchV &pq = *cell.m_elements.items[q];

@@ -152,7 +152,8 @@ private:
 };
 
 // A seed triangle in one cell: the sphere placed on the outside of the point farthest from the
-// plane through c0 with normal n, refused when another point of the cell lies inside it, then
+// plane through c0 with normal n (on the point nearest c0, on the side of n, when every point
+// lies in that plane), refused when another point of the cell lies inside it, then
 // pivoted about a perpendicular of n and about the edge of the first two points. On success i0,
 // i1, i2 are the cell positions of the points in the order they were touched.
 bool findSeedTriangle(CTriangulationSphere &sphere, const CSearchCell &cell, const CVertex<float, 3> &c0,

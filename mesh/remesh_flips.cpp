@@ -2,6 +2,8 @@
 // coplanar polygon pairs.
 #include <cmath>
 #include <iostream>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "containers/mesh_sorts.h"
@@ -73,6 +75,8 @@ bool rightAngled(const CFlatMesh &mesh, const ZQ::List<int> &quad, double dTol)
     return true;
 }
 
+std::pair<int, int> undirectedPair(int a, int b) { return a < b ? std::make_pair(a, b) : std::make_pair(b, a); }
+
 }  // namespace
 
 std::ostream &operator<<(std::ostream &stream, const FlipEdgeInfo &info)
@@ -140,6 +144,12 @@ bool CFlatMesh::flipEdges(double minQuality)
     sortArray(candidates.items, candidates.count, &flipInfoGreater);
     std::cout << "qualifying for flip are " << candidates.count << " polygons" << std::endl;
 
+    // The edges of the mesh, and those the flips make: a flip whose new edge exists already would
+    // put that edge into three or four polygons (at a vertex of valence three, for one).
+    std::set<std::pair<int, int>> edges;
+    for (int i = 0; i < polygonEdges.count; ++i)
+        edges.insert(undirectedPair(polygonEdges.items[i].from, polygonEdges.items[i].to));
+
     // Best first; a triangle takes part in one flip at most.
     std::vector<char> used(static_cast<size_t>(getFacetCount()), 0);
     ZQ::List<int> replaced;
@@ -153,8 +163,11 @@ bool CFlatMesh::flipEdges(double minQuality)
             info.valid = false;
         if (!info.valid)
             continue;
+        if (info.X == info.Y || edges.count(undirectedPair(info.X, info.Y)))
+            continue;
         if (!sameSide(*this, info.X, info.a, info.b, info.Y) || !sameSide(*this, info.Y, info.b, info.a, info.X))
             continue;
+        edges.insert(undirectedPair(info.X, info.Y));
         replaced.append(P);
         replaced.append(Q);
         const int first[3] = {info.X, info.a, info.Y};

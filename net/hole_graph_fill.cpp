@@ -5,6 +5,7 @@
 
 #include "containers/mesh_sorts.h"
 #include "mesh/flat_mesh.h"
+#include "mesh/mesh_undo.h"
 
 using GraphAlgorithm::Edge;
 using GraphAlgorithm::Graph;
@@ -226,6 +227,7 @@ bool fillHolesOnBoundaryGraph(CFlatMesh &mesh, double stopAngle)
     std::cout << " num convex angles =" << convex << " num konkave angles=" << concave << std::endl;
     sortWedges(wedges);
 
+    const int firstAdded = mesh.getFacetCount();
     for (;;) {
         const int choice = chooseWedge(wedges, stopAngle);
         if (choice != 0)
@@ -276,6 +278,8 @@ bool fillHolesOnBoundaryGraph(CFlatMesh &mesh, double stopAngle)
         }
     }
 
+    // The triangles cut are taken back as one edit.
+    recordAddedPolygons(mesh, firstAdded);
     mesh.buildPolygonEdges();
     mesh.modified = true;
     return true;

@@ -49,7 +49,7 @@ bool computeBoundaryVertexAngle(CFlatMesh &mesh, GraphPolyVertex &v, GraphAlgori
 
 // Closes the holes of the mesh: cuts the wedge of smallest angle (or, among fewer than 500
 // wedges, a smaller neighbour of a nearly straight corner) by the triangle across it while that
-// angle is below stopAngle; the new triangles face like the facets around them. Rebuilds the
-// polygon-edge list and sets the modified flag. False only when the mesh has fewer than two
+// angle is below stopAngle; the new triangles face like the facets around them and are recorded
+// as one undo item. Rebuilds the polygon-edge list and sets the modified flag. False only when the mesh has fewer than two
 // polygon-edge records.
 bool fillHolesOnBoundaryGraph(CFlatMesh &mesh, double stopAngle);

@@ -44,7 +44,9 @@ using VertexHandle = Cdt::Vertex_handle;
 
 // Faces larger than a given area are bad; the smaller the quality, the larger the face, so the
 // mesher splits the largest faces first.  Only the area counts: no angle bound, so refining a
-// convex domain always ends.
+// convex domain always ends.  They are imperatively bad: a merely bad face next to a corner of
+// 60 degrees or less is left as it is (the mesher protects such corners), and the whole fan round
+// a sharp corner would keep its area; the point budget bounds the work all the same.
 class AreaCriteria {
 public:
     using Face_handle = FaceHandle;
@@ -58,7 +60,7 @@ public:
 
         CGAL::Mesh_2::Face_badness operator()(Quality q) const
         {
-            return q < 1.0 ? CGAL::Mesh_2::BAD : CGAL::Mesh_2::NOT_BAD;
+            return q < 1.0 ? CGAL::Mesh_2::IMPERATIVELY_BAD : CGAL::Mesh_2::NOT_BAD;
         }
 
         CGAL::Mesh_2::Face_badness operator()(const Face_handle &face, Quality &q) const

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "mesh/boundary_loops.h"
 #include "support/debug_dir.h"
@@ -202,5 +205,97 @@ TEST(FillHoles, ThreePicksBridgeAndFillThePickedSide)
     for (int p = 0; p < corner.getFacetCount(); ++p) {
         const std::vector<int> c = meshtest::cornersOf(corner, p);
         EXPECT_EQ(std::set<int>(c.begin(), c.end()).size(), c.size()) << p;
+    }
+}
+
+// Every hole picked in one call is closed, as it would be alone: the fills in between renumber
+// the polygons (a patch rebuilds the neighbours of its hole), so the later holes must not be
+// filled from loops taken before.
+TEST(FillHoles, SeveralPicksInOneCallCloseEveryHole)
+{
+    const float r = 10.0f;
+    const std::vector<CVertex<float, 3>> two = {CVertex<float, 3>(r, 0, 0), CVertex<float, 3>(-r, 0, 0)};
+    const std::vector<CVertex<float, 3>> five = {CVertex<float, 3>(r, 0, 0), CVertex<float, 3>(-r, 0, 0),
+                                                 CVertex<float, 3>(0, r, 0), CVertex<float, 3>(0, -r, 0),
+                                                 CVertex<float, 3>(0, 0, r)};
+    struct Case {
+        const char *name;
+        std::vector<CVertex<float, 3>> centres;
+        int mode;
+    };
+    const Case cases[] = {{"two patches", two, 1}, {"five patches", five, 1}, {"five fronts", five, 0}};
+    const double tolerance = 0.05;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFlatMesh mesh;
+        holetest::buildSphere(mesh, r, 24, 48);
+        ZQ::List<CVertex<float, 3>> picks;
+        for (const CVertex<float, 3> &centre : c.centres) {
+            holetest::cutHole(mesh, centre, 2.5);
+            picks.append(CVertex<float, 3>(0.97f * centre[0], 0.97f * centre[1], 0.97f * centre[2]));
+        }
+        ASSERT_EQ(loopCount(mesh), int(c.centres.size()));
+        const int vertices = mesh.getVertexCount();
+        bool filled = false;
+        testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, tolerance, c.mode); });
+        EXPECT_TRUE(filled);
+        int twisted = 0;
+        EXPECT_EQ(openSides(mesh, &twisted), 0);
+        EXPECT_EQ(twisted, 0);
+        EXPECT_EQ(loopCount(mesh), 0);
+        double deviation = 0.0;
+        CVertex<float, 3> v;
+        for (int i = vertices; i < mesh.getVertexCount(); ++i) {
+            mesh.getVertex(i, v);
+            const double d = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+            deviation = std::max(deviation, std::fabs(d - r));
+        }
+        EXPECT_LE(deviation, tolerance);
+    }
+}
+
+// Large holes near the poles leave the advancing front a last small loop whose corners all
+// measure as reflex (beyond the stop angle): a last triangle is closed, a larger loop stays open
+// and the fill answers false; it never answers true over an open hole.
+TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
+{
+    const float r = 10.0f;
+    struct Case {
+        const char *name;
+        float offset, azimuth, radius;  // hole centres on the sphere beside both poles
+        int picks;                      // 0: none, 1: north only, 2: both
+        bool closes;                    // the front is left a last triangle, which is closed
+    };
+    const Case cases[] = {
+        {"last triangle", 4.75f, 0.3f, 3.75f, 1, true},
+        {"loops of four, picked", 4.75f, 0.0f, 4.0f, 2, false},
+        {"loops of four, no picks", 4.75f, 0.0f, 4.0f, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFlatMesh mesh;
+        holetest::buildSphere(mesh, r, 24, 48);
+        ZQ::List<CVertex<float, 3>> picks;
+        for (float z : {1.0f, -1.0f}) {
+            const float h = std::sqrt(r * r - c.offset * c.offset);
+            const CVertex<float, 3> centre(c.offset * std::cos(c.azimuth), c.offset * std::sin(c.azimuth), z * h);
+            if (z > 0.0f || c.picks == 2)
+                holetest::cutHole(mesh, centre, c.radius);
+            if (c.picks == 2 || (c.picks == 1 && z > 0.0f))
+                picks.append(CVertex<float, 3>(0.97f * centre[0], 0.97f * centre[1], 0.97f * centre[2]));
+        }
+        bool filled = false;
+        const std::string out = testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.05, 0); });
+        EXPECT_NE(out.find("break with oAngle="), std::string::npos);
+        int twisted = 0;
+        const int open = openSides(mesh, &twisted);
+        EXPECT_EQ(twisted, 0);
+        if (c.closes) {
+            EXPECT_TRUE(filled);
+            EXPECT_EQ(open, 0);
+        } else {
+            EXPECT_GT(open, 0);
+            EXPECT_FALSE(filled);
+        }
     }
 }

@@ -1,12 +1,15 @@
 #pragma once
 // Meshes with holes for the hole filling tests, and the checks that a mesh is closed.
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "mesh/flat_mesh.h"
 #include "tests/mesh/mesh_test_helpers.h"
@@ -129,5 +132,46 @@ inline int countOf(const std::string &text, const std::string &part)
         ++n;
     return n;
 }
+
+inline std::vector<std::vector<int>> sortedPolygons(const CFlatMesh &mesh)
+{
+    std::vector<std::vector<int>> all = meshtest::allCorners(mesh);
+    for (auto &c : all)
+        std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+inline std::vector<float> positions(const CFlatMesh &mesh, int count)
+{
+    std::vector<float> p;
+    CVertex<float, 3> v;
+    for (int i = 0; i < count; ++i) {
+        mesh.getVertex(i, v);
+        p.insert(p.end(), {v[0], v[1], v[2]});
+    }
+    return p;
+}
+
+// The polygons and vertex positions of a mesh, to compare with after an undo: the same polygons
+// (in any order) and the first vertices back where they were.
+struct Snapshot {
+    std::vector<std::vector<int>> polygons;
+    int vertices;
+    std::vector<float> coordinates;
+
+    explicit Snapshot(const CFlatMesh &mesh)
+        : polygons(sortedPolygons(mesh)), vertices(mesh.getVertexCount()), coordinates(positions(mesh, vertices))
+    {
+    }
+    void expectRestored(const CFlatMesh &mesh) const
+    {
+        EXPECT_EQ(sortedPolygons(mesh), polygons);
+        const std::vector<float> now = positions(mesh, vertices);
+        ASSERT_EQ(now.size(), coordinates.size());
+        for (size_t i = 0; i < now.size(); ++i)
+            EXPECT_NEAR(now[i], coordinates[i], 1e-5f) << i / 3;
+    }
+};
 
 }  // namespace holetest

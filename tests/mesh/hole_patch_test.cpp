@@ -17,6 +17,7 @@
 using holetest::buildTriangleGrid;
 using holetest::cellTriangle;
 using holetest::openSides;
+using holetest::Snapshot;
 typedef Mesh::CBaseMesh::CPolygonEdge Edge;
 
 namespace {
@@ -41,47 +42,6 @@ int holeLoop(ZQ::List<ZQ::List<Edge *>> &loops)
             best = l;
     return best;
 }
-
-std::vector<std::vector<int>> sortedPolygons(const CFlatMesh &mesh)
-{
-    std::vector<std::vector<int>> all = meshtest::allCorners(mesh);
-    for (auto &c : all)
-        std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
-    std::sort(all.begin(), all.end());
-    return all;
-}
-
-std::vector<float> positions(const CFlatMesh &mesh, int count)
-{
-    std::vector<float> p;
-    CVertex<float, 3> v;
-    for (int i = 0; i < count; ++i) {
-        mesh.getVertex(i, v);
-        p.insert(p.end(), {v[0], v[1], v[2]});
-    }
-    return p;
-}
-
-// The polygons and vertex positions of a mesh, to compare with after an undo: the same polygons
-// (in any order) and the first vertices back where they were.
-struct Snapshot {
-    std::vector<std::vector<int>> polygons;
-    int vertices;
-    std::vector<float> coordinates;
-
-    explicit Snapshot(const CFlatMesh &mesh)
-        : polygons(sortedPolygons(mesh)), vertices(mesh.getVertexCount()), coordinates(positions(mesh, vertices))
-    {
-    }
-    void expectRestored(const CFlatMesh &mesh) const
-    {
-        EXPECT_EQ(sortedPolygons(mesh), polygons);
-        const std::vector<float> now = positions(mesh, vertices);
-        ASSERT_EQ(now.size(), coordinates.size());
-        for (size_t i = 0; i < now.size(); ++i)
-            EXPECT_NEAR(now[i], coordinates[i], 1e-5f) << i / 3;
-    }
-};
 
 }  // namespace
 
@@ -126,7 +86,7 @@ TEST(FaceMesh, PlanarHoleIsClosedAndTakenBackInOneStep)
         int twisted = 0;
         EXPECT_EQ(openSides(mesh, &twisted), 4 * nx);  // every inner edge in two polygons
         EXPECT_EQ(twisted, 0);
-        const auto now = sortedPolygons(mesh);
+        const auto now = holetest::sortedPolygons(mesh);
         EXPECT_EQ(std::adjacent_find(now.begin(), now.end()), now.end());  // no polygon twice
         ASSERT_EQ(mesh.undoItems.count, 1);
         auto *item = dynamic_cast<CMeshUndoAddFaceMesh *>(mesh.undoItems.items[0]);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -45,6 +46,36 @@ inline void addNearlyFlatGrid(CFlatMesh &mesh, int nx, int ny)
             const int g = (i * 5 + j * 3) % 7;
             meshtest::addPoint(mesh, float(i + 0.03 * (g - 3)), float(j + 0.02 * (h - 5)), float(0.5 + 0.01 * (h - 5)));
         }
+}
+
+// A uniform number in [0, 1) from a counter: the same sequence on every platform.
+inline double uniformAt(std::uint64_t i)
+{
+    std::uint64_t z = i * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return double(z >> 11) / 9007199254740992.0;
+}
+
+// n points at random on the sphere of the given radius (uniform by area).
+inline void addRandomSpherePoints(CFlatMesh &mesh, int n, double radius = 1.0)
+{
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - 2.0 * uniformAt(2 * std::uint64_t(i));
+        const double phi = 2.0 * 3.14159265358979323846 * uniformAt(2 * std::uint64_t(i) + 1);
+        const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+        meshtest::addPoint(mesh, float(radius * r * std::cos(phi)), float(radius * r * std::sin(phi)), float(radius * z));
+    }
+}
+
+// n points at random over the square [0, side]^2, at the heights z = amplitude sin(x) cos(0.7 y).
+inline void addRandomSheetPoints(CFlatMesh &mesh, int n, double side, double amplitude)
+{
+    for (int i = 0; i < n; ++i) {
+        const double x = side * uniformAt(2 * std::uint64_t(i) + 7), y = side * uniformAt(2 * std::uint64_t(i) + 8);
+        meshtest::addPoint(mesh, float(x), float(y), float(amplitude * std::sin(x) * std::cos(0.7 * y)));
+    }
 }
 
 // How the polygons use each undirected edge: per edge the directed uses (+1 when the polygon runs

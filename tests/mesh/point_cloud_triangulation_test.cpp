@@ -359,8 +359,9 @@ TEST(TriangulationSphere, SeedTriangleIsAnEmptySphereThroughThreePoints)
     }
 }
 
-TEST(TriangulationSphere, SeedSearchRefusesFlatCellsAndOccupiedSpheres)
+TEST(TriangulationSphere, SeedSearchSeedsFlatCellsAndRefusesOccupiedSpheres)
 {
+    // A flat cell gives a seed in its plane, on its point nearest c0, with an empty sphere.
     std::vector<float> flat;
     for (int i = 0; i < 9; ++i)
         flat.insert(flat.end(), {float(i % 3), float(i / 3), 0.0f});
@@ -370,7 +371,16 @@ TEST(TriangulationSphere, SeedSearchRefusesFlatCellsAndOccupiedSpheres)
     sphere.radius = 2.0;
     sphere.squaredRadius = 4.0;
     int i0 = -1, i1 = -1, i2 = -1;
-    EXPECT_FALSE(findSeedTriangle(sphere, flatCell, point3(1, 1, 0), point3(0, 0, 1), i0, i1, i2));
+    ASSERT_TRUE(findSeedTriangle(sphere, flatCell, point3(1, 1, 0), point3(0, 0, 1), i0, i1, i2));
+    EXPECT_EQ(flatCell.m_elements.items[i0]->index, 4);
+    EXPECT_TRUE(i1 != i0 && i2 != i0 && i2 != i1);
+    for (int k = 0; k < flatCell.m_elements.count; ++k) {
+        const CSearchV &p = *flatCell.m_elements.items[k];
+        const double q[3] = {p[0], p[1], p[2]};
+        double v = 0.0;
+        ASSERT_TRUE(sphere.relativeDistance(q, v));
+        EXPECT_GT(v, -1e-4) << k;
+    }
 
     // The sphere is placed one radius along n from the top point; with n of length 0.5 it reaches
     // below the top, where another point lies.
@@ -633,4 +643,44 @@ TEST(SphereTriangulation, NearDuplicatesStayOutOfTheHashAndFree)
     for (int p = 0; p < mesh.getFacetCount(); ++p)
         for (int k = 0; k < 3; ++k)
             ASSERT_LT(mesh.getCornerIndex(p, k), n) << p;
+}
+
+// Random clouds (not evenly spread) and an exactly flat one: the flat cells give seeds, and no
+// triangle is attached to or closes onto a front edge that runs its own way, so every shared
+// edge is used once each way.
+TEST(SphereTriangulation, RandomAndFlatCloudsUseEveryEdgeOnceEachWay)
+{
+    const double pi = 3.14159265358979323846;
+    struct Case {
+        const char *name;
+        int n;
+        void (*add)(CFlatMesh &, int);
+        double area;
+    };
+    const Case cases[] = {
+        {"random sphere", 4000, [](CFlatMesh &m, int n) { cloudtest::addRandomSpherePoints(m, n); }, 4.0 * pi},
+        {"random wavy sheet", 4000, [](CFlatMesh &m, int n) { cloudtest::addRandomSheetPoints(m, n, 10.0, 0.5); },
+         100.0},
+        {"random flat sheet", 2000, [](CFlatMesh &m, int n) { cloudtest::addRandomSheetPoints(m, n, 10.0, 0.0); },
+         100.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFlatMesh mesh;
+        c.add(mesh, c.n);
+        ZQ::List<double> radii;
+        radii.append(1.5 * std::sqrt(2.0 * c.area / c.n / std::sqrt(3.0)));
+        captureStdout([&] { mesh.sphereTriangulation(radii, nullptr); });
+        EXPECT_GT(mesh.getFacetCount(), c.n);
+        EXPECT_GT(cloudtest::usedVertexCount(mesh), c.n / 2);
+        int sameWay = 0, more = 0;
+        for (const auto &edge : cloudtest::edgeUses(mesh)) {
+            if (edge.second.size() > 2)
+                ++more;
+            else if (edge.second.size() == 2 && edge.second[0] + edge.second[1] != 0)
+                ++sameWay;
+        }
+        EXPECT_EQ(sameWay, 0);
+        EXPECT_EQ(more, 0);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "containers/sort.h"
 #include "mesh/flat_mesh.h"
 #include "nurbs/nurbs_surf.h"
+#include "support/mesh_fixtures.h"
 #include "support/stdout_capture.h"
 #include "tests/mesh/mesh_test_helpers.h"
 #include "tests/mesh/point_cloud_test_helpers.h"
@@ -594,4 +596,70 @@ TEST(PointCloudSpacing, NearestNeighbourWithinTheOwnCell)
     ASSERT_EQ(border.values.count, 4);
     EXPECT_NEAR(border.values.items[2], 1.2 * h, 1e-9 * h);
     EXPECT_NEAR(border.values.items[3], 1.2 * h, 1e-9 * h);
+}
+
+// A flip whose new edge exists already would put that edge into a third polygon: at a vertex of
+// valence three the flipped pair repeats the third triangle of the fan, and on a noisy sphere two
+// flips of one call may make the same edge. Such flips are refused and the mesh stays manifold,
+// every shared edge used once each way.
+TEST(EdgeFlips, FlipsKeepTheMeshManifold)
+{
+    struct Case {
+        const char *name;
+        void (*build)(CFlatMesh &);
+    };
+    const Case cases[] = {
+        {"valence-3 apex",
+         [](CFlatMesh &mesh) {
+             addPoint(mesh, 0.0f, 0.0f, 0.0f);
+             addPoint(mesh, 2.0f, 0.0f, 0.0f);
+             addPoint(mesh, 1.0f, 1.732f, 0.0f);
+             addPoint(mesh, 1.0f, 0.577f, 1.0f);
+             addFace(mesh, {3, 1, 0});
+             addFace(mesh, {1, 3, 2});
+             addFace(mesh, {3, 0, 2});
+         }},
+        {"noisy icosphere",
+         [](CFlatMesh &mesh) {
+             // Level 2 (edges of about a quarter of the radius), every vertex moved at random by
+             // up to 0.8 of that in each coordinate and put back on the sphere.
+             meshfixture::buildIcosphere(mesh, 2);
+             CLocalVertex3f v;
+             for (int i = 0; i < mesh.getVertexCount(); ++i) {
+                 mesh.getVertex(i, v);
+                 for (int k = 0; k < 3; ++k)
+                     v[k] += float(0.2 * (cloudtest::uniformAt(3 * std::uint64_t(i) + k) - 0.5) * 2.0);
+                 const double l = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+                 for (int k = 0; k < 3; ++k)
+                     v[k] = float(v[k] / l);
+                 mesh.setVertex(i, v);
+             }
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFlatMesh mesh;
+        c.build(mesh);
+        const auto original = polygonSet(mesh);
+        int flips = 0;
+        for (int round = 0; round < 8; ++round) {
+            const std::string out = captureStdout([&] { mesh.flipEdges(0.0); });
+            flips += out.find("flipped0 ") == std::string::npos ? 1 : 0;
+            int more = 0, sameWay = 0;
+            for (const auto &edge : cloudtest::edgeUses(mesh)) {
+                if (edge.second.size() > 2)
+                    ++more;
+                else if (edge.second.size() == 2 && edge.second[0] + edge.second[1] != 0)
+                    ++sameWay;
+            }
+            EXPECT_EQ(more, 0) << "round " << round;
+            EXPECT_EQ(sameWay, 0) << "round " << round;
+        }
+        while (mesh.undo()) {
+        }
+        EXPECT_EQ(polygonSet(mesh), original);
+        if (std::string(c.name) != "valence-3 apex") {
+            EXPECT_GT(flips, 0);  // the check refuses only the flips that would break the mesh
+        }
+    }
 }

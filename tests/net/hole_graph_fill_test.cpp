@@ -108,3 +108,26 @@ TEST(BoundaryGraphFill, WedgeOrderSortsByAngle)
     EXPECT_EQ(perm[2], 0);
     EXPECT_FALSE(wedgeLess(w[1], w[1]));
 }
+
+// Among fewer than 500 wedges a neighbour of a nearly straight corner is cut before a smaller
+// corner elsewhere: the two-cell hole's corner beside its straight middle corner goes first,
+// although the triangular hole has the smallest angles (45 degrees). The whole fill is one undo
+// item that gives the grid back.
+TEST(BoundaryGraphFill, NeighbourOfAStraightCornerIsCutFirstAndTheFillIsOneUndoItem)
+{
+    CFlatMesh mesh;
+    buildHoledGrid(mesh);
+    const holetest::Snapshot original(mesh);
+    const int before = mesh.getFacetCount();
+    const std::string out = testsupport::captureStdout([&] { fillHolesOnBoundaryGraph(mesh, 0.99 * pi); });
+    EXPECT_NE(out.find("using alternate wedge="), std::string::npos);
+    ASSERT_GT(mesh.getFacetCount(), before);
+    CVertex<float, 3> c;
+    mesh.getFacetCentroid(before, c);
+    EXPECT_TRUE(c[0] > 1.0f && c[0] < 3.0f && c[1] > 3.0f && c[1] < 4.0f) << c[0] << " " << c[1];
+
+    ASSERT_EQ(mesh.undoItems.count, 1);
+    EXPECT_TRUE(mesh.undo());
+    EXPECT_FALSE(mesh.canUndo());
+    original.expectRestored(mesh);
+}

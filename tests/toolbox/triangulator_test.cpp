@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -239,5 +240,40 @@ TEST(Triangulator, PolygonsWithoutAreaGiveNoTriangles)
         TriangulatorOut out;
         ASSERT_EQ(triangulate("zp", polygonInput(xy), out), 0);
         EXPECT_EQ(out.numberOfTriangles(), 0);
+    }
+}
+
+// The area bound holds at sharp corners too: the fan of triangles round a corner of 60 degrees
+// or less is refined like every other part of the domain, and the refinement still ends within
+// its point budget.
+TEST(Triangulator, AreaBoundHoldsAtSharpCorners)
+{
+    const double degree = 3.14159265358979323846 / 180.0;
+    struct WedgeCase {
+        const char *name;
+        double angleDegrees;
+        const char *switches;
+        double maxArea;
+        int budget;
+    };
+    // Two sides of length 1 at the sharp corner; the bound is a twentieth of the wedge's area.
+    const WedgeCase cases[] = {
+        {"60 degrees", 60.0, "zpa0.0216506", 0.0216506, 100000},
+        {"60 degrees with a budget", 60.0, "zpa0.0216506S200", 0.0216506, 200},
+        {"1 degree", 1.0, "zpa0.00043631", 0.00043631, 100000},
+    };
+    for (const WedgeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double a = c.angleDegrees * degree;
+        const TriangulatorIn wedge = polygonInput({0, 0, 1, 0, std::cos(a), std::sin(a)});
+        TriangulatorOut out;
+        ASSERT_EQ(triangulate(c.switches, wedge, out), 0);
+        EXPECT_LE(out.numberOfPoints() - 3, c.budget);
+        EXPECT_NEAR(checkTriangles(out), 0.5 * std::sin(a), 1e-12);
+        double largest = 0.0;
+        for (int t = 0; t < out.numberOfTriangles(); ++t)
+            largest = std::max(largest, signedArea(out.points, out.triangles[3 * t], out.triangles[3 * t + 1],
+                                                   out.triangles[3 * t + 2]));
+        EXPECT_LE(largest, c.maxArea);
     }
 }
