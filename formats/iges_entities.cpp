@@ -370,11 +370,18 @@ void IGESistream::parseCopiousData(CIges106 *entry)
         return;
     if (!countsUsable({entry->N}, "copious data") || !countFits((long long)entry->N * tuple, "copious data"))
         return;
+    const char *what = "copious data";
+    if (entry->IP == 1 && !readFiniteReal(entry->ZT, what))
+        return;
     entry->values.reserve(entry->N * tuple, false);
-    if (entry->IP == 1)
-        entry->ZT = readReal();
-    for (int k = 0; k < entry->N * tuple; ++k)
-        entry->values.append(readReal());
+    for (int k = 0; k < entry->N * tuple; ++k) {
+        double value = 0.0;
+        if (!readFiniteReal(value, what)) {
+            entry->values.clear();  // no part of the tuples is kept
+            return;
+        }
+        entry->values.append(value);
+    }
 }
 
 void IGESistream::parseLine(CIges110 *entry, const C3DTransformation &T)
@@ -416,9 +423,11 @@ void IGESistream::parseTransformation(CIges124 *entry)
 
 void IGESistream::parsePoint(CIges116 *entry)
 {
-    entry->X = readReal();
-    entry->Y = readReal();
-    entry->Z = readReal();
+    const char *what = "point";
+    for (double *value : {&entry->X, &entry->Y, &entry->Z})
+        if (!readFiniteReal(*value, what))
+            return;
+    entry->complete = true;
     if (debugPoints.is_open())
         debugPoints << entry->X << " " << entry->Y << " " << entry->Z << "\n";
 }

@@ -38,7 +38,8 @@ public:
 class CIges104 : public CParameterEntry {
 };
 
-// 106 copious data: N tuples, one after the other in `values`.
+// 106 copious data: N tuples, one after the other in `values` (empty when one of the values or
+// the common z is not there as a finite number).
 class CIges106 : public CParameterEntry {
 public:
     int N;
@@ -68,6 +69,7 @@ public:
 class CIges116 : public CParameterEntry {
 public:
     double X, Y, Z;
+    bool complete = false;  // all three coordinates were read as finite numbers
 
     CIges116() : X(0.0), Y(0.0), Z(0.0) {}
 };

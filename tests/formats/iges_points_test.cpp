@@ -75,3 +75,48 @@ TEST(IgesPoints, ShortCopiousDataAndUnreadableFiles) {
     EXPECT_FALSE(answer);
     EXPECT_EQ(mesh.getVertexCount(), 1);
 }
+
+TEST(IgesPoints, HostileEntitiesGiveOneLineAndNoPoint) {
+    // Each file holds one hostile entity (or NURBS geometry the import must not keep) and then
+    // the good point (7, 8, 9), which alone comes in.
+    struct Case {
+        const char *name;
+        std::vector<igesfixture::Entity> entities;
+        const char *message;  // once in the output; null for none
+    };
+    const std::vector<Case> cases = {
+        {"absent coordinates", {{116, "116,,,;"}}, "point entity 1: parameter 1 is empty or not a finite number"},
+        {"coordinate beyond the doubles", {{116, "116,1E999,0,0;"}},
+         "point entity 1: parameter 1 is empty or not a finite number"},
+        {"coordinate beyond the floats", {{116, "116,0,1E39,0;"}}, "point entity 1: coordinates beyond the float range"},
+        {"absent copious value", {{106, "106,2,2,1,2,,4,5,6;", 2}},
+         "copious data entity 1: parameter 5 is empty or not a finite number"},
+        {"absent common z", {{106, "106,1,2,,1,2,3,4;", 1}},
+         "copious data entity 1: parameter 3 is empty or not a finite number"},
+        {"copious value beyond the floats", {{106, "106,2,2,1,2,3,4,-1E39,6;", 2}},
+         "copious data entity 1: coordinates beyond the float range"},
+        {"common z beyond the floats", {{106, "106,1,1,1E39,1,2;", 1}},
+         "copious data entity 1: coordinates beyond the float range"},
+        {"NURBS curve and surface", {{126, "126,1,1,0,0,1,0,0,0,1,1,1,1,0,0,0,1,0,0,0,1,0,0,0;"},
+                                     {128, "128,1,1,1,1,0,0,1,0,0,0,0,1,1,0,0,1,1,1,1,1,1,0,0,0,1,0,0,0,1,0,1,1,0,0,1,0,1;"}},
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Builder b;
+        for (const igesfixture::Entity &e : c.entities)
+            b.add(e);
+        b.add({116, "116,7,8,9;"});
+        const std::string path = writeFile(b, "hostile.igs");
+        CFlatMesh mesh;
+        bool answer = false;
+        const std::string out = testsupport::captureStdout([&] { answer = importIgesPoints(mesh, path.c_str()); });
+        EXPECT_TRUE(answer);
+        const std::vector<std::array<float, 3>> expected = {{7, 8, 9}};
+        EXPECT_EQ(meshfixture::vertexList(mesh), expected);
+        if (c.message) {
+            EXPECT_EQ(testsupport::countOf(out, c.message), 1) << out;
+        }
+        EXPECT_EQ(testsupport::countOf(out, " entity "), c.message ? 1 : 0) << out;
+    }
+}
