@@ -140,10 +140,8 @@ void takeOrCancel(Fl_Window *chooser, Fl_Input *field)
 {
     if (access(field->value(), F_OK) == 0)
         pressKey(chooser, FL_Enter, "\r");
-    if (chooser->shown() && access(field->value(), F_OK) != 0) {
+    else
         field->value("");
-        chooser->hide();
-    }
     if (chooser->shown())
         chooser->hide();
 }
@@ -301,24 +299,22 @@ TEST(WindowRoad, PathsTypedIntoTheChoosersArriveWhole)
     int pointLists = -1;
     bool meshOpened = false;
     runSession([&](CWindowSession &s, CVelmoraDlg &window) {
-        ChooserScript mesh{[&](Fl_Window *chooser, Fl_Input *field) {
-            typePath(chooser, field, root, "data/half_cylinder.stl");
-            typedMesh = field->value();
-            takeOrCancel(chooser, field);
-        }};
-        whenChooserShows(mesh);
-        s.toolWindow->widget(idOpenMesh)->do_callback();
-        EXPECT_TRUE(mesh.ran);
+        // The button's chooser gets the path typed; what its field then held.
+        auto openTyped = [&](int button, const std::string &relative) {
+            std::string typed;
+            ChooserScript chooser{[&](Fl_Window *w, Fl_Input *field) {
+                typePath(w, field, root, relative);
+                typed = field->value();
+                takeOrCancel(w, field);
+            }};
+            whenChooserShows(chooser);
+            s.toolWindow->widget(button)->do_callback();
+            EXPECT_TRUE(chooser.ran);
+            return typed;
+        };
+        typedMesh = openTyped(idOpenMesh, "data/half_cylinder.stl");
         meshOpened = window.mesh != nullptr;
-
-        ChooserScript grid{[&](Fl_Window *chooser, Fl_Input *field) {
-            typePath(chooser, field, root, "data/half_cylinder.grid");
-            typedGrid = field->value();
-            takeOrCancel(chooser, field);
-        }};
-        whenChooserShows(grid);
-        s.toolWindow->widget(idOpenGrid)->do_callback();
-        EXPECT_TRUE(grid.ran);
+        typedGrid = openTyped(idOpenGrid, "data/half_cylinder.grid");
         pointLists = window.net.getPointListCount();
         EXPECT_TRUE(s.host->boxes.empty()) << s.host->boxes.front();
         s.closeAll();
