@@ -515,6 +515,13 @@ TEST(WindowRoad, ADragTurnsTheViewAndAClickInItLandsOnTheMesh)
             }
         ASSERT_GE(px, 0) << "no pixel near the middle shows the mesh";
         const ON_Line ray = viewport.GetScreenPoint3dLine(px, py);
+        // The view shows the mesh where its pick line meets it.
+        int width = 0, height = 0;
+        const std::vector<unsigned char> pixels = viewPixels(*s.host, 0, width, height);
+        ASSERT_EQ(pixels.size(), std::size_t(width) * std::size_t(height) * 4);
+        const unsigned char *at = &pixels[(std::size_t(height - 1 - py) * std::size_t(width) + std::size_t(px)) * 4];
+        const unsigned char *corner = &pixels[0];
+        EXPECT_NE(std::vector<int>(at, at + 3), std::vector<int>(corner, corner + 3));
         click(glView, FL_LEFT_MOUSE, px, py);  // the first click in a view only activates it
         keyEvent(s.host->mainWindow(), FL_KEYDOWN, 'y', "y");
         click(glView, FL_LEFT_MOUSE, px, py);
