@@ -4,11 +4,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/command_line.h"
 #include "formats/iges_writer.h"
+#include "nurbs/nurbs_surf.h"
+#include "platform/host/on_types.h"
+#include "plugin/host_nurbs.h"
 
 namespace {
 
@@ -107,4 +111,27 @@ bool writeIgesFile(const std::string &outputPath, const ZQ::List<CParametricGeom
         return false;
     }
     return true;
+}
+
+bool writeBrepsAsIges(const std::vector<const ON_Brep *> &breps, const std::string &outputPath, std::string &cause)
+{
+    const std::string location = outputLocationProblem(outputPath);
+    if (!location.empty()) {
+        cause = location;
+        return false;
+    }
+    std::vector<std::unique_ptr<NurbsSurf>> owned;
+    ZQ::List<CParametricGeometry *> surfaces;
+    for (const ON_Brep *brep : breps)
+        for (int f = 0; brep && f < brep->FaceCount(); ++f)
+        {
+            NurbsSurf *s = fromONNurbsSurface(brep->Face(f));
+            if (s == nullptr) {
+                cause = "surface " + std::to_string(surfaces.size() + 1) + " is no valid NURBS surface";
+                return false;
+            }
+            owned.emplace_back(s);
+            surfaces.append(s);
+        }
+    return writeIgesFile(outputPath, surfaces, cause);
 }

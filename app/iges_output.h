@@ -6,10 +6,12 @@
 // or termination signal removes it before the program ends.
 
 #include <string>
+#include <vector>
 
 #include "containers/list.h"
 
 class CParametricGeometry;
+class ON_Brep;
 
 // Exit code of a run whose output was not written.
 const int exitOutput = 4;
@@ -22,3 +24,7 @@ std::string outputLocationProblem(const std::string &outputPath);
 // when nothing was written (the temporary file is then gone and the target untouched).
 bool writeIgesFile(const std::string &outputPath, const ZQ::List<CParametricGeometry *> &surfaces,
                    std::string &cause);
+
+// The faces of the Breps (the window's document) written to outputPath as writeIgesFile does,
+// each face one surface in order.  False with the cause when nothing was written.
+bool writeBrepsAsIges(const std::vector<const ON_Brep *> &breps, const std::string &outputPath, std::string &cause);

@@ -6,16 +6,25 @@
 #include <memory>
 #include <strings.h>
 
+#include "app/iges_output.h"
 #include "platform/fltk/fltk_host.h"
 #include "tool/plugin_objects.h"
 #include "tool/velmora_dlg.h"
 
 namespace {
 
+struct Session;
+// The session running now, null between sessions.  A follow-up queued with Fl::awake that is
+// still pending when its session ends runs in the next event loop: it goes to the session of
+// that loop, never to the one that ended.
+Session *liveSession = nullptr;
+void followLiveSession(void *);
+
 struct Session : CWindowSession {
     std::unique_ptr<FltkHost::CDialogWindow> dialog;
     CVelmoraDlg *dialogOf = nullptr;
     std::function<void(CWindowSession &)> script;
+    int scriptWaits = 0;
 
     // The tool window's FLTK window follows the command's tool window.
     void followToolWindow()
@@ -38,20 +47,39 @@ struct Session : CWindowSession {
                     [this](int id) {
                         if (CVelmoraDlg *w = command->openWindow())
                             w->click(id);
-                        Fl::awake([](void *s) { static_cast<Session *>(s)->followToolWindow(); }, this);
+                        Fl::awake(followLiveSession, nullptr);
                     },
                     [this] {
                         if (CVelmoraDlg *w = command->openWindow())
                             w->OnClose();
-                        Fl::awake([](void *s) { static_cast<Session *>(s)->followToolWindow(); }, this);
+                        Fl::awake(followLiveSession, nullptr);
                     }));
             }
         }
         if (dialog)
             dialog->show();
         toolWindow = dialog.get();
+        // The keyboard hook serves the tool window besides the main window.
+        host->hookedWindow = dialog ? dialog->window() : nullptr;
     }
 };
+
+void followLiveSession(void *)
+{
+    if (liveSession)
+        liveSession->followToolWindow();
+}
+
+// The script starts once the display has shown the views (at most ten seconds on).
+void runScript(void *s)
+{
+    Session &session = *static_cast<Session *>(s);
+    if (!session.host->viewsDrawn() && ++session.scriptWaits < 200) {
+        Fl::repeat_timeout(0.05, runScript, s);
+        return;
+    }
+    session.script(session);
+}
 
 }  // namespace
 
@@ -64,10 +92,15 @@ int runWindowSession(const std::function<void(CWindowSession &)> &script)
     {
         FltkHost::CHost host;
         Session session;
+        liveSession = &session;
         session.host = &host;
         session.command = command.get();
         session.script = script;
+        // The document's surfaces are written as IGES, through the same writer as the job's.
+        host.surfaceWriter = writeBrepsAsIges;
         session.closeAll = [&session, &host] {
+            if (!host.confirmClose())
+                return;
             if (CVelmoraDlg *w = session.command->openWindow())
                 w->OnClose();
             session.followToolWindow();
@@ -86,11 +119,11 @@ int runWindowSession(const std::function<void(CWindowSession &)> &script)
         plugIn->OnLoadPlugIn(host);
         host.commandHandler("Velmora");
         if (session.script)
-            Fl::add_timeout(0.3, [](void *s) {
-                Session &session = *static_cast<Session *>(s);
-                session.script(session);
-            }, &session);
+            Fl::add_timeout(0.3, runScript, &session);
         host.run();
+        Fl::remove_timeout(runScript, &session);
+        host.hookedWindow = nullptr;
+        liveSession = nullptr;
         session.dialog.reset();
         // The tool window goes with the command, while the host is still there.
         command.reset();

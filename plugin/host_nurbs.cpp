@@ -48,3 +48,28 @@ ON_NurbsCurve *toONNurbsCurve(const NurbsSurf *s)
         result->SetKnot(k, s->uKnots->value(k + 1));
     return result;
 }
+
+NurbsSurf *fromONNurbsSurface(const ON_NurbsSurface &surface)
+{
+    if (!surface.IsValid())
+        return nullptr;
+    const int nu = surface.CVCount(0), nv = surface.CVCount(1);
+    Vector uValues(surface.KnotCount(0)), vValues(surface.KnotCount(1));
+    for (int k = 0; k < uValues.n; ++k)
+        uValues[k] = surface.Knot(0, k);
+    for (int k = 0; k < vValues.n; ++k)
+        vValues[k] = surface.Knot(1, k);
+    const knots u(uValues, nu - 1, surface.Order(0) - 1), v(vValues, nv - 1, surface.Order(1) - 1);
+    if (!u.isHealthy || !v.isHealthy)
+        return nullptr;
+    NurbsSurf *result = new NurbsSurf(&u, &v);
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) {
+            const ON_4dPoint cv = surface.CV(i, j);
+            const double w = cv.w != 0 ? cv.w : 1.0;
+            result->setControlPointWeighted(i, j, Vector(cv.x / w, cv.y / w, cv.z / w), w);
+        }
+    if (surface.IsRational())
+        result->rational = true;
+    return result;
+}

@@ -11,3 +11,7 @@ class ON_NurbsCurve;
 ON_NurbsSurface *toONNurbsSurface(const NurbsSurf *surface);
 // The u direction as a curve; CV i is the control point (i, nv - 1) (a curve has nv = 1).
 ON_NurbsCurve *toONNurbsCurve(const NurbsSurf *curve);
+// The host's surface as ours, the way back of toONNurbsSurface: the knot vectors from the host's
+// knots (the outermost ones repeat their neighbours), CV (i, j) as control point (i, j).  Null
+// for an invalid surface.
+NurbsSurf *fromONNurbsSurface(const ON_NurbsSurface &surface);

@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cmath>
 #include <future>
+#include <strings.h>
 #include <thread>
 
 #include "platform/key_state.h"
@@ -62,12 +63,12 @@ int virtualKey(int key)
     }
 }
 
-// Every event passes here first: the modifiers go into the key table, and key events are
-// offered to the keyboard hook, which may swallow them.
+// Every event passes here first: the modifiers go into the key table, and the key events of the
+// main window and the tool window are offered to the keyboard hook, which may swallow them.
 int dispatch(int event, Fl_Window *window)
 {
     feedModifiers();
-    if ((event == FL_KEYDOWN || event == FL_KEYUP) && theHost && theHost->keyboardHook) {
+    if ((event == FL_KEYDOWN || event == FL_KEYUP) && theHost && theHost->keyboardHook && theHost->hookSees(window)) {
         const int key = virtualKey(Fl::event_key());
         if (key != 0 && theHost->keyboardHook(key, event == FL_KEYDOWN))
             return 1;
@@ -76,6 +77,18 @@ int dispatch(int event, Fl_Window *window)
 }
 
 void setColour(unsigned c) { glColor3ub(GLubyte(c & 0xFF), GLubyte(c >> 8 & 0xFF), GLubyte(c >> 16 & 0xFF)); }
+
+struct Vec {
+    double x, y, z;
+};
+
+Vec cross(const Vec &a, const Vec &b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(const Vec &a, const Vec &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec unit(const Vec &a)
+{
+    const double length = std::sqrt(dot(a, a));
+    return length > 0 ? Vec{a.x / length, a.y / length, a.z / length} : a;
+}
 
 }  // namespace
 
@@ -93,7 +106,7 @@ public:
     Host::CDocument *Document() override { return host.ActiveDoc(); }
     void Redraw() override { redraw(); }
 
-    // --- CViewport: an orthographic view down the z axis around the target.
+    // --- CViewport: an orthographic view around the target, which is the centre of rotation.
     Host::CView *ParentView() override { return this; }
     int DisplayEngine() const override { return engine; }
     bool SetDisplayEngine(int e) override
@@ -111,11 +124,11 @@ public:
     }
     ON_Line GetScreenPoint3dLine(int x, int y) const override
     {
-        const double wx = target.x + (x - w() / 2.0) * unitsPerPixel;
-        const double wy = target.y - (y - h() / 2.0) * unitsPerPixel;
+        const double cx = (x - w() / 2.0) * unitsPerPixel;
+        const double cy = -(y - h() / 2.0) * unitsPerPixel;
         ON_Line line;
-        line.from = ON_3dPoint(wx, wy, target.z + 2 * depth);
-        line.to = ON_3dPoint(wx, wy, target.z + depth);
+        line.from = toWorld(cx, cy, 2 * depth);
+        line.to = toWorld(cx, cy, depth);
         return line;
     }
     void DrawNurbsCurve(const ON_NurbsCurve &curve) override
@@ -154,6 +167,29 @@ public:
         glLineWidth(float(t));
     }
 
+    // The view looks along -back with right to the right and up upwards (a right-handed frame).
+    void setDirection(const Vec &toViewer, const Vec &upwards)
+    {
+        back = unit(toViewer);
+        right = unit(cross(upwards, back));
+        up = cross(back, right);
+    }
+
+    // Turns the view about the target: a horizontal drag about the world's z axis, a vertical
+    // drag about the view's horizontal axis, half a degree per pixel.
+    void rotate(int dx, int dy)
+    {
+        const double perPixel = 0.5 * 3.14159265358979323846 / 180.0;
+        const Vec z = {0, 0, 1};
+        turn(z, -dx * perPixel);
+        turn(right, -dy * perPixel);
+        // Keep the frame orthonormal against rounding.
+        back = unit(back);
+        right = unit(cross(up, back));
+        up = cross(back, right);
+        redraw();
+    }
+
     // Shows the box of the document's objects.
     void zoomExtents()
     {
@@ -162,9 +198,18 @@ public:
             return;
         target = ON_3dPoint((box.m_min.x + box.m_max.x) / 2, (box.m_min.y + box.m_max.y) / 2,
                             (box.m_min.z + box.m_max.z) / 2);
-        const double sx = box.m_max.x - box.m_min.x, sy = box.m_max.y - box.m_min.y;
-        depth = std::max(1.0, 10.0 * std::max({sx, sy, box.m_max.z - box.m_min.z}));
-        unitsPerPixel = std::max(1e-9, 1.2 * std::max(sx / std::max(1, w()), sy / std::max(1, h())));
+        // The box's extent across the screen and in depth, in the view's frame.
+        double extent[3] = {0, 0, 0};
+        const Vec axes[3] = {right, up, back};
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec p = {(corner & 1 ? box.m_max.x : box.m_min.x) - target.x,
+                           (corner & 2 ? box.m_max.y : box.m_min.y) - target.y,
+                           (corner & 4 ? box.m_max.z : box.m_min.z) - target.z};
+            for (int a = 0; a < 3; ++a)
+                extent[a] = std::max(extent[a], 2 * std::fabs(dot(p, axes[a])));
+        }
+        depth = std::max(1.0, 10.0 * std::max({extent[0], extent[1], extent[2]}));
+        unitsPerPixel = std::max(1e-9, 1.2 * std::max(extent[0] / std::max(1, w()), extent[1] / std::max(1, h())));
         redraw();
     }
 
@@ -174,17 +219,23 @@ public:
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         const double hw = w() / 2.0 * unitsPerPixel, hh = h() / 2.0 * unitsPerPixel;
-        glOrtho(target.x - hw, target.x + hw, target.y - hh, target.y + hh, -target.z - 4 * depth, -target.z + 4 * depth);
+        glOrtho(-hw, hw, -hh, hh, -4 * depth, 4 * depth);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        // The host's light: from the upper right front, so that a face towards the viewer
-        // shows its colour rather than a highlight.
-        const GLfloat position[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+        // The host's light comes with the viewer, from a little above and to the right of the
+        // line of sight: whatever side of a surface the turned view shows is lit, and a face
+        // towards the viewer shows its colour rather than a highlight.
+        const GLfloat position[4] = {0.2f, 0.3f, 1.0f, 0.0f};
         const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
         const GLfloat specular[4] = {0.3f, 0.3f, 0.3f, 1.0f};
         glLightfv(GL_LIGHT0, GL_POSITION, position);
         glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
         glLightfv(GL_LIGHT0, GL_SPECULAR, specular);
+        // World to view: the rows are the view's axes, the target at the origin.
+        const Vec t = {target.x, target.y, target.z};
+        const GLdouble toView[16] = {right.x, up.x, back.x, 0, right.y, up.y, back.y, 0,
+                                     right.z, up.z, back.z, 0, -dot(right, t), -dot(up, t), -dot(back, t), 1};
+        glLoadMatrixd(toView);
         glClearColor(0.62f, 0.62f, 0.64f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
@@ -220,27 +271,37 @@ public:
             Platform::setKeyDown(button == 1 ? Platform::VK_LBUTTON : Platform::VK_RBUTTON, true);
             lastX = Fl::event_x();
             lastY = Fl::event_y();
+            pressedButton = Fl::event_button();
             make_current();
-            if (button && offer([&](Host::CMouseCallback *c) { return c->MouseDown(*this, button, lastX, lastY); }))
-                return 1;
-            return 1;  // the view takes the press: its own handling pans
+            // A press the callbacks take is theirs until the release: its drag neither turns
+            // nor pans the view.
+            pressTaken = button && offer([&](Host::CMouseCallback *c) { return c->MouseDown(*this, button, lastX, lastY); });
+            return 1;  // the view takes the press: its own handling turns and pans
         }
         case FL_DRAG: {
             make_current();
             if (offer([&](Host::CMouseCallback *c) { return c->MouseMove(*this, Fl::event_x(), Fl::event_y()); }))
                 return 1;
-            if (Fl::event_button() != FL_LEFT_MOUSE) {
-                target.x -= (Fl::event_x() - lastX) * unitsPerPixel;
-                target.y += (Fl::event_y() - lastY) * unitsPerPixel;
-                redraw();
-            }
+            const int dx = Fl::event_x() - lastX, dy = Fl::event_y() - lastY;
             lastX = Fl::event_x();
             lastY = Fl::event_y();
+            if (pressTaken)
+                return 1;
+            const bool shiftOrCtrl = Fl::event_state(FL_SHIFT | FL_CTRL) != 0;
+            if (pressedButton == FL_RIGHT_MOUSE && !shiftOrCtrl) {
+                rotate(dx, dy);
+            } else if (pressedButton == FL_MIDDLE_MOUSE || pressedButton == FL_RIGHT_MOUSE) {
+                const double px = -dx * unitsPerPixel, py = dy * unitsPerPixel;
+                target = ON_3dPoint(target.x + px * right.x + py * up.x, target.y + px * right.y + py * up.y,
+                                    target.z + px * right.z + py * up.z);
+                redraw();
+            }
             return 1;
         }
         case FL_RELEASE:
             Platform::setKeyDown(button == 1 ? Platform::VK_LBUTTON : Platform::VK_RBUTTON, false);
             make_current();
+            pressTaken = false;
             if (button)
                 offer([&](Host::CMouseCallback *c) { return c->MouseUp(*this, button, Fl::event_x(), Fl::event_y()); });
             return 1;
@@ -253,6 +314,25 @@ public:
         }
     }
 
+    ON_3dPoint toWorld(double cx, double cy, double cz) const
+    {
+        return ON_3dPoint(target.x + cx * right.x + cy * up.x + cz * back.x,
+                          target.y + cx * right.y + cy * up.y + cz * back.y,
+                          target.z + cx * right.z + cy * up.z + cz * back.z);
+    }
+
+    // Turns the view's frame about the axis through the target.
+    void turn(const Vec &axis, double angle)
+    {
+        const Vec k = unit(axis);
+        const double c = std::cos(angle), s = std::sin(angle);
+        for (Vec *v : {&right, &up, &back}) {
+            const Vec kv = cross(k, *v);
+            const double along = dot(k, *v) * (1 - c);
+            *v = {v->x * c + kv.x * s + k.x * along, v->y * c + kv.y * s + k.y * along, v->z * c + kv.z * s + k.z * along};
+        }
+    }
+
     CHost &host;
     int engine = Host::openGLEngine;
     ON_3dPoint target;
@@ -260,7 +340,11 @@ public:
     double depth = 100.0;
     unsigned colour = 0;
     int thickness = 1;
+    // The view's frame: towards the viewer (back), screen right and screen up.
+    Vec right = {1, 0, 0}, up = {0, 1, 0}, back = {0, 0, 1};
     int lastX = 0, lastY = 0;
+    int pressedButton = 0;
+    bool pressTaken = false;
     int draws = 0;
 };
 
@@ -277,15 +361,203 @@ bool CDocument::DeleteObject(Host::CObject *object)
     for (std::size_t i = 0; i < objects.size(); ++i)
         if (objects[i].get() == object) {
             objects.erase(objects.begin() + long(i));
+            if (brepList().empty())
+                surfacesUnwritten = false;
             return true;
         }
     return false;
 }
 
+namespace {
+
+// The point of a NURBS surface at (u, v), by the basis functions of its two knot vectors (the
+// host's knots lack the outermost ones: they repeat their neighbours).
+class CSurfaceEvaluator {
+public:
+    explicit CSurfaceEvaluator(const ON_NurbsSurface &surface) : surface(surface)
+    {
+        for (int dir = 0; dir < 2; ++dir) {
+            std::vector<double> &k = knots[dir];
+            const int count = surface.KnotCount(dir);
+            k.push_back(surface.Knot(dir, 0));
+            for (int i = 0; i < count; ++i)
+                k.push_back(surface.Knot(dir, i));
+            k.push_back(surface.Knot(dir, count - 1));
+        }
+    }
+    // The domain of a direction: from knot p to knot n + 1 of the full vector.
+    double start(int dir) const { return knots[dir][surface.Order(dir) - 1]; }
+    double end(int dir) const { return knots[dir][surface.CVCount(dir)]; }
+
+    Vec point(double u, double v) const
+    {
+        double bu[maxOrder], bv[maxOrder];
+        const int su = basis(0, u, bu), sv = basis(1, v, bv);
+        const int pu = surface.Order(0) - 1, pv = surface.Order(1) - 1;
+        double x = 0, y = 0, z = 0, w = 0;
+        for (int a = 0; a <= pu; ++a)
+            for (int b = 0; b <= pv; ++b) {
+                const ON_4dPoint cv = surface.CV(su - pu + a, sv - pv + b);
+                const double f = bu[a] * bv[b];
+                x += f * cv.x;
+                y += f * cv.y;
+                z += f * cv.z;
+                w += f * cv.w;
+            }
+        if (w == 0)
+            w = 1;
+        return {x / w, y / w, z / w};
+    }
+
+    static const int maxOrder = 32;
+
+private:
+    // The span of t and the p + 1 basis functions that do not vanish on it.
+    int basis(int dir, double t, double *values) const
+    {
+        const std::vector<double> &k = knots[dir];
+        const int p = surface.Order(dir) - 1, n = surface.CVCount(dir) - 1;
+        int span = p;
+        while (span < n && t >= k[span + 1])
+            ++span;
+        double left[maxOrder], right[maxOrder];
+        values[0] = 1;
+        for (int j = 1; j <= p; ++j) {
+            left[j] = t - k[span + 1 - j];
+            right[j] = k[span + j] - t;
+            double saved = 0;
+            for (int r = 0; r < j; ++r) {
+                const double d = right[r + 1] + left[j - r];
+                const double term = d != 0 ? values[r] / d : 0;
+                values[r] = saved + right[r + 1] * term;
+                saved = left[j - r] * term;
+            }
+            values[j] = saved;
+        }
+        return span;
+    }
+
+    const ON_NurbsSurface &surface;
+    std::vector<double> knots[2];
+};
+
+// A Brep of the document, drawn shaded in the colours of a shaded face surface of the tool
+// window.  Each face is sampled once into a grid of points with their normals.
+class CBrepObject : public Host::CObject {
+public:
+    explicit CBrepObject(const ON_Brep &brep) : brep(brep)
+    {
+        for (int f = 0; f < brep.FaceCount(); ++f)
+            sample(brep.Face(f));
+    }
+
+    void Draw(Host::CViewport &) override
+    {
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_NORMALIZE);
+        glShadeModel(GL_SMOOTH);
+        glDisable(GL_CULL_FACE);
+        const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+        const GLfloat diffuse[4] = {0.9f, 0.9f, 0.2f, 1.0f};
+        const GLfloat specular[4] = {0.7f, 0.7f, 0.7f, 1.0f};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 50.0f);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+        for (const Grid &g : grids) {
+            glBegin(GL_TRIANGLES);
+            auto vertex = [&](int i, int j) {
+                const std::size_t at = std::size_t(j) * std::size_t(g.columns) + std::size_t(i);
+                glNormal3d(g.normals[at].x, g.normals[at].y, g.normals[at].z);
+                glVertex3d(g.points[at].x, g.points[at].y, g.points[at].z);
+            };
+            for (int j = 0; j + 1 < g.rows; ++j)
+                for (int i = 0; i + 1 < g.columns; ++i) {
+                    vertex(i, j);
+                    vertex(i + 1, j);
+                    vertex(i + 1, j + 1);
+                    vertex(i, j);
+                    vertex(i + 1, j + 1);
+                    vertex(i, j + 1);
+                }
+            glEnd();
+        }
+        glDisable(GL_NORMALIZE);
+        glDisable(GL_LIGHTING);
+    }
+
+    ON_BoundingBox BoundingBox() const override { return box; }
+
+    ON_Brep brep;
+
+private:
+    struct Grid {
+        int columns = 0, rows = 0;
+        std::vector<Vec> points, normals;
+    };
+
+    void sample(const ON_NurbsSurface &surface)
+    {
+        if (!surface.IsValid() || surface.Order(0) > CSurfaceEvaluator::maxOrder ||
+            surface.Order(1) > CSurfaceEvaluator::maxOrder)
+            return;
+        const CSurfaceEvaluator evaluator(surface);
+        Grid g;
+        g.columns = std::min(64, std::max(9, 4 * surface.CVCount(0)));
+        g.rows = std::min(64, std::max(9, 4 * surface.CVCount(1)));
+        for (int j = 0; j < g.rows; ++j)
+            for (int i = 0; i < g.columns; ++i) {
+                const double u = evaluator.start(0) + (evaluator.end(0) - evaluator.start(0)) * i / (g.columns - 1);
+                const double v = evaluator.start(1) + (evaluator.end(1) - evaluator.start(1)) * j / (g.rows - 1);
+                const Vec p = evaluator.point(u, v);
+                g.points.push_back(p);
+                include(p);
+            }
+        // The normal of a sample from its neighbours across the grid.
+        for (int j = 0; j < g.rows; ++j)
+            for (int i = 0; i < g.columns; ++i) {
+                auto at = [&](int a, int b) { return g.points[std::size_t(b) * std::size_t(g.columns) + std::size_t(a)]; };
+                const Vec a = at(std::min(i + 1, g.columns - 1), j), b = at(std::max(i - 1, 0), j);
+                const Vec c = at(i, std::min(j + 1, g.rows - 1)), d = at(i, std::max(j - 1, 0));
+                g.normals.push_back(unit(cross({a.x - b.x, a.y - b.y, a.z - b.z}, {c.x - d.x, c.y - d.y, c.z - d.z})));
+            }
+        grids.push_back(std::move(g));
+    }
+
+    void include(const Vec &p)
+    {
+        if (!box.IsValid()) {
+            box.m_min = box.m_max = ON_3dPoint(p.x, p.y, p.z);
+            return;
+        }
+        box.m_min = ON_3dPoint(std::min(box.m_min.x, p.x), std::min(box.m_min.y, p.y), std::min(box.m_min.z, p.z));
+        box.m_max = ON_3dPoint(std::max(box.m_max.x, p.x), std::max(box.m_max.y, p.y), std::max(box.m_max.z, p.z));
+    }
+
+    std::vector<Grid> grids;
+    ON_BoundingBox box;
+};
+
+}  // namespace
+
 bool CDocument::AddBrepObject(const ON_Brep &brep)
 {
-    breps.push_back(brep);
+    objects.emplace_back(new CBrepObject(brep));
+    surfacesUnwritten = true;
+    for (Host::CView *v : views)
+        v->Redraw();
     return true;
+}
+
+std::vector<const ON_Brep *> CDocument::brepList() const
+{
+    std::vector<const ON_Brep *> list;
+    for (const auto &o : objects)
+        if (const CBrepObject *b = dynamic_cast<const CBrepObject *>(o.get()))
+            list.push_back(&b->brep);
+    return list;
 }
 
 ON_BoundingBox CDocument::objectsBox() const
@@ -320,6 +592,9 @@ CHost::CHost()
         views.push_back(v);
         document.views.push_back(v);
     }
+    // The first view looks from the front, the right and above, so that a mesh shows in depth;
+    // the second looks down the z axis.
+    views[0]->setDirection({1, -1, 1}, {0, 0, 1});
     history = new Fl_Text_Buffer();
     historyDisplay = new Fl_Text_Display(6, 452, 968, 150);
     historyDisplay->buffer(history);
@@ -358,6 +633,14 @@ int CHost::indexOf(const CGlView *v) const
 }
 
 Fl_Widget *CHost::glWindow(int i) { return views[i]; }
+
+bool CHost::viewsDrawn() const
+{
+    for (const CGlView *v : views)
+        if (v->draws == 0)
+            return false;
+    return true;
+}
 
 Host::CView *CHost::ActiveView() { return views.empty() ? nullptr : views[activeView]; }
 
@@ -474,7 +757,12 @@ void CHost::RunOnGuiThread(std::function<void()> work)
 
 bool CHost::OnGuiThread() const { return std::this_thread::get_id() == guiThread; }
 
-void CHost::drainQueue(void *host) { static_cast<CHost *>(host)->runQueued(); }
+// The host of now: a wake-up still pending when its host went reaches the next one (or none).
+void CHost::drainQueue(void *)
+{
+    if (theHost)
+        theHost->runQueued();
+}
 
 void CHost::runQueued()
 {
@@ -494,15 +782,73 @@ void CHost::runQueued()
 void CHost::commandEntered(Fl_Widget *, void *self)
 {
     CHost &host = *static_cast<CHost *>(self);
-    std::string text = host.commandLine->value();
+    const std::string text = host.commandLine->value();
     host.commandLine->value("");
+    host.enterCommand(text);
+}
+
+const char *const CHost::writeCommandWord = "Iges";
+
+void CHost::enterCommand(const std::string &line)
+{
+    std::string text = line;
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
         text.pop_back();
     if (text.empty())
         return;
-    host.Print("Command: " + text + "\n");
-    if (!host.commandHandler || !host.commandHandler(text))
-        host.Print("Unknown command: " + text + "\n");
+    Print("Command: " + text + "\n");
+    if (strcasecmp(text.c_str(), writeCommandWord) == 0) {
+        writeSurfaces();
+        return;
+    }
+    if (!commandHandler || !commandHandler(text))
+        Print("Unknown command: " + text + "\n");
+}
+
+bool CHost::writeSurfaces()
+{
+    const std::vector<const ON_Brep *> breps = document.brepList();
+    int faces = 0;
+    for (const ON_Brep *b : breps)
+        faces += b->FaceCount();
+    if (faces == 0) {
+        Print("No surfaces to write.\n");
+        return false;
+    }
+    if (!surfaceWriter) {
+        Print("No writer for the surfaces.\n");
+        return false;
+    }
+    const std::string path = FileDialog(true, surfaceExtension, surfaceFilter);
+    if (path.empty()) {
+        Print("Nothing written.\n");
+        return false;
+    }
+    std::string cause;
+    if (!surfaceWriter(breps, path, cause)) {
+        MessageBox(path + ": " + cause, "Velmora", Platform::MB_OK);
+        return false;
+    }
+    document.surfacesUnwritten = false;
+    Print(std::to_string(faces) + (faces == 1 ? " surface" : " surfaces") + " written to " + path + "\n");
+    return true;
+}
+
+bool CHost::confirmClose()
+{
+    if (!document.surfacesUnwritten || document.brepList().empty())
+        return true;
+    const int answer = MessageBox("The surfaces are not written yet. Write them before closing?", "Velmora",
+                                  Platform::MB_YESNO | Platform::MB_ICONQUESTION);
+    if (answer != Platform::IDYES)
+        return true;
+    return writeSurfaces();
+}
+
+bool CHost::hookSees(Fl_Window *window) const
+{
+    Fl_Window *top = window ? window->top_window() : nullptr;
+    return top != nullptr && (top == main || top == hookedWindow);
 }
 
 void CHost::show() { main->show(); }

@@ -22,11 +22,15 @@ class Fl_Text_Buffer;
 class Fl_Text_Display;
 class Fl_Input;
 class Fl_Widget;
+class Fl_Window;
 
 namespace FltkHost {
 
 class CGlView;
 
+// The document: the objects a command hands it, drawn in every view until they are deleted.  An
+// added Brep becomes an object of its own, shown shaded; the document remembers whether Breps
+// were added since its surfaces were last written.
 class CDocument : public Host::CDocument {
 public:
     std::vector<Host::CView *> GetViewList() override { return views; }
@@ -35,11 +39,18 @@ public:
     bool AddBrepObject(const ON_Brep &brep) override;
     // The box of every object (empty without objects).
     ON_BoundingBox objectsBox() const;
+    // The Breps the document holds, in the order they were added.
+    std::vector<const ON_Brep *> brepList() const;
 
     std::vector<Host::CView *> views;
     std::vector<std::unique_ptr<Host::CObject>> objects;
-    std::vector<ON_Brep> breps;
+    // Breps were added that no write has taken since.
+    bool surfacesUnwritten = false;
 };
+
+// Writes the Breps to the file; false with the cause in one line when nothing was written.
+typedef std::function<bool(const std::vector<const ON_Brep *> &breps, const std::string &path, std::string &cause)>
+    SurfaceWriter;
 
 class CHost : public Host::CApp {
 public:
@@ -71,8 +82,29 @@ public:
     int run();
     // Redraws every view now (inside the loop: at once, in order).
     void drawNow();
-    // The command line runs this on every entered line; it answers whether it knew the command.
+    // Whether every view has drawn at least once (the display has shown the windows).
+    bool viewsDrawn() const;
+    // The command line runs this on every entered line but the host's own words; it answers
+    // whether it knew the command.
     std::function<bool(const std::string &command)> commandHandler;
+    // Runs one line as if it had been entered on the command line.
+    void enterCommand(const std::string &text);
+
+    // The host's word on the command line that writes the document's surfaces.
+    static const char *const writeCommandWord;
+    // The format the surfaces are written in, with its chooser filter and extension (the program
+    // plugs its IGES writer in here).
+    SurfaceWriter surfaceWriter;
+    std::string surfaceFilter = "IGES Files (*.igs)|*.igs;*.iges|All Files (*.*)|*.*||";
+    std::string surfaceExtension = "igs";
+    // Asks for a file with the chooser and writes the document's Breps there; whether it wrote.
+    bool writeSurfaces();
+    // Before the program closes: with surfaces not yet written, asks once whether to write them.
+    // False when the program should stay open (the write was wanted but did not happen).
+    bool confirmClose();
+    // The window besides the main one whose keys the keyboard hook sees (the tool window), or
+    // null.  The keys of every other window (file choosers, boxes, dialogs) reach it unchanged.
+    Fl_Window *hookedWindow = nullptr;
     // Called at the end of every view's drawing, its context current (tests read pixels back).
     std::function<void(int view)> afterDraw;
     // Scripted answers, taken before a box or dialog would show (tests).
@@ -86,6 +118,9 @@ public:
     // The view as its FLTK window.
     Fl_Widget *glWindow(int i);
     Fl_Double_Window *mainWindow() { return main; }
+    Fl_Input *commandInput() { return commandLine; }
+    // Whether the keyboard hook sees the keys of the window (its top-level window counts).
+    bool hookSees(Fl_Window *window) const;
     std::vector<Host::CDrawCallback *> drawCallbacks;
     std::vector<Host::CMouseCallback *> mouseCallbacks;
     Host::KeyboardHook keyboardHook;
@@ -94,7 +129,7 @@ public:
 private:
     friend class CGlView;
     int indexOf(const CGlView *v) const;
-    static void drainQueue(void *host);
+    static void drainQueue(void *);
     static void commandEntered(Fl_Widget *, void *host);
     void runQueued();
 
