@@ -5,21 +5,9 @@
 
 using tooltest::ToolWindow;
 
-namespace {
-
-// The pixel of the recording view above the world point (x, y).
-int px(double x) { return int(std::lround((x + 50.0) * 10.0)); }
-int py(double y) { return int(std::lround((50.0 - y) * 10.0)); }
-
-int totalPoints(const TD::CSurfaceNet &net)
-{
-    int n = 0;
-    for (int i = 0; i < net.getPointListCount(); ++i)
-        n += net.getPointList(i)->getPointCount();
-    return n;
-}
-
-}  // namespace
+using tooltest::px;
+using tooltest::py;
+using tooltest::totalPoints;
 
 TEST_F(ToolWindow, MouseEdgeCases)
 {

@@ -147,8 +147,8 @@ TEST_F(FittedWindow, AGridWithoutFacesSaysHowToBuildThem)
     Host::CView &view = host.view(0);
     window->lastMouseView = &view;
     Platform::setKeyDown(Platform::VK_MENU, true);
-    EXPECT_TRUE(window->mouseCallback.MouseDown(view, 1, 500, 590));  // above (0, -9)
-    EXPECT_TRUE(window->mouseCallback.MouseUp(view, 1, 500, 590));
+    EXPECT_TRUE(window->mouseCallback.MouseDown(view, 1, tooltest::px(0), tooltest::py(-9)));
+    EXPECT_TRUE(window->mouseCallback.MouseUp(view, 1, tooltest::px(0), tooltest::py(-9)));
     Platform::setKeyDown(Platform::VK_MENU, false);
     EXPECT_EQ(window->net.getPointListCount(), 6);
     EXPECT_NE(window->net.faces, nullptr);

@@ -14,20 +14,11 @@
 #include "tool_fixture.h"
 
 using tooltest::ToolWindow;
+using tooltest::px;
+using tooltest::py;
+using tooltest::totalPoints;
 
 namespace {
-
-// The pixel of the recording view above the world point (x, y).
-int pixelX(double x) { return int(std::lround((x + 50.0) * 10.0)); }
-int pixelY(double y) { return int(std::lround((50.0 - y) * 10.0)); }
-
-int totalPoints(const TD::CSurfaceNet &net)
-{
-    int n = 0;
-    for (int i = 0; i < net.getPointListCount(); ++i)
-        n += net.getPointList(i)->getPointCount();
-    return n;
-}
 
 // The window's draw callback in OpenGL views, as Open Mesh registers it.
 class CallbackWindow : public ToolWindow {
@@ -106,7 +97,7 @@ TEST_F(ToolWindow, AltLeftActivatesThePolyLineNearestToTheRay)
     Host::CView &view = host.view(0);
     window->lastMouseView = &view;
     Platform::setKeyDown(Platform::VK_MENU, true);
-    EXPECT_TRUE(window->mouseCallback.MouseDown(view, 1, pixelX(9), pixelY(4.5)));
+    EXPECT_TRUE(window->mouseCallback.MouseDown(view, 1, px(9), py(4.5)));
     Platform::setKeyDown(Platform::VK_MENU, false);
     const std::vector<unsigned> after = colours();
     ASSERT_EQ(after.size(), 6u);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +48,19 @@ inline void writeCubeStl(const std::string &path, bool empty = false)
             out << "  endloop\n endfacet\n";
         }
     out << "endsolid cube\n";
+}
+
+// The pixel of the recording view above the world point (x, y).
+inline int px(double x) { return int(std::lround((x + 50.0) * 10.0)); }
+inline int py(double y) { return int(std::lround((50.0 - y) * 10.0)); }
+
+// The points of every poly-line of the net.
+inline int totalPoints(const TD::CSurfaceNet &net)
+{
+    int n = 0;
+    for (int i = 0; i < net.getPointListCount(); ++i)
+        n += net.getPointList(i)->getPointCount();
+    return n;
 }
 
 // The English user, released keys, the recording host and an opened tool window.
