@@ -12,7 +12,11 @@
 
 #include "containers/array.h"
 #include "containers/messpunkt.h"
+#include "mesh/boundary_outline.h"
+#include "mesh/clear_direction.h"
+#include "mesh/display_sections.h"
 #include "mesh/flat_mesh.h"
+#include "numerics/interval.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
 #include "support/stdout_capture.h"
@@ -263,6 +267,46 @@ TEST_F(WholeMeshFit, DiscTakesTheDrapedQuadrilateral)
     ASSERT_NE(surface, nullptr);
     EXPECT_TRUE(surface->isSurface());
     delete surface;
+}
+
+TEST_F(WholeMeshFit, DiscDrapesTheSmallerQuadrilateral)
+{
+    // Around a disc the minimum-area rectangle and the four-corner outline have different corners
+    // (and areas of about 99 and 105); the sides run between the corners of the smaller one.
+    buildDisc(mesh, 6, 32);
+    ZQ::List<NurbsSurf *> curves;
+    ASSERT_TRUE(getBoundaryCurves(&mesh, curves));
+    const CVector<float, 3> d = computeClearDirection(&mesh);
+    const CPlane plane(curves[0]->pointAt(curves[0]->uKnots->ustart, 0.0),
+                       Vector(double(d[0]), double(d[1]), double(d[2])));
+    std::unique_ptr<NurbsSurf> rectangle, outline;
+    captureStdout([&] {
+        rectangle.reset(boundaryQuadrilateral(curves, plane, false));
+        outline.reset(boundaryQuadrilateral(curves, plane, true));
+    });
+    curves.deleteAll();
+    ASSERT_TRUE(rectangle && outline);
+    const double rectangleArea = controlPolygonArea(rectangle.get()), outlineArea = controlPolygonArea(outline.get());
+    ASSERT_NE(rectangleArea, outlineArea);
+    NurbsSurf *smaller = rectangleArea < outlineArea ? rectangle.get() : outline.get();
+    NurbsSurf *larger = smaller == rectangle.get() ? outline.get() : rectangle.get();
+    double apart = 0.0;  // how far the corners of the smaller one lie from those of the larger
+    for (int i = 0; i < 4; ++i) {
+        double nearest = 1e9;
+        for (int k = 0; k < 4; ++k)
+            nearest = std::min(nearest, norm(vectorDifference(smaller->cartesianControlPointValue(i, 0),
+                                                              larger->cartesianControlPointValue(k, 0))));
+        apart = std::max(apart, nearest);
+    }
+    ASSERT_GT(apart, 0.5);
+
+    findSides(0, nullptr);
+    ASSERT_EQ(sides.count, 4);
+    for (int s = 0; s < 4; ++s) {
+        const Vector start = plane.project(sides[s]->cartesianControlPointValue(0, 0));
+        const Vector corner = smaller->cartesianControlPointValue(s % smaller->nuCtrlPts(), 0);
+        EXPECT_NEAR(norm(vectorDifference(start, corner)), 0.0, 1e-3) << s;
+    }
 }
 
 TEST_F(WholeMeshFit, NothingToFit)
