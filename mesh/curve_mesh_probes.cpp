@@ -196,12 +196,24 @@ NurbsSurf *fitCurveToMeshHits(Mesh::CBaseMesh *mesh, const ZQ::List<HitInfo> &hi
     CMessPunktArray points;
     for (int i = 0; i < hits.count; ++i)
         points.append(MessPunkt(Vector(hits.items[i].coords, 3), Vector(0.0, 0.0)));
+    // A cubic within tolerance, then at least the asked number of control points: knots go into
+    // the middle of the widest span, which keeps the shape.
+    const int wanted = closed ? -controlPoints : controlPoints;
     NurbsSurf *approximated = nullptr;
-    const bool ok =
-        approximatePointsAdaptive(points, tolerance, closed ? -controlPoints : controlPoints, &approximated, closed);
+    const bool ok = approximatePointsAdaptive(points, tolerance, 3, &approximated, closed);
     if (!ok || !approximated) {
         delete approximated;
         return nullptr;
+    }
+    while (approximated->nuCtrlPts() < wanted) {
+        Vector breaks;
+        approximated->uKnots->breakpoints(breaks, 0);
+        int widest = 1;
+        for (int i = 2; i < breaks.n; ++i)
+            if (breaks[i] - breaks[i - 1] > breaks[widest] - breaks[widest - 1])
+                widest = i;
+        if (breaks.n < 2 || approximated->insertKnot(0.5 * (breaks[widest - 1] + breaks[widest]), 1, 0) == 0)
+            break;
     }
     NurbsSurf *projected = projectCurveOntoMesh(mesh, approximated, closed, nullptr);
     delete approximated;

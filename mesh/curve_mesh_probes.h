@@ -55,8 +55,9 @@ CStatistics getCurveMeshDistances(Mesh::CBaseMesh *mesh, CParametricGeometry *cu
 NurbsSurf *projectCurveOntoMesh(Mesh::CBaseMesh *mesh, CParametricGeometry *curve, bool closed,
                                 const Vector *direction);
 
-// A curve approximated through the hit points within tolerance (at least |controlPoints| control
-// points; a negative count asks for a closed curve), then projected onto the mesh.
+// A cubic approximated through the hit points within tolerance, given at least |controlPoints|
+// control points (exactly that many when fewer meet the tolerance) by knot insertion; a negative
+// count asks for a closed curve. Then projected onto the mesh.
 NurbsSurf *fitCurveToMeshHits(Mesh::CBaseMesh *mesh, const ZQ::List<Mesh::CBaseMesh::CBaseHitInfo> &hits,
                               int controlPoints, double tolerance);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "containers/set.h"
 #include "numerics/point_statistics.h"
@@ -21,6 +22,8 @@ typedef Mesh::CBaseMesh::CBaseHitInfo HitInfo;
 
 const int maxSteps = 50;
 const int maxControlPoints = 160000;
+// Measurements in a row without a new lowest deviation after which the refinement stops.
+const int stepsWithoutGain = 2;
 
 // The hits of the line from the curve point at t along the mesh's local normal there.
 bool curveNormalHits(NurbsSurf *curve, Mesh::CBaseMesh *mesh, double t, ZQ::Set<HitInfo> &hits)
@@ -50,6 +53,12 @@ bool refineByDeviation(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double toleran
 {
     double q = -1.0;
     bool reached = false;
+    // The surface of the lowest deviation measured so far: refining below what the mesh can
+    // show (its chord error) makes the deviation rise again, and the surface handed back is
+    // never worse than this one.
+    std::unique_ptr<NurbsSurf> best;
+    double bestQ = -1.0;
+    int sinceBest = 0;
     char text[128];
     CMessPunktArray checks;
     ZQ::Set<HitInfo> hits;
@@ -103,6 +112,14 @@ bool refineByDeviation(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double toleran
         // Without a single check point nothing was measured: neither success nor a refinement.
         if (subset.size() == 0)
             break;
+        if (!best || q < bestQ) {
+            best.reset(new NurbsSurf(*surface));
+            bestQ = q;
+            sinceBest = 0;
+        } else if (++sinceBest >= stepsWithoutGain) {
+            std::cout << "V2 deviation no longer falling, best= " << bestQ << std::endl;
+            break;
+        }
         if (q < tolerance) {
             std::cout << "V2 success!, tolerance level reached." << std::endl;
             reached = true;
@@ -117,6 +134,10 @@ bool refineByDeviation(NurbsSurf *surface, Mesh::CBaseMesh *mesh, double toleran
             progress->setText(text);
         if (healSpikes(surface, 30.0))
             break;
+    }
+    if (best && !reached) {
+        surface->assign(*best);
+        q = bestQ;
     }
     if (deviationOut)
         *deviationOut = q;

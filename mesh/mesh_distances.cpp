@@ -64,6 +64,8 @@ bool meshToMeshDistances(Mesh::CBaseMesh *A, Mesh::CBaseMesh *B, ZQ::List<float>
     if (!A || !B)
         return false;
     values.reserve(A->getTriangleCount(), false);
+    // B may have moved or changed since its hash was built: it is built afresh.
+    B->clearCentroidHash();
     B->buildCentroidHash(350.0, -1.0);
     HitInfo hit;
 

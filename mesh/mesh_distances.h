@@ -17,8 +17,8 @@
 bool signedMeshDistance(const CVertex<float, 3> &point, const CVector<float, 3> &direction, Mesh::CBaseMesh &mesh,
                         Mesh::CBaseMesh::CBaseHitInfo &hit, float &distance, bool widen);
 
-// One signed distance per facet of A, in facet order, from B (whose centroid hash is built when
-// it has none). A welded triangle mesh is measured at its vertices along their normals (each
+// One signed distance per facet of A, in facet order, from B (whose centroid hash is built afresh,
+// 350 divisions of its box, by every call). A welded triangle mesh is measured at its vertices along their normals (each
 // vertex keeps its value in the first component of its base vector; FLT_MAX when unmeasured, and
 // " fStat=" and their statistics are printed) and each facet gets the mean of its measured
 // corners (FLT_MAX when none); any other mesh is measured at the facet centroids along the facet

@@ -146,20 +146,37 @@ bool splitFacetAlongSegments(const ZQ::List<CISectSegm> &segments, int first, in
         return true;
     const int f = segments.items[first].facetA;
     const int m = meshA->getCornerCount(f);
+    std::vector<CVertex<float, 3>> corner(m);
+    std::vector<int> index(m);
+    for (int k = 0; k < m; ++k) {
+        meshA->getCorner(f, k, corner[k]);
+        index[k] = meshA->getCornerIndex(f, k);
+    }
 
-    float shortest = FLT_MAX;
+    // Every tolerance goes with the facet: eps, a ten-thousandth of its longest edge (and no less
+    // than the float rounding of its coordinates), says that a chain end lies on an edge; the
+    // merge radius is at least eps. So the same shape splits alike at any size.
+    double longest2 = 0.0, magnitude = 0.0;
+    for (int k = 0; k < m; ++k) {
+        longest2 = std::max(longest2, double(squaredDistance(corner[k], corner[(k + 1) % m])));
+        for (int c = 0; c < 3; ++c)
+            magnitude = std::max(magnitude, std::fabs(double(corner[k][c])));
+    }
+    const double eps = std::max(1e-4 * std::sqrt(longest2), 1e-6 * magnitude);
+    double shortest = DBL_MAX;
     for (int i = 0; i < segments.count; ++i)
-        shortest = std::min(shortest, squaredDistance(segments.items[i].p1, segments.items[i].p2));
-    const float t = std::max(1e-8f, shortest / 5.0f);
-    edgeMergeTolerance2 = t;
-    const float r = std::sqrt(t);
-    const float s = 2.0f * r;
+        shortest = std::min(shortest, double(squaredDistance(segments.items[i].p1, segments.items[i].p2)));
+    const double t = std::max(eps * eps, shortest / 5.0);
+    edgeMergeTolerance2 = float(t);
+    const double r = std::sqrt(t);
+    const double s = 2.0 * r;
 
+    // A segment shorter than the merge diameter would join its own two ends.
     EdgeHash hash;
-    hash.setCellSize(double(s));
+    hash.setCellSize(s);
     for (int i = first; i <= last; ++i) {
         const CISectSegm &seg = segments.items[i];
-        if (squaredDistance(seg.p1, seg.p2) < 4.0f * s)
+        if (double(squaredDistance(seg.p1, seg.p2)) < 4.0 * t)
             continue;
         CEdgeVertex_ *a = mergeEdgePoint(hash, seg.p1, r);
         CEdgeVertex_ *b = mergeEdgePoint(hash, seg.p2, r);
@@ -185,12 +202,6 @@ bool splitFacetAlongSegments(const ZQ::List<CISectSegm> &segments, int first, in
         return true;
     }
 
-    std::vector<CVertex<float, 3>> corner(m);
-    std::vector<int> index(m);
-    for (int k = 0; k < m; ++k) {
-        meshA->getCorner(f, k, corner[k]);
-        index[k] = meshA->getCornerIndex(f, k);
-    }
     ZQ::List<c_pair<int, double>> hits;
     for (EdgeHash::CIterator it(hash); CEdgeVertex_ *E = it.current(); it.next()) {
         if (E->neighbours.count != 1)
@@ -203,14 +214,14 @@ bool splitFacetAlongSegments(const ZQ::List<CISectSegm> &segments, int first, in
                 dd += d * d;
                 ed += (double((*E)[c]) - double(A[c])) * d;
             }
-            const double u = dd >= 2.2e-16 ? ed / dd : -1.0;
+            const double u = dd >= 2.2e-16 * longest2 ? ed / dd : -1.0;
             const double uc = std::min(1.0, std::max(0.0, u));
             double miss = 0.0;
             for (int c = 0; c < 3; ++c) {
                 const double foot = (1.0 - uc) * A[c] + uc * B[c];
                 miss += (foot - (*E)[c]) * (foot - (*E)[c]);
             }
-            if (miss < double(s))
+            if (miss < eps * eps)
                 hits.append(c_pair<int, double>(k, u));
         }
     }

@@ -77,11 +77,12 @@ int collectIntersectionSegments(Mesh::CBaseMesh *meshA, Mesh::CBaseMesh *meshB, 
 int intersectMeshes(Mesh::CBaseMesh *meshA, Mesh::CBaseMesh *meshB);
 
 // Splits facet segments[first].facetA of A along the segments first .. last (inclusive) of the
-// list. The segment ends are merged (radius sqrt(t), t = max(1e-8, shortest squared segment of
-// the whole list / 5), stored as edgeMergeTolerance2), segments shorter than the limit are left
-// out, and when the rest form one chain whose two ends each meet a different facet edge (within
-// the merge cell size) the facet goes to facetsToDelete and its replacement triangles are added
-// (the cut vertices clamped to their edges). Otherwise the facet stays as it is; with other than
+// list. Its tolerances go with the facet: eps = max(1e-4 x its longest edge, 1e-6 x its largest
+// coordinate). The segment ends are merged (radius sqrt(t), t = max(eps^2, shortest squared
+// segment of the whole list / 5), stored as edgeMergeTolerance2), segments shorter than
+// 2 sqrt(t) are left out, and when the rest form one chain whose two ends each meet a different
+// facet edge (within eps) the facet goes to facetsToDelete and its replacement triangles are
+// added (the cut vertices clamped to their edges). The same shape thus splits alike at any size. Otherwise the facet stays as it is; with other than
 // two chain ends the degrees of the chain points are written as one line, and with a branch
 // every point ("debug x y z"). Always true.
 bool splitFacetAlongSegments(const ZQ::List<CISectSegm> &segments, int first, int last, Mesh::CBaseMesh *meshA,

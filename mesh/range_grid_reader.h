@@ -19,7 +19,9 @@ constexpr std::uint64_t rangeGridPointLimit = std::uint64_t(1) << 26;
 // The mesh of the file (owned by the caller): the points transformed into the model frame, a
 // later record of a grid position replacing an earlier one, records outside the grid ignored,
 // a truncated last record ending the reading. With quads a full cell is one quad, otherwise the
-// two triangles on its diagonal from (r, c) to (r + 1, c + 1). Null, with one line on standard
-// output, when the file cannot be opened, its header is short or the grid exceeds
-// rangeGridPointLimit.
+// two triangles on its diagonal from (r, c) to (r + 1, c + 1). Memory goes with the records the
+// file holds, not with the grid size the header declares. Null, with one line on standard
+// output, when the file cannot be opened, its header is short, the grid exceeds
+// rangeGridPointLimit, the file holds no record for a grid of points, or the transform or a
+// transformed point of the grid is not finite as a float (no partial mesh).
 CFlatMesh *readRangeGridMesh(const char *path, bool quads);

@@ -25,11 +25,15 @@ const double cornerAngle = 75.0;
 const int sideDegree = 3;
 
 // The four sides of a closed polygon curve with four corners (control-point indices, ascending):
-// each side interpolates the control points from one corner's span start to the next one's.
-// Appends what it makes; true when four sides were made.
+// each side interpolates the control points from one corner's span start to the next one's. A
+// polygon whose last point repeats its first wraps past that point once, so the side across the
+// seam carries its corner once. Appends what it makes; true when four sides were made.
 bool sidesFromCorners(NurbsSurf *loop, const ZQ::List<int> &corners, ZQ::Array<NurbsSurf *> &sides)
 {
-    const int n = loop->nuCtrlPts();
+    int n = loop->nuCtrlPts();
+    if (n > 1 && norm(vectorDifference(loop->cartesianControlPointValue(n - 1, 0),
+                                       loop->cartesianControlPointValue(0, 0))) == 0.0)
+        --n;
     int start[5];
     for (int k = 0; k < 4; ++k) {
         double u = loop->uKnots->value(corners[k] + 1);

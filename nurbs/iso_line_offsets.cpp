@@ -11,15 +11,19 @@
 #include "nurbs/curve_interpolation.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/linear_offsets.h"
+#include "nurbs/knots.h"
 #include "nurbs/normal_curvature.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
 
 NurbsSurf *offsetIsoLineLinear(NurbsSurf *surface, int direction, double value, double x, double a) {
     if (!surface) return nullptr;
+    const knots *running = direction == 2 ? surface->vKnots : surface->uKnots;
+    // The samples and the final knots of a line round a closed direction would need the cyclic
+    // interpolation; an open curve on the cyclic knots is no offset of it.
+    if (running && running->endCondition == knots::CyclicEnd) return nullptr;
     CIsoParametricCurve iso(surface, value, direction);
     ZQ::List<double> samples;
-    const knots *running = direction == 2 ? surface->vKnots : surface->uKnots;
     if ((direction == 2 || direction == 3) && running) {
         Vector greville;
         running->greville(greville);

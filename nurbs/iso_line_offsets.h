@@ -17,8 +17,9 @@ class NurbsSurf;
 // itself), a cubic through the kept points, whose points stand in for the dropped samples
 // (evenly in its parameter between their kept neighbours; dropped ends between the first
 // or last two kept ones), a cubic through all of them, and that curve's knots replaced by
-// the surface's running knot vector.  Null for a null surface, when no sample is kept or
-// when an interpolation fails.  The caller owns the result.
+// the surface's running knot vector.  Null for a null surface, for a line that runs round a
+// cyclic (closed) knot vector, when no sample is kept or when an interpolation fails.  The
+// caller owns the result.
 NurbsSurf *offsetIsoLineLinear(NurbsSurf *surface, int direction, double value, double normalDistance,
                                double sideDistance);
 
@@ -31,5 +32,5 @@ NurbsSurf *offsetBoundaryLinear(NurbsSurf *surface, int side, double normalDista
 // curvature over the Greville grid (the lines v = const on a tie) are offset, and their
 // control points become the rows or columns of the copy (knot vectors kept).  Null for a
 // null surface and, with the line "offsetSurfaceLinear: no offset of an iso-line", when a
-// line gives no offset (no surface is half moved).  The caller owns the result.
+// line gives no offset, as the lines round a closed direction do (no surface is half moved).  The caller owns the result.
 NurbsSurf *offsetSurfaceLinear(NurbsSurf *surface, double distance);

@@ -185,6 +185,35 @@ TEST(CurveOntoMesh, FitThroughHitsIsClosedForANegativeCount)
     delete open;
 }
 
+TEST(CurveOntoMesh, FitThroughHitsHasTheLeastCountOfControlPointsAsked)
+{
+    // Hits along half of the unit circle on the flat mesh: a cubic of a few control points meets
+    // 0.01, so each count asked is the count the curve gets.
+    CFlatMesh mesh;
+    buildFlat(mesh);
+    ZQ::List<HitInfo> hits;
+    for (int i = 0; i <= 40; ++i) {
+        HitInfo h;
+        const double a = M_PI * i / 40.0;
+        h[0] = float(std::cos(a));
+        h[1] = float(std::sin(a));
+        h.normal[2] = 1.0f;
+        hits.append(h);
+    }
+    for (const int count : {6, 10, 16}) {
+        NurbsSurf *curve = nullptr;
+        testsupport::captureStdout([&] { curve = fitCurveToMeshHits(&mesh, hits, count, 0.01); });
+        ASSERT_NE(curve, nullptr) << count;
+        EXPECT_EQ(curve->uKnots->p, 3) << count;
+        EXPECT_EQ(curve->nuCtrlPts(), count);
+        for (int k = 0; k <= 20; ++k) {
+            const Vector p = curve->pointAt(curve->startU() + (curve->endU() - curve->startU()) * k / 20.0, 0.0);
+            EXPECT_NEAR(radialDistance(p), 1.0, 0.02) << count << " at " << k;
+        }
+        delete curve;
+    }
+}
+
 TEST(HitRibbons, RowsStandAtTheHalfWidthsAlongNormalAndSide)
 {
     ZQ::List<HitInfo> hits;

@@ -1,6 +1,7 @@
 // Where two meshes cross, and the split of the first along the second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -36,8 +37,8 @@ double sagitta(const Mesh::CBaseMesh &mesh)
     return longest * longest / 8.0;
 }
 
-// A segment in the plane z = 0, its coordinates scaled by 100: the segment limit of the split
-// (a squared length against four merge cells) keeps only segments longer than a few units.
+// A segment in the plane z = 0, its coordinates scaled by 100 (the facet of the split table is
+// 100 units wide).
 CISectSegm segment(float x1, float y1, float x2, float y2)
 {
     CISectSegm s;
@@ -78,8 +79,7 @@ TEST(MeshIntersection, TwoSpheresMeetOnTheirCircleAndTheFirstIsCutWithoutGaps)
             EXPECT_NEAR(std::hypot((*p)[1], (*p)[2]), std::sqrt(0.75), err);
         }
 
-    // At this scale nearly every segment falls below the split's segment limit, so the facets stay
-    // as they are: the cut changes nothing, A keeps its area.
+    // The cut leaves no gap: A keeps its area.
     const double areaBefore = meshArea(A);
     debugdir::ScratchDir dir("imesh");
     int cut = 0;
@@ -172,6 +172,90 @@ TEST(MeshIntersection, SplitOfOneFacetTable)
             const double z = (f[1][0] - f[0][0]) * (f[2][1] - f[0][1]) - (f[1][1] - f[0][1]) * (f[2][0] - f[0][0]);
             EXPECT_GT(z, 0.0) << c.name;
         }
+    }
+}
+
+namespace {
+
+// A sphere of radius r cut by a plane mesh at height 0.3 r: the crossing facets of the sphere, and
+// the sphere after the cut.
+struct PlaneCut {
+    int crossing = 0, facetsBefore = 0, facetsAfter = 0, verticesBefore = 0;
+    double worstOffPlane = 0.0;  // of the new vertices, in units of r
+};
+
+PlaneCut cutSphereByPlane(double r)
+{
+    CFlatMesh A, B;
+    meshfixture::buildIcosphere(A, 3, r);
+    A.computeBoundingBox();
+    const float h = float(0.3 * r), w = float(2.0 * r);
+    meshfixture::addPoint(B, -w, -w, h);
+    meshfixture::addPoint(B, w, -w, h);
+    meshfixture::addPoint(B, w, w, h);
+    meshfixture::addPoint(B, -w, w, h);
+    meshfixture::addFace(B, {0, 1, 2});
+    meshfixture::addFace(B, {0, 2, 3});
+    B.computeBoundingBox();
+    PlaneCut cut;
+    ZQ::List<CISectSegm> segments;
+    testsupport::captureStdout([&] { collectIntersectionSegments(&A, &B, segments, nullptr); });
+    ZQ::List<int> facets;
+    for (int i = 0; i < segments.count; ++i)
+        facets.append(segments[i].facetA);
+    facets.sortUnique(nullptr);
+    cut.crossing = facets.count;
+    cut.facetsBefore = A.getFacetCount();
+    cut.verticesBefore = A.getVertexCount();
+    debugdir::DebugDirGuard unset(nullptr);
+    testsupport::captureStdout([&] { intersectMeshes(&A, &B); });
+    cut.facetsAfter = A.getFacetCount();
+    CVertex<float, 3> v;
+    for (int i = cut.verticesBefore; i < A.getVertexCount(); ++i) {
+        A.getVertex(i, v);
+        cut.worstOffPlane = std::max(cut.worstOffPlane, std::fabs(double(v[2]) - double(h)) / r);
+    }
+    return cut;
+}
+
+}  // namespace
+
+TEST(MeshIntersection, APlaneSplitsTheSameFacetsOfASphereAtAnyScale)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    const PlaneCut small = cutSphereByPlane(1.0), large = cutSphereByPlane(100.0);
+    ASSERT_GT(small.crossing, 20);
+    EXPECT_EQ(small.crossing, large.crossing);
+    for (const PlaneCut &c : {small, large}) {
+        // Every crossing triangle becomes the three triangles on either side of its cut.
+        EXPECT_EQ(c.facetsAfter, c.facetsBefore + 2 * c.crossing);
+        EXPECT_LT(c.worstOffPlane, 1e-5);
+    }
+    EXPECT_EQ(small.facetsAfter, large.facetsAfter);
+}
+
+TEST(MeshIntersection, AChainEndPastACornerCutsAtTheCorner)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    // The chain ends just beyond corner (100, 0) of the facet, within reach of both edges there,
+    // and inside the facet at its other end: the two edge hits lie on the edges' extensions.
+    CFlatMesh mesh;
+    meshfixture::addPoint(mesh, 0, 0, 0);
+    meshfixture::addPoint(mesh, 100, 0, 0);
+    meshfixture::addPoint(mesh, 0, 100, 0);
+    meshfixture::addFace(mesh, {0, 1, 2});
+    ZQ::List<CISectSegm> segments;
+    segments.append(segment(1.00005f, -0.00003f, 0.3f, 0.3f));
+    ZQ::List<int> toDelete;
+    testsupport::captureStdout([&] { splitFacetAlongSegments(segments, 0, 0, &mesh, toDelete); });
+    ASSERT_EQ(toDelete.count, 1);
+    ASSERT_GT(mesh.getVertexCount(), 3);
+    CVertex<float, 3> v;
+    for (int i = 3; i < mesh.getVertexCount(); ++i) {
+        mesh.getVertex(i, v);
+        EXPECT_GE(v[0], 0.0f) << i;
+        EXPECT_GE(v[1], 0.0f) << i;
+        EXPECT_LE(v[0] + v[1], 100.0f) << i;
     }
 }
 

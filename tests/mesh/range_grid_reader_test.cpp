@@ -1,6 +1,7 @@
 // The range-grid reader on hand-built files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -82,6 +83,13 @@ TEST(RangeGridReader, HandBuiltFilesTable)
     };
     std::vector<Record> duplicate = square;
     duplicate.push_back({5, 5, 5, 0, 0});
+    // A 3 x 3 grid without its centre: every cell keeps three corners, one triangle each, taken
+    // column by column.
+    std::vector<Record> ring;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (r != 1 || c != 1)
+                ring.push_back({10.0f * c, 10.0f * r, 0, r, c});
     std::vector<Record> outside = square;
     outside.push_back({7, 7, 7, 5, 0});
     outside.push_back({7, 7, 7, 0, 9});
@@ -102,6 +110,12 @@ TEST(RangeGridReader, HandBuiltFilesTable)
         {"truncated last record", rangeFile(2, 2, 2, square, 636, nullptr, 7), true,
          {{{0, 0, 0}, {0, 10, 0}, {10, 0, 0}}}},
         {"empty grid", rangeFile(2, 0, 2, square), true, {}},
+        {"3 x 3 without its centre", rangeFile(2, 3, 3, ring), true,
+         {{{0, 0, 0}, {0, 10, 0}, {10, 0, 0}},
+          {{0, 10, 0}, {0, 20, 0}, {10, 20, 0}},
+          {{10, 0, 0}, {20, 10, 0}, {20, 0, 0}},
+          {{20, 10, 0}, {10, 20, 0}, {20, 20, 0}}}},
+        {"one record in a grid of 65535 x 1024", rangeFile(2, 65535, 1024, {{1, 2, 3, 70, 900}}), true, {}},
     };
     for (const Case &c : cases) {
         const std::string path = dir.path + "/grid.bin";
@@ -115,21 +129,38 @@ TEST(RangeGridReader, HandBuiltFilesTable)
 TEST(RangeGridReader, RefusedFilesAnswerNullWithOneLine)
 {
     debugdir::ScratchDir dir("rangegrid-bad");
-    const std::string shortPath = dir.path + "/short.bin", hugePath = dir.path + "/huge.bin";
-    meshfixture::writeFile(shortPath, rangeFile(2, 2, 2, {}).substr(0, 600));
-    meshfixture::writeFile(hugePath, rangeFile(2, 65535, 65535, square));
+    const float nanTransform[12] = {1, 0, 0, 0, 0, 1, 0, NAN, 0, 0, 1, 0};
+    const float hugeTransform[12] = {1e30f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    std::vector<Record> nanRecord = square, infRecord = square, hugeRecord = square;
+    nanRecord[2].y = NAN;
+    infRecord[3].z = INFINITY;
+    hugeRecord[1].x = 1e30f;  // finite, but 1e30 times 1e30 is beyond a float
     struct Case {
-        std::string path;
+        const char *name;
+        std::string bytes;
         const char *line;
     } cases[] = {
-        {shortPath, "readRangeGridMesh: short header in "},
-        {hugePath, "readRangeGridMesh: grid of 65535 x 65535 points exceeds 67108864 in "},
-        {dir.path + "/missing.bin", "readRangeGridMesh: cannot open "},
+        {"short", rangeFile(2, 2, 2, {}).substr(0, 600), "readRangeGridMesh: short header in "},
+        {"huge", rangeFile(2, 65535, 65535, square), "readRangeGridMesh: grid of 65535 x 65535 points exceeds 67108864 in "},
+        {"header only", rangeFile(2, 65535, 1024, {}), "readRangeGridMesh: no point records for the grid of 65535 x 1024 points in "},
+        {"NaN in the transform", rangeFile(2, 2, 2, square, 636, nanTransform), "readRangeGridMesh: non-finite transform in "},
+        {"NaN in a record", rangeFile(2, 2, 2, nanRecord), "readRangeGridMesh: non-finite point in record 3 of "},
+        {"infinity in a record", rangeFile(2, 2, 2, infRecord), "readRangeGridMesh: non-finite point in record 4 of "},
+        {"a product beyond a float", rangeFile(2, 2, 2, hugeRecord, 636, hugeTransform),
+         "readRangeGridMesh: non-finite point in record 2 of "},
     };
     for (const Case &c : cases) {
+        const std::string path = dir.path + "/bad.bin";
+        meshfixture::writeFile(path, c.bytes);
         CFlatMesh *mesh = nullptr;
-        const std::string out = testsupport::captureStdout([&] { mesh = readRangeGridMesh(c.path.c_str(), true); });
-        EXPECT_EQ(mesh, nullptr) << c.path;
-        EXPECT_EQ(out, std::string(c.line) + c.path + "\n");
+        const std::string out = testsupport::captureStdout([&] { mesh = readRangeGridMesh(path.c_str(), true); });
+        EXPECT_EQ(mesh, nullptr) << c.name;
+        delete mesh;
+        EXPECT_EQ(out, std::string(c.line) + path + "\n") << c.name;
     }
+    const std::string missing = dir.path + "/missing.bin";
+    CFlatMesh *mesh = nullptr;
+    const std::string out = testsupport::captureStdout([&] { mesh = readRangeGridMesh(missing.c_str(), true); });
+    EXPECT_EQ(mesh, nullptr);
+    EXPECT_EQ(out, "readRangeGridMesh: cannot open " + missing + "\n");
 }

@@ -11,8 +11,14 @@
 #include <string>
 
 #include "containers/array.h"
+#include "containers/messpunkt.h"
+#include "mesh/boundary_outline.h"
+#include "mesh/clear_direction.h"
+#include "mesh/display_sections.h"
 #include "mesh/flat_mesh.h"
+#include "numerics/interval.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/point_inversion.h"
 #include "support/stdout_capture.h"
 #include "tests/mesh/mesh_test_helpers.h"
 #include "tests/mesh/section_fixtures.h"
@@ -59,6 +65,45 @@ void buildDisc(CFlatMesh &mesh, int rings, int segments)
             meshtest::addFace(mesh, {at(r, s), at(r + 1, s + 1), at(r, s + 1)});
         }
     mesh.computeBoundingBox();
+}
+
+// The paraboloid z = 0.2 (x^2 + y^2) over [-1, 1]^2: n x n vertices numbered row by row, two
+// triangles per cell facing +z.
+void buildParaboloid(CFlatMesh &mesh, int n)
+{
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const double x = -1.0 + 2.0 * i / (n - 1), y = -1.0 + 2.0 * j / (n - 1);
+            meshtest::addPoint(mesh, float(x), float(y), float(0.2 * (x * x + y * y)));
+        }
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i, b = a + 1, c = a + n + 1, d = a + n;
+            meshtest::addFace(mesh, {a, b, c});
+            meshtest::addFace(mesh, {a, c, d});
+        }
+    mesh.computeBoundingBox();
+}
+
+// The largest distance of the mesh's vertices from the surface.
+double largestVertexDistance(CFlatMesh &mesh, NurbsSurf &surface)
+{
+    CMessPunktArray points;
+    CLocalVertex3f v;
+    for (int i = 0; i < mesh.getVertexCount(); ++i) {
+        mesh.getVertex(i, v);
+        points.append(MessPunkt(Vector(double(v[0]), double(v[1]), double(v[2])), Vector(0.0, 0.0)));
+    }
+    CMessPunktSubset all(points);
+    all.selectAll();
+    captureStdout([&] {
+        surface.gridStartParameters(all, 4, 1, 0);
+        PointInversion(&surface, &all, 20);
+    });
+    double largest = 0.0;
+    for (int i = 0; i < all.size(); ++i)
+        largest = std::max(largest, std::sqrt(std::fabs(all[i].dist2)));
+    return largest;
 }
 
 // A mesh and the side curves found around it (deleted with the fixture).
@@ -114,6 +159,69 @@ TEST_F(WholeMeshFit, FourCorneredPatchHasANiceBoundary)
     EXPECT_LE(deviation, 0.01);
 }
 
+TEST_F(WholeMeshFit, GridPatchKeepsItsBoundaryWithinTheTolerance)
+{
+    // The boundary poly-line of the mesh ends where it starts; the side across that point must
+    // carry the corner once.
+    buildParaboloid(mesh, 30);
+    findSides(0, nullptr);
+    ASSERT_EQ(sides.count, 4);
+    EXPECT_TRUE(nice);
+    for (int s = 0; s < 4; ++s)
+        for (int i = 0; i + 1 < sides[s]->nuCtrlPts(); ++i) {
+            const Vector a = sides[s]->cartesianControlPointValue(i, 0);
+            const Vector b = sides[s]->cartesianControlPointValue(i + 1, 0);
+            EXPECT_GT(norm(vectorDifference(a, b)), 1e-3) << "side " << s << " repeats point " << i;
+        }
+
+    NurbsSurf *surface = nullptr;
+    double deviation = 99.0;
+    captureStdout([&] { surface = fitSurfaceToWholeMesh(&mesh, 0, nullptr, true, 1e-3, true, 3, nullptr, &deviation, 0); });
+    ASSERT_NE(surface, nullptr);
+    std::unique_ptr<NurbsSurf> owned(surface);
+    EXPECT_LE(surface->nuCtrlPts(), 30);
+    EXPECT_LE(surface->nvCtrlPts(), 30);
+    EXPECT_LT(largestVertexDistance(mesh, *surface), 1e-3);
+    // The patch stays over the square.
+    const Interval du = *surface->domain(0), dv = *surface->domain(1);
+    for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 20; ++j) {
+            const Vector p = surface->evalPoint(du.lo + (du.hi - du.lo) * i / 20, dv.lo + (dv.hi - dv.lo) * j / 20);
+            EXPECT_LE(std::max(std::fabs(p[0]), std::fabs(p[1])), 1.0 + 1e-3) << i << "," << j;
+        }
+}
+
+TEST_F(WholeMeshFit, BelowTheChordErrorTheFitStopsWhereItWasBest)
+{
+    // The quarter cylinder's facets lie up to 5 (1 - cos(pi / 64)) = 0.006 inside it, so 0.001
+    // cannot be reached: the refinement must stop instead of chasing the facets, and the surface
+    // handed back is no farther from the cylinder than the one without the final refinement.
+    buildCylinderPatch(mesh, 16, 12);
+    auto offCylinder = [](NurbsSurf &s) {
+        const Interval du = *s.domain(0), dv = *s.domain(1);
+        double worst = 0.0;
+        for (int i = 0; i <= 40; ++i)
+            for (int j = 0; j <= 40; ++j) {
+                const Vector p = s.evalPoint(du.lo + (du.hi - du.lo) * i / 40, dv.lo + (dv.hi - dv.lo) * j / 40);
+                worst = std::max(worst, std::fabs(std::hypot(p[0], p[2]) - 5.0));
+            }
+        return worst;
+    };
+    NurbsSurf *stepped = nullptr, *refined = nullptr;
+    double deviation = -1.0;
+    captureStdout([&] {
+        stepped = fitSurfaceToWholeMesh(&mesh, 8, nullptr, false, 1e-3, false, 3, nullptr, nullptr, 0);
+        refined = fitSurfaceToWholeMesh(&mesh, 8, nullptr, true, 1e-3, false, 3, nullptr, &deviation, 0);
+    });
+    ASSERT_NE(stepped, nullptr);
+    ASSERT_NE(refined, nullptr);
+    std::unique_ptr<NurbsSurf> ownedStepped(stepped), ownedRefined(refined);
+    EXPECT_LE(offCylinder(*refined), offCylinder(*stepped) + 1e-3);
+    EXPECT_LT(offCylinder(*refined), 0.02);
+    EXPECT_LT(refined->nuCtrlPts() * refined->nvCtrlPts(), 100 * 100);
+    EXPECT_GT(deviation, 0.0);
+}
+
 TEST_F(WholeMeshFit, DiscTakesTheDrapedQuadrilateral)
 {
     buildDisc(mesh, 6, 32);
@@ -159,6 +267,46 @@ TEST_F(WholeMeshFit, DiscTakesTheDrapedQuadrilateral)
     ASSERT_NE(surface, nullptr);
     EXPECT_TRUE(surface->isSurface());
     delete surface;
+}
+
+TEST_F(WholeMeshFit, DiscDrapesTheSmallerQuadrilateral)
+{
+    // Around a disc the minimum-area rectangle and the four-corner outline have different corners
+    // (and areas of about 99 and 105); the sides run between the corners of the smaller one.
+    buildDisc(mesh, 6, 32);
+    ZQ::List<NurbsSurf *> curves;
+    ASSERT_TRUE(getBoundaryCurves(&mesh, curves));
+    const CVector<float, 3> d = computeClearDirection(&mesh);
+    const CPlane plane(curves[0]->pointAt(curves[0]->uKnots->ustart, 0.0),
+                       Vector(double(d[0]), double(d[1]), double(d[2])));
+    std::unique_ptr<NurbsSurf> rectangle, outline;
+    captureStdout([&] {
+        rectangle.reset(boundaryQuadrilateral(curves, plane, false));
+        outline.reset(boundaryQuadrilateral(curves, plane, true));
+    });
+    curves.deleteAll();
+    ASSERT_TRUE(rectangle && outline);
+    const double rectangleArea = controlPolygonArea(rectangle.get()), outlineArea = controlPolygonArea(outline.get());
+    ASSERT_NE(rectangleArea, outlineArea);
+    NurbsSurf *smaller = rectangleArea < outlineArea ? rectangle.get() : outline.get();
+    NurbsSurf *larger = smaller == rectangle.get() ? outline.get() : rectangle.get();
+    double apart = 0.0;  // how far the corners of the smaller one lie from those of the larger
+    for (int i = 0; i < 4; ++i) {
+        double nearest = 1e9;
+        for (int k = 0; k < 4; ++k)
+            nearest = std::min(nearest, norm(vectorDifference(smaller->cartesianControlPointValue(i, 0),
+                                                              larger->cartesianControlPointValue(k, 0))));
+        apart = std::max(apart, nearest);
+    }
+    ASSERT_GT(apart, 0.5);
+
+    findSides(0, nullptr);
+    ASSERT_EQ(sides.count, 4);
+    for (int s = 0; s < 4; ++s) {
+        const Vector start = plane.project(sides[s]->cartesianControlPointValue(0, 0));
+        const Vector corner = smaller->cartesianControlPointValue(s % smaller->nuCtrlPts(), 0);
+        EXPECT_NEAR(norm(vectorDifference(start, corner)), 0.0, 1e-3) << s;
+    }
 }
 
 TEST_F(WholeMeshFit, NothingToFit)

@@ -116,3 +116,32 @@ TEST(OffsetBoundaryLinear, FourSides) {
     for (int side : {0, 5}) EXPECT_EQ(offsetBoundaryLinear(s.get(), side, 1.0, 0.0), nullptr);
     EXPECT_EQ(offsetIsoLineLinear(nullptr, 3, 0.5, 1.0, 0.0), nullptr);
 }
+
+TEST(OffsetSurfaceLinear, ClosedDirectionIsRefused) {
+    // A closed tube: u runs around on a cyclic cubic knot vector (12 points on the circle of
+    // radius 3), v runs along the axis from z = 0 to z = 2. The offset lines run around it, and a
+    // line on the open knot vector cannot stand in for a cyclic row: the offset is refused.
+    const knots ku(11, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
+    const knots kv(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> tube(new NurbsSurf(&ku, &kv));
+    for (int i = 0; i < tube->nuCtrlPts(); ++i)
+        for (int j = 0; j < 4; ++j) {
+            const double a = 2.0 * M_PI * i / tube->nuCtrlPts();
+            tube->setControlPoint(i, j, Vector(3.0 * std::cos(a), 3.0 * std::sin(a), 2.0 * j / 3.0));
+        }
+    NurbsSurf *o = nullptr;
+    const std::string said = testsupport::captureStdout([&] { o = offsetSurfaceLinear(tube.get(), 0.3); });
+    EXPECT_EQ(o, nullptr);
+    delete o;
+    EXPECT_EQ(said, "offsetSurfaceLinear: no offset of an iso-line\n");
+    NurbsSurf *around = nullptr;
+    testsupport::captureStdout([&] { around = offsetIsoLineLinear(tube.get(), 3, 0.5, 0.3, 0.0); });
+    EXPECT_EQ(around, nullptr);
+    delete around;
+    // The open direction is offset as before: the line u = 0 along the axis moves out by 0.3.
+    std::unique_ptr<NurbsSurf> along;
+    testsupport::captureStdout([&] { along.reset(offsetIsoLineLinear(tube.get(), 2, 0.0, 0.3, 0.0)); });
+    ASSERT_TRUE(along);
+    const Vector base = tube->evalPoint(0.0, 0.5), moved = along->evalPoint(0.5, 0.0);
+    EXPECT_NEAR(std::fabs(std::hypot(moved[0], moved[1]) - std::hypot(base[0], base[1])), 0.3, 1e-3);
+}

@@ -69,6 +69,24 @@ TEST(ProjectCurveOntoPlane, NurbsCurvesAreCopiedAndFlattened) {
     EXPECT_EQ(homogeneousNet(c.get()), before);
 }
 
+TEST(ProjectCurveOntoPlane, AFoldInThePlaneImageIsUnfolded) {
+    // In space the control polygon climbs and comes back; seen from above it runs out to x = 2,
+    // back to x = 1 and on to x = 3: the two turns at points 1 and 2 add up to nearly 360
+    // degrees, and the two points change places in the image.
+    const knots k(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf folding(&k, nullptr);
+    const Vector P[4] = {Vector(0, 0, 0), Vector(2, 0, 1), Vector(1, 0.01, 2), Vector(3, 0.01, 0)};
+    for (int i = 0; i < 4; ++i) folding.setControlPoint(i, 0, P[i]);
+    const CPlane plane(Vector(0, 0, 0), Vector(0, 0, 1));
+    std::unique_ptr<NurbsSurf> p(projectCurveOntoPlane(&folding, plane));
+    ASSERT_TRUE(p);
+    const int from[4] = {0, 2, 1, 3};
+    for (int i = 0; i < 4; ++i) {
+        const Vector expected(P[from[i]][0], P[from[i]][1], 0.0);
+        EXPECT_NEAR(norm(vectorDifference(p->cartesianControlPointValue(i, 0), expected)), 0.0, 1e-12) << i;
+    }
+}
+
 TEST(ProjectCurveOntoPlane, CurveOnSurfaceIsConvertedFirst) {
     // The uv diagonal of the quarter cylinder: a helix-like arc rising from z = 0 to 1.
     std::unique_ptr<NurbsSurf> cylinder(curve_fixtures::quarterCylinder());
