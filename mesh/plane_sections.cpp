@@ -15,6 +15,22 @@ namespace {
 
 inline float dot3(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+inline void copy3(float *to, const float *from)
+{
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+}
+
+// A facet crossed three times has one corner in the plane, met by both edges at it. When that is
+// its first corner, the first and the third point are that corner and the second is where the
+// plane leaves the facet: the crossing then ends there.
+void keepDistinctEnd(const float *p1, float *p2, const float *second)
+{
+    if (p2[0] == p1[0] && p2[1] == p1[1] && p2[2] == p1[2])
+        copy3(p2, second);
+}
+
 // Joins one plane's pieces into `curves`: one piece is kept as it is, two or more are chained and
 // concatenated. When they cannot all be chained or do not join, the pieces themselves go to
 // `curves`, so that no part of the section is lost.
@@ -94,6 +110,7 @@ bool collectPlaneCrossings(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origi
 
     MeshFunctions::PolyPlaneIntersection crossing;
     float *p1 = crossing.p1.coords, *p2 = crossing.p2.coords;
+    float second[3];
     for (int v = 0; v < count; ++v) {
         const float L = planeOffset(v, count, range, nd);
         for (int f = 0; f < facetCount; ++f) {
@@ -116,12 +133,16 @@ bool collectPlaneCrossings(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origi
                 float *X = hits == 0 ? p1 : p2;
                 for (int a = 0; a < 3; ++a)
                     X[a] = u * Q[a] + (1.0f - u) * P[a];
+                if (hits == 1)
+                    copy3(second, X);
                 ++hits;
             }
             if (hits < 2)
                 continue;
-            if (hits == 3)
+            if (hits == 3) {
                 std::cout << "efCount=3, mystery" << std::endl;
+                keepDistinctEnd(p1, p2, second);
+            }
             if (clipDirection) {
                 const float *cd = clipDirection->coords;
                 auto along = [&](const float *x, const CVertex<float, 3> &ref) {
@@ -183,6 +204,7 @@ bool sectionFacets(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &point, const 
     ZQ::List<MeshFunctions::PolyPlaneIntersection> crossings;
     MeshFunctions::PolyPlaneIntersection crossing;
     float *p1 = crossing.p1.coords, *p2 = crossing.p2.coords;
+    float second[3];
     CLocalVertex3f corner;
     for (int l = 0; l < facets.count; ++l) {
         const int f = facets.items[l];
@@ -207,6 +229,8 @@ bool sectionFacets(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &point, const 
                         float *X = hits == 0 ? p1 : p2;
                         for (int a = 0; a < 3; ++a)
                             X[a] = (1.0f - uf) * P[a] + uf * R[a];
+                        if (hits == 1)
+                            copy3(second, X);
                         ++hits;
                     }
                 }
@@ -217,8 +241,10 @@ bool sectionFacets(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &point, const 
         }
         if (hits < 2)
             continue;
-        if (hits == 3)
+        if (hits == 3) {
             std::cout << "efCount=3, mystery" << std::endl;
+            keepDistinctEnd(p1, p2, second);
+        }
         for (int a = 0; a < 3; ++a) {
             p1[a] += q[a];
             p2[a] += q[a];

@@ -25,8 +25,9 @@ class NurbsSurf;
 // then by facet. A crossing lying wholly before clipStart or wholly beyond clipEnd along
 // clipDirection is dropped; without a clip direction a non-negative maxDistance drops crossings
 // whose two points both lie farther than it from the origin. A facet crossed three times writes
-// "efCount=3, mystery" and keeps its first and third point. False without work for a null mesh or
-// count < 1, else true when `crossings` is not empty.
+// "efCount=3, mystery" and keeps its first and third point, or its first and second when the third
+// is the first again (its first corner lies in the plane; so does sectionFacets). False without
+// work for a null mesh or count < 1, else true when `crossings` is not empty.
 bool collectPlaneCrossings(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origin, const CVector<float, 3> &normal,
                            const CVector<float, 3> &direction, int count, Interval range,
                            ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossings,

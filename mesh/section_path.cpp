@@ -21,17 +21,21 @@ CEdgeVertex_ *firstOfDegree(EdgeHash &hash, int g)
     return nullptr;
 }
 
-// A start point for the next walk: chain ends first, then loops, then branch points.
+// A start point for the next walk: chain ends first, then loops, then branch points, then any
+// point that still has links (so that no part of the graph is left unwalked).
 CEdgeVertex_ *nextStart(EdgeHash &hash)
 {
     for (int g = 1; g <= 3; ++g)
         if (CEdgeVertex_ *s = firstOfDegree(hash, g))
             return s;
+    for (EdgeHash::CIterator it(hash); it.current(); it.next())
+        if (it.current()->neighbours.count > 0)
+            return it.current();
     return nullptr;
 }
 
 // Walks from s, unlinking every segment it follows; closed tells whether it came back to its
-// start.
+// start, or ended within r of it.
 void walk(EdgeHash &hash, CEdgeVertex_ *s, float r, ZQ::List<CEdgeVertex_ *> &path, bool &closed)
 {
     path.clear();
@@ -62,7 +66,9 @@ void walk(EdgeHash &hash, CEdgeVertex_ *s, float r, ZQ::List<CEdgeVertex_ *> &pa
             }
         }
         if (cur->neighbours.count == 0) {
-            if (path.count > 1 && distance2(static_cast<const CVertex<float, 3> &>(*path.items[0]), static_cast<const CVertex<float, 3> &>(*cur)) < 0.1f)
+            if (path.count > 1 &&
+                (cur == path.items[0] || distance2(static_cast<const CVertex<float, 3> &>(*path.items[0]),
+                                                   static_cast<const CVertex<float, 3> &>(*cur)) < r * r))
                 closed = true;
             if (path.count > 0 && path.last() != cur)
                 path.append(cur);
@@ -127,6 +133,10 @@ bool continuePath(const ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossing
     for (int c = 0; c < crossings.count; ++c) {
         CEdgeVertex_ *a = mergeEdgePoint(hash, crossings.items[c].p1, r);
         CEdgeVertex_ *b = mergeEdgePoint(hash, crossings.items[c].p2, r);
+        // A crossing whose ends merged (a facet that touches the plane at a vertex) links
+        // nothing, and an edge lying in the plane, reported by both of its facets, is one link.
+        if (a == b || a->neighbours.contains(b))
+            continue;
         a->neighbours.append(b);
         b->neighbours.append(a);
     }

@@ -3,10 +3,12 @@
 // such records into degree-1 NurbsSurf curves.
 //
 // continuePath merges crossing end points that lie within a merge radius of each other, links the
-// merged points into a graph (one link per crossing), walks the graph from chain ends, then from
-// loops, then from branch points, bridges a dead end to a nearby point that still has links, and
-// makes every walk of more than two points a degree-1 curve (CyclicEnd when the walk came back to
-// its start, ClampedEnd otherwise).
+// merged points into a graph (one link per crossing, none for a crossing whose ends merged, one
+// for crossings that join the same two points), walks the graph from chain ends, then from loops,
+// then from branch points, then from any point left with links, bridges a dead end to a nearby
+// point that still has links, and makes every walk of more than two points a degree-1 curve
+// (CyclicEnd when the walk came back to its start or ended within the merge radius of it,
+// ClampedEnd otherwise).
 //
 // Not re-entrant: the merge radius goes through the process-wide edgeMergeTolerance2
 // (mesh/edge_vertex.h), which the edge-vertex hash reads. Only one section (or mesh/mesh
@@ -52,16 +54,21 @@ CEdgeVertex_ *mergeEdgePoint(Mesh::C3DHash<CEdgeVertex_, float> &hash, const CVe
 
 // Chains the crossings into polylines appended to `curves` (the caller owns them). The merge
 // value t = max(tolerance^2, shortest squared crossing length / 5) is stored in
-// edgeMergeTolerance2; points closer than sqrt(t) are one point. After every walk the search for
-// the next start point begins again at chain ends (degree 1), then loops (2), then branch points
-// (3); it stops when none of the three degrees has a point left. A dead end within sqrt(t) of a
-// point that still has links continues there ("new Path continuation found, fMin=" on standard
-// output). Walks of one or two points and curves shorter than 2 t give nothing. Always true.
+// edgeMergeTolerance2; points closer than sqrt(t) are one point. A crossing whose two ends are one
+// point adds no link (a facet touching the plane at a vertex), and two crossings between the same
+// two points add one (an edge lying in the plane, reported by both its facets), so a plane through
+// a ring of mesh vertices still gives the ring. After every walk the search for the next start
+// point begins again at chain ends (degree 1), then loops (2), then branch points (3), then any
+// point that still has links; it stops when no point has links left. A dead end within sqrt(t) of
+// a point that still has links continues there ("new Path continuation found, fMin=" on standard
+// output). A walk is closed when it ends at its start point or within sqrt(t) of it. Walks of one
+// or two points and curves shorter than 2 t give nothing. Always true.
 bool continuePath(const ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossings, ZQ::List<NurbsSurf *> &curves,
                   double tolerance);
 
 // The walks of continuePath over a graph of merged points already built in `hash` (each point's
 // `neighbours` listing the points it is linked to): points within r of a dead end count as its
-// continuation, and curves shorter than minLength are dropped. Every link is used up.
+// continuation, a walk ending within r of its start is closed, and curves shorter than minLength
+// are dropped. Every link is used up.
 void chainSectionGraph(Mesh::C3DHash<CEdgeVertex_, float> &hash, float r, double minLength,
                        ZQ::List<NurbsSurf *> &curves);

@@ -21,8 +21,17 @@ void subtract(float dest[3], const float a[3], const float b[3])
     dest[2] = a[2] - b[2];
 }
 
-// A signed distance below the coplanarity tolerance counts as exactly 0.
-float snapped(float d) { return double(std::fabs(d)) < 1e-6 ? 0.0f : d; }
+// A signed distance below the coplanarity tolerance counts as exactly 0. The distances are taken
+// with the unnormalised normal N of the plane's triangle, so they scale with its size cubed; the
+// tolerance scales alike: 1e-6 |N|^(3/2), which is 1e-6 for a normal of length 1 (a vertex nearer
+// to the plane than 1e-6 of the root of twice the triangle's area lies in it).
+float snapped(float d, double tolerance) { return double(std::fabs(d)) < tolerance ? 0.0f : d; }
+
+double coplanarTolerance(const float N[3])
+{
+    const double length = std::sqrt(double(N[0]) * N[0] + double(N[1]) * N[1] + double(N[2]) * N[2]);
+    return 1e-6 * length * std::sqrt(length);
+}
 
 bool isZero(const float n[3]) { return n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f; }
 
@@ -48,8 +57,9 @@ bool crossesPlane(const float Q0[3], const float Q1[3], const float Q2[3], const
     if (rejectFlat && isZero(N))
         return false;
     const float offset = -dot(N, Q0);
+    const double tolerance = coplanarTolerance(N);
     for (int i = 0; i < 3; ++i)
-        d[i] = snapped(dot(N, P[i]) + offset);
+        d[i] = snapped(dot(N, P[i]) + offset, tolerance);
     d0d1 = d[0] * d[1];
     d0d2 = d[0] * d[2];
     return !(d0d1 > 0.0f && d0d2 > 0.0f);

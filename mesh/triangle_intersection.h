@@ -5,9 +5,11 @@
 // coordinate plane that drops the normal's largest component.
 //
 // A triangle is three points of three floats.  All arithmetic is single precision.  A signed
-// distance of a vertex to the other plane (unnormalised: the plane's normal is the cross product
-// of two edges) whose magnitude is below 1e-6 counts as exactly 0.  Results: 1 when the triangles
-// intersect (touching counts), 0 when they do not.
+// distance of a vertex to the other plane (unnormalised: the plane's normal N is the cross product
+// of two edges) whose magnitude is below 1e-6 |N|^(3/2) counts as exactly 0: the vertex lies nearer
+// to the plane than 1e-6 of the plane triangle's size (the root of twice its area), so the test
+// answers alike for triangles of any size.  Results: 1 when the triangles intersect (touching
+// counts), 0 when they do not.
 
 #include "containers/list.h"
 #include "containers/vertex.h"

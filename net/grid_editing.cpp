@@ -338,6 +338,10 @@ bool COffset_Grid::dragPoint(const CVertex<float, 3> &origin, const CVector<floa
         CVertex<float, 3> *target = nullptr;
         if (snap && !shift)
             target = findNearestPoint(hit, pickRadius * drawFactor, nullptr, true);
+        // A node the active list already holds is not taken in s's place: the list would hold it
+        // twice (with a segment of length 0). The point only moves then.
+        if (target && activeList && activeList->contains(target))
+            target = nullptr;
         if (target && activeList && getUseCount(s, false) == 1) {
             // Merge: the dragged point gives way to the other list's point, a shared node now.
             // (A point the active list does not hold is left where it is.)

@@ -156,6 +156,9 @@ void COffset_Grid::deleteList(COffset_PointList *list)
             held = pointLists.items[k]->contains(p);
         if (!held && !releasedPoints.contains(p))
             releasedPoints.append(p);
+        // No list holds the selected point any more: nothing is left to drag.
+        if (!held && p == selectedPoint)
+            clearSelectedPoint();
     }
 }
 

@@ -122,7 +122,7 @@ public:
     virtual void setMode(int m);
     virtual void setFaceDisplayMode(unsigned char m);
     // Takes the list out of the grid and deletes it; false (list kept) when it was not held
-    // exactly once.
+    // exactly once. A selected point that no list holds afterwards is no longer selected.
     virtual bool removePointList(COffset_PointList *list, bool redraw);
     // Shows or hides one poly-line; the point count when its points are shown, else 0.
     virtual int updatePointListDisplay(COffset_PointList *list, bool show);
@@ -202,7 +202,8 @@ public:
     void setLineariseAnchor(CVertex<float, 3> *p);
     COffset_PointList *lineariseBetween(CVertex<float, 3> *a, CVertex<float, 3> *b, const CVector<float, 3> &direction);
     // Moves the selected point to the mesh under the cursor while the left button is held,
-    // merging it into a point of another list within the snap tolerance (not with Shift).
+    // merging it into a point of another list within the snap tolerance (not with Shift) unless
+    // the active list already holds that point.
     bool dragPoint(const CVertex<float, 3> &origin, const CVector<float, 3> &direction, bool snap);
     bool deletePointAt(const CVertex<float, 3> &origin, const CVector<float, 3> &direction);
     bool removeNearestPoint(const CVertex<float, 3> &position);
@@ -273,7 +274,8 @@ private:
     // null the marker stays until the next marker change; clearing removes it).
     void markPoint(CVertex<float, 3> *&slot, CVertex<float, 3> *p, void (COffset_Grid::*show)(bool));
     bool unmarkPoint(CVertex<float, 3> *&slot, void (COffset_Grid::*show)(bool));
-    // Deletes the list and keeps its points for the grid's end.
+    // Deletes the list and keeps its points for the grid's end; a selected point no list holds any
+    // more is no longer selected.
     void deleteList(COffset_PointList *list);
     // Steps shared by the removal of single-point, isolated and dangling lists.
     template <class Test>

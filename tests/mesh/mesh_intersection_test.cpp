@@ -92,6 +92,31 @@ TEST(MeshIntersection, TwoSpheresMeetOnTheirCircleAndTheFirstIsCutWithoutGaps)
     EXPECT_NEAR(meshArea(A), areaBefore, 1e-5 * areaBefore);
 }
 
+TEST(MeshIntersection, SmallSpheresMeetOnTheirCircle)
+{
+    // The same pair of level-3 icospheres at shrinking radius r (B's centre r along x): the
+    // circle x = r/2, at r sqrt(3/4) from the x axis, is found alike at every size.
+    sectionfixture::MergeToleranceGuard guard;
+    int atUnitRadius = 0;
+    for (double r : {1.0, 0.1, 0.05, 0.01}) {
+        SCOPED_TRACE(r);
+        CFlatMesh A, B;
+        twoSpheres(A, B, 3, r, r);
+        const double err = 4.0 * sagitta(A) / (r * r);  // relative to r
+        ZQ::List<CISectSegm> segments;
+        testsupport::captureStdout([&] { collectIntersectionSegments(&A, &B, segments, nullptr); });
+        if (r == 1.0)
+            atUnitRadius = segments.count;
+        ASSERT_GT(segments.count, 40);
+        EXPECT_GE(segments.count, atUnitRadius * 9 / 10);
+        for (int i = 0; i < segments.count; ++i)
+            for (const CVertex<float, 3> *p : {&segments[i].p1, &segments[i].p2}) {
+                EXPECT_NEAR((*p)[0] / r, 0.5, err);
+                EXPECT_NEAR(std::hypot((*p)[1], (*p)[2]) / r, std::sqrt(0.75), err);
+            }
+    }
+}
+
 TEST(MeshIntersection, LargeSpheresAreCutAlongTheirCircleWithoutGaps)
 {
     sectionfixture::MergeToleranceGuard guard;

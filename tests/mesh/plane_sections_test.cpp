@@ -239,3 +239,110 @@ TEST(OrientCurves, LaterCurvesFollowTheFirst)
                   curves.items[c]->cartesianControlPointValue(0, 0)[0]);
     curves.deleteAll();
 }
+
+namespace {
+
+// A plane of the batch entry (one plane, normal and direction both `normal`, at `offset`) or of
+// the facet entry (through offset * normal, every facet listed), joined or not.
+void cutOnce(CFlatMesh &mesh, const CLocalVector3f &normal, float offset, bool facets, bool join,
+             ZQ::List<NurbsSurf *> &curves)
+{
+    CLocalVertex3f origin;
+    if (!facets) {
+        sectionMesh(&mesh, origin, normal, normal, 1, Interval(offset, offset), curves, nullptr, nullptr, nullptr,
+                    -1.0, join);
+        return;
+    }
+    ZQ::List<int> all;
+    for (int f = 0; f < mesh.getFacetCount(); ++f)
+        all.append(f);
+    CLocalVertex3f point;
+    for (int k = 0; k < 3; ++k)
+        point[k] = offset * normal[k];
+    sectionFacets(&mesh, point, normal, curves, all, join);
+}
+
+CLocalVector3f axisVector(int axis)
+{
+    CLocalVector3f v;
+    v[axis] = 1.0f;
+    return v;
+}
+
+// Length of the regular polygon of n corners on a circle of radius r.
+double polygonLength(int n, double r) { return 2.0 * n * r * std::sin(M_PI / n); }
+
+}  // namespace
+
+TEST(SectionMesh, PlaneThroughOrNearARingOfVerticesGivesTheWholeRing)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    CFlatMesh cylinder, uvSphere, icosphere;
+    sectionfixture::addCylinder(cylinder, 1.0, 64, 3);  // vertex rings at z = 0, 1, 2
+    sectionfixture::addUVSphere(uvSphere, 10.0, 12, 24);
+    meshfixture::buildIcosphere(icosphere, 3, 10.0);
+    const double chord = meshfixture::longestTriangleEdge(icosphere);
+    const double sagitta = chord * chord / 80.0;  // of an edge on the sphere of radius 10
+    struct RingCase {
+        const char *name;
+        CFlatMesh *mesh;
+        int axis;
+        double offset;
+        double length;     // of the ring the plane meets
+        double tolerance;  // on the length
+    };
+    const double rowRadius45 = 10.0 * std::sin(M_PI / 4.0);
+    const RingCase cases[] = {
+        {"cylinder between its rings", &cylinder, 2, 0.3, polygonLength(64, 1.0), 1e-4},
+        {"cylinder through a ring", &cylinder, 2, 1.0, polygonLength(64, 1.0), 1e-4},
+        {"cylinder 5e-4 above a ring", &cylinder, 2, 1.0005, polygonLength(64, 1.0), 1e-4},
+        {"cylinder 1e-3 above a ring", &cylinder, 2, 1.001, polygonLength(64, 1.0), 1e-4},
+        {"cylinder 2e-3 above a ring", &cylinder, 2, 1.002, polygonLength(64, 1.0), 1e-4},
+        {"UV sphere at its equator", &uvSphere, 2, 0.0, polygonLength(24, 10.0), 1e-3},
+        {"UV sphere 1e-3 above its equator", &uvSphere, 2, 1e-3, polygonLength(24, 10.0), 2e-3},
+        {"UV sphere through the row at 45 degrees", &uvSphere, 2, rowRadius45, polygonLength(24, rowRadius45), 1e-3},
+        {"UV sphere through two meridians", &uvSphere, 0, 0.0, polygonLength(24, 10.0), 1e-3},
+        {"icosphere at z = 0", &icosphere, 2, 0.0, 2.0 * M_PI * 10.0, 2.0 * M_PI * 10.0 * 2.0 * sagitta / 10.0},
+        {"icosphere at z = 5", &icosphere, 2, 5.0, 2.0 * M_PI * std::sqrt(75.0),
+         2.0 * M_PI * std::sqrt(75.0) * 2.0 * sagitta / std::sqrt(75.0)},
+    };
+    for (const RingCase &c : cases) {
+        for (bool facets : {false, true})
+            for (bool join : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (facets ? ", listed facets" : ", batch") +
+                             (join ? ", joined" : ""));
+                ZQ::List<NurbsSurf *> curves;
+                testsupport::captureStdout(
+                    [&] { cutOnce(*c.mesh, axisVector(c.axis), float(c.offset), facets, join, curves); });
+                ASSERT_EQ(curves.count, 1);
+                EXPECT_EQ(curves.items[0]->uKnots->endCondition, knots::CyclicEnd);
+                EXPECT_NEAR(curves.items[0]->curveLength(nullptr), c.length, c.tolerance);
+                curves.deleteAll();
+            }
+    }
+}
+
+TEST(SectionMesh, SlitInAnOpenCylinderStaysOpenWhateverItsSize)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    for (double radius : {1.0, 10.0})
+        for (int slit : {1, 2}) {
+            SCOPED_TRACE("radius " + std::to_string(radius) + ", segments left out " + std::to_string(slit));
+            CFlatMesh mesh;
+            sectionfixture::addCylinder(mesh, radius, 64, 2, 0.0, 0.0, slit);
+            const double chord = 2.0 * radius * std::sin(M_PI / 64);
+            for (bool join : {false, true}) {
+                ZQ::List<NurbsSurf *> curves;
+                testsupport::captureStdout([&] { cutOnce(mesh, axisVector(2), 0.5f, false, join, curves); });
+                ASSERT_EQ(curves.count, 1);
+                EXPECT_EQ(curves.items[0]->uKnots->endCondition, knots::ClampedEnd);
+                EXPECT_NEAR(curves.items[0]->curveLength(nullptr), (64 - slit) * chord, 1e-5 * radius);
+                // The ends are the two edges of the slit, `slit` chords apart.
+                const Vector a = curves.items[0]->cartesianControlPointValue(0, 0);
+                const Vector b = curves.items[0]->cartesianControlPointValue(curves.items[0]->nuCtrlPts() - 1, 0);
+                EXPECT_NEAR(std::hypot(a[0] - b[0], a[1] - b[1]), 2.0 * radius * std::sin(M_PI * slit / 64),
+                            1e-5 * radius);
+                curves.deleteAll();
+            }
+        }
+}

@@ -18,9 +18,10 @@ struct MergeToleranceGuard {
 };
 
 // An open cylinder about the axis parallel to z through (cx, cy): `segments` vertices per ring,
-// rings at z = 0, 1, ..., rings - 1, every quad split into two triangles.
+// rings at z = 0, 1, ..., rings - 1, every quad split into two triangles. The quads of the last
+// `slit` segments are left out, which opens a slit along the cylinder.
 inline void addCylinder(Mesh::CBaseMesh &mesh, double radius, int segments, int rings, double cx = 0.0,
-                        double cy = 0.0)
+                        double cy = 0.0, int slit = 0)
 {
     const int base = mesh.getVertexCount();
     for (int r = 0; r < rings; ++r)
@@ -29,10 +30,36 @@ inline void addCylinder(Mesh::CBaseMesh &mesh, double radius, int segments, int 
             meshfixture::addPoint(mesh, float(cx + radius * std::cos(a)), float(cy + radius * std::sin(a)), float(r));
         }
     for (int r = 0; r + 1 < rings; ++r)
-        for (int s = 0; s < segments; ++s) {
+        for (int s = 0; s + slit < segments; ++s) {
             const int a = base + r * segments + s, b = base + r * segments + (s + 1) % segments;
             meshfixture::addFace(mesh, {a, b, b + segments});
             meshfixture::addFace(mesh, {a, b + segments, a + segments});
+        }
+}
+
+// A sphere about the origin in latitude bands: a vertex at each pole and `bands` - 1 rows of
+// `segments` vertices, row k at the polar angle pi k / bands (so an even band count puts a row on
+// the equator, at z = radius cos(pi / 2), not exactly 0), and segment s at the longitude
+// 2 pi s / segments. Fans at the poles, every quad between two rows split into two triangles.
+inline void addUVSphere(Mesh::CBaseMesh &mesh, double radius, int bands, int segments)
+{
+    const int north = meshfixture::addPoint(mesh, 0.0f, 0.0f, float(radius));
+    for (int k = 1; k < bands; ++k)
+        for (int s = 0; s < segments; ++s) {
+            const double theta = M_PI * k / bands, phi = 2.0 * M_PI * s / segments;
+            meshfixture::addPoint(mesh, float(radius * std::sin(theta) * std::cos(phi)),
+                                  float(radius * std::sin(theta) * std::sin(phi)), float(radius * std::cos(theta)));
+        }
+    const int south = meshfixture::addPoint(mesh, 0.0f, 0.0f, float(-radius));
+    auto at = [&](int k, int s) { return north + 1 + (k - 1) * segments + (s % segments); };
+    for (int s = 0; s < segments; ++s) {
+        meshfixture::addFace(mesh, {north, at(1, s), at(1, s + 1)});
+        meshfixture::addFace(mesh, {south, at(bands - 1, s + 1), at(bands - 1, s)});
+    }
+    for (int k = 1; k + 1 < bands; ++k)
+        for (int s = 0; s < segments; ++s) {
+            meshfixture::addFace(mesh, {at(k, s), at(k + 1, s), at(k + 1, s + 1)});
+            meshfixture::addFace(mesh, {at(k, s), at(k + 1, s + 1), at(k, s + 1)});
         }
 }
 

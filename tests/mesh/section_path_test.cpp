@@ -44,6 +44,13 @@ std::vector<P3> polyline(NurbsSurf *c)
     return pts;
 }
 
+// The distance between control points i - 1 and i.
+double spacing(NurbsSurf *c, int i)
+{
+    const Vector a = c->cartesianControlPointValue(i - 1, 0), b = c->cartesianControlPointValue(i, 0);
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
 bool samePoint(const P3 &a, const P3 &b) { return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]) < 1e-5f; }
 
 // Whether some curve has the segment as two consecutive polyline points (either way round).
@@ -98,6 +105,17 @@ TEST(ContinuePath, ChainsRingsAndBranches)
         // ends only now have degree 1.
         {"branch left by an earlier walk", chain({A, C, B, M, A, D, B}) + chain({C, M, D}), 2, 0, true},
         {"self-merged crossing", {{{0, 0, 0}, {0.0005f, 0, 0}}}, 0, 0, false},
+        // A plane through a ring of mesh vertices: every edge lying in the plane is reported by
+        // both of its facets, and the facets that only touch the plane at a vertex give crossings
+        // whose two ends are that vertex.
+        {"ring with every segment twice", chain({A, C, B, M, A}) + chain({A, C, B, M, A}), 1, 1, true},
+        {"ring with a self-merged crossing at every point",
+         chain({A, C, B, M, A}) + std::vector<Segment>{{A, A}, {C, C}, {B, B}, {M, {1, 2.0005f, 0}}}, 1, 1, false},
+        {"chain with self-merged crossings at its ends and middle",
+         std::vector<Segment>{{A, A}} + chain({A, C, B}) + std::vector<Segment>{{C, C}, {B, B}}, 1, 0, false},
+        // The ends of a U-shaped chain, 0.2 apart, are not the same point.
+        {"open chain with its ends close together", chain({{0, 0, 0}, {0, 1, 0}, {0.2f, 1, 0}, {0.2f, 0, 0}}), 1, 0,
+         true},
         {"two-point walk", {{{0, 0, 0}, {1, 0, 0}}}, 0, 0, false},
     };
     for (const PathCase &pc : cases) {
@@ -110,6 +128,9 @@ TEST(ContinuePath, ChainsRingsAndBranches)
             NurbsSurf *curve = curves.items[c];
             EXPECT_EQ(curve->uKnots->p, 1);
             EXPECT_EQ(curve->vKnots == nullptr || curve->vKnots->n == 0, true);
+            // No point follows itself: a crossing reduced to one point adds nothing to a path.
+            for (int i = 1; i < curve->nuCtrlPts(); ++i)
+                EXPECT_GT(spacing(curve, i), 1e-3) << "control point " << i;
             if (curve->uKnots->endCondition == knots::CyclicEnd) {
                 ++cyclic;
                 Vector first = curve->evalPoint(curve->domain(0)->lo, 0.0);

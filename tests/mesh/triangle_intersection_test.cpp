@@ -123,18 +123,25 @@ int withoutDivisions(const Triangle &a, const Triangle &b)
 
 }  // namespace
 
-TEST(TriangleIntersection, AgreesWithADoublePrecisionTestOnRandomPairs)
+namespace {
+
+// Random pairs with coordinates in [-size, size] against the double-precision test: the answer of
+// the three forms (of two without the division-free one), and the segment ends on both triangles.
+// Pairs with a vertex nearer than 1e-4 size to the other plane are left out. The counts of pairs
+// compared and of meeting pairs.
+void compareOnRandomPairs(unsigned seed, int pairs, float size, bool divisionFree, int &compared, int &meeting)
 {
-    std::mt19937 random(20240611u);
+    std::mt19937 random(seed);
     std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
-    int compared = 0, meeting = 0;
-    for (int pair = 0; pair < 100000; ++pair) {
+    compared = 0;
+    meeting = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
         Triangle a, b;
         for (Triangle *t : {&a, &b})
             for (P3f &v : *t)
                 for (float &c : v)
-                    c = coordinate(random);
-        if (nearestVertexToPlane(a, b) < 1e-4)
+                    c = coordinate(random) * size;
+        if (nearestVertexToPlane(a, b) < 1e-4 * size)
             continue;
         ++compared;
         int coplanar = -1;
@@ -143,18 +150,73 @@ TEST(TriangleIntersection, AgreesWithADoublePrecisionTestOnRandomPairs)
         const bool expected = meetInDouble(a, b);
         ASSERT_EQ(found, expected ? 1 : 0) << "pair " << pair;
         ASSERT_EQ(withDivisions(a, b), found) << "pair " << pair;
-        ASSERT_EQ(withoutDivisions(a, b), found) << "pair " << pair;
+        if (divisionFree)
+            ASSERT_EQ(withoutDivisions(a, b), found) << "pair " << pair;
         if (!found)
             continue;
         ++meeting;
         ASSERT_EQ(coplanar, 0);
         for (const P3f *end : {&p, &q}) {
             const double d = std::max(triangleDistance(toDouble(*end), a), triangleDistance(toDouble(*end), b));
-            ASSERT_LT(d, 1e-5) << "pair " << pair;
+            ASSERT_LT(d, 1e-5 * size) << "pair " << pair;
         }
     }
+}
+
+}  // namespace
+
+TEST(TriangleIntersection, AgreesWithADoublePrecisionTestOnRandomPairs)
+{
+    int compared = 0, meeting = 0;
+    compareOnRandomPairs(20240611u, 100000, 1.0f, true, compared, meeting);
     EXPECT_GT(compared, 90000);
     EXPECT_GT(meeting, 5000);
+}
+
+TEST(TriangleIntersection, SmallTrianglesAgreeWithTheDoublePrecisionTest)
+{
+    for (float size : {0.05f, 0.01f, 0.001f}) {
+        SCOPED_TRACE(size);
+        int compared = 0, meeting = 0;
+        // The division-free form scales its intervals by the product of four plane distances,
+        // which grows with the size to the twelfth power and leaves single precision below sizes
+        // of about 0.002; it is compared down to 0.01.
+        compareOnRandomPairs(20261214u, 20000, size, size >= 0.01f, compared, meeting);
+        EXPECT_GT(compared, 18000);
+        EXPECT_GT(meeting, 1000);
+    }
+}
+
+TEST(TriangleIntersection, CrossingAndParallelTrianglesAtAnySize)
+{
+    for (float s : {1.0f, 0.1f, 0.03f, 0.01f, 0.001f}) {
+        SCOPED_TRACE(s);
+        const Triangle flat = {{{0, 0, 0}, {s, 0, 0}, {0, s, 0}}};
+        // Upright in the plane y = s/4, crossing z = 0 from x = s/5 to x = 3s/5.
+        const Triangle upright = {{{0.2f * s, 0.25f * s, -0.5f * s}, {0.2f * s, 0.25f * s, 0.5f * s},
+                                   {0.6f * s, 0.25f * s, 0}}};
+        int coplanar = -1;
+        P3f p = {7, 7, 7}, q = {7, 7, 7};
+        EXPECT_EQ(test(flat, upright, coplanar, p, q), 1);
+        EXPECT_EQ(coplanar, 0);
+        const P3f from = {0.2f * s, 0.25f * s, 0}, to = {0.6f * s, 0.25f * s, 0};
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(std::min(p[c], q[c]), std::min(from[c], to[c]), 1e-6 * s);
+            EXPECT_NEAR(std::max(p[c], q[c]), std::max(from[c], to[c]), 1e-6 * s);
+        }
+        EXPECT_EQ(withDivisions(flat, upright), 1);
+        EXPECT_EQ(withoutDivisions(flat, upright), 1);
+
+        // The same triangle shifted along its normal by a tenth of its size, and by 0.1.
+        for (float gap : {0.1f * s, 0.1f}) {
+            const Triangle above = {{{0, 0, gap}, {s, 0, gap}, {0, s, gap}}};
+            coplanar = -1;
+            EXPECT_EQ(test(flat, above, coplanar, p, q), 0) << "gap " << gap;
+            EXPECT_EQ(coplanar, -1) << "gap " << gap;
+            EXPECT_EQ(withDivisions(flat, above), 0) << "gap " << gap;
+            EXPECT_EQ(withoutDivisions(flat, above), 0) << "gap " << gap;
+        }
+    }
 }
 
 TEST(TriangleIntersection, SpecialPositions)

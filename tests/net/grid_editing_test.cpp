@@ -245,6 +245,37 @@ TEST_F(GridEditing, DraggingPoints)
     }
 }
 
+TEST_F(GridEditing, DraggingOntoANodeTheActiveListAlreadyHoldsOnlyMovesThePoint)
+{
+    // The active list runs a - s - ... - n, and n is also a node of another list: taking n in s's
+    // place would put n into the active list twice.
+    struct Case {
+        const char *name;
+        bool nodeAtTheEnd;
+    };
+    const Case cases[] = {{"onto the list's own end", true}, {"onto a node further along the list", false}};
+    for (const Case &c : cases) {
+        TestGrid g(&mesh);
+        Tamsid::CGridPoint *a = gridPoint(2, 2), *s = gridPoint(4, 2), *n = gridPoint(4, 5), *m = gridPoint(6, 5);
+        COffset_PointList *active =
+            c.nodeAtTheEnd ? addList(g, {a, s, n}) : addList(g, {a, s, gridPoint(5, 3), n, gridPoint(2, 6)});
+        COffset_PointList *other = addList(g, {n, m});
+        g.activatePointList(active);
+        g.setSelectedPoint(s);
+        HeldKeys button{Platform::VK_LBUTTON};
+        EXPECT_TRUE(g.dragPoint(above(4.2f, 4.8f), down(), true)) << c.name;
+        EXPECT_EQ(active->getPointCount(), c.nodeAtTheEnd ? 3 : 5) << c.name;
+        EXPECT_EQ(active->getPoint(1), s) << c.name;
+        EXPECT_EQ(active->indexOf(n), c.nodeAtTheEnd ? 2 : 3) << c.name;
+        EXPECT_EQ(n->useCount, 2) << c.name;
+        EXPECT_EQ(s->useCount, 1) << c.name;
+        EXPECT_NEAR((*s)[0], 4.2f, 1e-6) << c.name;
+        EXPECT_NEAR((*s)[1], 4.8f, 1e-6) << c.name;
+        EXPECT_EQ(g.selectedPoint, s) << c.name;
+        EXPECT_EQ(other->getPoint(0), n) << c.name;
+    }
+}
+
 TEST_F(GridEditing, DraggingAPointTheActiveListDoesNotHold)
 {
     COffset_PointList *active = addList(grid, {gridPoint(2, 2), gridPoint(4, 2)});

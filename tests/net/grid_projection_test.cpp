@@ -1,6 +1,7 @@
 // Projection of the grid points back onto the mesh along their normals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -147,4 +148,73 @@ TEST(GridProjection, GivenPointsOnly)
     EXPECT_NEAR((*r)[2], 0.0f, 1e-6);
     EXPECT_EQ((*onRibbon)[2], 0.1f);
     EXPECT_EQ((*alsoOnRibbon)[2], 0.1f);
+}
+
+TEST(GridProjection, ProjectedPointsTakeTheNormalOfTheFacetTheyLandOn)
+{
+    // Points on the unit sphere with radial normals, over the facets of an icosphere inscribed in
+    // it: along its normal each point falls onto the facet below it, whose normal is not radial.
+    gridtest::ClosedMesh mesh;
+    TestGrid grid(&mesh);
+    std::vector<Tamsid::CGridPoint *> points;
+    for (int j = 0; j < 12; ++j) {
+        COffset_PointList *list = addList(grid, {});
+        for (int i = 0; i < 10; ++i) {
+            const double theta = M_PI * (j + 0.5) / 12.0, phi = 2.0 * M_PI * (i + 0.37 * j) / 10.0;
+            const float n[3] = {float(std::sin(theta) * std::cos(phi)), float(std::sin(theta) * std::sin(phi)),
+                                float(std::cos(theta))};
+            Tamsid::CGridPoint *p = gridPoint(n[0], n[1], n[2]);
+            for (int k = 0; k < 3; ++k)
+                p->normal[k] = n[k];
+            list->appendPoint(p);
+            points.push_back(p);
+        }
+    }
+    const auto corners = meshfixture::facetCorners(mesh);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(grid.projectGrid(nullptr, nullptr));
+    testing::internal::GetCapturedStdout();
+    int tilted = 0;  // points whose facet normal differs visibly from the radial one they had
+    for (Tamsid::CGridPoint *p : points) {
+        // The facet the point lies on: in its plane and within its edges.
+        double best = 1e30, normal[3] = {0, 0, 0};
+        for (const auto &f : corners) {
+            double e1[3], e2[3], q[3];
+            for (int c = 0; c < 3; ++c) {
+                e1[c] = double(f[1][c]) - f[0][c];
+                e2[c] = double(f[2][c]) - f[0][c];
+                q[c] = double((*p)[c]) - f[0][c];
+            }
+            double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+            const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (double &c : n)
+                c /= l;
+            const double h = std::fabs(q[0] * n[0] + q[1] * n[1] + q[2] * n[2]);
+            // Barycentric coordinates of the foot point.
+            const double d11 = e1[0] * e1[0] + e1[1] * e1[1] + e1[2] * e1[2];
+            const double d22 = e2[0] * e2[0] + e2[1] * e2[1] + e2[2] * e2[2];
+            const double d12 = e1[0] * e2[0] + e1[1] * e2[1] + e1[2] * e2[2];
+            const double q1 = q[0] * e1[0] + q[1] * e1[1] + q[2] * e1[2];
+            const double q2 = q[0] * e2[0] + q[1] * e2[1] + q[2] * e2[2];
+            const double det = d11 * d22 - d12 * d12;
+            const double a = (q1 * d22 - q2 * d12) / det, b = (q2 * d11 - q1 * d12) / det;
+            if (a < -1e-4 || b < -1e-4 || a + b > 1.0 + 1e-4 || h >= best)
+                continue;
+            best = h;
+            for (int c = 0; c < 3; ++c)
+                normal[c] = n[c];
+        }
+        ASSERT_LT(best, 1e-5) << "a point off the mesh";
+        const CVector<float, 3> got = p->getNormal();
+        const double radial = std::sqrt(double((*p)[0]) * (*p)[0] + double((*p)[1]) * (*p)[1] + double((*p)[2]) * (*p)[2]);
+        double cosine = 0.0, cosineRadial = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            cosine += got[c] * normal[c];
+            cosineRadial += (*p)[c] / radial * normal[c];
+        }
+        EXPECT_GT(std::fabs(cosine), std::cos(1e-3));
+        if (cosineRadial < std::cos(2.0 * M_PI / 180.0))
+            ++tilted;
+    }
+    EXPECT_GT(tilted, 60);
 }

@@ -192,6 +192,30 @@ TEST(OffsetGrid, DeletingTheActiveList)
     // The points the lists let go stay with the grid until it ends (the sanitiser checks).
 }
 
+TEST(OffsetGrid, DeletingTheActiveListClearsASelectionNoListHolds)
+{
+    struct Case {
+        const char *name;
+        int selected;  // index into the points below
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a point only the deleted list held", 0, false},
+        {"the node the lists shared", 1, true},
+        {"a point of the remaining list", 2, true},
+    };
+    for (const Case &c : cases) {
+        TestGrid grid;
+        Tamsid::CGridPoint *points[3] = {gridPoint(0, 0), gridPoint(1, 0), gridPoint(2, 0)};
+        COffset_PointList *a = addList(grid, {points[0], points[1]});
+        addList(grid, {points[1], points[2]});
+        grid.activatePointList(a);
+        grid.setSelectedPoint(points[c.selected]);
+        EXPECT_TRUE(grid.deleteActivePointList()) << c.name;
+        EXPECT_EQ(grid.selectedPoint, c.kept ? points[c.selected] : nullptr) << c.name;
+    }
+}
+
 TEST(OffsetGrid, RemovingAListHeldTwiceKeepsIt)
 {
     TestGrid grid;

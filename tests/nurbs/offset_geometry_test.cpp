@@ -1,8 +1,10 @@
 // Offsets of surfaces and curves, and the least-squares plane of a surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "../support/capture_output.h"
 #include "nurbs/offset_geometry.h"
@@ -91,4 +93,62 @@ TEST(FitPlane, PlanarSurfaceGivesItsPlane) {
     const double n6 = std::sqrt(6.0);
     EXPECT_NEAR(std::fabs(normal[0] / n6 * 1 + normal[1] * 2 / n6 - normal[2] / n6), 1.0, 1e-12);
     EXPECT_NEAR(point[0] + 2 * point[1] - point[2], 1.0, 1e-12);
+}
+
+TEST(OffsetGeometry, SurfaceControlPointsMoveAlongTheNormalWhereTheirBasisFunctionPeaks) {
+    // Uneven inner knots: the peaks of the inner basis functions lie away from their Greville
+    // abscissae, and the normal there differs.
+    const std::vector<double> uk = {0, 0, 0, 0, 0.1, 0.7, 1, 1, 1, 1}, vk = {0, 0, 0, 0.8, 1, 1, 1};
+    std::unique_ptr<NurbsSurf> s(nurbs_test::makeRandomSurface(uk, 3, vk, 2, 20261214u));
+    const nurbs_test::RefSurface ref = nurbs_test::referenceOf(*s, uk, 3, vk, 2);
+    const double d = 0.25;
+    std::unique_ptr<NurbsSurf> off(offsetGeometry(s.get(), d));
+    ASSERT_TRUE(off);
+
+    // Where basis function i of degree p peaks, by a fine search of its support, then by halving
+    // the bracket around the best sample.
+    auto peak = [](const std::vector<double> &U, int i, int p) {
+        const double a = U[i], b = U[i + p + 1];
+        double best = a;
+        for (int k = 0; k <= 2000; ++k) {
+            const double t = a + (b - a) * k / 2000.0;
+            if (nurbs_test::refBasis(U, i, p, t, 0) > nurbs_test::refBasis(U, i, p, best, 0)) best = t;
+        }
+        double lo = std::max(a, best - (b - a) / 2000.0), hi = std::min(b, best + (b - a) / 2000.0);
+        for (int k = 0; k < 60; ++k) {
+            const double m1 = lo + (hi - lo) / 3.0, m2 = hi - (hi - lo) / 3.0;
+            if (nurbs_test::refBasis(U, i, p, m1, 0) < nurbs_test::refBasis(U, i, p, m2, 0))
+                lo = m1;
+            else
+                hi = m2;
+        }
+        return 0.5 * (lo + hi);
+    };
+    auto unitNormal = [&ref](double u, double v) {
+        double S[3][3][3];
+        ref.derivatives(u, v, S);
+        const double *su = S[1][0], *sv = S[0][1];
+        Vector n(su[1] * sv[2] - su[2] * sv[1], su[2] * sv[0] - su[0] * sv[2], su[0] * sv[1] - su[1] * sv[0]);
+        const double l = nurbs_test::len(n);
+        for (int c = 0; c < 3; ++c) n[c] /= l;
+        return n;
+    };
+    auto greville = [](const std::vector<double> &U, int i, int p) {
+        double g = 0.0;
+        for (int k = 1; k <= p; ++k) g += U[i + k];
+        return g / p;
+    };
+    double farthestGreville = 0.0;
+    for (int j = 0; j < s->nvCtrlPts(); ++j)
+        for (int i = 0; i < s->nuCtrlPts(); ++i) {
+            const Vector move =
+                vectorDifference(off->cartesianControlPointValue(i, j), s->cartesianControlPointValue(i, j));
+            const Vector n = unitNormal(peak(uk, i, 3), peak(vk, j, 2));
+            EXPECT_NEAR(nurbs_test::len(move), d, 1e-9) << i << "," << j;
+            EXPECT_NEAR(std::fabs(dotProduct(move, n)), d, d * 1e-7) << i << "," << j;
+            const Vector g = unitNormal(greville(uk, i, 3), greville(vk, j, 2));
+            farthestGreville = std::max(farthestGreville, std::acos(std::min(1.0, std::fabs(dotProduct(g, n)))));
+        }
+    // The fixture tells the two apart: at some control point the normals differ by over a degree.
+    EXPECT_GT(farthestGreville, M_PI / 180.0);
 }

@@ -113,6 +113,33 @@ TEST(TierToCurve, LeastSquaresCases) {
     }
 }
 
+TEST(TierToCurve, LeastSquaresAcceptsTheStartCurveOnlyWithinItsBound) {
+    // The start curve keeps a distance D from the target; a tolerance of D / ratio accepts it
+    // unchanged only when D is within the acceptance bound of 1.2 tolerances.
+    std::unique_ptr<NurbsSurf> target(quarterCircle());
+    std::unique_ptr<NurbsSurf> probe(startCubic(5.5));
+    const double D = circleDeviation(probe.get(), 2000);
+    ASSERT_GT(D, 1e-3);
+    struct Case {
+        double ratio;
+        bool accepted;
+    };
+    const Case cases[] = {{1.1, true}, {1.5, false}, {2.0, false}, {2.8, false}};
+    for (const Case &c : cases) {
+        NurbsSurf *curve = startCubic(5.5);
+        std::unique_ptr<NurbsSurf> before(new NurbsSurf(*curve));
+        bool ok = !c.accepted;
+        // One refit at most (iterate false): false unless the start curve passes.
+        testsupport::captureStdout(
+            [&] { ok = tierToCurve(&curve, target.get(), D / c.ratio, nullptr, true, false, false, true, false, 2500); });
+        std::unique_ptr<NurbsSurf> owner(curve);
+        EXPECT_EQ(ok, c.accepted) << "D / tol = " << c.ratio;
+        bool same = true;
+        for (int i = 0; i < 4; ++i) same = same && curve->controlPointRef(i, 0) == before->controlPointRef(i, 0);
+        EXPECT_EQ(same, c.accepted) << "D / tol = " << c.ratio;
+    }
+}
+
 TEST(TierToCurve, InterpolatingAcceptsBetweenTolAndTheMarkingBound) {
     std::unique_ptr<NurbsSurf> target(quarterCircle());
     // A first run with a loose tolerance: pass 0 refits, pass 1 accepts at once.
