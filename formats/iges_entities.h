@@ -98,7 +98,8 @@ public:
 };
 
 // 142 curve on a parametric surface: the directory entries of the surface, the
-// parameter-space curve and the model-space curve (not owned).
+// parameter-space curve and the model-space curve (not owned).  The file may name entities that
+// follow it: the pointers are kept as read and resolved once the parameter section is read.
 class CIges142 : public CParameterEntry {
 public:
     int CRTN;
@@ -106,14 +107,21 @@ public:
     CBasisIges *surface;
     CBasisIges *parameterCurve;
     CBasisIges *modelCurve;
+    int SPTR = 0, BPTR = 0, CPTR = 0;  // as read
+    bool resolved = false;
 
     CIges142() : CRTN(0), PREF(0), surface(nullptr), parameterCurve(nullptr), modelCurve(nullptr) {}
 };
 
-// 144 trimmed surface: its directory entries (not owned).
+// 144 trimmed surface: its directory entries (not owned), filled when its face is built after
+// the parameter section; until then the pointers as read.
 class CIges144 : public CParameterEntry {
 public:
     ZQ::List<CBasisIges *> entries;
+    int PTS = 0;            // the surface
+    int PTO = 0;            // the outer boundary (0: the surface's own)
+    ZQ::List<int> PTI;      // the inner boundaries
+    bool built = false;
 };
 
 // IGES allows interior knots of multiplicity M + 1, the system's knot vectors at most M: every

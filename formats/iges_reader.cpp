@@ -507,8 +507,12 @@ bool IGESistream::parseEntity(int &entityType)
     }
     entry->directory = directory;
     directory->parameters = entry;
-    const CIges124 *trafo = transformationOf(directory);
-    if (directory->transformation >= 1 && !trafo)
+    // A transformation read later is applied once the parameter section is read.
+    const bool later = directory->transformation >= 1 && transformationNotYetRead(directory);
+    const CIges124 *trafo = later ? nullptr : transformationOf(directory);
+    if (later)
+        pendingTransformations.append(entry);
+    else if (directory->transformation >= 1 && !trafo)
         std::cout << "reference to trafo not found" << std::endl;
     const C3DTransformation identity;
     entityNumber = directory->number;
@@ -559,6 +563,7 @@ bool IGESistream::readFile(const char *fileName)
         default: std::cout << "unknonw IGES Section '" << letter << "'" << std::endl; break;
         }
     }
+    resolveReferences();
     std::cout << "Iges Entity Statistic:" << std::endl;
     for (int i = 0; i < statistic.items.size(); ++i) {
         const c_pair<int, IgesForm> *item = statistic.items[i];
@@ -707,6 +712,20 @@ CIges124 *IGESistream::transformationOf(const CBasisIges *entry)
         link = next;
     }
     return first;
+}
+
+bool IGESistream::transformationNotYetRead(const CBasisIges *entry) const
+{
+    int number = entry ? entry->transformation : 0;
+    for (int k = 0; k < directoryTable.size() && number != 0; ++k) {
+        const CBasisIges *link = findDirectoryEntry(number);
+        if (!link)
+            return false;
+        if (!link->parameters)
+            return true;
+        number = link->transformation;
+    }
+    return false;
 }
 
 CIges124 *IGESistream::transformationOfEntry(const CParameterEntry *entry)

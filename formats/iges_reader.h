@@ -21,7 +21,12 @@
 // curves on surface (142) they name: parameter-space curves as given, or (when the file prefers
 // the model-space curve) projected from the model-space curves with the sampled surface.  The
 // reader keeps the faces (trimmedFaces) and appends their text records to the debug file
-// "c:/tmp/faces-1.out".  The 142 and 144 entities must follow the entities they reference.
+// "c:/tmp/faces-1.out".  References may point either way in the file: 142 and 144 entities, and
+// transformations (124) named before they are read, are resolved once the parameter section is
+// read.  Parameter-space curves may be NURBS (126), lines (110), arcs (100) or composites of
+// them; where they give no loop, the model-space curves are projected.  A boundary that gives
+// no loop is reported with a line naming the trimmed surface; a surface that cannot carry a
+// face (a curve, or control points too large to measure) gives one line and no face.
 
 #include <fstream>
 #include <initializer_list>
@@ -104,17 +109,22 @@ public:
     // directory entry chains to (at most as many links as directory entries, so a cycle ends).
     CIges124 *transformationOf(const CBasisIges *entry);
     CIges124 *transformationOfEntry(const CParameterEntry *entry);
+    // Whether the entry's transformation, or one its chain names, is an entity whose parameters
+    // are not read yet.
+    bool transformationNotYetRead(const CBasisIges *entry) const;
     CParametricGeometry *nurbsOf(const CBasisIges *entry) const;
     NurbsSurf *nurbsSurfaceOf(const CParameterEntry *entry) const;
 
-    // The NURBS curves an entry stands for: a 126 its curve, a 102 those of its members in
-    // order; empty for anything else, and when the composites name more than twice as many
-    // members as the file has entries.  The curves stay the reader's entries'.
-    ZQ::List<CParametricGeometry *> curvesOf(const CBasisIges *entry) const;
+    // The NURBS curves an entry stands for: a 126 its curve, a 110 its line, a 100 its arc, a
+    // 102 those of its members in order; empty for anything else, and when the composites name
+    // more than twice as many members as the file has entries.  The curves stay the reader's
+    // entries'.  `missed` (when given) counts the members passed over (no such curve).
+    ZQ::List<CParametricGeometry *> curvesOf(const CBasisIges *entry, int *missed = nullptr) const;
     // A new loop (the caller's) of the curve on surface: one parameter curve per parameter-space
-    // curve, with the model-space curve of the same place as edge; with PREF 2 the parameter
-    // curves are projected from the model-space curves.  The curves lie on the 142's surface and
-    // own copies of the file's curves.  Null when the entry is no 142 or its surface no NURBS.
+    // curve, with the model-space curve of the same place as edge; with PREF 2, or when the
+    // parameter-space curves are missing or incomplete, the parameter curves are projected from
+    // the model-space curves.  The curves lie on the 142's surface and own copies of the file's
+    // curves.  Null when the entry is no 142 or its surface no NURBS.
     CLoop *loopFromCurveOnSurface(const CBasisIges *entry142, CDiscreteSurface &sampled);
     // The faces of the trimmed surfaces read, in file order.
     const CTopology &trimmedFaces() const { return *faces; }
@@ -158,6 +168,11 @@ private:
     void parseTabulatedCylinder();
     void parseCurveOnSurface(CIges142 *entry);
     void parseTrimmedSurface(CIges144 *entry);
+    // After the parameter section: the transformations that were named before they were read,
+    // then the references of every 142, then the face of every 144, in file order.
+    void resolveReferences();
+    void resolveCurveOnSurface(CIges142 *entry);
+    void buildTrimmedSurface(CIges144 *entry);
     // The entry numbered by a pointer read from the file, or null with "resolve error <what>."
     // when it is missing or has no parameters (absent stays null without a line).
     CBasisIges *resolve(int pointer, const char *what);
@@ -174,6 +189,7 @@ private:
     std::ofstream debugNurbs;   // "NurbsDebug.out"
     std::ofstream debugPoints;  // "mp.asc"
     CTopology *faces;           // the trimmed faces; owned
+    ZQ::List<CParameterEntry *> pendingTransformations;  // geometry whose 124 was not read yet
 };
 
 }  // namespace IGES_VANTREL

@@ -1,12 +1,14 @@
 // IGES reader: curves on parametric surfaces (142) and trimmed surfaces (144), which become
 // trimmed faces bounded by loops of parameter curves.
 
+#include <cmath>
 #include <iostream>
 #include <unordered_set>
 #include <vector>
 
 #include "formats/discrete_surface.h"
 #include "formats/iges_reader.h"
+#include "nurbs/face_transformation.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"
 #include "toolbox/face_records.h"
@@ -18,6 +20,23 @@ namespace {
 
 // Chord tolerance of the trimming curves' projection.
 const double kProjectionTolerance = 0.01;
+
+// Whether the loop's uv polygon (closed from its last point to its first) encloses an area: a
+// boundary that runs forth and back along one line (an open curve, closed by its own chord)
+// trims nothing.  Measured against the square of the perimeter, so that the size does not count.
+bool enclosesArea(CLoop &loop)
+{
+    CVertexList polygon;
+    if (!loop.appendUVPolygon(polygon))
+        return false;
+    double twiceArea = 0.0, perimeter = 0.0;
+    for (int k = 0; k < polygon.count(); ++k) {
+        const CVertex<double, 3> &a = *polygon.vertex(k), &b = *polygon.vertex(k + 1);
+        twiceArea += a[0] * b[1] - a[1] * b[0];
+        perimeter += std::hypot(b[0] - a[0], b[1] - a[1]);
+    }
+    return 0.5 * std::fabs(twiceArea) > 1e-6 * perimeter * perimeter;
+}
 
 }  // namespace
 
@@ -32,16 +51,21 @@ CBasisIges *IGESistream::resolve(int pointer, const char *what)
 void IGESistream::parseCurveOnSurface(CIges142 *entry)
 {
     entry->CRTN = readInt(true);
-    const int SPTR = readInt(true);
-    const int BPTR = readInt(true);
-    const int CPTR = readInt(true);
+    entry->SPTR = readInt(true);
+    entry->BPTR = readInt(true);
+    entry->CPTR = readInt(true);
     entry->PREF = readInt(true);
-    entry->surface = resolve(SPTR, "surface");
-    entry->parameterCurve = BPTR >= 1 ? resolve(BPTR, "uvCurve") : nullptr;
-    entry->modelCurve = resolve(CPTR, "curve");
 }
 
-ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) const
+void IGESistream::resolveCurveOnSurface(CIges142 *entry)
+{
+    entry->resolved = true;
+    entry->surface = resolve(entry->SPTR, "surface");
+    entry->parameterCurve = entry->BPTR >= 1 ? resolve(entry->BPTR, "uvCurve") : nullptr;
+    entry->modelCurve = resolve(entry->CPTR, "curve");
+}
+
+ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry, int *missed) const
 {
     // A composite may name composites, also in a cycle (the directory is read before any
     // parameters): a composite already being walked is passed over, so every curve is taken
@@ -58,18 +82,28 @@ ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) c
     };
     std::vector<Level> stack;
     std::unordered_set<const CIges102 *> onPath;
+    int passedOver = 0;
     const auto visit = [&](const CBasisIges *e) {
         ++met;
-        if (!e || !e->parameters)
-            return;
-        if (e->type == 102) {
-            const CIges102 *composite = dynamic_cast<const CIges102 *>(e->parameters);
-            if (composite && onPath.insert(composite).second)
-                stack.push_back({composite, 0});
-        } else if (e->type == 126) {
-            if (CParametricGeometry *g = nurbsOf(e))
-                out.append(g);
+        CParametricGeometry *g = nullptr;
+        if (e && e->parameters) {
+            if (e->type == 102) {
+                const CIges102 *composite = dynamic_cast<const CIges102 *>(e->parameters);
+                if (composite && onPath.insert(composite).second)
+                    stack.push_back({composite, 0});
+                return;
+            }
+            if (e->type == 126)
+                g = nurbsOf(e);
+            else if (const CIges110 *line = dynamic_cast<const CIges110 *>(e->parameters))
+                g = line->line;
+            else if (const CIges100 *arc = dynamic_cast<const CIges100 *>(e->parameters))
+                g = arc->arc;
         }
+        if (g)
+            out.append(g);
+        else
+            ++passedOver;
     };
     visit(entry);
     while (!stack.empty() && met <= most) {
@@ -85,6 +119,8 @@ ZQ::List<CParametricGeometry *> IGESistream::curvesOf(const CBasisIges *entry) c
         std::cout << "composite curves name more members than the file has entries" << std::endl;
         out.clear();
     }
+    if (missed)
+        *missed = passedOver;
     return out;
 }
 
@@ -104,10 +140,19 @@ CLoop *IGESistream::loopFromCurveOnSurface(const CBasisIges *entry142, CDiscrete
         }
         return nullptr;
     }
-    const ZQ::List<CParametricGeometry *> uvCurves = curvesOf(cos->parameterCurve);
-    const ZQ::List<CParametricGeometry *> modelCurves = curvesOf(cos->modelCurve);
+    if (const char *fault = baseSurfaceFault(base)) {
+        std::cout << "curve on surface " << entry142->number << ": its surface " << fault << std::endl;
+        return nullptr;
+    }
+    int uvMissed = 0, modelMissed = 0;
+    const ZQ::List<CParametricGeometry *> uvCurves = curvesOf(cos->parameterCurve, &uvMissed);
+    const ZQ::List<CParametricGeometry *> modelCurves = curvesOf(cos->modelCurve, &modelMissed);
+    // Parameter-space curves that are absent or of a kind not read give no loop: the model-space
+    // curves, when all of them were read, are projected instead.
+    const bool project = cos->PREF == 2 || ((uvCurves.count == 0 || uvMissed > 0) && modelCurves.count > 0 &&
+                                            (modelMissed == 0 || uvCurves.count == 0));
     CLoop *loop = new CLoop;
-    if (cos->PREF == 2) {
+    if (project) {
         const ZQ::List<CParametricGeometry *> projected = sampled.projectCurves(modelCurves, kProjectionTolerance);
         if (projected.count < modelCurves.count)
             std::cout << "projected " << projected.count << " of " << modelCurves.count << " trimming curves"
@@ -130,9 +175,21 @@ CLoop *IGESistream::loopFromCurveOnSurface(const CBasisIges *entry142, CDiscrete
 
 void IGESistream::parseTrimmedSurface(CIges144 *entry)
 {
+    entry->PTS = readInt(true);
+    readInt(true);  // N1: the outer boundary flag
+    int N2 = readInt(true);
+    if (!countsUsable({N2}, "trimmed surface"))
+        N2 = 0;
+    entry->PTO = readInt(true);
+    for (int k = 0; k < N2; ++k)
+        entry->PTI.append(readInt(true));
+}
+
+void IGESistream::buildTrimmedSurface(CIges144 *entry)
+{
+    entry->built = true;
     std::cout << "reading entity 144 with ID = " << entityNumber << std::endl;
-    const int PTS = readInt(true);
-    CBasisIges *surfaceEntry = findDirectoryEntry(PTS);
+    CBasisIges *surfaceEntry = findDirectoryEntry(entry->PTS);
     if (surfaceEntry)
         std::cout << "reading trimmed Surface = " << surfaceEntry->number << std::endl;
     if (!surfaceEntry || !surfaceEntry->parameters)
@@ -145,6 +202,11 @@ void IGESistream::parseTrimmedSurface(CIges144 *entry)
         }
         return;
     }
+    if (const char *fault = baseSurfaceFault(surface)) {
+        std::cout << "trimmed surface " << entityNumber << ": its surface " << surfaceEntry->number << " " << fault
+                  << "; no face" << std::endl;
+        return;
+    }
     entry->entries.append(surfaceEntry);
 
     // The face owns a copy: the file's geometry stays with whoever takes it.
@@ -152,27 +214,25 @@ void IGESistream::parseTrimmedSurface(CIges144 *entry)
     CDiscreteSurface sampled(face->baseSurface);
     sampled.build(5, 5);
 
-    readInt(true);  // N1: the outer boundary flag
-    int N2 = readInt(true);
-    if (!countsUsable({N2}, "trimmed surface"))
-        N2 = 0;
-
     const auto take = [&](CBasisIges *boundary, bool outer) {
         CLoop *loop = loopFromCurveOnSurface(boundary, sampled);
-        if (!loop)
+        if (loop)
+            loop->setSurface(face->baseSurface);
+        if (loop && enclosesArea(*loop) && (outer ? face->setOuterLoop(loop) : face->addInnerLoop(loop))) {
+            entry->entries.append(boundary);
             return;
-        entry->entries.append(boundary);
-        loop->setSurface(face->baseSurface);
-        if (!(outer ? face->setOuterLoop(loop) : face->addInnerLoop(loop)))
-            delete loop;
+        }
+        delete loop;
+        std::cout << "trimmed surface " << entityNumber << ": boundary " << boundary->number << " gives no loop; "
+                  << (outer ? "the face keeps its parameter rectangle" : "the face lacks that hole") << std::endl;
     };
-    CBasisIges *outer = findDirectoryEntry(readInt(true));
+    CBasisIges *outer = findDirectoryEntry(entry->PTO);
     if (!outer)
         std::cout << "first loop had not been given." << std::endl;
     else
         take(outer, true);
-    for (int k = 0; k < N2; ++k) {
-        CBasisIges *inner = findDirectoryEntry(readInt(true));
+    for (int k = 0; k < entry->PTI.count; ++k) {
+        CBasisIges *inner = findDirectoryEntry(entry->PTI[k]);
         if (!inner)
             std::cout << "resolve error inner boundary." << std::endl;
         else
@@ -184,6 +244,54 @@ void IGESistream::parseTrimmedSurface(CIges144 *entry)
         writeFace(debug, *face) << "\n";
     std::cout << "end trimmed face" << std::endl;
     faces->faces.append(face);
+}
+
+void IGESistream::resolveReferences()
+{
+    for (int k = 0; k < pendingTransformations.count; ++k) {
+        CParameterEntry *entry = pendingTransformations[k];
+        entityNumber = entry->directory ? entry->directory->number : 0;
+        const CIges124 *trafo = transformationOfEntry(entry);
+        if (!trafo) {
+            std::cout << "reference to trafo not found" << std::endl;
+            continue;
+        }
+        CParametricGeometry **slot = nullptr;
+        const char *what = "";
+        if (CIgesNurbs *nurbs = dynamic_cast<CIgesNurbs *>(entry)) {
+            slot = &nurbs->geometry;
+            what = nurbs->type == 128 ? "NURBS surface" : "NURBS curve";
+        } else if (CIges110 *line = dynamic_cast<CIges110 *>(entry)) {
+            slot = &line->line;
+            what = "line";
+        } else if (CIges100 *arc = dynamic_cast<CIges100 *>(entry)) {
+            slot = &arc->arc;
+            what = "circular arc";
+        }
+        NurbsSurf *geometry = slot ? dynamic_cast<NurbsSurf *>(*slot) : nullptr;
+        if (!geometry)
+            continue;
+        transformSurface(geometry, trafo->composed);
+        if (!keepFinite(geometry, what))
+            *slot = nullptr;
+    }
+    pendingTransformations.clear();
+    for (int i = 0; i < directoryTable.size(); ++i) {
+        CBasisIges *e = directoryTable[i];
+        CIges142 *c = e->type == 142 ? dynamic_cast<CIges142 *>(e->parameters) : nullptr;
+        if (c && !c->resolved) {
+            entityNumber = e->number;
+            resolveCurveOnSurface(c);
+        }
+    }
+    for (int i = 0; i < directoryTable.size(); ++i) {
+        CBasisIges *e = directoryTable[i];
+        CIges144 *t = e->type == 144 ? dynamic_cast<CIges144 *>(e->parameters) : nullptr;
+        if (t && !t->built) {
+            entityNumber = e->number;
+            buildTrimmedSurface(t);
+        }
+    }
 }
 
 }  // namespace IGES_VANTREL

@@ -51,8 +51,10 @@ double curvatureStep(double dTol, double speed, double k) {
 
 // The step dt from t tested against five interior points of its chord; every
 // failed pass quarters the length under test.  Ten failures report the
-// tolerance missed and leave half the last length under test.
-double verifiedStep(CParametricGeometry *curve, double t, double dt, double dTol) {
+// tolerance missed and leave half the last length under test.  A chord whose
+// deviation is no finite number (points too far out to be measured) cannot pass
+// however short it gets: dt comes back untested and `measurable` false.
+double verifiedStep(CParametricGeometry *curve, double t, double dt, double dTol, bool &measurable) {
     double start[3], end[3], inner[3];
     point3(curve, t, start);
     double s = 1.0, d2 = 0.0;
@@ -65,6 +67,10 @@ double verifiedStep(CParametricGeometry *curve, double t, double dt, double dTol
         for (int j = 1; j <= 5 && passed; ++j) {
             point3(curve, t + h * j / 6.0, inner);
             d2 = blendFactor(start, end, inner, 3, nullptr);
+            if (!std::isfinite(d2)) {
+                measurable = false;
+                return dt;
+            }
             passed = dTol * dTol > d2;
         }
         if (passed) return h;
@@ -212,7 +218,15 @@ int CParametricGeometry::facetCurve(ZQ::List<double> &params, double dTol, bool 
             if (dt < kMinStep) dt = kMinStep;
             if (dt < std::fabs(hi - lo) / maxPoints) dt = std::fabs(hi - lo) / maxPoints;
             if (dt > hi - t) dt = hi - t;
-            if (verify) dt = verifiedStep(this, t, dt, dTol);
+            if (verify) {
+                bool measurable = true;
+                dt = verifiedStep(this, t, dt, dTol, measurable);
+                if (!measurable) {
+                    // The rest of the walk goes unverified, at no more than maxPoints steps.
+                    std::cout << "curve points too far out to measure: chords not verified" << std::endl;
+                    verify = false;
+                }
+            }
             if (dt < kMinStep) dt = kMinStep;
             t += dt;
             if (t >= hi - kEndSnap) {

@@ -27,6 +27,29 @@ CParCurve *uvLine(const knots &k, double u0, double v0, double u1, double v1, CP
 
 }  // namespace
 
+const char *baseSurfaceFault(const CParametricGeometry *surface)
+{
+    const NurbsSurf *s = dynamic_cast<const NurbsSurf *>(surface);
+    if (!s)
+        return "is no NURBS surface";
+    if (!s->isSurface() || !s->uKnots || !s->vKnots || s->uKnots->numCtrlPts() < 2 || s->vKnots->numCtrlPts() < 2)
+        return "is no surface (a parameter direction is empty)";
+    NurbsSurf *mutableSurface = const_cast<NurbsSurf *>(s);  // domain() is not const
+    for (int dir = 0; dir < 2; ++dir) {
+        const Interval d = *mutableSurface->domain(dir);
+        if (!(d.hi > d.lo) || !std::isfinite(d.hi - d.lo))
+            return "is no surface (a parameter direction is empty)";
+    }
+    for (int j = 0; j < s->nvCtrlPts(); ++j)
+        for (int i = 0; i < s->nuCtrlPts(); ++i) {
+            const Vector h = s->homogeneousControlPoint(i, j);
+            for (int k = 0; k < h.n; ++k)
+                if (!(std::fabs(h[k]) <= kLargestSurfaceCoordinate))
+                    return "has control points too large to measure";
+        }
+    return nullptr;
+}
+
 bool CFace::makeBoundaryLoop()
 {
     if (NurbsSurf *s = nurbsSurface()) {

@@ -221,6 +221,11 @@ bool readFaceText(CFace &face, std::istream &in)
     NurbsSurf *base = readNurbsRecord(in);
     if (!base)
         return false;
+    if (const char *fault = baseSurfaceFault(base)) {
+        std::cout << "face read: the base surface " << fault << std::endl;
+        delete base;
+        return false;
+    }
     face.setBaseSurface(base);
 
     int loopCount = 0;
@@ -383,6 +388,10 @@ bool readArchiveFace(Platform::CArchive &archive, CTopology &topology)
         return false;
     if (!record.base) {
         archive.setFailed("face record without a base surface");
+        return false;
+    }
+    if (const char *fault = baseSurfaceFault(record.base)) {
+        archive.setFailed(std::string("face record whose base surface ") + fault);
         return false;
     }
 

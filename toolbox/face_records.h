@@ -46,7 +46,9 @@ std::ostream &writeFaceList(std::ostream &out, const CTopology &topology);
 // values set, the base surface replaced, every loop read whole set as outer loop or hole, the
 // free curves appended.  Curve pairs whose uv curve has unhealthy knots are skipped, edge curves
 // with unhealthy knots or shorter than 1e-8 dropped (the edge keeps no curve).  False on a stream
-// that fails or a negative count; what was read whole stays in the face.  A missing face line
+// that fails or a negative count; what was read whole stays in the face.  A base surface that
+// cannot carry a face (baseSurfaceFault: a curve, or control points too large) is refused with
+// "face read: the base surface " and the fault, the face left as it was.  A missing face line
 // prints "must have FACE= here!" and reading goes on.
 bool readFaceText(CFace &face, std::istream &in);
 // readFaceText; "face read failed" on the standard output when it answers false.
@@ -59,7 +61,8 @@ bool checkFaceNormals(const CFace &face, CParCurve &curve);
 // The archive record of the face list.
 Platform::CArchive &writeTopologyToArchive(Platform::CArchive &archive, const CTopology &topology);
 // Reads a face-list record (by the topology's format version) and appends its faces.  A missing
-// base surface or a negative or unreadable count puts the archive in the failed state and drops
+// base surface, one that cannot carry a face (baseSurfaceFault), or a negative or unreadable
+// count puts the archive in the failed state and drops
 // the face being read (faces read before stay); a curve without uv curve is skipped with a line;
 // a face record without loops appends no face.
 Platform::CArchive &readTopologyFromArchive(Platform::CArchive &archive, CTopology &topology);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -125,6 +127,125 @@ void centroidQuads(const std::vector<Point> &p, ZQ::List<quadDataType> &quads)
         else
             quads.append(quadDataType(mid(a, w), w, mid(w, b), g));
     }
+}
+
+// The area of the polygon clipped to the rectangle [u0, u1] x [v0, v1] (clipped edge by edge;
+// a keyhole polygon's bridges cancel, so holes count negative).
+double clippedArea(const CVertexList &polygon, double u0, double u1, double v0, double v1)
+{
+    std::vector<std::array<double, 2>> ring;
+    for (int k = 0; k < polygon.count(); ++k) ring.push_back({(*polygon.vertex(k))[0], (*polygon.vertex(k))[1]});
+    // Keeps the side where sign * (p[axis] - bound) >= 0.
+    const auto clip = [&ring](int axis, double bound, double sign) {
+        std::vector<std::array<double, 2>> out;
+        const std::size_t n = ring.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::array<double, 2> &a = ring[k], &b = ring[(k + 1) % n];
+            const double da = sign * (a[axis] - bound), db = sign * (b[axis] - bound);
+            if (da >= 0.0) out.push_back(a);
+            if ((da < 0.0) != (db < 0.0)) {
+                const double t = da / (da - db);
+                out.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
+            }
+        }
+        ring.swap(out);
+    };
+    clip(0, u0, 1.0);
+    clip(0, u1, -1.0);
+    clip(1, v0, 1.0);
+    clip(1, v1, -1.0);
+    double twice = 0.0;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+        const std::array<double, 2> &a = ring[k], &b = ring[(k + 1) % ring.size()];
+        twice += a[0] * b[1] - a[1] * b[0];
+    }
+    return 0.5 * twice;
+}
+
+double triangleArea(const triDataType &t)
+{
+    return 0.5 * std::fabs((t.u[1] - t.u[0]) * (t.v[2] - t.v[0]) - (t.v[1] - t.v[0]) * (t.u[2] - t.u[0]));
+}
+
+double quadArea(const quadDataType &q)
+{
+    double twice = 0.0;
+    for (int k = 0; k < 4; ++k) twice += q.u[k] * q.v[(k + 1) % 4] - q.u[(k + 1) % 4] * q.v[k];
+    return 0.5 * std::fabs(twice);
+}
+
+// How far the pieces from `quadStart` and `triangleStart` on miss covering `area` of the
+// polygon: the difference of the areas, or infinity when a triangle's centroid lies outside the
+// polygon (in a hole, or beyond the outer loop).
+double coverageError(const CVertexList &polygon, double area, const ZQ::List<quadDataType> &quads, int quadStart,
+                     const ZQ::List<triDataType> &triangles, int triangleStart)
+{
+    double covered = 0.0;
+    for (int q = quadStart; q < quads.count; ++q) covered += quadArea(quads[q]);
+    for (int t = triangleStart; t < triangles.count; ++t) {
+        const triDataType &tri = triangles[t];
+        const double a = triangleArea(tri);
+        covered += a;
+        if (a <= 1e-12 * area) continue;  // a sliver's centroid may sit on the boundary
+        const Point centroid((tri.u[0] + tri.u[1] + tri.u[2]) / 3.0, (tri.v[0] + tri.v[1] + tri.v[2]) / 3.0, 0.0);
+        if (!polygon.containsPoint(centroid)) return std::numeric_limits<double>::infinity();
+    }
+    return std::fabs(covered - area);
+}
+
+// The faceter's own check of a cut-cell faceting: the pieces from `quadStart` and
+// `triangleStart` on must cover the boundary polygon (within the grid's rectangle) and put no
+// triangle outside it.  When they do not, and the polygon lies on the surface's domain, the
+// whole polygon triangulated takes their place if it covers the face better: cells that a loop
+// grazes, that two loops cross, or that hold a hole touching none of their edges are beyond the
+// cut-cell rules.  The polygon is triangulated whole as it is (with its keyhole bridges), or,
+// when that fails (bridges crossing other loops), from the loops and their holes by the
+// Delaunay faceting.
+void checkCoverage(CFace &face, const CVertexList &boundary, const Vector &U, const Vector &V,
+                   ZQ::List<quadDataType> &quads, int quadStart, ZQ::List<triDataType> &triangles, int triangleStart)
+{
+    const int count = boundary.count();
+    if (count < 3) return;
+    const double u0 = U[0], u1 = U[U.n - 1], v0 = V[0], v1 = V[V.n - 1];
+    const double reference = clippedArea(boundary, u0, u1, v0, v1);
+    if (!(reference > 0.0)) return;
+    double perimeter = 0.0, lo[2] = {u0, v0}, hi[2] = {u1, v1};
+    for (int k = 0; k < count; ++k) {
+        const Point &a = *boundary.vertex(k), &b = *boundary.vertex(k + 1);
+        perimeter += std::sqrt(squaredDistance2d(a, b));
+        for (int c = 0; c < 2; ++c) {
+            lo[c] = std::min(lo[c], a[c]);
+            hi[c] = std::max(hi[c], a[c]);
+        }
+    }
+    // Nodes within 1e-6 of a loop count as inside, so the cells may reach that far over it.
+    const double tolerance = 1e-6 * reference + 2e-6 * perimeter;
+    const double cutError = coverageError(boundary, reference, quads, quadStart, triangles, triangleStart);
+    if (cutError <= tolerance) return;
+    // The end u-lines were pulled in by at most 1e-6; beyond that the polygon leaves the domain.
+    const double margin = 2e-6 + 1e-9 * std::max(u1 - u0, v1 - v0);
+    if (lo[0] < u0 - margin || hi[0] > u1 + margin || lo[1] < v0 - margin || hi[1] > v1 + margin) return;
+
+    const ZQ::List<quadDataType> none;
+    const double area = clippedArea(boundary, lo[0], hi[0], lo[1], hi[1]);
+    CFaceter whole;
+    CVertexList ring;
+    for (int k = 0; k < count; ++k) ring.addVertex(*boundary.vertex(k));
+    appendTriangles(ring, whole.triangles);
+    double wholeError = coverageError(boundary, area, none, 0, whole.triangles, 0);
+    if (wholeError > tolerance) {
+        CFaceter delaunay;
+        delaunay.facetFaceDelaunay(face);
+        const double delaunayError = coverageError(boundary, area, none, 0, delaunay.triangles, 0);
+        if (delaunayError < wholeError) {
+            wholeError = delaunayError;
+            whole.triangles = delaunay.triangles;
+        }
+    }
+    if (wholeError >= cutError) return;
+    quads.truncate(quadStart);
+    triangles.truncate(triangleStart);
+    for (int t = 0; t < whole.triangles.count; ++t) triangles.append(whole.triangles[t]);
 }
 
 }  // namespace
@@ -311,6 +432,10 @@ int CFaceter::facetFace(CFace &face)
         CVertexList whole;
         for (int k = 0; k < count; ++k) whole.addVertex(*boundary.vertex(k));
         appendTriangles(whole, triangles);
+    } else if (!quadsOnly) {
+        // Quads only cut their cells by chords between the crossings, not along the loops: their
+        // cover is not the polygon's, and they stay quads.
+        checkCoverage(face, boundary, U, V, quads, quadStart, triangles, triangleStart);
     }
     if (face.SenseData) {
         for (int q = quadStart; q < quads.count; ++q) {

@@ -299,6 +299,15 @@ private:
     CTopology &operator=(const CTopology &) = delete;
 };
 
+// The largest control point coordinate of a base surface: distances between its points can be
+// squared and summed without leaving the doubles.
+const double kLargestSurfaceCoordinate = 1e150;
+// Why the geometry cannot be the base surface of a face, or null when it can: a base surface is
+// a NURBS surface with two non-empty parameter directions (a curve has one) whose homogeneous
+// control point coordinates are at most kLargestSurfaceCoordinate in size.  Readers refuse a
+// face on anything else with one line.
+const char *baseSurfaceFault(const CParametricGeometry *surface);
+
 // --- face builders (the caller owns the face) ------------------------------------------------
 // The planar face bounded by the closed polygon through the points, on a square planar patch
 // around them; null for fewer than 3 points or a degenerate polygon.

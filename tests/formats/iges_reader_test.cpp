@@ -13,6 +13,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "support/capture_output.h"
 #include "support/debug_dir.h"
+#include "toolbox/topology.h"
 
 using namespace IGES_VANTREL;
 using igesfixture::Builder;
@@ -408,6 +409,7 @@ TEST_F(IgesReaderTest, HostileFiles)
         std::string text;
         const char *message;  // expected once in the output
         bool refused = false;  // entity 1 ends without geometry
+        int faces = -1;        // the trimmed faces kept (-1: not counted)
     };
     const std::vector<Case> cases = {
         {"cut inside a P record", goodText.substr(0, goodText.find("126,1,1") + 20), nullptr},
@@ -480,6 +482,21 @@ TEST_F(IgesReaderTest, HostileFiles)
          }(), "line entity 3: control points beyond the doubles"},
         {"arc beyond the doubles", withType(100, "100,0,0,0,1.5E308,0,-1.5E308,0;"),
          "circular arc entity 1: control points beyond the doubles", true},
+        {"trimmed surface on a curve", [] {
+             Builder b;
+             b.add({126, "126,1,1,0,0,1,0,0,0,1,1,1,1,0,0,0,1,0,0,0,1;"});
+             b.add({144, "144,1,1,0,0;"});
+             return b.text();
+         }(), "trimmed surface 3: its surface 1 is no surface (a parameter direction is empty); no face\n", false, 0},
+        {"trimmed plane with a coordinate of 1E308", [] {
+             Builder b;
+             b.add({128, "128,1,1,1,1,0,0,1,0,0,0,0,1,1,0,0,1,1,1,1,1,1,0,0,0,1E308,0,0,0,10,0,10,10,0,0,1,0,1;"});
+             const int uv = b.add({126, "126,4,1,0,0,1,0,0,0,0,0.25,0.5,0.75,1,1,1,1,1,1,1,0.1,0.1,0,0.9,0.1,0,0.9,"
+                                        "0.9,0,0.1,0.9,0,0.1,0.1,0,0,1,0,0,1;"});
+             const int cos = b.add({142, "142,1,1," + std::to_string(uv) + ",0,1;"});
+             b.add({144, "144,1,1,0," + std::to_string(cos) + ";"});
+             return b.text();
+         }(), "trimmed surface 7: its surface 1 has control points too large to measure; no face\n", false, 0},
     };
     for (const Case &c : cases) {
         IGESistream reader;
@@ -493,6 +510,10 @@ TEST_F(IgesReaderTest, HostileFiles)
             EXPECT_EQ(nullptr, geometryOf(reader, 1)) << c.name;
         }
         EXPECT_TRUE(allGeometryFinite(reader)) << c.name;
+        if (c.faces >= 0) {
+            EXPECT_EQ(c.faces, reader.trimmedFaces().faces.count) << c.name;
+        }
+        EXPECT_EQ(0, countOf(out, "not reached")) << c.name;
         for (int i = 0; i < reader.directoryTable.size(); ++i)
             delete reader.nurbsOf(reader.directoryTable[i]);
     }

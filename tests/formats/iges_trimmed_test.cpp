@@ -2,6 +2,7 @@
 // projects model-space trimming curves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -202,24 +203,147 @@ TEST_F(IgesTrimmedTest, MissingOrUnusableOuterLoopKeepsTheRectangle)
     const int surface = b.add({128, planeText()});
     const int line = b.add({110, "110,0,0,0,1,1,0;"});
     const int lines = b.add({142, curveOnSurfaceText(surface, line, line, 1)});
-    const int arc = b.add({100, "100,0,0.5,0.5,0.7,0.5,0.5,0.7;"});
-    const int arcs = b.add({142, curveOnSurfaceText(surface, arc, arc, 1)});
     const int noUv = b.add({142, curveOnSurfaceText(surface, 0, line, 0)});
-    b.add({144, trimmedText(surface, noUv, {})});
+    const int nothing = b.add({142, curveOnSurfaceText(surface, 0, 0, 0)});
+    const int first = b.add({144, trimmedText(surface, noUv, {})});
     b.add({144, trimmedText(surface, lines, {})});
-    b.add({144, trimmedText(surface, arcs, {})});
+    b.add({144, trimmedText(surface, nothing, {})});
     b.add({144, trimmedText(surface, 0, {})});
 
     IGESistream reader;
     const std::string out = read(reader, b);
     EXPECT_EQ(1, countOf(out, "first loop had not been given.\n")) << out;
     EXPECT_EQ(0, countOf(out, "resolve error uvCurve."));  // BPTR 0 names no curve
+    // An open line (as given, or projected from the model-space line) encloses nothing: each
+    // face that keeps its rectangle for want of a loop says so once.
+    EXPECT_EQ(3, countOf(out, " gives no loop; the face keeps its parameter rectangle\n"));
+    EXPECT_EQ(1, countOf(out, "trimmed surface " + std::to_string(first) + ": boundary " + std::to_string(noUv) +
+                                  " gives no loop"));
     ASSERT_EQ(reader.trimmedFaces().faces.count, 4);
     for (int i = 0; i < 4; ++i) {
         const CFace &face = *reader.trimmedFaces().faces[i];
         ASSERT_EQ(face.loops.count, 1);
         EXPECT_EQ(face.loops[0]->numCurves(), 4) << i;  // the parameter rectangle
     }
+    releaseGeometry(reader);
+}
+
+namespace {
+
+// The area the face's boundary polygon encloses in (u, v) (holes count negative).
+double boundaryArea(CFace &face)
+{
+    double twice = 0.0;
+    const CVertexList &p = face.boundary;
+    for (int k = 0; k < p.count(); ++k)
+        twice += (*p.vertex(k))[0] * (*p.vertex(k + 1))[1] - (*p.vertex(k))[1] * (*p.vertex(k + 1))[0];
+    return 0.5 * twice;
+}
+
+}  // namespace
+
+TEST_F(IgesTrimmedTest, TrimmedSurfaceBeforeItsEntitiesWithLineAndArcTrims)
+{
+    // As other systems write them: the 144 first, then its surface and curves on surface, the
+    // parameter-space curves lines (110) and an arc (100) whose transformation (124) follows it;
+    // the model-space curves NURBS.  The square [0.1, 0.9]^2 of the plane with a round hole of
+    // radius 0.2 about (0.5, 0.5); the same with the hole's parameter curve left out, so that
+    // its model-space circle is projected.
+    for (const bool holeGiven : {true, false}) {
+        SCOPED_TRACE(holeGiven);
+        // Entity k (from 0) gets the number 2k + 1.
+        const auto n = [](int k) { return 2 * k + 1; };
+        const int face144 = n(0), surface = n(1), outer142 = n(2), hole142 = n(3), uvSquare = n(4),
+                  modelSquare = n(5), uvCircle = n(6), modelCircle = n(7), firstLine = n(8), firstModel = n(12),
+                  mirror = n(16);
+        Builder b;
+        EXPECT_EQ(face144, b.add({144, trimmedText(surface, outer142, {hole142})}));
+        EXPECT_EQ(surface, b.add({128, planeText()}));
+        b.add({142, curveOnSurfaceText(surface, uvSquare, modelSquare, 1)});
+        b.add({142, curveOnSurfaceText(surface, holeGiven ? uvCircle : 0, modelCircle, 1)});
+        b.add({102, "102,4," + std::to_string(firstLine) + "," + std::to_string(firstLine + 2) + "," +
+                        std::to_string(firstLine + 4) + "," + std::to_string(firstLine + 6) + ";"});
+        b.add({102, "102,4," + std::to_string(firstModel) + "," + std::to_string(firstModel + 2) + "," +
+                        std::to_string(firstModel + 4) + "," + std::to_string(firstModel + 6) + ";"});
+        // The full circle about (0.5, -0.5), turned half about the x axis onto (0.5, 0.5).
+        EXPECT_EQ(uvCircle, b.add({100, "100,0,0.5,-0.5,0.7,-0.5,0.7,-0.5;", 0, mirror}));
+        b.add({126, circleText(5.0, 5.0, 2.0)});
+        const double corners[5][2] = {{0.1, 0.1}, {0.9, 0.1}, {0.9, 0.9}, {0.1, 0.9}, {0.1, 0.1}};
+        for (int k = 0; k < 4; ++k)
+            b.add({110, "110," + num(corners[k][0]) + "," + num(corners[k][1]) + ",0," + num(corners[k + 1][0]) +
+                            "," + num(corners[k + 1][1]) + ",0;"});
+        for (int k = 0; k < 4; ++k)
+            b.add({126, polylineText({{10 * corners[k][0], 10 * corners[k][1]},
+                                      {10 * corners[k + 1][0], 10 * corners[k + 1][1]}})});
+        EXPECT_EQ(mirror, b.add({124, "124,1,0,0,0,0,-1,0,0,0,0,-1,0;"}));
+
+        IGESistream reader;
+        const std::string out = read(reader, b);
+        EXPECT_EQ(0, countOf(out, "resolve error")) << out;
+        EXPECT_EQ(0, countOf(out, "ignoring trimmed Surface"));
+        EXPECT_EQ(0, countOf(out, "reference to trafo not found"));
+        EXPECT_EQ(0, countOf(out, "gives no loop"));
+        EXPECT_EQ(1, countOf(out, "end trimmed face\n"));
+        ASSERT_EQ(reader.trimmedFaces().faces.count, 1);
+        CFace &face = *reader.trimmedFaces().faces[0];
+        ASSERT_EQ(face.loops.count, 2);
+        EXPECT_EQ(face.loops[0]->numCurves(), 4);
+        for (int k = 0; k < 4; ++k)
+            expectEdgeFollowsCurve(face.loops[0]->curves[k]);
+        // The samples follow the edges within their tolerance 0.1 in space, 0.01 in (u, v).
+        EXPECT_NEAR(boundaryArea(face), 0.64 - M_PI * 0.04, 0.01);
+        EXPECT_TRUE(face.isInterior(0.2, 0.2));
+        EXPECT_TRUE(face.isInterior(0.8, 0.5));
+        EXPECT_FALSE(face.isInterior(0.5, 0.5));   // in the hole
+        EXPECT_FALSE(face.isInterior(0.62, 0.5));  // in the hole, near its rim
+        EXPECT_FALSE(face.isInterior(0.05, 0.5));  // beyond the outer loop
+        // The hole lies where the model-space circle is, whichever way it was found.
+        CParCurve *rim = face.loops[1]->curves[0];
+        for (int k = 0; k < rim->uvSamples.count; ++k)
+            EXPECT_NEAR(std::hypot(rim->uvSamples[k][0] - 0.5, rim->uvSamples[k][1] - 0.5), 0.2, 2e-3) << k;
+        releaseGeometry(reader);
+    }
+}
+
+TEST_F(IgesTrimmedTest, ProjectedLoopOfSeveralCurvesKeepsEachModelCurve)
+{
+    // PREF 2 with the model-space square as a composite of four curves: each parameter curve's
+    // edge is its own model curve.
+    Builder b;
+    const int surface = b.add({128, planeText()});
+    const SquareNumbers square = addSquare(b, 0.1, 0.9);
+    const int cos = b.add({142, curveOnSurfaceText(surface, square.uvComposite, square.modelComposite, 2)});
+    b.add({144, trimmedText(surface, cos, {})});
+    // The same square in four single segments.
+    const double corners[5][2] = {{1, 1}, {9, 1}, {9, 9}, {1, 9}, {1, 1}};
+    std::vector<int> sides;
+    for (int k = 0; k < 4; ++k)
+        sides.push_back(b.add({126, polylineText({{corners[k][0], corners[k][1]}, {corners[k + 1][0], corners[k + 1][1]}})}));
+    const int four = b.add({102, "102,4," + std::to_string(sides[0]) + "," + std::to_string(sides[1]) + "," +
+                                     std::to_string(sides[2]) + "," + std::to_string(sides[3]) + ";"});
+    const int cos4 = b.add({142, curveOnSurfaceText(surface, 0, four, 2)});
+    b.add({144, trimmedText(surface, cos4, {})});
+
+    IGESistream reader;
+    const std::string out = read(reader, b);
+    ASSERT_EQ(reader.trimmedFaces().faces.count, 2) << out;
+    CFace &face = *reader.trimmedFaces().faces[1];
+    ASSERT_EQ(face.loops.count, 1);
+    CLoop &loop = *face.loops[0];
+    ASSERT_EQ(loop.numCurves(), 4);
+    std::vector<int> seen;
+    for (int k = 0; k < 4; ++k) {
+        CParCurve *c = loop.curves[k];
+        expectEdgeFollowsCurve(c);
+        // Which of the four model sides this edge copies: its start is that side's start.
+        const Vector start = c->edge->curve->pointAt(c->edge->curve->domain(0)->lo, 0.0);
+        for (int side = 0; side < 4; ++side)
+            if (std::hypot(start[0] - corners[side][0], start[1] - corners[side][1]) < 1e-9)
+                seen.push_back(side);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_NEAR(boundaryArea(face), 0.64, 1e-6);
     releaseGeometry(reader);
 }
 

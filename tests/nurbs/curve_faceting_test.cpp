@@ -11,6 +11,7 @@
 #include "analytic_geometry.h"
 #include "containers/messpunkt.h"
 #include "nurbs/curve_faceting.h"
+#include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"
 
@@ -225,6 +226,20 @@ TEST(FacetCurve, UnreachableToleranceIsReported) {
     std::vector<double> t;
     const std::string out = testsupport::captureStdout([&] { t = facets(*jump, 0.01, true); });
     EXPECT_EQ(out.rfind("dTol=0.01  not reached actTol=", 0), 0u) << out;
+    EXPECT_EQ(t.back(), 1.0);
+    EXPECT_TRUE(strictlyRising(t));
+}
+
+TEST(FacetCurve, PointsTooFarOutToMeasureEndTheVerification) {
+    // A line to x = 1e308: its points are finite, the squares of their distances are not, so
+    // no chord can pass the verification however short.  The walk goes on unverified at the
+    // maxPoints step and says so once.
+    std::unique_ptr<NurbsSurf> line(makeLineCurve(Vector(0.0, 0.0, 0.0), Vector(1e308, 0.0, 0.0)));
+    std::vector<double> t;
+    const std::string out = testsupport::captureStdout([&] { t = facets(*line, 0.1, true, 2000); });
+    EXPECT_EQ(out, "curve points too far out to measure: chords not verified\n");
+    EXPECT_LE(t.size(), 2002u);
+    EXPECT_EQ(t.front(), 0.0);
     EXPECT_EQ(t.back(), 1.0);
     EXPECT_TRUE(strictlyRising(t));
 }

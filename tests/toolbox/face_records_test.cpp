@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -318,6 +319,100 @@ TEST(FaceRecords, DamagedRecordsFailWithoutCrashing)
         EXPECT_FALSE(ok) << loops;
         EXPECT_EQ(face.loops.count, 0) << loops;
         EXPECT_NE(face.baseSurface, nullptr);  // what was read whole stays
+    }
+}
+
+TEST(FaceRecords, VersionFourArchiveHasMeshItemsButNoFreeCurves)
+{
+    CTopology topology;
+    fillTwoFaces(topology);
+    Platform::CArchive four;
+    four << std::int32_t(1) << std::int32_t(1) << std::int32_t(2) << 3.0 << 4.0;
+    writeBaseAndOuterLoop(four, *topology.faces[1]);
+    four << std::int32_t(77);  // what follows the face record: no free-curve count of this face
+    CTopology read;
+    read.version = 4;
+    Platform::CArchive load(four.bytes());
+    captureStdout([&] { readTopologyFromArchive(load, read); });
+    ASSERT_FALSE(load.failed()) << load.errorText();
+    EXPECT_EQ(load.remaining(), 4u);
+    ASSERT_EQ(read.faces.count, 1);
+    const CFace &f = *read.faces[0];
+    EXPECT_TRUE(f.SenseData);
+    EXPECT_EQ(f.MeshType, 2);
+    EXPECT_EQ(f.MeshDistance, 3.0);
+    EXPECT_EQ(f.MeshArcTol, 4.0);
+    EXPECT_EQ(f.ListOfCONS.count, 0);
+    EXPECT_EQ(f.loops[0]->numCurves(), 4);
+}
+
+namespace {
+
+// A degree-1 curve from (0, 0, 0) to (10, 0, 0).
+NurbsSurf *straightCurve() { return makeLineCurve(Vector(0.0, 0.0, 0.0), Vector(10.0, 0.0, 0.0)); }
+
+// The plane [0, 1]^2 with one control point coordinate of 1e308 (finite, but its squares are not).
+NurbsSurf *farPlane()
+{
+    NurbsSurf *s = makeParameterPlane(0, 1, 0, 1);
+    s->setControlPoint(1, 0, Vector(1e308, 0.0, 0.0));
+    return s;
+}
+
+}  // namespace
+
+TEST(FaceRecords, HostileBaseSurfaces)
+{
+    // A face on something that cannot be a base surface: one line, no face, and never a crash or
+    // a faceting walk that does not end.
+    struct Case {
+        const char *name;
+        std::function<NurbsSurf *()> base;
+        const char *fault;
+    };
+    const Case cases[] = {
+        {"a curve as base surface", straightCurve, "is no surface (a parameter direction is empty)"},
+        {"a plane with a coordinate of 1e308", farPlane, "has control points too large to measure"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<NurbsSurf> base(c.base());
+        std::unique_ptr<NurbsSurf> edge(straightCurve());
+        std::unique_ptr<NurbsSurf> uv(makeLineCurve(Vector(0.1, 0.1, 0.0), Vector(0.9, 0.1, 0.0)));
+
+        // The text record.
+        std::ostringstream text;
+        text << "Face=\nSenseData=forward\nMeshType=1\nMeshDistance=10\nMeshArcTol=1\n";
+        base->write(text);
+        text << "\n1\n1\n";
+        uv->write(text);
+        text << '\n';
+        edge->write(text);
+        text << "\nListOfCONS 0\n";
+        CFace face(nullptr, nullptr);
+        std::istringstream in(text.str());
+        bool ok = true;
+        const std::string said = captureStdout([&] { ok = readFaceText(face, in); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(said, std::string("face read: the base surface ") + c.fault + "\n");
+        EXPECT_EQ(face.baseSurface, nullptr);
+        EXPECT_EQ(face.loops.count, 0);
+
+        // The archive record.
+        Platform::CArchive store;
+        store << std::int32_t(1) << std::int32_t(0) << std::int32_t(1) << 10.0 << 1.0;
+        writeNurbsToArchive(store, base.get());
+        store << std::int32_t(1) << std::int32_t(1);
+        writeNurbsToArchive(store, uv.get());
+        writeNurbsToArchive(store, edge.get());
+        store << std::int32_t(0);
+        CTopology read;
+        read.version = 5;
+        Platform::CArchive load(store.bytes());
+        EXPECT_EQ(captureStdout([&] { readTopologyFromArchive(load, read); }), "");
+        EXPECT_TRUE(load.failed());
+        EXPECT_EQ(load.errorText(), std::string("face record whose base surface ") + c.fault);
+        EXPECT_EQ(read.faces.count, 0);
     }
 }
 

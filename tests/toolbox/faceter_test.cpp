@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -344,4 +345,198 @@ TEST(Faceter, EndLinesAndNodesOnTheBoundary)
     }
     EXPECT_EQ(reachBottom, 3 * 2);
     EXPECT_NEAR(coveredArea(f), 9.0 - 6e-6, 1e-9);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Coverage: the pieces of a trimmed face cover its boundary polygon once, and nothing else.
+
+namespace {
+
+// The plane whose parameters [0, 1]^2 lie on [0, side]^2 in space.
+NurbsSurf *scaledPlane(double side)
+{
+    const knots k(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *s = new NurbsSurf(&k, &k);
+    s->setControlPoint(0, 0, Vector(0.0, 0.0, 0.0));
+    s->setControlPoint(1, 0, Vector(side, 0.0, 0.0));
+    s->setControlPoint(0, 1, Vector(0.0, side, 0.0));
+    s->setControlPoint(1, 1, Vector(side, side, 0.0));
+    return s;
+}
+
+// A clockwise n-gon of radius r about (cu, cv) as a loop.
+CLoop *polygonHole(CParametricGeometry *surface, double cu, double cv, double r, int n)
+{
+    CLoop *loop = new CLoop;
+    for (int k = 0; k < n; ++k) {
+        const double a0 = -2 * M_PI * k / n, a1 = -2 * M_PI * (k + 1) / n;
+        loop->curves.append(face_test::uvSegment(surface, cu + r * std::cos(a0), cv + r * std::sin(a0),
+                                                 cu + r * std::cos(a1), cv + r * std::sin(a1)));
+    }
+    return loop;
+}
+
+double ngonArea(double r, int n) { return 0.5 * n * r * r * std::sin(2 * M_PI / n); }
+
+// Strict crossing-number test of (u, v) against a closed ring of corners.
+bool inRing(const double *us, const double *vs, int n, double u, double v)
+{
+    bool in = false;
+    for (int k = 0, l = n - 1; k < n; l = k++)
+        if ((vs[k] > v) != (vs[l] > v) && u < us[l] + (v - vs[l]) * (us[k] - us[l]) / (vs[k] - vs[l])) in = !in;
+    return in;
+}
+
+double distanceToSegment(double u, double v, const CVertex<double, 3> &a, const CVertex<double, 3> &b)
+{
+    const double du = b[0] - a[0], dv = b[1] - a[1], l2 = du * du + dv * dv;
+    double t = l2 > 0 ? ((u - a[0]) * du + (v - a[1]) * dv) / l2 : 0.0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return std::hypot(u - a[0] - t * du, v - a[1] - t * dv);
+}
+
+// Probes an n x n grid of points of the domain (off the grid lines) against the pieces: every
+// point inside the face lies in exactly one piece, every point outside (in a hole or beyond the
+// outer loop) in none.  Points within `margin` of the boundary are passed over.  Answers the
+// number of points that break the rule; `probed` counts the points tested.
+int misplacedPoints(CFace &face, const CFaceter &f, double u0, double u1, double v0, double v1, int n,
+                    double margin, int &probed)
+{
+    CVertexList &boundary = face.boundary;
+    int bad = 0;
+    probed = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double u = u0 + (u1 - u0) * (i + 0.5073 + 0.0137 * (j % 7)) / n;
+            const double v = v0 + (v1 - v0) * (j + 0.4969 + 0.0113 * (i % 5)) / n;
+            bool near = false;
+            for (int k = 0; k < boundary.count() && !near; ++k)
+                near = distanceToSegment(u, v, *boundary.vertex(k), *boundary.vertex(k + 1)) < margin;
+            if (near) continue;
+            ++probed;
+            int in = 0;
+            for (int q = 0; q < f.quads.count; ++q) in += inRing(f.quads[q].u, f.quads[q].v, 4, u, v) ? 1 : 0;
+            for (int t = 0; t < f.triangles.count; ++t)
+                in += inRing(f.triangles[t].u, f.triangles[t].v, 3, u, v) ? 1 : 0;
+            const bool inside = boundary.containsPoint(CVertex<double, 3>(u, v, 0.0));
+            if (in != (inside ? 1 : 0)) ++bad;
+        }
+    return bad;
+}
+
+// The triangles whose centroid lies outside the boundary polygon.
+int trianglesOutside(CFace &face, const CFaceter &f)
+{
+    int outside = 0;
+    for (int t = 0; t < f.triangles.count; ++t) {
+        const triDataType &tri = f.triangles[t];
+        if (std::fabs(triangleArea(tri)) < 1e-14) continue;
+        const CVertex<double, 3> c((tri.u[0] + tri.u[1] + tri.u[2]) / 3, (tri.v[0] + tri.v[1] + tri.v[2]) / 3, 0.0);
+        outside += face.boundary.containsPoint(c) ? 0 : 1;
+    }
+    return outside;
+}
+
+struct CoverageCase {
+    std::string name;
+    std::unique_ptr<CFace> face;
+    double area;       // of the face in (u, v)
+    double extent;     // the parameter domain [0, extent]^2
+    bool keepsCells;   // the cut cells are kept (quads in the result)
+};
+
+// Up to five round holes (24-gons) at random places in the square [0.113, 0.887]^2 (off the
+// grid lines) of a 10 x 10 plane, none touching another or the outer loop; the numbers come from
+// a fixed linear congruential sequence.
+CoverageCase randomFace(unsigned seed)
+{
+    unsigned state = seed;
+    state = ((state >> 16) ^ state) * 0x45d9f3bu;
+    state = ((state >> 16) ^ state) * 0x45d9f3bu;
+    state = (state >> 16) ^ state;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / double(1u << 24);
+    };
+    NurbsSurf *plane = scaledPlane(10.0);
+    std::unique_ptr<CFace> face(new CFace(plane, nullptr));
+    face->setOuterLoop(face_test::squareLoop(plane, 0.113, 0.113, 0.887, 0.887));
+    double area = 0.774 * 0.774;
+    std::vector<std::array<double, 3>> holes;
+    const int wanted = 1 + int(next() * 5);
+    for (int tries = 0; tries < 200 && int(holes.size()) < wanted; ++tries) {
+        const double r = 0.02 + 0.12 * next(), cu = 0.12 + r + (0.76 - 2 * r) * next(),
+                     cv = 0.12 + r + (0.76 - 2 * r) * next();
+        bool apart = true;
+        for (const auto &h : holes) apart = apart && std::hypot(h[0] - cu, h[1] - cv) > h[2] + r + 0.005;
+        if (!apart) continue;
+        holes.push_back({cu, cv, r});
+        EXPECT_TRUE(face->addInnerLoop(polygonHole(plane, cu, cv, r, 24)));
+        area -= ngonArea(r, 24);
+    }
+    face->MeshType = 0;
+    face->MeshDistance = 0.5;
+    return {"random " + std::to_string(seed), std::move(face), area, 1.0, false};
+}
+
+}  // namespace
+
+TEST(Faceter, PiecesCoverTheFaceOnce)
+{
+    std::vector<CoverageCase> cases;
+    {
+        // The outer loop 1e-9 below a grid line: the nodes on that line must not lose the row of
+        // cells above it.
+        std::unique_ptr<CFace> face = polygonFace(10, 10, {{0.5, 2 - 1e-9}, {9.5, 2 - 1e-9}, {9.5, 8}, {0.5, 8}}, 0, 1.0);
+        cases.push_back({"loop just below a grid line", std::move(face), 54.0, 10.0, false});
+    }
+    {
+        // A hole near the outer loop: cells crossed by both loops.
+        NurbsSurf *plane = scaledPlane(10.0);
+        std::unique_ptr<CFace> face(new CFace(plane, nullptr));
+        face->setOuterLoop(face_test::squareLoop(plane, 0.13, 0.13, 0.87, 0.87));
+        EXPECT_TRUE(face->addInnerLoop(polygonHole(plane, 0.53, 0.47, 0.3, 24)));
+        face->MeshType = 0;
+        face->MeshDistance = 1.0;
+        cases.push_back({"cells crossed by two loops", std::move(face), 0.74 * 0.74 - ngonArea(0.3, 24), 1.0, false});
+    }
+    {
+        // A hole inside one cell, crossing none of its edges (the face's default spacing 10 on a
+        // 10 x 10 face: one cell).
+        NurbsSurf *plane = scaledPlane(10.0);
+        std::unique_ptr<CFace> face(new CFace(plane));
+        EXPECT_TRUE(face->addInnerLoop(polygonHole(plane, 0.5, 0.5, 0.3, 24)));
+        face->MeshType = 0;
+        cases.push_back({"hole within one cell", std::move(face), 1.0 - ngonArea(0.3, 24), 1.0, false});
+    }
+    for (int meshType : {0, 1}) {
+        // The ordinary case: a hole well inside, unit cells (MeshType 1 lays a grid of two by two
+        // cells on the plane, each crossed by both loops).  MeshType 2 cuts its cells by chords,
+        // not along the loops, and is not in this table.
+        NurbsSurf *plane = makeParameterPlane(0, 10, 0, 10);
+        std::unique_ptr<CFace> face(new CFace(plane, nullptr));
+        face->setOuterLoop(face_test::squareLoop(plane, 0.5, 0.5, 9.5, 9.5));
+        EXPECT_TRUE(face->addInnerLoop(polygonHole(plane, 5.1, 4.9, 2.3, 40)));
+        face->MeshType = meshType;
+        face->MeshDistance = 1.0;
+        face->MeshArcTol = 0.01;
+        cases.push_back({"ordinary, MeshType " + std::to_string(meshType), std::move(face),
+                         81.0 - ngonArea(2.3, 40), 10.0, meshType != 1});
+    }
+    for (unsigned seed = 1; seed <= 12; ++seed) cases.push_back(randomFace(seed));
+
+    for (CoverageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFaceter f;
+        captureStdout([&] { f.facetFace(*c.face); });
+        const double covered = coveredArea(f);
+        EXPECT_NEAR(covered, c.area, 1e-3 * c.area);
+        EXPECT_EQ(trianglesOutside(*c.face, f), 0);
+        int probed = 0;
+        EXPECT_EQ(misplacedPoints(*c.face, f, 0, c.extent, 0, c.extent, 80, 1e-4 * c.extent, probed), 0);
+        EXPECT_GT(probed, 80 * 80 / 2);
+        if (c.keepsCells) {
+            EXPECT_GT(f.quads.count, 0);
+        }
+    }
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "containers/messpunkt.h"
 #include "nurbs/line_curve.h"
@@ -49,6 +51,29 @@ TEST(SurfPointInversion, InvertPointOnAPlane)
     EXPECT_TRUE(invertPoint(plane, P, ur, vr, false));
     EXPECT_NEAR(ur, 0.7, 1e-9);
     EXPECT_NEAR(vr, 1.9, 1e-9);
+    delete plane;
+}
+
+TEST(SurfPointInversion, RandomStartsStayInTheDomain)
+{
+    // Whatever range the run library's generator has, every random start lies in the domain, and
+    // so does every inversion from one; targets spread over and beyond the patch.
+    NurbsSurf *plane = face_test::makeParameterPlane(2.0, 5.0, -1.0, 0.5);
+    std::srand(12345);
+    int outside = 0, inverted = 0;
+    for (int k = 0; k < 200; ++k) {
+        const Vector P(1.0 + 0.025 * k, -1.5 + 0.0125 * k, 0.1 * (k % 7));
+        double u = -100.0, v = -100.0;
+        randomStartParameters(plane, P, u, v, 10);
+        outside += (u < 2.0 || u > 5.0 || v < -1.0 || v > 0.5) ? 1 : 0;
+        double ui = 0.0, vi = 0.0;
+        invertPoint(plane, P, ui, vi, false);
+        outside += (ui < 2.0 || ui > 5.0 || vi < -1.0 || vi > 0.5) ? 1 : 0;
+        const double footU = std::min(5.0, std::max(2.0, P[0])), footV = std::min(0.5, std::max(-1.0, P[1]));
+        inverted += (std::fabs(ui - footU) < 1e-6 && std::fabs(vi - footV) < 1e-6) ? 1 : 0;
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(inverted, 200);
     delete plane;
 }
 
