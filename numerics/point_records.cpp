@@ -26,27 +26,59 @@ bool keyMatches(const std::string &key, const char *keyword, std::size_t length)
     return key.size() >= length && key.compare(0, length, keyword, length) == 0;
 }
 
-// Unit length when longer than 1e-8, otherwise empty.
+// Unit length when longer than 1e-8, otherwise empty.  A vector whose squared length overflows
+// is first divided by its largest component.
 void normalizeOrClear(Vector &v) {
-    if (norm(v) > 1e-8)
+    double length = norm(v);
+    if (!std::isfinite(length)) {
+        double largest = 0.0;
+        for (int i = 0; i < v.n; ++i)
+            largest = std::fmax(largest, std::fabs(v[i]));
+        if (std::isfinite(largest)) {
+            v.divideBy(largest);
+            length = norm(v);
+        }
+    }
+    if (std::isfinite(length) && length > 1e-8)
         v.normalize();
     else
         v.resize(0);
 }
 
+// Resets the fields the text record sets.
+void clearTextFields(MessPunkt &p) {
+    p.Point.resize(0);
+    p.uv.resize(0);
+    p.Normal.resize(0);
+    p.SurfNormal.resize(0);
+    p.ot.resize(0);
+    p.Tangent.resize(0);
+    p.group = -1;
+    p.weight = 0.0;
+    p.AbsErr = 0.0;
+    p.dist2 = 1e10;
+}
+
 // Reads the items of one line.  Ends at the line's end, at a key without "=", or at a
-// value that does not read.
-void readItems(MessPunkt &p, std::istringstream &items) {
+// value that does not read.  False when the line gives a point that does not read or has fewer
+// than three components.
+bool readItems(MessPunkt &p, std::istringstream &items) {
     for (;;) {
         items >> std::ws;
         std::string key;
         std::getline(items, key, '=');
         if (items.fail() || items.eof())
-            return;  // no "=" follows: nothing more to read on this line
+            return true;  // no "=" follows: nothing more to read on this line
         bool ok = true;
         if (keyMatches(key, "Point", 1)) {
             p.Point.resize(0);
-            ok = !readVector(items, p.Point).fail();
+            if (readVector(items, p.Point).fail())
+                return false;  // the Vector reader has said why
+            if (p.Point.n > 0 && p.Point.n < 3) {
+                std::cout << "point record: a point of " << p.Point.n << " component" << (p.Point.n > 1 ? "s" : "")
+                          << " gives no point" << std::endl;
+                return false;
+            }
         } else if (keyMatches(key, "uv", 2)) {
             p.uv.resize(0);
             ok = !readVector(items, p.uv).fail();
@@ -76,7 +108,7 @@ void readItems(MessPunkt &p, std::istringstream &items) {
         }
         // An unknown key reads no value: the text after its "=" is taken as the next key.
         if (!ok)
-            return;
+            return true;
     }
 }
 
@@ -225,21 +257,12 @@ std::ostream &writeMessPunkt(std::ostream &out, const MessPunkt &p) {
 }
 
 std::istream &readMessPunkt(MessPunkt &p, std::istream &in) {
-    p.Point.resize(0);
-    p.uv.resize(0);
-    p.Normal.resize(0);
-    p.SurfNormal.resize(0);
-    p.ot.resize(0);
-    p.Tangent.resize(0);
-    p.group = -1;
-    p.weight = 0.0;
-    p.AbsErr = 0.0;
-    p.dist2 = 1e10;
-
+    clearTextFields(p);
     std::string line;
     std::getline(in, line);
     std::istringstream items(line);
-    readItems(p, items);
+    if (!readItems(p, items))
+        clearTextFields(p);  // nothing of a line whose point does not read
 
     if (p.Normal.n == 3 && p.Tangent.n == 3 && p.ot.n == 0)
         p.ot = crossProduct(p.Tangent, p.Normal);

@@ -22,9 +22,11 @@ std::ostream &writeMessPunkt(std::ostream &out, const MessPunkt &p);
 // and Tangent are emptied, group becomes -1, weight and AbsErr 0, dist2 1e10, then the
 // items of the line are read by their keys.  A key is matched on its leading characters
 // ("P..." is Point, "N..." Normal, "dist..." dist2); an unknown key reads no value, so the
-// item after it is lost as well; a value that does not read ends the line.  Normal,
-// Tangent and ot are made unit (emptied when not longer than 1e-8); ot is Tangent x Normal
-// when the line gives both but no ot.  boundaryCode becomes 9; auxVector and paramMode
+// item after it is lost as well; a value that does not read ends the line.  A Point that
+// does not read, or one of one or two components ("point record: a point of <n> component(s)
+// gives no point"), leaves the record as after an empty line.  Normal, Tangent and ot are
+// made unit (emptied when not longer than 1e-8; lengths beyond the doubles' squares are
+// taken as well); ot is Tangent x Normal when the line gives both but no ot.  boundaryCode becomes 9; auxVector and paramMode
 // are kept.  Returns the stream.
 std::istream &readMessPunkt(MessPunkt &p, std::istream &in);
 

@@ -30,6 +30,12 @@ void setFromHomogeneous(C3DTransformation &T, const double m[16]) {
     }
 }
 
+bool translationFinite(const C3DTransformation &T) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(T.translation[i])) return false;
+    return true;
+}
+
 bool beginsIgnoringCase(const std::string &line, const char *keyword) {
     const std::size_t n = std::strlen(keyword);
     if (line.size() < n) return false;
@@ -168,7 +174,8 @@ bool readTransformationFile(const std::string &path, C3DTransformation &T) {
             double m[16];
             for (int k = 0; k < 16; ++k) m[k] = Platform::doubleFromBits(Platform::getLittleEndian(bytes + 8 * k, 8));
             setFromHomogeneous(T, m);
-            if (T.isOrthonormal(1e-8)) return true;
+            // A translation that is no finite number makes the bytes no binary form either.
+            if (T.isOrthonormal(1e-8) && translationFinite(T)) return true;
         }
     }
 

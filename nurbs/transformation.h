@@ -57,8 +57,8 @@ CVertex<double, 3> matrixTimesVertex(const CMatrix &M, const CVertex<double, 3> 
 
 // Writes the text file; false when it cannot be opened or written.
 bool writeTransformationFile(const C3DTransformation &T, const std::string &path);
-// Reads the binary form (128 bytes) or else the text form into T (c = 0, t = the
-// last column).  False, with T the identity, for a text form that is out of order,
+// Reads the binary form (128 bytes, taken when M is orthonormal and t finite) or else the
+// text form into T (c = 0, t = the last column).  False, with T the identity, for a text form that is out of order,
 // incomplete or not orthonormal (1e-8); "incomprehensible token encountered." for a
 // character that starts no line or number.
 bool readTransformationFile(const std::string &path, C3DTransformation &T);

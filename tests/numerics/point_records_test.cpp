@@ -192,6 +192,38 @@ TEST(ReadMessPunkt, LongOrBrokenLinesNeverStallTheStream) {
     EXPECT_NE(said.find("format error/empty number reading vector:"), std::string::npos);
 }
 
+TEST(ReadMessPunkt, HostileLinesGiveNoPartialRecord) {
+    const double r = std::sqrt(0.5), t = 1 / std::sqrt(3.0);
+    struct Case {
+        const char *line;
+        std::vector<double> point, normal, tangent;
+        const char *message;  // the one line written, "" for none
+    };
+    const Case cases[] = {
+        // a point that is no point leaves nothing of its line
+        {"Point=[1] weight=2", {}, {}, {}, "point record: a point of 1 component gives no point\n"},
+        {"Normal=[0,0,1] Point=[1,2] group=3", {}, {}, {}, "point record: a point of 2 components gives no point\n"},
+        {"Normal=[0,0,1] Point=[1,2,x]", {}, {}, {}, "format error/empty number reading vector:,\n"},
+        // lengths whose squares overflow the doubles are still made unit
+        {"Point=[1,2,3] Normal=[0,0,1e200]", {1, 2, 3}, {0, 0, 1}, {}, ""},
+        {"Point=[1,2,3] Nx=[-3e300,0,4e300] Tangent=[1e300,1e300,0]", {1, 2, 3}, {-0.6, 0, 0.8}, {r, r, 0}, ""},
+        {"Point=[1,2,3] Normal=[1.7e308,-1.7e308,1.7e308]", {1, 2, 3}, {t, -t, t}, {}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        MessPunkt p;
+        const std::string said = testsupport::captureStdout([&] { p = readLine(c.line); });
+        EXPECT_EQ(said, c.message);
+        expectVector(p.Point, c.point, "Point");
+        expectVector(p.Normal, c.normal, "Normal");
+        expectVector(p.Tangent, c.tangent, "Tangent");
+        if (c.point.empty()) {
+            EXPECT_EQ(p.group, -1);
+            EXPECT_EQ(p.weight, 0.0);
+        }
+    }
+}
+
 TEST(StripExtension, CutsAtTheLastDotOfTheWholePath) {
     const struct {
         const char *in, *out;
@@ -236,6 +268,14 @@ TEST_F(PointFileTest, TextLinesWithoutAPointDoNotCount) {
     readPointFile(all, path.c_str(), 1);
     expectVector(all.items[0].uv, {0.5, 0}, "short uv grows");
     expectVector(all.items[2].uv, {1, 2}, "long uv keeps two");
+
+    // Points of one or two components are no points and do not count either.
+    const std::string shortPoints = file("short.txt");
+    std::ofstream(shortPoints) << "Point=[1]\nPoint=[4,5,6]\nPoint=[7,8]\n";
+    CMessPunktArray full;
+    testsupport::captureStdout([&] { EXPECT_TRUE(readPointFile(full, shortPoints.c_str(), 1)); });
+    ASSERT_EQ(full.count, 1);
+    expectVector(full.items[0].Point, {4, 5, 6}, "the only whole point");
 
     CMessPunktArray none;
     EXPECT_FALSE(readPointFile(none, file("missing.txt").c_str(), 1));

@@ -268,6 +268,9 @@ TEST(TransformationFile, ReaderAnswers) {
     C3DTransformation quarter;
     const double q[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
     setTransformation(quarter, q, Vector(1, 2, 3), Vector(0, 0, 0));
+    C3DTransformation quarterNaN, quarterInfinite;
+    setTransformation(quarterNaN, q, Vector(1, std::nan(""), 3), Vector(0, 0, 0));
+    setTransformation(quarterInfinite, q, Vector(0, 0, -HUGE_VAL), Vector(0, 0, 0));
 
     const struct Case {
         const char *name;
@@ -288,6 +291,10 @@ TEST(TransformationFile, ReaderAnswers) {
         // Not orthonormal, so the bytes are read as text, which they are not.
         {"binary scaling", binaryForm(scaling), false, "incomprehensible token encountered.\n"},
         {"binary then text", binaryForm(quarter) + "VERSION = 1\nMATRIX =\n2 0 0 0\n", true, ""},
+        {"binary with a translation that is no number", binaryForm(quarterNaN), false,
+         "incomprehensible token encountered.\n"},
+        {"binary with an infinite translation", binaryForm(quarterInfinite), false,
+         "incomprehensible token encountered.\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
