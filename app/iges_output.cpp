@@ -123,8 +123,7 @@ bool writeBrepsAsIges(const std::vector<const ON_Brep *> &breps, const std::stri
     std::vector<std::unique_ptr<NurbsSurf>> owned;
     ZQ::List<CParametricGeometry *> surfaces;
     for (const ON_Brep *brep : breps)
-        for (int f = 0; brep && f < brep->FaceCount(); ++f)
-        {
+        for (int f = 0; brep && f < brep->FaceCount(); ++f) {
             NurbsSurf *s = fromONNurbsSurface(brep->Face(f));
             if (s == nullptr) {
                 cause = "surface " + std::to_string(surfaces.size() + 1) + " is no valid NURBS surface";

@@ -533,6 +533,21 @@ TEST(WindowRoad, ADragTurnsTheViewAndAClickInItLandsOnTheMesh)
         EXPECT_GE(hit.y, -0.01);
         EXPECT_GE(hit.z, -0.01);
         EXPECT_LE(hit.z, 30.01);
+
+        // The view's middle now shows that point; C + click there starts a poly-line with a
+        // point on the mesh where the middle's pick line meets it.
+        const ON_Line again = viewport.GetScreenPoint3dLine(cx, cy);
+        EXPECT_LT(distanceToLine(hit, again), 0.01);
+        keyEvent(s.host->mainWindow(), FL_KEYDOWN, 'c', "c");
+        click(glView, FL_LEFT_MOUSE, cx, cy);
+        keyEvent(s.host->mainWindow(), FL_KEYUP, 'c', "c");
+        double nearest = HUGE_VAL;
+        for (int i = 0; i < window.net.pointLists.count; ++i)
+            for (int k = 0; k < window.net.pointLists.items[i]->points.count; ++k) {
+                const CVertex<float, 3> &p = *window.net.pointLists.items[i]->points.items[k];
+                nearest = std::min(nearest, distanceToLine(ON_3dPoint(p[0], p[1], p[2]), again));
+            }
+        EXPECT_LT(nearest, 0.01);
         s.closeAll();
     });
 }
