@@ -137,10 +137,12 @@ bool findSeedTriangle(CTriangulationSphere &sphere, const CSearchCell &cell, con
     const int count = cell.m_elements.count;
     const float nf[3] = {n[0], n[1], n[2]};
 
-    // The point farthest from the plane through c0.
+    // The point farthest from the plane through c0; beside it the point nearest c0.
     int q = -1;
     float largest = 0.0f;
     float sq = 0.0f;
+    int nearestK = -1;
+    float nearest = 0.0f;
     for (int k = 0; k < count; ++k) {
         const CSearchV &p = *cell.m_elements.items[k];
         float o[3];
@@ -152,24 +154,18 @@ bool findSeedTriangle(CTriangulationSphere &sphere, const CSearchCell &cell, con
             q = k;
             sq = s;
         }
+        const float d2 = dotF(o, o);
+        if (nearestK < 0 || d2 < nearest) {
+            nearest = d2;
+            nearestK = k;
+        }
     }
     if (q < 0) {
         // A flat cell: every point lies in the plane. The sphere sits on the point nearest c0,
         // on the side n points to, and the pivots find the seed in the plane of the points.
-        float nearest = 0.0f;
-        for (int k = 0; k < count; ++k) {
-            const CSearchV &p = *cell.m_elements.items[k];
-            float o[3];
-            for (int i = 0; i < 3; ++i)
-                o[i] = p[i] - c0[i];
-            const float d2 = dotF(o, o);
-            if (q < 0 || d2 < nearest) {
-                nearest = d2;
-                q = k;
-            }
-        }
-        if (q < 0 || !(dotF(nf, nf) > 0.0f))
+        if (nearestK < 0 || !(dotF(nf, nf) > 0.0f))
             return false;
+        q = nearestK;
     }
 
     // The sphere on q, on the side facing away from c0, must hold no other point of the cell.

@@ -94,6 +94,19 @@ inline std::map<std::pair<int, int>, std::vector<int>> edgeUses(const CFlatMesh 
     return uses;
 }
 
+// The edges that more than two polygons use (overused), and those that two polygons use the
+// same way (sameWay).
+inline void countEdgeFaults(const CFlatMesh &mesh, int &overused, int &sameWay)
+{
+    overused = sameWay = 0;
+    for (const auto &edge : edgeUses(mesh)) {
+        if (edge.second.size() > 2)
+            ++overused;
+        else if (edge.second.size() == 2 && edge.second[0] + edge.second[1] != 0)
+            ++sameWay;
+    }
+}
+
 // The number of distinct vertices the polygons use.
 inline int usedVertexCount(const CFlatMesh &mesh)
 {

@@ -673,13 +673,8 @@ TEST(SphereTriangulation, RandomAndFlatCloudsUseEveryEdgeOnceEachWay)
         captureStdout([&] { mesh.sphereTriangulation(radii, nullptr); });
         EXPECT_GT(mesh.getFacetCount(), c.n);
         EXPECT_GT(cloudtest::usedVertexCount(mesh), c.n / 2);
-        int sameWay = 0, more = 0;
-        for (const auto &edge : cloudtest::edgeUses(mesh)) {
-            if (edge.second.size() > 2)
-                ++more;
-            else if (edge.second.size() == 2 && edge.second[0] + edge.second[1] != 0)
-                ++sameWay;
-        }
+        int more = 0, sameWay = 0;
+        cloudtest::countEdgeFaults(mesh, more, sameWay);
         EXPECT_EQ(sameWay, 0);
         EXPECT_EQ(more, 0);
     }

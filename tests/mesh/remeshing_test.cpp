@@ -646,12 +646,7 @@ TEST(EdgeFlips, FlipsKeepTheMeshManifold)
             const std::string out = captureStdout([&] { mesh.flipEdges(0.0); });
             flips += out.find("flipped0 ") == std::string::npos ? 1 : 0;
             int more = 0, sameWay = 0;
-            for (const auto &edge : cloudtest::edgeUses(mesh)) {
-                if (edge.second.size() > 2)
-                    ++more;
-                else if (edge.second.size() == 2 && edge.second[0] + edge.second[1] != 0)
-                    ++sameWay;
-            }
+            cloudtest::countEdgeFaults(mesh, more, sameWay);
             EXPECT_EQ(more, 0) << "round " << round;
             EXPECT_EQ(sameWay, 0) << "round " << round;
         }
