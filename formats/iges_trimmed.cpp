@@ -276,22 +276,20 @@ void IGESistream::resolveReferences()
             *slot = nullptr;
     }
     pendingTransformations.clear();
-    for (int i = 0; i < directoryTable.size(); ++i) {
-        CBasisIges *e = directoryTable[i];
-        CIges142 *c = e->type == 142 ? dynamic_cast<CIges142 *>(e->parameters) : nullptr;
-        if (c && !c->resolved) {
+    // Every 142 first, so that the faces find their boundaries resolved.
+    for (const int type : {142, 144})
+        for (int i = 0; i < directoryTable.size(); ++i) {
+            CBasisIges *e = directoryTable[i];
             entityNumber = e->number;
-            resolveCurveOnSurface(c);
+            if (type != e->type || !e->parameters)
+                continue;
+            CIges142 *c = dynamic_cast<CIges142 *>(e->parameters);
+            CIges144 *t = dynamic_cast<CIges144 *>(e->parameters);
+            if (type == 142 && c && !c->resolved)
+                resolveCurveOnSurface(c);
+            else if (type == 144 && t && !t->built)
+                buildTrimmedSurface(t);
         }
-    }
-    for (int i = 0; i < directoryTable.size(); ++i) {
-        CBasisIges *e = directoryTable[i];
-        CIges144 *t = e->type == 144 ? dynamic_cast<CIges144 *>(e->parameters) : nullptr;
-        if (t && !t->built) {
-            entityNumber = e->number;
-            buildTrimmedSurface(t);
-        }
-    }
 }
 
 }  // namespace IGES_VANTREL

@@ -62,6 +62,11 @@ public:
 // node inside or outside the face's boundary polygon, makes a quad of every cell with four inside
 // corners and closes the cells the boundary cuts with the boundary's own vertices: triangulated,
 // or (MeshType 2) split into quads.  MeshType 32 and above gives the iso-line wireframe only.
+// The triangulated cut cells are checked: when their pieces do not cover the boundary polygon's
+// area (within the grid) or put a triangle outside it (a loop grazing a grid line, a cell crossed
+// by two loops, a hole inside a cell), and the polygon lies on the surface's domain, the polygon
+// triangulated whole (with its bridges, else by the Delaunay faceting of the loops) replaces
+// them.  Quads only (MeshType 2) are not checked: their cut cells follow chords, not the loops.
 class CFaceter {
 public:
     ZQ::List<quadDataType> quads;                     // quadrilaterals in (u, v)

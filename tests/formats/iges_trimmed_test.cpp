@@ -288,8 +288,13 @@ TEST_F(IgesTrimmedTest, TrimmedSurfaceBeforeItsEntitiesWithLineAndArcTrims)
         CFace &face = *reader.trimmedFaces().faces[0];
         ASSERT_EQ(face.loops.count, 2);
         EXPECT_EQ(face.loops[0]->numCurves(), 4);
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 4; ++k) {
             expectEdgeFollowsCurve(face.loops[0]->curves[k]);
+            // The lines as given: straight, with their two points.
+            const NurbsSurf *uv = dynamic_cast<const NurbsSurf *>(face.loops[0]->curves[k]->uvCurve());
+            ASSERT_NE(uv, nullptr);
+            EXPECT_EQ(uv->nuCtrlPts(), 2);
+        }
         // The samples follow the edges within their tolerance 0.1 in space, 0.01 in (u, v).
         EXPECT_NEAR(boundaryArea(face), 0.64 - M_PI * 0.04, 0.01);
         EXPECT_TRUE(face.isInterior(0.2, 0.2));
@@ -300,7 +305,9 @@ TEST_F(IgesTrimmedTest, TrimmedSurfaceBeforeItsEntitiesWithLineAndArcTrims)
         // The hole lies where the model-space circle is, whichever way it was found.
         CParCurve *rim = face.loops[1]->curves[0];
         for (int k = 0; k < rim->uvSamples.count; ++k)
-            EXPECT_NEAR(std::hypot(rim->uvSamples[k][0] - 0.5, rim->uvSamples[k][1] - 0.5), 0.2, 2e-3) << k;
+            EXPECT_NEAR(std::hypot(rim->uvSamples[k][0] - 0.5, rim->uvSamples[k][1] - 0.5), 0.2,
+                        holeGiven ? 1e-9 : 2e-3)  // the arc as given, or projected
+                << k;
         releaseGeometry(reader);
     }
 }

@@ -25,6 +25,18 @@ inline NurbsSurf *makeParameterPlane(double u0, double u1, double v0, double v1)
     return s;
 }
 
+// The bilinear patch over the parameters [0, 1]^2 spanning the rectangle [0, a] x [0, b] (z = 0).
+inline NurbsSurf *makeUnitParameterPatch(double a, double b)
+{
+    const knots k(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *s = new NurbsSurf(&k, &k);
+    s->setControlPoint(0, 0, Vector(0.0, 0.0, 0.0));
+    s->setControlPoint(1, 0, Vector(a, 0.0, 0.0));
+    s->setControlPoint(0, 1, Vector(0.0, b, 0.0));
+    s->setControlPoint(1, 1, Vector(a, b, 0.0));
+    return s;
+}
+
 // A parameter curve on `surface` along the straight uv line from a to b, with edge and samples.
 inline CParCurve *uvSegment(CParametricGeometry *surface, double au, double av, double bu, double bv)
 {

@@ -22,16 +22,7 @@ using face_test::squareLoop;
 namespace {
 
 // The bilinear patch over [0, 1]^2 spanning the rectangle [0, a] x [0, b].
-NurbsSurf *bilinearPatch(double a, double b)
-{
-    const knots k(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    NurbsSurf *s = new NurbsSurf(&k, &k);
-    s->setControlPoint(0, 0, Vector(0.0, 0.0, 0.0));
-    s->setControlPoint(1, 0, Vector(a, 0.0, 0.0));
-    s->setControlPoint(0, 1, Vector(0.0, b, 0.0));
-    s->setControlPoint(1, 1, Vector(a, b, 0.0));
-    return s;
-}
+NurbsSurf *bilinearPatch(double a, double b) { return face_test::makeUnitParameterPatch(a, b); }
 
 // Degree 1 in u over the knots (0, 0, 0.5, 1, 1) with x = 0, 1, 10: two spans of equal
 // parameter length and lengths 1 and 9; v linear over [0, 1] with y = 0 .. 2.

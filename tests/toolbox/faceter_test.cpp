@@ -353,16 +353,7 @@ TEST(Faceter, EndLinesAndNodesOnTheBoundary)
 namespace {
 
 // The plane whose parameters [0, 1]^2 lie on [0, side]^2 in space.
-NurbsSurf *scaledPlane(double side)
-{
-    const knots k(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    NurbsSurf *s = new NurbsSurf(&k, &k);
-    s->setControlPoint(0, 0, Vector(0.0, 0.0, 0.0));
-    s->setControlPoint(1, 0, Vector(side, 0.0, 0.0));
-    s->setControlPoint(0, 1, Vector(0.0, side, 0.0));
-    s->setControlPoint(1, 1, Vector(side, side, 0.0));
-    return s;
-}
+NurbsSurf *scaledPlane(double side) { return face_test::makeUnitParameterPatch(side, side); }
 
 // A clockwise n-gon of radius r about (cu, cv) as a loop.
 CLoop *polygonHole(CParametricGeometry *surface, double cu, double cv, double r, int n)
