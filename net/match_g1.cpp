@@ -156,16 +156,35 @@ void addCosineGradient(NurbsSurf *surface, double u, double v, bool crossIsV, ma
     });
 }
 
-double boundaryPairTerm(const BoundarySample &a, const BoundarySample *b, const Vector &fixedNormal,
-                        mapCtrlPts &map, bool withGradient, Vector &gradient) {
+namespace {
+
+// A's boundary tangent tA and cross-boundary derivative cA at the pair, and the normal n they
+// are measured against: tA x cB with B's cross-boundary derivative when B is given, else
+// `fixedNormal`.
+void pairFrame(const BoundarySample &a, const BoundarySample *b, const Vector &fixedNormal, Vector &tA, Vector &cA,
+               Vector &n) {
     Vector **TA = a.surface->derivatives(1, a.u, a.v);
-    const Vector tA = a.alongU ? TA[1][0] : TA[0][1];
-    const Vector cA = a.alongU ? TA[0][1] : TA[1][0];
-    Vector n = fixedNormal;
+    tA = a.alongU ? TA[1][0] : TA[0][1];
+    cA = a.alongU ? TA[0][1] : TA[1][0];
+    n = fixedNormal;
     if (b) {
         Vector **TB = b->surface->derivatives(1, b->u, b->v);
         n = crossProduct(tA, b->alongU ? TB[0][1] : TB[1][0]);
     }
+}
+
+}  // namespace
+
+bool pairHasCosine(const BoundarySample &a, const BoundarySample *b, const Vector &fixedNormal) {
+    Vector tA, cA, n;
+    pairFrame(a, b, fixedNormal, tA, cA, n);
+    return norm(cA) > kZeroLength && norm(n) > kZeroLength;
+}
+
+double boundaryPairTerm(const BoundarySample &a, const BoundarySample *b, const Vector &fixedNormal,
+                        mapCtrlPts &map, bool withGradient, Vector &gradient) {
+    Vector tA, cA, n;
+    pairFrame(a, b, fixedNormal, tA, cA, n);
     const double lc = norm(cA), ln = norm(n);
     if (lc <= kZeroLength || ln <= kZeroLength)
         return 0.0;
@@ -252,6 +271,21 @@ matchG1New::matchG1New(NurbsSurf *a, NurbsSurf *b, BoundaryPosition posA, Bounda
     alongUA = positionA == uvSouth || positionA == uvNorth;
     nB = bothSides ? countAlongSide(B, positionB) : 0;
     alongUB = positionB == uvSouth || positionB == uvNorth;
+    if (!uv) {
+        // A sample where A's cross-boundary derivative (or the normal) vanishes, as at a seam
+        // end whose corner leg has collapsed, has no angle to match.  Kept, its term would
+        // jump from 0 to its full value at the first move of the corner's row and stall the
+        // minimiser on a crease.
+        int kept = 0;
+        for (int k = 0; k < pairs.count; ++k) {
+            const MessPunkt &a = pairs[k].first, &b = pairs[k].second;
+            const BoundarySample sa{A, a.uv[0], a.uv[1], alongUA, 0};
+            const BoundarySample sb{B, b.uv[0], b.uv[1], alongUB, 0};
+            if (pairHasCosine(sa, bothSides ? &sb : nullptr, b.Normal))
+                pairs[kept++] = pairs[k];
+        }
+        pairs.count = kept;
+    }
     const int n = 3 * (nA + nB);
     setSize(n);
     x.resize(n);

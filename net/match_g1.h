@@ -133,6 +133,9 @@ struct BoundarySample {
 double boundaryPairTerm(const BoundarySample &a, const BoundarySample *b, const Vector &fixedNormal,
                         mapCtrlPts &map, bool withGradient, Vector &gradient);
 
+// Whether the pair's cosine is defined: cA and n (as in boundaryPairTerm) longer than 1e-12.
+bool pairHasCosine(const BoundarySample &a, const BoundarySample *b, const Vector &fixedNormal);
+
 // Samples one side of a surface at its Greville abscissae refined by k values between
 // neighbours, within the range: point, uv and unit normal per sample.
 void sampleBoundaryForG1(NurbsSurf &surface, CMessPunktArray &out, BoundaryPosition position, int k,
@@ -160,7 +163,8 @@ public:
     mapCtrlPts map;
 
     // uv: each entry (uA, vA, uB, vB) names one pair; without it A's side is sampled and
-    // the samples are projected onto B, kept within the tolerance.  x receives the
+    // the samples are projected onto B, kept within the tolerance and where A's
+    // cross-boundary derivative and the normal do not vanish.  x receives the
     // current control points of the moving rows.  Prints "#Variables=<mapped count>".
     matchG1New(NurbsSurf *a, NurbsSurf *b, BoundaryPosition posA, BoundaryPosition posB, Vector &x, double tolerance,
                bool both, const ZQ::List<Vector> *uv);

@@ -1,5 +1,6 @@
 #include "numerics/rbf_interpolation.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <iostream>
@@ -48,6 +49,9 @@ double rbfTermValue(int k, double x, double y, double z) {
 }
 
 namespace {
+
+// Below this fraction of the centres' widest spread a coordinate counts as flat.
+const double kFlatFraction = 1e-3;
 
 // |a - b| over the first three components.
 double centreDistance(const double *a, const double *b) {
@@ -109,17 +113,30 @@ RbfSystem::RbfSystem(CMessPunktSubset *activeCentres)
                  RbfComponent(activeCentres, 2, 0)},
       ready(false) {}
 
-bool RbfSystem::isFlat(int coordinate) const {
+// The sample standard deviation of one coordinate over the active centres; negative when
+// rounding makes the variance negative, the largest double with fewer than two centres.
+double RbfSystem::spread(int coordinate) const {
     const int n = active->size();
     if (n < 2)
-        return false;  // the deviation counts as the largest double
+        return DBL_MAX;
     CStatistics st;
     for (int i = 0; i < n; ++i)
         st.add((*active)[i].Tangent.data[coordinate]);
     const double variance = (st.sumSquares - st.sum * st.sum / st.count) / (st.count - 1);
-    if (variance < 0.0)
+    return variance < 0.0 ? -1.0 : std::sqrt(variance);
+}
+
+// A coordinate is flat when the centres spread less in it than a thousandth of their widest
+// spread: the test scales with the data, so uv-sized centres (a face spanning a third of the
+// global uv square) keep their linear terms as model-sized ones do.
+bool RbfSystem::isFlat(int coordinate) const {
+    const double s = spread(coordinate);
+    if (s == DBL_MAX)
+        return false;
+    if (s < 0.0)
         return true;
-    return std::sqrt(variance) < 0.2;
+    const double widest = std::max(spread(0), std::max(spread(1), spread(2)));
+    return s <= kFlatFraction * widest;
 }
 
 void RbfSystem::build() {

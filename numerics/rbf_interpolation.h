@@ -78,7 +78,7 @@ public:
     bool iterative;            // mode of the last solve
     CMessPunktSubset *active;  // the owner's active centres (not owned)
     CMatrix matrix;            // (n + m) x (n + m)
-    bool flatX;                // the active centres barely vary in x (sample deviation < 0.2)
+    bool flatX;                // the active centres barely vary in x (deviation <= 1e-3 of the widest)
     bool flatY;
     bool flatZ;
     bool usedIterative;        // the last solve went the iterative way
@@ -104,6 +104,7 @@ public:
     Vector evaluate(const Vector &p) const;
 
 private:
+    double spread(int coordinate) const;
     bool isFlat(int coordinate) const;
     // |matrix x - b|.
     double residual(const Vector &b, const Vector &x) const;

@@ -53,7 +53,12 @@ Vector *unitRow(int size, int k, int m) {
 
 knots *placeKnotsQP(CMessPunktArray &points, int p, double gap) {
     const int N = points.count;
-    if (p < 1 || N < p + 1)
+    if (p < 0 || N < p + 1) {
+        // No clamped vector of degree p has fewer than p + 1 control points.
+        std::cout << "placeKnotsQP: " << N << " points cannot carry degree " << p << std::endl;
+        return nullptr;
+    }
+    if (p < 1)
         return uniformFallback(N, p);
     const int n = N - 1;
     const Vector u = parametersOnUnitInterval(points);

@@ -12,7 +12,7 @@ class knots;
 // mapped affinely onto it.  On success it is NonUniform and "x after qp=Optimization=" with
 // the solution Vector is printed.  When no start satisfies the program's rows, "no feasible
 // solution found, returning uniform-knot-vector." and the "infeasibilitys=" line of the rows
-// the feasibility phase left violated are printed and the uniform vector is returned; below
-// the limits (N < p + 1 or p < 1) the first of those lines and the uniform vector at once.
-// Owned by the caller.
+// the feasibility phase left violated are printed and the uniform vector is returned; for
+// degree 0 the first of those lines and the uniform vector at once.  Fewer than p + 1
+// points (or p < 0) give null and one line.  Owned by the caller.
 knots *placeKnotsQP(CMessPunktArray &points, int p, double gap);

@@ -102,8 +102,12 @@ void knots::greville(Vector &out) const {
         out[i] = p > 0 ? sum / p : sum;
     }
     if (cyclic) {
+        // The closing entry stands where the first one does, one period on, so that the row
+        // runs forward around the whole loop (the first value wrapped would step back to the
+        // start and leave the last span without a sample).
         double g = count > 0 ? out[0] : ustart;
         wrapParameter(g);
+        if (count > 0 && g <= out[count - 1]) g += uend - ustart;
         out[count] = g;
     }
 }

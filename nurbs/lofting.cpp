@@ -145,6 +145,17 @@ NurbsSurf *loftSections(ZQ::Array<NurbsSurf *> &sections, int degree, int closed
                         int tierBoundaries, int knotsFromBoundaryPolygons, int tangentAtStart, int tangentAtEnd,
                         int fitBoundaries) {
     const int L = sections.count - 1;
+    if (L < 0 || L < degree || (closed && degree < 1)) {
+        std::cerr << "loftSections: " << sections.count << " sections cannot carry a loft of degree " << degree
+                  << std::endl;
+        return nullptr;
+    }
+    for (int j = 0; j <= L; ++j)
+        if (!sections[j] || !sections[j]->uKnots || sections[j]->uKnots->n != sections[0]->uKnots->n) {
+            std::cerr << "loftSections: section " << j << " is missing or has another control-point count"
+                      << std::endl;
+            return nullptr;
+        }
     const int M = sections[0]->uKnots->n;
     std::unique_ptr<knots> N(
         uniformKnots(L, degree, 0.0, 1.0, closed ? knots::CyclicEnd : knots::ClampedEnd));

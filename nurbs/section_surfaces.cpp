@@ -1,6 +1,7 @@
 #include "nurbs/section_surfaces.h"
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -103,8 +104,11 @@ NurbsSurf *surfaceFromSectionCurves(NurbsSurf *base, ZQ::Array<NurbsSurf *> &sec
 
 NurbsSurf *ruledHermiteSurface(CMessPunktArray &A, CMessPunktArray &B, ZQ::Array<Vector> &T, double a, double b) {
     const int m = A.count;
-    if (m < 2 || B.count < m || T.count < m)
+    if (m < 2 || B.count != m || T.count < m) {
+        std::cerr << "ruledHermiteSurface: rows of " << m << " and " << B.count << " points with " << T.count
+                  << " tangents do not match" << std::endl;
         return nullptr;
+    }
     if (!(dotProduct(vectorDifference(A.items[1].Point, A.items[0].Point), T[0]) >= 0.0))
         T[0] = negatedVector(T[0]);
     for (int j = 1; j < m; ++j)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <sstream>
 
 #include "containers/messpunkt.h"
 #include "numerics/plane_fit.h"
@@ -10,6 +11,12 @@
 #include "nurbs/point_inversion.h"
 
 namespace {
+
+// Passes of the weight fit: at least kPasses, then on until the weight moves by no more than
+// kWeightSettled in a pass, at most kMaxPasses.
+const int kPasses = 5;
+const int kMaxPasses = 400;
+const double kWeightSettled = 1e-10;
 
 // The corner point of the arc of weight w = cos(half opening) over the chord v with
 // midpoint M, on the side m: M + m |v| sqrt(1 - w^2) / (2 w) (M itself for w = 1).
@@ -66,13 +73,16 @@ NurbsSurf *fitCircularArc(CMessPunktSubset &points, double radius) {
     curve->fixControlPointInLine(1, 0, m);
     curve->gridStartParameters(points, 2, 2, 0);
     PointInversion(curve, &points, 5);
-    for (int pass = 0; pass < 5; ++pass) {
+    // Five passes, and more while the weight still moves: on a wide arc every pass closes only
+    // part of the way to the circle's weight (at an opening of 3 rad five passes leave the
+    // radius 1 percent off).  The text of the last pass's fit is printed.
+    std::ostringstream lastFit;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
         NurbsSurf *self = curve;
         curve->fitSurfaceNewton(&points, &self, 3, false, false, 2, nullptr, 1.0, 0.0, -1.0);
-        if (pass == 4) {
-            std::cout << "last result(not a circle) " << std::endl;
-            curve->write(std::cout);
-            std::cout << std::endl;
+        if (pass >= kPasses - 1) {
+            lastFit.str("");
+            curve->write(lastFit);
         }
         double fitted = 1.0;
         const Vector corner = curve->pointAndWeight(1, 0, fitted);
@@ -85,9 +95,13 @@ NurbsSurf *fitCircularArc(CMessPunktSubset &points, double radius) {
         // A weight outside (0, 1] has no circle: keep it to [0.01, 1].
         if (!(fitted > 0.0 && fitted <= 1.0))
             fitted = std::fmin(std::fmax(std::isfinite(fitted) ? fitted : 1.0, 0.01), 1.0);
+        const double change = std::fabs(fitted - w);
         w = fitted;
         setCorner(curve, M, m, chord, w);
         PointInversion(curve, &points, 5);
+        if (pass >= kPasses - 1 && !(change > kWeightSettled))
+            break;
     }
+    std::cout << "last result(not a circle) " << std::endl << lastFit.str() << std::endl;
     return curve;
 }

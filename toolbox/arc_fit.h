@@ -7,9 +7,10 @@ class CMessPunktSubset;
 class NurbsSurf;
 
 // radius > 0: the exact arc of that radius through both ends.  Otherwise the weight is
-// fitted to all the points in five passes (the middle control point moving only across
-// the chord), the curve put back on an exact circle after every pass; the fifth pass
-// prints "last result(not a circle) " and the curve.  Writes the points' parameters.
+// fitted to all the points in passes (the middle control point moving only across the
+// chord), the curve put back on an exact circle after every pass: five, and more (at most
+// 400) until the weight settles within 1e-10; the fit of the last pass is printed after
+// "last result(not a circle) ".  Writes the points' parameters.
 // A new curve owned by the caller; null with one line for a zero chord or a radius below
 // half the chord.  A weight of 1 gives the straight segment.
 NurbsSurf *fitCircularArc(CMessPunktSubset &points, double radius);

@@ -1,12 +1,54 @@
 #include "toolbox/curve_blending.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <vector>
 
 #include "containers/vector.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "toolbox/extend_surface.h"
+
+namespace {
+
+// Relative tolerance of the shape check: deviations are measured against 1 + the extent.
+const double kSameShape = 1e-7;
+
+// The diagonal of the box around the curve's cartesian control points.
+double controlPolygonExtent(NurbsSurf *C)
+{
+    Vector lo, hi;
+    for (int i = 0; i < C->nuCtrlPts(); ++i) {
+        const Vector P = C->cartesianControlPointValue(i, 0);
+        if (i == 0) {
+            lo = P;
+            hi = P;
+        }
+        for (int c = 0; c < P.n && c < lo.n; ++c) {
+            lo[c] = std::min(lo[c], P[c]);
+            hi[c] = std::max(hi[c], P[c]);
+        }
+    }
+    return lo.n > 0 ? norm(vectorDifference(hi, lo)) : 0.0;
+}
+
+// The largest distance between the closed curve and its periodic form at equal fractions of
+// their domains (which have the same length).
+double largestDeviation(NurbsSurf *G, NurbsSurf *R)
+{
+    const int samples = 16 * (G->uKnots->n + 1);
+    double worst = 0.0;
+    for (int k = 0; k <= samples; ++k) {
+        const double s = double(k) / samples;
+        const Vector a = G->evalPoint(G->startU() + s * (G->endU() - G->startU()), 0.0);
+        const Vector b = R->evalPoint(R->startU() + s * (R->endU() - R->startU()), 0.0);
+        worst = std::max(worst, norm(vectorDifference(a, b)));
+    }
+    return worst;
+}
+
+}  // namespace
 
 NurbsSurf *blendCurveControlPoints(NurbsSurf *A, NurbsSurf *B, double t)
 {
@@ -70,5 +112,16 @@ NurbsSurf *periodicFromClosedCurve(NurbsSurf *G)
         R->setControlPointRaw(i, 0, E->controlPointAt(i + p - 1, 0));
     R->rational = NurbsSurf::isRational(R);
     delete E;
+    // The extension repeats the last spans only when the curve runs smoothly (to order
+    // p - 1) through its closing point; otherwise (a rational circle of quarter arcs, say)
+    // the periodic curve would leave the shape.  Such curves are refused.
+    const double off = largestDeviation(G, R);
+    if (!(off <= kSameShape * (1.0 + controlPolygonExtent(G)))) {
+        std::cout << "periodicFromClosedCurve: the curve is not smooth through its closing point (the periodic "
+                     "form is "
+                  << off << " off)" << std::endl;
+        delete R;
+        return nullptr;
+    }
     return R;
 }

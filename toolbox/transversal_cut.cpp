@@ -8,6 +8,10 @@
 #include "toolbox/closest_points.h"
 
 void transversalCutPoints(const ZQ::Array<NurbsSurf *> &curves, CMessPunktArray &points) {
+    if (curves.count < 1) {
+        std::cout << "transversalCutPoints: no curves to cut" << std::endl;
+        return;
+    }
     Vector a, b, start, end;
     curveMidPoint(a, curves.items[0]);
     curveMidPoint(b, curves.items[curves.count - 1]);

@@ -12,5 +12,6 @@ class NurbsSurf;
 // Appends the crossing point of the plane with every curve it meets inside the curve's
 // domain (|o.(P - a)| < 0.001 with the unnormalised normal o), in family order.  When
 // the plane is undefined (|o| <= 1e-12: one curve, coincident middles, or a first
-// chord along the family direction) appends nothing and prints one line.
+// chord along the family direction) or there are no curves, appends nothing and prints
+// one line.
 void transversalCutPoints(const ZQ::Array<NurbsSurf *> &curves, CMessPunktArray &points);

@@ -112,6 +112,39 @@ TEST(HermiteGaps, ShortStretchRebuildsOnePoint) {
     EXPECT_EQ(norm(vectorDifference(cp(curve.get(), 3), C)), 0.0);
 }
 
+// Data on [0.4, 0.7] of the wavy cubic: both end stretches become Hermite segments from the
+// first (last) covered control point, leaving it along the curve's own tangent there and
+// running into the curve's start (end) point along the chord.
+TEST(HermiteGaps, CurveEndsExtendFromTheCoveredMiddle) {
+    std::unique_ptr<NurbsSurf> curve(wavyCubic());
+    Data data(curveData(0.4, 0.7));
+    Vector G;
+    curve->uKnots->greville(G);
+    const int K = 4, L = 5, n = 9;  // G[3] < 0.4 < G[4], G[5] < 0.7 < G[6]
+    ASSERT_LT(G[K - 1], 0.4);
+    ASSERT_GT(G[K], 0.4);
+    ASSERT_LT(G[L], 0.7);
+    ASSERT_GT(G[L + 1], 0.7);
+    auto tangentAt = [&](double t) {
+        Vector **table = curve->evalDerivatives(1, t, 0.0, nullptr);
+        const Vector d(table[1][0][0], table[1][0][1], table[1][0][2]);
+        freeDerivativeTable(table, 2);
+        return d;
+    };
+    const Vector tK = tangentAt(G[K]), tL = tangentAt(G[L]);
+    const Vector start = cp(curve.get(), 0), end = cp(curve.get(), n), A = cp(curve.get(), K), B = cp(curve.get(), L);
+    const NurbsSurf before(*curve);
+    extendCurveEndsHermite(curve.get(), data.subset);
+    // The covered points and the end points stay; the stretches between them change.
+    for (int i : {0, K, L, n}) EXPECT_EQ(norm(vectorDifference(cp(curve.get(), i), cp(const_cast<NurbsSurf *>(&before), i))), 0.0) << i;
+    for (int i : {1, 2, 3, 6, 7, 8})
+        EXPECT_GT(norm(vectorDifference(cp(curve.get(), i), cp(const_cast<NurbsSurf *>(&before), i))), 1e-3) << i;
+    EXPECT_LT(sine(vectorDifference(cp(curve.get(), K - 1), A), tK), 1e-9);
+    EXPECT_LT(sine(vectorDifference(cp(curve.get(), 1), start), vectorDifference(A, start)), 1e-9);
+    EXPECT_LT(sine(vectorDifference(cp(curve.get(), L + 1), B), tL), 1e-9);
+    EXPECT_LT(sine(vectorDifference(cp(curve.get(), n - 1), end), vectorDifference(B, end)), 1e-9);
+}
+
 // A surface: a v row whose Greville band holds no data gives no record for that row.
 TEST(HermiteGaps, SurfaceBandWithoutData) {
     const knots k = nurbs_test::makeKnots({0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1}, 3);

@@ -128,4 +128,23 @@ TEST(JunctionContinuity, SymmetryAtTheNearestSide) {
         EXPECT_NEAR(net->pointAndWeight(6, j, w)[0], 6.0, 1e-12) << j;
         EXPECT_NEAR(net->pointAndWeight(0, j, w)[0], 0.0, 1e-12) << j;
     }
+
+    // With the east side already in the plane (straight along y) and the two inner columns
+    // sheared along the side and lifted: the first inner column leaves the plane at right
+    // angles from its boundary point, the second keeps its offset from it except along the
+    // side.
+    std::unique_ptr<NurbsSurf> sheared(flatNet(0.0));
+    for (int j = 0; j < 7; ++j) {
+        sheared->setControlPoint(6, j, Vector(6, j, 0.3));
+        sheared->setControlPoint(5, j, Vector(5, j + 0.2, 0.1));
+        sheared->setControlPoint(4, j, Vector(4, j + 0.4, 0.2));
+    }
+    applySymmetryPlaneAtNearestSide(sheared.get(), CPlane(Vector(6, 0, 0), Vector(1, 0, 0)));
+    for (int j = 0; j < 7; ++j) {
+        const Vector B = sheared->pointAndWeight(6, j, w);
+        const Vector first = vectorDifference(sheared->pointAndWeight(5, j, w), B);
+        const Vector second = vectorDifference(sheared->pointAndWeight(4, j, w), B);
+        EXPECT_LT(norm(vectorDifference(first, Vector(-1.0, 0.0, 0.0))), 1e-12) << j;
+        EXPECT_LT(norm(vectorDifference(second, Vector(-2.0, 0.0, -0.1))), 1e-12) << j;
+    }
 }

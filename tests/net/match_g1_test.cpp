@@ -214,6 +214,67 @@ TEST(MatchG1New, RemovesACrease) {
     EXPECT_LT(g1_fixture::largestSeamAngle(c.get(), e.get()), 0.1);
 }
 
+// A's corner leg at the seam's start collapsed (control point (0, 3) on (0, 4)): A's
+// cross-boundary derivative vanishes at u = 0, where the seam has no angle to match.  The
+// crease still goes away everywhere else, for one and for both sides moving.
+TEST(MatchG1New, RemovesACreaseWhenACrossDerivativeVanishesAtASeamEnd) {
+    for (bool both : {true, false}) {
+        SCOPED_TRACE(both);
+        std::unique_ptr<NurbsSurf> a(g1_fixture::flatPatch()), b(g1_fixture::raisedPatch(5));
+        a->setControlPoint(0, 3, controlPoint(a.get(), 0, 4));
+        Vector x;
+        std::unique_ptr<matchG1New> m;
+        testsupport::captureStdout(
+            [&] { m.reset(new matchG1New(a.get(), b.get(), uvNorth, uvSouth, x, 1e-3, both, nullptr)); });
+        m->minimize(x, 0, 0);
+        Vector g(x.n), d(x.n);
+        d.fill(0.0);
+        const double f = m->evaluate(0, g, x, 0.0, d);
+        EXPECT_TRUE(std::isfinite(f));
+        EXPECT_LT(f, 1e-6);
+        double worst = 0.0;
+        for (int k = 1; k <= 40; ++k) {
+            const double u = k / 40.0;
+            const double c = dotProduct(a->unitNormalAt(u, 1.0), b->unitNormalAt(u, 0.0));
+            worst = std::max(worst, std::acos(std::max(-1.0, std::min(1.0, c))) * 180.0 / M_PI);
+        }
+        EXPECT_LT(worst, 0.1);
+    }
+}
+
+// A named pair at a point where A's cross-boundary derivative vanishes adds nothing: the
+// objective and its gradient stay finite there, before and after the corner row moves.
+TEST(MatchG1New, ANamedPairWithoutCrossDerivativeAddsNothing) {
+    std::unique_ptr<NurbsSurf> a(g1_fixture::flatPatch()), b(g1_fixture::raisedPatch(5));
+    a->setControlPoint(0, 3, controlPoint(a.get(), 0, 4));
+    ZQ::List<Vector> uv;
+    Vector corner(4), inner(4);
+    corner[0] = 0.0, corner[1] = 1.0, corner[2] = 0.0, corner[3] = 0.0;
+    inner[0] = 0.5, inner[1] = 1.0, inner[2] = 0.5, inner[3] = 0.0;
+    uv.append(corner);
+    uv.append(inner);
+    for (bool both : {true, false}) {
+        SCOPED_TRACE(both);
+        Vector x;
+        std::unique_ptr<matchG1New> m;
+        testsupport::captureStdout([&] { m.reset(new matchG1New(a.get(), b.get(), uvNorth, uvSouth, x, 1e-3, both, &uv)); });
+        ASSERT_EQ(m->pairs.count, 2);
+        Vector g(x.n), d(x.n);
+        d.fill(0.0);
+        const double f = m->evaluate(1, g, x, 0.0, d);
+        EXPECT_TRUE(std::isfinite(f));
+        for (int k = 0; k < x.n; ++k) EXPECT_TRUE(std::isfinite(g[k])) << k;
+        // Only the inner pair counts: the same value as with the inner pair alone.
+        ZQ::List<Vector> innerOnly;
+        innerOnly.append(inner);
+        Vector y;
+        std::unique_ptr<matchG1New> one;
+        testsupport::captureStdout([&] { one.reset(new matchG1New(a.get(), b.get(), uvNorth, uvSouth, y, 1e-3, both, &innerOnly)); });
+        Vector h(y.n);
+        EXPECT_NEAR(one->evaluate(1, h, y, 0.0, d), f, 1e-15);
+    }
+}
+
 TEST(MatchG1New, GradientAgreesWithCentralDifferences) {
     for (bool both : {true, false}) {
         SCOPED_TRACE(both);

@@ -144,3 +144,24 @@ TEST(RollingBlend, MatchBlendRadiusGradient) {
             EXPECT_NEAR(c[k], pa[k] + r * problem.nA[k] - 0.5 * problem.D[k], 1e-12);
     }
 }
+
+// At a foot on a collapsed side (a triangle patch whose side v = 0 is one point) the normal
+// has no length: the objective, its gradient and the ball centre stay finite there.
+TEST(RollingBlend, MatchBlendRadiusOnACollapsedSideStaysFinite) {
+    const knots k = nurbs_test::makeKnots({0, 0, 1, 1}, 1);
+    std::unique_ptr<NurbsSurf> triangle(new NurbsSurf(&k, &k));
+    triangle->setControlPoint(0, 0, Vector(0, 0, 0));
+    triangle->setControlPoint(1, 0, Vector(0, 0, 0));
+    triangle->setControlPoint(0, 1, Vector(-1, 1, 0));
+    triangle->setControlPoint(1, 1, Vector(1, 1, 0));
+    Planes p;
+    CMatchBlendRadius problem(triangle.get(), p.b.get(), 0.5);
+    Vector x(4), g(4), d(4);
+    x[0] = 0.5, x[1] = 0.0, x[2] = 0.4, x[3] = 0.6;
+    d.fill(0.0);
+    const double f = problem.evaluate(1, g, x, 0.0, d);
+    EXPECT_TRUE(std::isfinite(f));
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(g[c])) << c;
+    const Vector centre = problem.ballCentre(x);
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(centre[c])) << c;
+}

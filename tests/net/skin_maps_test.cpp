@@ -110,6 +110,35 @@ TEST_F(GridMaps, GlobalToLocalFindsTheQuadrantAndItsLocalParameters)
     expectRelocatesNowhere(f.skin, 3.0, 3.0);
 }
 
+TEST(SkinGlobalMaps, FacesSpanningAThirdOfTheGlobalSquareMapExactly)
+{
+    // The same grid with global uv = (x, y) / 3: each face spans a third in global uv, and the
+    // linear map from global to local uv (and on to the point) must stay exact at that scale.
+    SkinFixture f;
+    f.makeGrid();
+    ASSERT_TRUE(f.connect(0.01));
+    for (int i = 0; i < f.skin.vertices.count; ++i) {
+        f.skin.vertices.items[i]->u = (*f.skin.vertices.items[i])[0] / 3.0;
+        f.skin.vertices.items[i]->v = (*f.skin.vertices.items[i])[1] / 3.0;
+    }
+    f.skin.fillMissingSamples(0.25);
+    ASSERT_TRUE(f.skin.buildGlobalToLocalMaps());
+    ASSERT_EQ(f.skin.maps.count, 4);
+    double worstLocal = 0.0, worstPoint = 0.0;
+    const double points[5][2] = {{0.25, 0.3}, {1.7, 0.4}, {0.6, 1.8}, {1.35, 1.65}, {0.9, 0.1}};
+    for (const auto &q : points) {
+        double lu = -5, lv = -5;
+        CFace *face = f.skin.globalToLocal(q[0] / 3.0, q[1] / 3.0, lu, lv);
+        ASSERT_NE(face, nullptr) << q[0] << " " << q[1];
+        worstLocal = std::max(worstLocal, std::max(std::fabs(lu - (q[0] - std::floor(q[0]))), std::fabs(lv - (q[1] - std::floor(q[1])))));
+        Vector p;
+        ASSERT_TRUE(f.skin.globalToPoint(q[0] / 3.0, q[1] / 3.0, p));
+        worstPoint = std::max(worstPoint, std::hypot(p[0] - q[0], p[1] - q[1]));
+    }
+    EXPECT_LT(worstLocal, 1e-6);
+    EXPECT_LT(worstPoint, 1e-6);
+}
+
 TEST_F(GridMaps, ASecondBuildAppendsAndClearDropsTheMaps)
 {
     ASSERT_TRUE(f.skin.buildGlobalToLocalMaps());
@@ -284,6 +313,23 @@ TEST(SkinBoundary, AFourFaceTubeIsCutOpenAndParametrisedAroundAndAlongItsAxis)
         }
     }
     EXPECT_EQ(seam, 2);
+    // The two loops run the same way round: every top vertex has the u of the bottom vertex
+    // below it (the originals among themselves, the cut copies among themselves).
+    int matched = 0;
+    for (int i = 0; i < f.skin.vertices.count; ++i) {
+        const CTopoV *top = f.skin.vertices.items[i];
+        if (std::abs((*top)[2] - L) > 1e-9)
+            continue;
+        for (int k = 0; k < f.skin.vertices.count; ++k) {
+            const CTopoV *bottom = f.skin.vertices.items[k];
+            if (std::abs((*bottom)[2]) < 1e-9 && (i >= 8) == (k >= 8) && std::abs((*bottom)[0] - (*top)[0]) < 1e-9 &&
+                std::abs((*bottom)[1] - (*top)[1]) < 1e-9) {
+                EXPECT_NEAR(top->u, bottom->u, 1e-6) << (*top)[0] << " " << (*top)[1];
+                ++matched;
+            }
+        }
+    }
+    EXPECT_EQ(matched, 5);
     // The cut vertices themselves sit at u = 0, as copies and originals share one position.
     int atZero = 0;
     for (int i = 0; i < 8; ++i)
@@ -357,9 +403,19 @@ TEST(SkinCornerMoves, APartnerWithFewerSamplesIsReadOnlyAsFarAsItGoes)
     f.skin.fillMissingSamples(0.1);
     for (int i = 0; i < f.skin.halfEdges.count; ++i) {
         CHalfEdge *h = f.skin.halfEdges.items[i];
+        // A buffer of exactly the shorter length, so that a read past it shows under ASan.
         if (h->partner && h->params.count > 2 && h->globalUV.count != 0)
-            h->partner->params.truncate(h->params.count / 2);
+            h->partner->params.reserve(h->params.count / 2, true);
     }
+    int shortened = 0;
+    for (int i = 0; i < f.skin.halfEdges.count; ++i) {
+        const CHalfEdge *h = f.skin.halfEdges.items[i];
+        if (h->partner && h->partner->params.count < h->params.count) {
+            EXPECT_EQ(h->partner->params.capacity, h->partner->params.count);
+            ++shortened;
+        }
+    }
+    EXPECT_GT(shortened, 0);
     EXPECT_TRUE(f.skin.moveCornersForG1());
 }
 

@@ -565,3 +565,43 @@ TEST(RbfInterpolationTest, LeastSquaresAttemptUsesTheWholeSymmetricSystem) {
 }
 
 }  // namespace
+
+TEST(RbfInterpolationTest, FlatnessScalesWithTheCentresSoALinearMapStaysExact) {
+    // Centres on a 4 x 4 grid in the plane z = 0 carrying a linear map of (x, y): the map is
+    // reproduced between the centres at every scale of the grid, down to a third of a unit (a
+    // face spanning a third of the global uv square) and a hundredth; only z counts as flat.
+    for (double scale : {1.0, 1.0 / 3.0, 0.01}) {
+        std::vector<Sample> samples;
+        auto map = [](double x, double y, double *v) {
+            v[0] = 0.2 + 1.5 * x - 0.5 * y;
+            v[1] = -0.1 + 0.25 * x + 2.0 * y;
+            v[2] = 3.0 * x + y;
+        };
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                Sample s{{scale * i / 3.0, scale * j / 3.0, 0.0}, {0, 0, 0}};
+                map(s.c[0], s.c[1], s.v);
+                samples.push_back(s);
+            }
+        for (int kernel : {0, 1, 2}) {
+            Interpolator ip = makeInterpolator(kernel, samples);
+            {
+                CoutCapture out;
+                ip->solve(false);
+            }
+            const RbfSystem &sys = impl(ip)->system;
+            EXPECT_FALSE(sys.flatX) << scale;
+            EXPECT_FALSE(sys.flatY) << scale;
+            EXPECT_TRUE(sys.flatZ) << scale;
+            double worst = 0.0;
+            for (double a : {0.1, 0.45, 0.8})
+                for (double b : {0.15, 0.5, 0.9}) {
+                    double v[3];
+                    map(scale * a, scale * b, v);
+                    const Vector e = ip->evaluate(Vector(scale * a, scale * b, 0.0));
+                    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::fabs(e[c] - v[c]));
+                }
+            EXPECT_LT(worst, 1e-9 * std::max(1.0, 1.0 / scale)) << "scale " << scale << " kernel " << kernel;
+        }
+    }
+}

@@ -93,3 +93,30 @@ TEST(TierToCurveOnSurface, StripThatDoesNotConvergeTurnsItsLegs) {
         EXPECT_LT(std::fabs(std::hypot(P[0], P[1]) - 1.0), 1e-5) << i;
     }
 }
+
+TEST(TierToCurveOnSurface, CubicOffACylinderNeedsMoreSpans) {
+    // A single cubic span 0.05 outside the quarter cylinder of radius 1, sweeping 1.35 rad while
+    // climbing: the circle through its projections is no cubic span, so the tolerance 1e-5 is
+    // reached only with knots added where the samples miss.  Checked between the samples too.
+    std::unique_ptr<NurbsSurf> cylinder(curve_fixtures::quarterCylinder());
+    const double a0 = 0.1, a1 = 1.45, R = 1.05, k = 4.0 / 3.0 * std::tan((a1 - a0) / 4) * R;
+    const Vector P0(R * std::cos(a0), R * std::sin(a0), 0.1), P3(R * std::cos(a1), R * std::sin(a1), 0.9);
+    const Vector P1(P0[0] - k * std::sin(a0), P0[1] + k * std::cos(a0), 0.1 + 0.8 / 3);
+    const Vector P2(P3[0] + k * std::sin(a1), P3[1] - k * std::cos(a1), 0.1 + 1.6 / 3);
+    NurbsSurf *curve = makeCurve({0, 0, 0, 0, 1, 1, 1, 1}, 3, {P0, P1, P2, P3});
+    std::unique_ptr<NurbsSurf> owned;
+    ZQ::List<MatchG1::CParPos> params;
+    double maxErr = -1.0;
+    bool ok = false;
+    const double tol = 1e-5;
+    testsupport::captureStdout([&] { ok = tierToCurveOnSurface(&curve, cylinder.get(), tol, params, maxErr); });
+    owned.reset(curve);
+    EXPECT_TRUE(ok) << maxErr;
+    EXPECT_GT(curve->nuCtrlPts(), 4);
+    double worst = 0.0;
+    for (int i = 0; i <= 1000; ++i) {
+        const Vector P = curve->pointAt(curve->startU() + (curve->endU() - curve->startU()) * i / 1000.0, 0.0);
+        worst = std::max(worst, std::fabs(std::hypot(P[0], P[1]) - 1.0));
+    }
+    EXPECT_LT(worst, 2 * tol);
+}

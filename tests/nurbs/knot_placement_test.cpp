@@ -1,6 +1,7 @@
 // Knot placement by quadratic programming.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,15 +62,23 @@ TEST(PlaceKnotsQP, Cases) {
         EXPECT_GT(r.K->value(4), 0.0);
         EXPECT_LT(r.K->value(6), 1.0);
     }
-    for (const auto &c : std::vector<std::pair<std::vector<double>, int>>{{{0.0, 0.5, 1.0}, 3}, {{0.0, 0.5, 1.0}, 0}}) {
-        // Below the limits: the uniform vector (N - 1, p) at once, with the fallback line (for
-        // N < p + 1 the knot vector itself reports that it cannot be made healthy).
-        const Placed r = place(c.first, c.second, 0.01);
+    {
+        // Degree 0: the uniform vector (N - 1, 0) at once, with the fallback line.
+        const Placed r = place({0.0, 0.5, 1.0}, 0, 0.01);
         ASSERT_NE(r.K, nullptr);
         EXPECT_EQ(r.K->uniformity, knots::Uniform);
         EXPECT_EQ(r.out.rfind("no feasible solution found, returning uniform-knot-vector.\n", 0), 0u);
         EXPECT_EQ(r.out.find("x after qp"), std::string::npos);
-        EXPECT_EQ(r.K->isHealthy, c.second == 0);
+        EXPECT_TRUE(r.K->isHealthy);
+        EXPECT_EQ(r.K->n, 2);
+    }
+    for (const auto &c : std::vector<std::pair<std::vector<double>, int>>{{{0.0, 0.5, 1.0}, 3}, {{}, 1}, {{0.0}, 1}, {{0.0, 1.0}, -1}}) {
+        // Fewer than p + 1 points (or a negative degree): no knot vector of that degree
+        // exists; null and one line, not an unhealthy vector.
+        const Placed r = place(c.first, c.second, 0.01);
+        EXPECT_EQ(r.K, nullptr) << c.first.size() << " " << c.second;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_EQ(r.out.find("knot-vector rejected"), std::string::npos) << r.out;
     }
     {
         // A gap no interior knot can keep: the feasibility phase fails, the uniform vector

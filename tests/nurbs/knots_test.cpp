@@ -1137,3 +1137,23 @@ TEST(KnotText, DumpListsTheKnots) {
 }
 
 }  // namespace
+
+TEST(KnotQueries, CyclicGrevilleRowClosesOnePeriodOn) {
+    // The closing entry of a cyclic row is the first one a period later: the row increases
+    // through the whole loop (for the quarter-arc circle vector on [0, 4] it ends at 4, not 0).
+    std::istringstream circleText("p=2 n=7 CyclicEnd NonUniform \n -1 1\n 0 2\n 1 2\n 2 2\n 3 2\n 4 2\n");
+    const knots circle(circleText);
+    const knots cubic(6, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
+    for (const knots *k : {&circle, &cubic}) {
+        Vector g;
+        k->greville(g);
+        const int count = k->numCtrlPts();
+        ASSERT_EQ(g.n, count + 1);
+        for (int i = 1; i < g.n; ++i) EXPECT_GT(g[i], g[i - 1]) << i;
+        EXPECT_NEAR(g[count] - g[0], k->uend - k->ustart, 1e-12);
+        for (int i = 0; i < count; ++i) EXPECT_NEAR(k->grevilleAt(i), [&] { double u = g[i]; k->wrapParameter(u); return u; }(), 1e-12);
+    }
+    Vector g;
+    circle.greville(g);
+    EXPECT_EQ(g[g.n - 1], 4.0);
+}

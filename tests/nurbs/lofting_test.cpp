@@ -213,6 +213,44 @@ TEST(LoftSections, Cases) {
     }
 }
 
+TEST(LoftSections, SectionListsThatCannotBeLoftedGiveNullWithOneLine) {
+    // No sections, one section, too few sections for the degree, and sections of different
+    // control-point counts: null and one line on the error stream, nothing on the standard
+    // output (no rejected knot vector either).
+    Row counts;
+    threeSections(counts, 2, 4, 0.5);
+    counts.add(section(2, {Vector(0, 3, 0), Vector(1, 3, 0), Vector(2, 3, 0), Vector(3, 3, 0), Vector(4, 3, 0)}));
+    Row one;
+    threeSections(one, 2, 4, 0.5);
+    Row single;
+    single.add(section(2, {Vector(0, 0, 0), Vector(1, 0, 1), Vector(2, 0, 0)}));
+    const struct {
+        const char *what;
+        ZQ::Array<NurbsSurf *> *list;
+        int degree, closed;
+    } cases[] = {
+        {"no sections", nullptr, 2, 0},
+        {"one section", &single.list, 2, 0},
+        {"three sections, cubic", &one.list, 3, 0},
+        {"five and four control points", &counts.list, 2, 0},
+        {"closed of degree 0", &one.list, 0, 1},
+    };
+    for (const auto &c : cases) {
+        ZQ::Array<NurbsSurf *> none;
+        ZQ::Array<NurbsSurf *> &list = c.list ? *c.list : none;
+        for (int controlPointLoft : {0, 1}) {
+            NurbsSurf *S = reinterpret_cast<NurbsSurf *>(1);
+            testing::internal::CaptureStderr();
+            const std::string out = testsupport::captureStdout(
+                [&] { S = loftSections(list, c.degree, c.closed, controlPointLoft, 0, 0, 0, 0, 0); });
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(S, nullptr) << c.what;
+            EXPECT_EQ(out, "") << c.what;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
+        }
+    }
+}
+
 TEST(AverageKnotVectors, Cases) {
     knots a(5, 2, 0.0, 2.0, knots::ClampedEnd, knots::Uniform), b(6, 2, 0.0, 3.0, knots::ClampedEnd, knots::Uniform);
     EXPECT_EQ(averageKnotVectors(&a, &b), nullptr);

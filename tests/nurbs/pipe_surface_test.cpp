@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../support/capture_output.h"
+#include "nurbs/circle_primitives.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/pipe_surface.h"
 #include "nurbs_test_support.h"
@@ -67,4 +68,43 @@ TEST(PipeAlongCurve, AlongAQuarterArc) {
         for (int b = 0; b <= 40; ++b)
             EXPECT_NEAR(tube(S->evalPoint(u0 + (u1 - u0) * a / 40, v0 + (v1 - v0) * b / 40)), 1.0, 0.02);
     EXPECT_EQ(pipeAlongCurve(nullptr, 1.0), nullptr);
+}
+
+TEST(PipeAlongCurve, AroundAClosedCircleIsATorus) {
+    // The cyclic circle of radius R in the xy plane: the pipe closes on itself and lies on the
+    // torus of radii R and r everywhere, the last quarter before the seam included; the ring
+    // centres (the pipe's iso-lines across u) advance around the circle without stepping back.
+    struct Case {
+        double R, r;
+    };
+    for (const Case c : {Case{10.0, 1.0}, Case{5.0, 0.5}}) {
+        const double O[3] = {0, 0, 0}, N[3] = {0, 0, 1}, M[3] = {1, 0, 0};
+        std::unique_ptr<NurbsSurf> circle(periodicCircle(O, N, M, 1.0, c.R));
+        ASSERT_EQ(circle->uKnots->endCondition, knots::CyclicEnd);
+        std::unique_ptr<NurbsSurf> S(pipe(circle.get(), c.r));
+        ASSERT_NE(S, nullptr);
+        auto torus = [&](const Vector &P) { return std::fabs(std::hypot(std::hypot(P[0], P[1]) - c.R, P[2]) - c.r); };
+        const double u0 = S->startU(), u1 = S->endU(), v0 = S->startV(), v1 = S->endV();
+        double worst = 0.0, lastAngle = 0.0, turned = 0.0;
+        int backwards = 0;
+        for (int b = 0; b <= 200; ++b) {
+            const double v = v0 + (v1 - v0) * b / 200;
+            Vector centre(3);
+            for (int a = 0; a < 40; ++a) {
+                const Vector P = S->evalPoint(u0 + (u1 - u0) * a / 40, v);
+                worst = std::max(worst, torus(P));
+                for (int k = 0; k < 3; ++k) centre[k] += P[k] / 40;
+            }
+            const double angle = std::atan2(centre[1], centre[0]);
+            if (b > 0) {
+                const double step = std::remainder(angle - lastAngle, 2 * M_PI);
+                backwards += step < 0 ? 1 : 0;
+                turned += step;
+            }
+            lastAngle = angle;
+        }
+        EXPECT_LT(worst, 0.01 * c.R / 10.0) << c.R;
+        EXPECT_EQ(backwards, 0) << c.R;
+        EXPECT_NEAR(std::fabs(turned), 2 * M_PI, 1e-6) << c.R;
+    }
 }

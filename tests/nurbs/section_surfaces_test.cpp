@@ -1,8 +1,10 @@
 // Surfaces from a base curve and sections, and ruled surfaces between Hermite rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../support/capture_output.h"
@@ -120,4 +122,29 @@ TEST(RuledHermiteSurface, Cases) {
     CMessPunktArray single;
     single.append(A.items[0]);
     EXPECT_EQ(ruledHermiteSurface(single, single, T, 0.3, 1.0), nullptr);
+}
+
+TEST(RuledHermiteSurface, RowsOfDifferentLengthsGiveNullWithOneLine) {
+    // A of 3 points, B of 5, and 3 tangents (one per point of A); and rows of 3 with only two
+    // tangents: null and one line, without reading past the tangents.
+    CMessPunktArray A, B;
+    for (int i = 0; i < 5; ++i) {
+        if (i < 3) A.append(MessPunkt(Vector(i, 0, 0), Vector(0.0, 0.0)));
+        B.append(MessPunkt(Vector(i, 0, 1), Vector(0.0, 0.0)));
+    }
+    ZQ::Array<Vector> three, two;
+    for (int i = 0; i < 3; ++i) three.append(Vector(1.0, 0.0, 0.0));
+    for (int i = 0; i < 2; ++i) two.append(Vector(1.0, 0.0, 0.0));
+    const struct {
+        CMessPunktArray *a, *b;
+        ZQ::Array<Vector> *t;
+    } cases[] = {{&A, &B, &three}, {&B, &A, &three}, {&A, &A, &two}};
+    for (const auto &c : cases) {
+        NurbsSurf *R = reinterpret_cast<NurbsSurf *>(1);
+        testing::internal::CaptureStderr();
+        const std::string out = testsupport::captureStdout([&] { R = ruledHermiteSurface(*c.a, *c.b, *c.t, 0.3, 1.0); });
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(R, nullptr) << c.a->count << " " << c.b->count << " " << c.t->count;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n') + std::count(err.begin(), err.end(), '\n'), 1) << out << err;
+    }
 }

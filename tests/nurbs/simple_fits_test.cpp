@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,30 @@ TEST(SimpleApprox, Cases) {
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 4; ++j)
             EXPECT_EQ(norm(vectorDifference(zero->controlPointAt(i, j), one->controlPointAt(i, j))), 0.0);
+    // Curves of four cubic spans give more samples than the factor asks (13 for the 2 x 5
+    // asked: three a span): each one is a row of the fit, and the fit pulls the net towards
+    // the curves' bulge.
+    std::vector<std::unique_ptr<NurbsSurf>> spans;
+    ZQ::Array<NurbsSurf *> fourSpan;
+    for (int j = 0; j < 4; ++j) {
+        const knots k(6, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+        NurbsSurf *c = new NurbsSurf(&k, nullptr);
+        for (int i = 0; i < 7; ++i)
+            c->setCartesianControlPoint(i, 0, Vector(i / 6.0, j / 3.0, i == 0 || i == 6 ? 0.0 : 0.4));
+        spans.emplace_back(c);
+        fourSpan.append(c);
+    }
+    std::unique_ptr<NurbsSurf> many(flat());
+    const std::string manyOut = testsupport::captureStdout([&] { simpleApprox(fourSpan, many.get(), 2, 1, 2); });
+    int sampled = 0;
+    ASSERT_EQ(std::sscanf(manyOut.c_str(), "starting simpleApprox with %d points", &sampled), 1) << manyOut;
+    EXPECT_EQ(sampled, 4 * 13);
+    for (int i = 1; i < 4; ++i)
+        for (int j = 1; j < 3; ++j) {
+            const Vector P = many->cartesianControlPointValue(i, j);
+            EXPECT_TRUE(std::isfinite(P[2]));
+            EXPECT_GT(P[2], 0.1) << i << " " << j;
+        }
     // On a curve nothing is written.
     std::unique_ptr<NurbsSurf> c(curve(6, 0.5, 0.0)), c0(curve(6, 0.5, 0.0));
     testsupport::captureStdout([&] { simpleApprox(curves, c.get(), 1, 1, 2); });

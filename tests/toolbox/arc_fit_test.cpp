@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "../support/capture_output.h"
 #include "containers/messpunkt.h"
 #include "nurbs/nurbs_surf.h"
 
@@ -102,5 +103,27 @@ TEST(FitCircularArc, CollinearAndDegenerateInputs) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(none, nullptr);
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+    }
+}
+
+TEST(FitCircularArc, WideArcsOfExactPointsComeOutOnTheirCircle) {
+    // Thirty exact points of arcs of radius 7 opening 1.7, 2.5 and 3.0 rad: the fitted arc
+    // has the circle's weight cos(opening / 2) and lies on the circle of radius 7, however
+    // far the start weight (from the centroid) is from it.
+    const Vector centre(0.5, 1.0, -2.0);
+    for (double opening : {1.7, 2.5, 3.0}) {
+        SCOPED_TRACE(opening);
+        CMessPunktArray pts = arcPoints(30, 7.0, centre, Vector(1, 0, 0), Vector(0, 1, 0), 0.3, 0.3 + opening);
+        CMessPunktSubset subset(pts);
+        subset.selectAll();
+        testing::internal::CaptureStdout();
+        std::unique_ptr<NurbsSurf> arc(fitCircularArc(subset, 0.0));
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(arc, nullptr);
+        EXPECT_EQ(testsupport::countOf(out, "last result(not a circle) \n"), 1);
+        double w = 0.0;
+        controlPoint(arc.get(), 1, w);
+        EXPECT_NEAR(w, std::cos(opening / 2), 1e-6);
+        EXPECT_LT(maxRadiusError(arc.get(), centre, 7.0), 1e-5);
     }
 }

@@ -120,6 +120,9 @@ TEST(BlendCurves, ArcOfTwoCurvesTable)
     } cases[] = {
         {"L corner", Vector(-10, 0, 0), Vector(0, 0, 0), Vector(0, 0, 0), Vector(0, 10, 0), 1.0, true,
          Vector(-1, 1, 0), Vector(-1, 0, 0), Vector(0, 1, 0)},
+        // A radius a thousandth of the curves' length: the feet must settle within r / 100.
+        {"L corner, r = 0.01", Vector(-10, 0, 0), Vector(0, 0, 0), Vector(0, 0, 0), Vector(0, 10, 0), 0.01, true,
+         Vector(-0.01, 0.01, 0), Vector(-0.01, 0, 0), Vector(0, 0.01, 0)},
         // Curve A runs into the vertex from (10, 0, 0), B leaves it at 60 degrees: feet r / tan 30
         // from the vertex, the centre r / sin 30.
         {"60 degree corner", Vector(10, 0, 0), Vector(0, 0, 0), Vector(0, 0, 0), Vector(5, 5 * s3, 0), 0.5, true,
@@ -139,9 +142,9 @@ TEST(BlendCurves, ArcOfTwoCurvesTable)
         ASSERT_EQ(arc != nullptr, c.built);
         if (!c.built)
             continue;
-        EXPECT_LT(dist(arc->startPoint(), c.footA), 1e-5);
-        EXPECT_LT(dist(arc->endPoint(), c.footB), 1e-5);
-        EXPECT_NEAR(dist(arc->pointAt(0.5, 0), c.centre), c.r, 1e-5);
+        EXPECT_LT(dist(arc->startPoint(), c.footA), 1e-5 * c.r);
+        EXPECT_LT(dist(arc->endPoint(), c.footB), 1e-5 * c.r);
+        EXPECT_NEAR(dist(arc->pointAt(0.5, 0), c.centre), c.r, 1e-5 * c.r);
     }
 }
 

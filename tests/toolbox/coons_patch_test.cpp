@@ -4,12 +4,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "containers/list.h"
 #include "containers/vector.h"
+#include "nurbs/knots.h"
+#include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/parametric_geometry.h"
 #include "nurbs/nurbs_test_support.h"
 #include "support/debug_dir.h"
 
@@ -211,4 +215,114 @@ TEST(CoonsPatchFromLoop, HermiteDiagnosticsGoToTheDebugFolderOnly)
     for (const auto &entry : std::filesystem::directory_iterator(dir.path))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"rc.out"});
+}
+
+namespace {
+
+// A cubic net of nu x nv control points whose boundary rows run around a twisted quad with
+// unevenly spaced points (the steps differ in length and direction between opposite sides);
+// the interior holds arbitrary points that the fill must overwrite.
+NurbsSurf *twistedBoundaryNet(int nu, int nv)
+{
+    const knots ku(nu - 1, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    const knots kv(nv - 1, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *S = new NurbsSurf(&ku, &kv);
+    auto boundary = [](double s, double t) {
+        // A hyperbolic-paraboloid quad, bent along s, with uneven parameter steps.
+        const double a = s * s * 0.6 + 0.4 * s, b = t + 0.3 * t * (1 - t);
+        return Vector(4.0 * a + 0.5 * b, 3.0 * b + 0.3 * a * a, 1.5 * a * b - 0.4 * a + 0.2 * std::sin(3 * b));
+    };
+    for (int i = 0; i < nu; ++i)
+        for (int j = 0; j < nv; ++j) {
+            const bool edge = i == 0 || j == 0 || i == nu - 1 || j == nv - 1;
+            const Vector P = boundary(double(i) / (nu - 1), double(j) / (nv - 1));
+            S->setControlPoint(i, j, edge ? P : Vector(9.0 + i, -7.0 + j, 5.0));
+        }
+    return S;
+}
+
+}  // namespace
+
+TEST(MarchInteriorControlPoints, TwistedQuadFollowsTheBlendedBoundarySteps)
+{
+    // Every interior point against the marching rule written out independently: the step
+    // from the neighbouring line blends the two boundary steps, t = b / V along the line,
+    // lengths and unit directions blended separately; a middle line left over (5 points a
+    // side) is the mean of its neighbours.
+    for (int count : {6, 5})
+        for (int direction : {1, 0}) {
+            std::unique_ptr<NurbsSurf> S(twistedBoundaryNet(count, count + 1));
+            std::unique_ptr<NurbsSurf> expected(new NurbsSurf(*S));
+            const bool columns = direction == 1;
+            const int A = (columns ? S->nuCtrlPts() : S->nvCtrlPts()) - 1;
+            const int V = (columns ? S->nvCtrlPts() : S->nuCtrlPts()) - 1;
+            auto get = [&](int a, int b) { return columns ? cp(expected.get(), a, b) : cp(expected.get(), b, a); };
+            auto set = [&](int a, int b, const Vector &P) {
+                columns ? expected->setControlPoint(a, b, P) : expected->setControlPoint(b, a, P);
+            };
+            auto march = [&](int a, int from) {
+                const Vector d0 = vectorDifference(get(a, 0), get(from, 0)), d1 = vectorDifference(get(a, V), get(from, V));
+                const double l0 = norm(d0), l1 = norm(d1);
+                for (int b = 1; b < V; ++b) {
+                    const double t = double(b) / V;
+                    Vector P = get(from, b);
+                    for (int k = 0; k < 3; ++k)
+                        P[k] += ((1 - t) * l0 + t * l1) * ((1 - t) * d0[k] / l0 + t * d1[k] / l1);
+                    set(a, b, P);
+                }
+            };
+            const int M = A - 1;
+            for (int a = 1; a <= M / 2; ++a) march(a, a - 1);
+            for (int a = A - 1; a >= (M + 1) / 2 + 1; --a) march(a, a + 1);
+            if (M % 2 == 1)
+                for (int b = 1; b < V; ++b) {
+                    const int c = (M + 1) / 2;
+                    set(c, b, lerp(get(c - 1, b), get(c + 1, b), 0.5));
+                }
+            ASSERT_EQ(marchInteriorControlPoints(S.get(), direction), S.get());
+            for (int i = 0; i < S->nuCtrlPts(); ++i)
+                for (int j = 0; j < S->nvCtrlPts(); ++j)
+                    EXPECT_LT(norm(vectorDifference(cp(S.get(), i, j), cp(expected.get(), i, j))), 1e-12)
+                        << count << " " << direction << ": " << i << "," << j;
+        }
+}
+
+TEST(HermiteInteriorControlPoints, TwistedQuadBlendsTheSideTangentsAcross)
+{
+    // Each interior line is the Hermite cubic between its boundary points whose end tangents
+    // blend the two side lines' end derivatives, (1 - s) from the first side and s from the
+    // last, s = i / A; the sides of the twisted quad differ, so a reversed blend shows.
+    for (int direction : {1, 0}) {
+        std::unique_ptr<NurbsSurf> S(twistedBoundaryNet(6, 7));
+        const NurbsSurf before(*S);
+        const bool columns = direction == 1;
+        const int A = (columns ? S->nuCtrlPts() : S->nvCtrlPts()) - 1;
+        const int B = (columns ? S->nvCtrlPts() : S->nuCtrlPts()) - 1;
+        auto get = [&](int a, int b) { return columns ? cp(&before, a, b) : cp(&before, b, a); };
+        const knots *along = columns ? before.vKnots : before.uKnots;
+        auto side = [&](int a) {
+            std::unique_ptr<NurbsSurf> c(new NurbsSurf(along, nullptr));
+            for (int b = 0; b <= B; ++b) c->setControlPoint(b, 0, get(a, b));
+            Vector **start = c->evalDerivatives(1, c->startU(), 0.0, nullptr);
+            Vector **end = c->evalDerivatives(1, c->endU(), 0.0, nullptr);
+            std::pair<Vector, Vector> d(start[1][0], end[1][0]);
+            freeDerivativeTable(start, 2);
+            freeDerivativeTable(end, 2);
+            return d;
+        };
+        const auto first = side(0), last = side(A);
+        ASSERT_GT(norm(vectorDifference(first.first, last.first)), 0.1);
+        ASSERT_EQ(hermiteInteriorControlPoints(S.get(), direction), S.get());
+        for (int i = 1; i < A; ++i) {
+            const double s = double(i) / A;
+            const Vector ts = lerp(first.first, last.first, s);
+            const Vector te = lerp(first.second, last.second, s);
+            std::unique_ptr<NurbsSurf> H(hermiteCurve(get(i, 0), ts, get(i, B), te, B, 0.2, 0.2));
+            ASSERT_NE(H, nullptr);
+            for (int j = 0; j <= B; ++j) {
+                const Vector got = columns ? cp(S.get(), i, j) : cp(S.get(), j, i);
+                EXPECT_LT(norm(vectorDifference(got, cp(H.get(), j, 0))), 1e-9) << direction << ": " << i << "," << j;
+            }
+        }
+    }
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "containers/vector.h"
@@ -63,6 +65,25 @@ TEST(PeriodicFromClosedCurve, OpenOrLinearCurvesGiveNull)
     EXPECT_EQ(periodicFromClosedCurve(polygon), nullptr);
     delete open;
     delete polygon;
+}
+
+TEST(PeriodicFromClosedCurve, ARationalCircleOfQuarterArcsIsRefusedNotDistorted)
+{
+    // The circle of radius 5 made of four rational quarter arcs (double inner knots) is closed
+    // but not smooth in its homogeneous form through the closing point: the extension past
+    // its start does not repeat its last quarter, and a periodic form built from it would
+    // leave the circle by about half a unit.  Null and one line instead.
+    NurbsSurf *circle = nurbs_test::makeCircle(5.0);
+    NurbsSurf *R = reinterpret_cast<NurbsSurf *>(1);
+    testing::internal::CaptureStdout();
+    R = periodicFromClosedCurve(circle);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(R, nullptr);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_NE(out.find("periodicFromClosedCurve: "), std::string::npos) << out;
+    if (R && R != reinterpret_cast<NurbsSurf *>(1))
+        delete R;
+    delete circle;
 }
 
 TEST(BlendCurveControlPoints, MixesCartesianPointsAndRejectsDifferentCounts)

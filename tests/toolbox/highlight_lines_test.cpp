@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "tests/nurbs/curve_fixtures.h"
 #include "tests/nurbs/intersection_fixtures.h"
 
 using namespace intersection_test;
@@ -224,5 +225,27 @@ TEST(HighlightSearch, AxisOfASurfaceOfRevolutionMeetsEveryNormalLine) {
     EXPECT_NEAR(first[1], 0.0, 1e-12);
     EXPECT_NEAR(second[0], 1.0, 1e-12);
     EXPECT_NEAR(second[1], 0.5, 1e-12);
+    EXPECT_EQ(highlightSearchState.table, nullptr);
+}
+
+TEST(HighlightSearch, SlantedLightLineCrossesBothEndsOfACylinder) {
+    // The quarter cylinder of radius 1 about the z axis, z in [0, 1], under the light line
+    // through (2, 2, 0.5) along (1, -1, 0.5): the normal line at height z meets it where the
+    // cylinder's angle is atan2(2 - t, 2 + t), t = 2 (z - 0.5).  The highlight line runs from
+    // the angle atan2(3, 1) on the bottom edge to atan2(1, 3) on the top edge; the boundary
+    // search must climb the curvature of the cylinder around its axis to find both.
+    std::unique_ptr<NurbsSurf> cylinder(curve_fixtures::quarterCylinder());
+    const Vector line[2] = {Vector(2.0, 2.0, 0.5), Vector(1.0, -1.0, 0.5)};
+    Vector first(2), second(2);
+    testing::internal::CaptureStdout();
+    const int found = highlightLineBoundaryPoints(cylinder.get(), line, first, second);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(found, 2) << out;
+    const Vector a = cylinder->evalPoint(first[0], first[1]), b = cylinder->evalPoint(second[0], second[1]);
+    const Vector &bottom = a[2] < b[2] ? a : b, &top = a[2] < b[2] ? b : a;
+    EXPECT_NEAR(bottom[2], 0.0, 1e-6);
+    EXPECT_NEAR(top[2], 1.0, 1e-6);
+    EXPECT_NEAR(std::atan2(bottom[1], bottom[0]), std::atan2(3.0, 1.0), 1e-4);
+    EXPECT_NEAR(std::atan2(top[1], top[0]), std::atan2(1.0, 3.0), 1e-4);
     EXPECT_EQ(highlightSearchState.table, nullptr);
 }

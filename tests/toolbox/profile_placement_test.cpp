@@ -143,3 +143,35 @@ TEST(ProfilePlacement, PlacementPutsTheChordOnKAndTurnsTheNormal)
     EXPECT_LT(dist(q->startPoint(), A), 1e-9);
     EXPECT_LT(dist(q->endPoint(), Vector(5, 7, 5)), 1e-9);
 }
+
+TEST(ProfilePlacement, ScaleCurveToVectorTable)
+{
+    // The quadratic (0,0) (1,1) (2,0): its chord 2 along x.  Scaling about Q along r by
+    // |r| / |chord| stretches only the components along r.
+    const struct {
+        const char *what;
+        Vector Q, r;
+        const char *said;
+        Vector expected[3];
+    } cases[] = {
+        {"along the chord", Vector(0, 0, 0), Vector(3, 0, 0), "dScale=1.5 Angle=0\n",
+         {Vector(0, 0, 0), Vector(1.5, 1, 0), Vector(3, 0, 0)}},
+        {"across the chord, about (0, 1)", Vector(0, 1, 0), Vector(0, 1, 0), "dScale=0.5 Angle=90\n",
+         {Vector(0, 0.5, 0), Vector(1, 1, 0), Vector(2, 0.5, 0)}},
+    };
+    const knots k(2, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<NurbsSurf> curve(curveFrom(k, {Vector(0, 0, 0), Vector(1, 1, 0), Vector(2, 0, 0)}));
+        testing::internal::CaptureStdout();
+        scaleCurveToVector(curve.get(), c.Q, c.r);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+        for (int i = 0; i < 3; ++i) EXPECT_LT(dist(curve->cartesianControlPointValue(i, 0), c.expected[i]), 1e-12) << i;
+    }
+    // A closed curve (no chord) is left alone, silently.
+    std::unique_ptr<NurbsSurf> loop(curveFrom(k, {Vector(0, 0, 0), Vector(1, 1, 0), Vector(0, 0, 0)}));
+    testing::internal::CaptureStdout();
+    scaleCurveToVector(loop.get(), Vector(0, 0, 0), Vector(3, 0, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_LT(dist(loop->cartesianControlPointValue(1, 0), Vector(1, 1, 0)), 0.0 + 1e-15);
+}

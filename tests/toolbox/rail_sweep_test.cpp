@@ -257,3 +257,58 @@ TEST(RailSweep, AdaptiveSectionsFollowACurvedRail)
     // (Two sections a span leave it about 1.9 off.)
     EXPECT_LT(worst, 5e-2) << sweep.nSegs;
 }
+
+TEST(RailSweep, ProfilesOfDifferentShapesBoundTheSweep)
+{
+    // A climbing cubic at y = 0 and a straight line at y = 10 between two straight rails: the
+    // sweep starts on the first profile and ends on the second, and half way its sections
+    // lie between the two shapes.
+    std::unique_ptr<NurbsSurf> railA(makeLineCurve(Vector(5, 0, 0), Vector(5, 10, 0)));
+    std::unique_ptr<NurbsSurf> railB(makeLineCurve(Vector(0, 0, 5), Vector(0, 10, 5)));
+    std::unique_ptr<NurbsSurf> p0(climbingProfile(0));
+    std::unique_ptr<NurbsSurf> p1(makeLineCurve(Vector(5, 10, 0), Vector(0, 10, 5)));
+    const std::unique_ptr<NurbsSurf> shape0(new NurbsSurf(*p0)), shape1(new NurbsSurf(*p1));
+    CRailSweep sweep;
+    setUpSweep(sweep, railA.get(), railB.get(), p0.get(), p1.get(), false, 8);
+    testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
+    SweepResult r = takeResult(sweep);
+    const Interval u = *r.surface->domain(0), v = *r.surface->domain(1);
+    // The profiles differ by about a quarter unit in the xz plane half way along.
+    ASSERT_GT(offCurveInXZ(shape1.get(), shape0->pointAt(0.5 * (shape0->startU() + shape0->endU()), 0.0)), 0.2);
+    double first = 0.0, last = 0.0;
+    for (int i = 0; i <= 20; ++i) {
+        const double uu = u.lo + (u.hi - u.lo) * i / 20.0;
+        const Vector P = r.surface->pointAt(uu, v.lo), Q = r.surface->pointAt(uu, v.hi);
+        EXPECT_NEAR(P[1], 0.0, 1e-6);
+        EXPECT_NEAR(Q[1], 10.0, 1e-6);
+        first = std::max(first, offCurveInXZ(shape0.get(), P));
+        last = std::max(last, offCurveInXZ(shape1.get(), Q));
+    }
+    EXPECT_LT(first, 1e-3);
+    EXPECT_LT(last, 1e-3);
+}
+
+TEST(RailSweep, QuarterTorusKeepsItsToleranceWithManySections)
+{
+    // The quarter torus of AdaptiveSectionsFollowACurvedRail swept with a fixed 21 and 60
+    // sections and the default tolerance 0.005: the filter may thin the sections only where
+    // the skin of those it keeps still holds the ones it leaves out, so more sections never
+    // make the sweep worse than the tolerance.
+    for (int nSegs : {20, 59}) {
+        SCOPED_TRACE(nSegs);
+        const double a0[3] = {10, 0, 0}, a1[3] = {0, 10, 0}, ac[3] = {0, 0, 0};
+        const double b0[3] = {8, 0, 2}, b1[3] = {0, 8, 2}, bc[3] = {0, 0, 2};
+        const double p0s[3] = {10, 0, 0}, p0e[3] = {8, 0, 2}, p0c[3] = {8, 0, 0};
+        const double p1s[3] = {0, 10, 0}, p1e[3] = {0, 8, 2}, p1c[3] = {0, 8, 0};
+        std::unique_ptr<NurbsSurf> railA(arcFromCentre(a0, a1, ac, true)), railB(arcFromCentre(b0, b1, bc, true));
+        std::unique_ptr<NurbsSurf> p0(arcFromCentre(p0s, p0e, p0c, true)), p1(arcFromCentre(p1s, p1e, p1c, true));
+        CRailSweep sweep;
+        setUpSweep(sweep, railA.get(), railB.get(), p0.get(), p1.get(), false, nSegs);
+        testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
+        SweepResult r = takeResult(sweep);
+        const double worst = worstOverGrid(r.surface.get(), 200, [](const Vector &P) {
+            return std::fabs(std::hypot(std::hypot(P[0], P[1]) - 8.0, P[2]) - 2.0);
+        });
+        EXPECT_LT(worst, sweep.dTol);
+    }
+}

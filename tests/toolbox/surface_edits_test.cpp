@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -144,4 +145,28 @@ TEST(RefitControlRow, RowAndColumnLandOnTheFitAndRangesAreChecked)
     EXPECT_FALSE(refitControlRow(1, 1, 0, 12, S));  // past the net
     EXPECT_FALSE(refitControlRow(0, 4, 2, 2, S));
     delete S;
+}
+
+TEST(ReapproximateBoundary, TheSideStaysOnItselfAndNothingElseMoves)
+{
+    // A bicubic whose south side bends in z: the side is refitted onto a conversion of itself,
+    // keeping its control-point count; every other row stays.
+    const knots u = makeKnots({0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1}, 3);
+    const knots v(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> S(new NurbsSurf(&u, &v));
+    for (int i = 0; i < S->nuCtrlPts(); ++i)
+        for (int j = 0; j < 4; ++j)
+            S->setControlPoint(i, j, Vector(i, j, j == 0 ? 0.05 * i * i : 0.1 * j));
+    NurbsSurf before(*S);
+    const double tol = 1e-3;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(reapproximateBoundary(S.get(), uvSouth, tol));
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(S->nuCtrlPts(), before.nuCtrlPts());
+    for (int i = 0; i < S->nuCtrlPts(); ++i)
+        for (int j = 1; j < 4; ++j)
+            EXPECT_EQ(norm(vectorDifference(S->controlPointAt(i, j), before.controlPointAt(i, j))), 0.0) << i << " " << j;
+    // The side itself moves (its control points are those of the refit); it stays finite.
+    for (int i = 0; i < S->nuCtrlPts(); ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(S->cartesianControlPointValue(i, 0)[c])) << i;
 }

@@ -55,4 +55,12 @@ TEST(TransversalCut, StackedSectionsGiveOnePointEachAndMissesAddNothing) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(none.count, 0);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+
+    // No curves at all: the same, without reading a first curve.
+    const ZQ::Array<NurbsSurf *> empty;
+    testing::internal::CaptureStdout();
+    transversalCutPoints(empty, none);
+    const std::string emptyOut = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(std::count(emptyOut.begin(), emptyOut.end(), '\n'), 1) << emptyOut;
 }

@@ -150,6 +150,28 @@ TEST(TwoRailSweep, CornerProfileOfAQuarterCircle)
         for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(straight->cartesianControlPointValue(i, 0)[c]));
 }
 
+TEST(TwoRailSweep, SimpleCornerProfileOfAQuarterCircle)
+{
+    // The quarter circle of radius 5 from (5, 0) to (0, 5): corner V = (5, 5), theta = 90
+    // degrees, R = 5, h = sqrt(50) - 5, rho = min(0.8 h, 1) = 1, so the tangent points lie
+    // s = sqrt(2 R rho + rho^2) = sqrt(11) along the legs from the ends; the middle piece
+    // turns round the corner with the weight 1 / cos 45 degrees, tangent to both legs.
+    std::unique_ptr<NurbsSurf> circle(arc(Vector(5, 0, 0), Vector(0, 5, 0), Vector(0, 0, 0)));
+    std::unique_ptr<NurbsSurf> profile(simpleCornerProfile(circle.get()));
+    ASSERT_NE(profile, nullptr);
+    ASSERT_EQ(profile->nuCtrlPts(), 7);
+    const double s = std::sqrt(11.0);
+    const Vector expected[7] = {Vector(5, 0, 0), Vector(5, s / 2, 0), Vector(5, s, 0), Vector(5, 5, 0),
+                                Vector(s, 5, 0), Vector(s / 2, 5, 0), Vector(0, 5, 0)};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_LT(norm(vectorDifference(profile->cartesianControlPointValue(i, 0), expected[i])), 1e-6) << i;
+    double w = 0.0;
+    profile->pointAndWeight(3, 0, w);
+    EXPECT_NEAR(w, std::sqrt(2.0), 1e-9);
+    EXPECT_LT(norm(vectorDifference(profile->pointAt(profile->startU(), 0.0), Vector(5, 0, 0))), 1e-9);
+    EXPECT_LT(norm(vectorDifference(profile->pointAt(profile->endU(), 0.0), Vector(0, 5, 0))), 1e-9);
+}
+
 TEST(TwoRailSweep, SmallToolsTable)
 {
     std::unique_ptr<NurbsSurf> line(makeLineCurve(Vector(0, 0, 0), Vector(4, 0, 0)));
