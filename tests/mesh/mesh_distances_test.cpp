@@ -146,24 +146,35 @@ TEST(MeshDistances, AMovedSecondMeshIsMeasuredWhereItNowLies)
 
 TEST(MeshDistances, TheNearestHitDecidesAndAMissedSearchIsRetriedWider)
 {
-    // Two sheets over and under a point, found by the same search: the nearer one decides,
-    // whichever of them comes first.
+    // Two sheets over and under a point, both found by the same search: the nearer one decides,
+    // whichever of them comes first. The far sheet's centroid lies right over the point, the near
+    // sheet is shifted sideways, so its centroid lies farther from the point than its hit (and
+    // the search lists the far sheet, in the lower cells, first).
+    for (const double shift : {0.02, -0.02})
     for (const bool nearFirst : {true, false}) {
         CFlatMesh B;
-        const double nearZ = -0.001, farZ = 0.003;
-        fitfixture::addHeightField(B, 4, -0.2, -0.2, 0.1, [&](double, double) { return nearFirst ? nearZ : farZ; });
-        fitfixture::addHeightField(B, 4, -0.2, -0.2, 0.1, [&](double, double) { return nearFirst ? farZ : nearZ; });
+        auto nearSheet = [&] {
+            fitfixture::addHeightField(B, 4, -0.2 + shift, -0.2 + shift, 0.1, [](double, double) { return 0.001; });
+        };
+        auto farSheet = [&] { fitfixture::addHeightField(B, 4, -0.2, -0.2, 0.1, [](double, double) { return -0.003; }); };
+        if (nearFirst) {
+            nearSheet();
+            farSheet();
+        } else {
+            farSheet();
+            nearSheet();
+        }
         B.computeBoundingBox();
         testsupport::captureStdout([&] { B.buildCentroidHash(1.0, 0.1); });
         CVertex<float, 3> centroid;
-        B.getFacetCentroid(10, centroid);
+        B.getFacetCentroid(nearFirst ? 32 + 11 : 11, centroid);
         centroid[2] = 0.0f;
         CVector<float, 3> up;
         up[2] = 1.0f;
         Mesh::CBaseMesh::CBaseHitInfo hit;
         float d = 0.0f;
-        ASSERT_TRUE(signedMeshDistance(centroid, up, B, hit, d, false)) << nearFirst;
-        EXPECT_NEAR(d, -0.001f, 1e-6) << nearFirst;
+        ASSERT_TRUE(signedMeshDistance(centroid, up, B, hit, d, false)) << nearFirst << " " << shift;
+        EXPECT_NEAR(d, 0.001f, 1e-6) << nearFirst << " " << shift;
     }
 
     // An oblique line from just over a facet's centroid meets the plate a cell away: the first

@@ -49,6 +49,15 @@ CISectSegm segment(float x1, float y1, float x2, float y2)
     return s;
 }
 
+// The facet that the split cases cut: (0, 0), (100, 0), (0, 100) in the plane z = 0.
+void addSplitFacet(CFlatMesh &mesh)
+{
+    meshfixture::addPoint(mesh, 0, 0, 0);
+    meshfixture::addPoint(mesh, 100, 0, 0);
+    meshfixture::addPoint(mesh, 0, 100, 0);
+    meshfixture::addFace(mesh, {0, 1, 2});
+}
+
 // Two icospheres of the same subdivision level and radius, B's centre moved by dx along x, both
 // with their bounding boxes computed.
 void twoSpheres(CFlatMesh &A, CFlatMesh &B, int level, double radius, double dx)
@@ -174,10 +183,7 @@ TEST(MeshIntersection, SplitOfOneFacetTable)
     };
     for (const Case &c : cases) {
         CFlatMesh mesh;
-        meshfixture::addPoint(mesh, 0, 0, 0);
-        meshfixture::addPoint(mesh, 100, 0, 0);
-        meshfixture::addPoint(mesh, 0, 100, 0);
-        meshfixture::addFace(mesh, {0, 1, 2});
+        addSplitFacet(mesh);
         ZQ::List<CISectSegm> segments;
         for (const CISectSegm &s : c.segments)
             segments.append(s);
@@ -265,10 +271,7 @@ TEST(MeshIntersection, AChainEndPastACornerCutsAtTheCorner)
     // The chain ends just beyond corner (100, 0) of the facet, within reach of both edges there,
     // and inside the facet at its other end: the two edge hits lie on the edges' extensions.
     CFlatMesh mesh;
-    meshfixture::addPoint(mesh, 0, 0, 0);
-    meshfixture::addPoint(mesh, 100, 0, 0);
-    meshfixture::addPoint(mesh, 0, 100, 0);
-    meshfixture::addFace(mesh, {0, 1, 2});
+    addSplitFacet(mesh);
     ZQ::List<CISectSegm> segments;
     segments.append(segment(1.00005f, -0.00003f, 0.3f, 0.3f));
     ZQ::List<int> toDelete;
