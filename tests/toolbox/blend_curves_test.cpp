@@ -165,30 +165,36 @@ TEST(BlendCurves, ParallelFeetAreNotSolved)
 
 TEST(BlendCurves, ArcTouchesACurvedCurve)
 {
-    // A cubic bending away from a straight line that meets its start.
+    // A cubic bending away from a straight line that meets its start; the radius 0.01 asks
+    // the minimiser to settle the feet within a ten-thousandth of a unit.
     const knots k(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     std::unique_ptr<NurbsSurf> bent(new NurbsSurf(&k, nullptr));
     const Vector pts[4] = {Vector(0, 0, 0), Vector(1, 3, 0), Vector(3, 5, 0), Vector(6, 6, 0)};
     for (int i = 0; i < 4; ++i)
         bent->setControlPointWeighted(i, 0, pts[i], 1.0);
     auto straight = line(Vector(-8, -2, 0), Vector(0, 0, 0));
-    const double r = 0.5;
-    CBlendCurves blend(r);
-    blend.setCurve(straight.get(), 0, DBL_MAX);
-    blend.setCurve(bent.get(), 1, DBL_MAX);
-    ASSERT_TRUE(blend.isSolved());
-    Vector centre(3);
-    ASSERT_TRUE(blend.centre(centre));
-    const double tA = blend.parameterA(), tB = blend.parameterB();
-    for (auto foot : {std::make_pair(straight.get(), tA), std::make_pair(bent.get(), tB)}) {
-        const Vector p = foot.first->pointAt(foot.second, 0);
-        const Vector radius = vectorDifference(p, centre);
-        EXPECT_NEAR(norm(radius), r, r / 100);
-        // The radius meets the curve at a right angle.
-        EXPECT_LT(std::fabs(cosAngle(radius, foot.first->tangentAt(foot.second))), 0.02);
+    for (const double r : {0.5, 0.01}) {
+        SCOPED_TRACE(r);
+        CBlendCurves blend(r);
+        blend.setCurve(straight.get(), 0, DBL_MAX);
+        blend.setCurve(bent.get(), 1, DBL_MAX);
+        ASSERT_TRUE(blend.isSolved());
+        Vector centre(3);
+        ASSERT_TRUE(blend.centre(centre));
+        const double tA = blend.parameterA(), tB = blend.parameterB();
+        for (auto foot : {std::make_pair(straight.get(), tA), std::make_pair(bent.get(), tB)}) {
+            const Vector p = foot.first->pointAt(foot.second, 0);
+            const Vector radius = vectorDifference(p, centre);
+            EXPECT_NEAR(norm(radius), r, r / 100);
+            // The radius meets the curve at a right angle.
+            EXPECT_LT(std::fabs(cosAngle(radius, foot.first->tangentAt(foot.second))), 0.02);
+        }
+        // (Feet closer than sqrt(0.001) give no arc.)
+        std::unique_ptr<CParametricGeometry> arc(blend.blendArc());
+        ASSERT_EQ(arc != nullptr, r > 0.1);
+        if (!arc)
+            continue;
+        EXPECT_LT(dist(arc->startPoint(), straight->pointAt(tA, 0)), 1e-12);
+        EXPECT_LT(dist(arc->endPoint(), bent->pointAt(tB, 0)), 1e-12);
     }
-    std::unique_ptr<CParametricGeometry> arc(blend.blendArc());
-    ASSERT_TRUE(arc);
-    EXPECT_LT(dist(arc->startPoint(), straight->pointAt(tA, 0)), 1e-12);
-    EXPECT_LT(dist(arc->endPoint(), bent->pointAt(tB, 0)), 1e-12);
 }

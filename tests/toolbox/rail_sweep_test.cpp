@@ -234,20 +234,35 @@ TEST(RailSweep, AdaptiveSectionCountFollowsTheRailFacets)
     EXPECT_LT(worstOverGrid(r.surface.get(), 10, [&](const Vector &P) { return offCurveInXZ(p0.get(), P); }), 1e-3);
 }
 
+namespace {
+
+// A quarter of the torus with axis z, tube centre radius 8 and tube radius 2: rail A the
+// outer equator, rail B the top circle, the profiles quarter tube circles.
+struct QuarterTorus {
+    std::unique_ptr<NurbsSurf> railA, railB, p0, p1;
+    QuarterTorus()
+    {
+        const double a0[3] = {10, 0, 0}, a1[3] = {0, 10, 0}, ac[3] = {0, 0, 0};
+        const double b0[3] = {8, 0, 2}, b1[3] = {0, 8, 2}, bc[3] = {0, 0, 2};
+        const double p0s[3] = {10, 0, 0}, p0e[3] = {8, 0, 2}, p0c[3] = {8, 0, 0};
+        const double p1s[3] = {0, 10, 0}, p1e[3] = {0, 8, 2}, p1c[3] = {0, 8, 0};
+        railA.reset(arcFromCentre(a0, a1, ac, true));
+        railB.reset(arcFromCentre(b0, b1, bc, true));
+        p0.reset(arcFromCentre(p0s, p0e, p0c, true));
+        p1.reset(arcFromCentre(p1s, p1e, p1c, true));
+    }
+};
+
+}  // namespace
+
 TEST(RailSweep, AdaptiveSectionsFollowACurvedRail)
 {
     // A quarter of the torus with axis z, tube centre radius 8 and tube radius 2: rail A
     // the outer equator, rail B the top circle, the profiles quarter tube circles.  Two
     // sections a span (nSegs 1) cannot follow the turn; the adaptive count does.
-    const double a0[3] = {10, 0, 0}, a1[3] = {0, 10, 0}, ac[3] = {0, 0, 0};
-    const double b0[3] = {8, 0, 2}, b1[3] = {0, 8, 2}, bc[3] = {0, 0, 2};
-    const double p0s[3] = {10, 0, 0}, p0e[3] = {8, 0, 2}, p0c[3] = {8, 0, 0};
-    const double p1s[3] = {0, 10, 0}, p1e[3] = {0, 8, 2}, p1c[3] = {0, 8, 0};
-    std::unique_ptr<NurbsSurf> railA(arcFromCentre(a0, a1, ac, true)), railB(arcFromCentre(b0, b1, bc, true));
-    std::unique_ptr<NurbsSurf> p0(arcFromCentre(p0s, p0e, p0c, true)), p1(arcFromCentre(p1s, p1e, p1c, true));
-
+    QuarterTorus torus;
     CRailSweep sweep;
-    setUpSweep(sweep, railA.get(), railB.get(), p0.get(), p1.get(), true, 1);
+    setUpSweep(sweep, torus.railA.get(), torus.railB.get(), torus.p0.get(), torus.p1.get(), true, 1);
     testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
     SweepResult r = takeResult(sweep);
     EXPECT_GT(sweep.nSegs, 10);
@@ -296,14 +311,9 @@ TEST(RailSweep, QuarterTorusKeepsItsToleranceWithManySections)
     // make the sweep worse than the tolerance.
     for (int nSegs : {20, 59}) {
         SCOPED_TRACE(nSegs);
-        const double a0[3] = {10, 0, 0}, a1[3] = {0, 10, 0}, ac[3] = {0, 0, 0};
-        const double b0[3] = {8, 0, 2}, b1[3] = {0, 8, 2}, bc[3] = {0, 0, 2};
-        const double p0s[3] = {10, 0, 0}, p0e[3] = {8, 0, 2}, p0c[3] = {8, 0, 0};
-        const double p1s[3] = {0, 10, 0}, p1e[3] = {0, 8, 2}, p1c[3] = {0, 8, 0};
-        std::unique_ptr<NurbsSurf> railA(arcFromCentre(a0, a1, ac, true)), railB(arcFromCentre(b0, b1, bc, true));
-        std::unique_ptr<NurbsSurf> p0(arcFromCentre(p0s, p0e, p0c, true)), p1(arcFromCentre(p1s, p1e, p1c, true));
+        QuarterTorus torus;
         CRailSweep sweep;
-        setUpSweep(sweep, railA.get(), railB.get(), p0.get(), p1.get(), false, nSegs);
+        setUpSweep(sweep, torus.railA.get(), torus.railB.get(), torus.p0.get(), torus.p1.get(), false, nSegs);
         testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
         SweepResult r = takeResult(sweep);
         const double worst = worstOverGrid(r.surface.get(), 200, [](const Vector &P) {
