@@ -150,8 +150,9 @@ void compareOnRandomPairs(unsigned seed, int pairs, float size, bool divisionFre
         const bool expected = meetInDouble(a, b);
         ASSERT_EQ(found, expected ? 1 : 0) << "pair " << pair;
         ASSERT_EQ(withDivisions(a, b), found) << "pair " << pair;
-        if (divisionFree)
+        if (divisionFree) {
             ASSERT_EQ(withoutDivisions(a, b), found) << "pair " << pair;
+        }
         if (!found)
             continue;
         ++meeting;
