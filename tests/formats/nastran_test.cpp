@@ -5,17 +5,13 @@
 #include "formats/nastran.h"
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"
+#include "support/capture_output.h"
 
 using namespace meshfixture;
 
 namespace {
 
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
+using testsupport::captureStdout;
 
 // An 8-column field, left-aligned.
 std::string f8(const std::string &s) { return (s + std::string(8, ' ')).substr(0, 8); }

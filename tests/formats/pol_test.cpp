@@ -10,6 +10,7 @@
 #include "formats/pol.h"
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"
+#include "support/capture_output.h"
 
 using namespace meshfixture;
 
@@ -34,12 +35,7 @@ std::int32_t wordAt(const std::string &bytes, std::size_t at)
 
 void setWord(std::string &bytes, std::size_t at, std::int32_t v) { std::memcpy(&bytes[at], &v, 4); }
 
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
+using testsupport::captureStdout;
 
 void expectEmpty(CFlatMesh &mesh)
 {

@@ -8,7 +8,7 @@
 #include "formats/smf_obj.h"
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 using namespace meshfixture;
 using testsupport::captureStdout;

@@ -12,6 +12,7 @@
 #include "formats/stl.h"
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"
+#include "support/capture_output.h"
 
 using namespace meshfixture;
 
@@ -57,12 +58,7 @@ std::string binaryStl(const std::vector<std::array<float, 9>> &triangles, std::u
     return bytes;
 }
 
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
+using testsupport::captureStdout;
 
 int countOf(const std::string &text, const std::string &part)
 {

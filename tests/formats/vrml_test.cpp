@@ -10,17 +10,13 @@
 #include "mesh/flat_mesh.h"
 #include "nurbs/nurbs_surf.h"
 #include "support/mesh_fixtures.h"
+#include "support/capture_output.h"
 
 using namespace meshfixture;
 
 namespace {
 
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
+using testsupport::captureStdout;
 
 int countOf(const std::string &text, const std::string &part)
 {

@@ -17,7 +17,7 @@
 #include "nurbs/knots.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/mesh_test_helpers.h"
 
 using testsupport::captureStdout;

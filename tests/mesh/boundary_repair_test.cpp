@@ -6,7 +6,7 @@
 #include "mesh/boundary_repair.h"
 #include "mesh/flat_mesh.h"
 #include "numerics/progress.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/hole_fixtures.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"

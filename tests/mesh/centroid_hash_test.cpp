@@ -9,17 +9,13 @@
 #include "mesh/centroid_hash.h"
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"
+#include "support/capture_output.h"
 
 using namespace meshfixture;
 
 namespace {
 
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
+using testsupport::captureStdout;
 
 int filedPointsOf(Mesh::CBaseMesh &mesh, int facet)
 {

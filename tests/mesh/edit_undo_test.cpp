@@ -10,7 +10,7 @@
 #include "mesh/boundary_repair.h"
 #include "mesh/hole_filling.h"
 #include "mesh/mesh_undo.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/hole_fixtures.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "mesh/flat_mesh.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/mesh_test_helpers.h"
 
 namespace opstest {

@@ -13,7 +13,7 @@
 
 #include "mesh/boundary_loops.h"
 #include "support/debug_dir.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/hole_fixtures.h"
 
 using holetest::buildTriangleGrid;

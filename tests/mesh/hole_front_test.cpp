@@ -6,7 +6,7 @@
 
 #include "containers/mesh_sorts.h"
 #include "mesh/boundary_loops.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/hole_fixtures.h"
 
 using holetest::buildTriangleGrid;

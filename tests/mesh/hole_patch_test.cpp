@@ -11,7 +11,7 @@
 #include "mesh/mesh_undo.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/hole_fixtures.h"
 
 using holetest::buildTriangleGrid;

@@ -6,17 +6,13 @@
 #include "mesh/flat_mesh.h"
 #include "support/gl_offscreen.h"
 #include "support/mesh_fixtures.h"
+#include "support/capture_output.h"
 
 using namespace meshfixture;
 
 namespace {
 
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
+using testsupport::captureStdout;
 
 // A triangle at x 0..1, a quad at x 2..3 and a pentagon at x 4..5, all in z = 0 facing +z.
 void buildThreeShapes(CFlatMesh &mesh)

@@ -8,6 +8,7 @@
 #include "mesh/flat_mesh.h"
 #include "mesh/mesh_hits.h"
 #include "support/mesh_fixtures.h"
+#include "support/capture_output.h"
 
 using namespace meshfixture;
 
@@ -16,12 +17,7 @@ namespace {
 typedef Mesh::CBaseMesh::CBaseHitInfo Hit;
 typedef ZQ::Set<Hit> HitSet;
 
-std::string captureStdout(const std::function<void()> &f)
-{
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
-}
+using testsupport::captureStdout;
 
 // The unit cube 0..1 of six quads, counter-clockwise seen from outside.
 void buildCube(CFlatMesh &mesh)

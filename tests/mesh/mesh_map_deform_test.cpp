@@ -15,7 +15,7 @@
 #include "mesh/mesh_map.h"
 #include "numerics/rbf_interpolation.h"
 #include "support/debug_dir.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/mesh_map_fixtures.h"
 
 using namespace mapfixture;

@@ -10,7 +10,7 @@
 #include "mesh/flat_mesh.h"
 #include "mesh/mesh_map.h"
 #include "support/mesh_fixtures.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/mesh_map_fixtures.h"
 
 using namespace mapfixture;

@@ -13,7 +13,7 @@
 #include "mesh/flat_mesh.h"
 #include "numerics/progress.h"
 #include "platform/perf_counter.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/mesh_test_helpers.h"
 #include "tests/mesh/point_cloud_test_helpers.h"
 

@@ -14,7 +14,7 @@
 #include "mesh/flat_mesh.h"
 #include "nurbs/nurbs_surf.h"
 #include "support/mesh_fixtures.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/mesh_test_helpers.h"
 #include "tests/mesh/point_cloud_test_helpers.h"
 

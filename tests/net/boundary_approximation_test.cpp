@@ -18,7 +18,7 @@
 #include "nurbs/projection_problems.h"
 #include "nurbs/tangent_turn_faceting.h"
 #include "patch_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "net/point_list.h"
 #include "patch_fixture.h"
 #include "seam_faces.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

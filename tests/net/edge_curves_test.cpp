@@ -13,7 +13,7 @@
 #include "nurbs/single_constraint.h"
 #include "patch_fixture.h"
 #include "saddle_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

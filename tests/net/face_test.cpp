@@ -11,7 +11,7 @@
 #include "grid_fixture.h"
 #include "net/face.h"
 #include "patch_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 using patchtest::loopThrough;
 

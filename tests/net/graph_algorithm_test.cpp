@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "net/graph_algorithm.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 using GraphAlgorithm::Cycle;
 using GraphAlgorithm::Graph;

@@ -8,7 +8,7 @@
 #include "grid_fixture.h"
 #include "net/point_list.h"
 #include "patch_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 using gridtest::above;
 using gridtest::addList;

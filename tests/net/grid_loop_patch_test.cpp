@@ -12,7 +12,7 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "patch_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "containers/mesh_sorts.h"
 #include "mesh/flat_mesh.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/hole_fixtures.h"
 
 using holetest::buildTriangleGrid;

@@ -13,7 +13,7 @@
 #include "net/point_list.h"
 #include "nurbs/nurbs_surf.h"
 #include "patch_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

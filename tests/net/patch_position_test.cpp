@@ -8,7 +8,7 @@
 
 #include "net/face.h"
 #include "patch_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

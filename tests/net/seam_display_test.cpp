@@ -10,7 +10,7 @@
 #include "net/point_list.h"
 #include "seam_faces.h"
 #include "support/gl_offscreen.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "seam_faces.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "numerics/sparse_solvers.h"
 #include "platform/window.h"
 #include "seam_patch_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "numerics/progress.h"
 #include "seam_patch_fixture.h"
 #include "support/gl_offscreen.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

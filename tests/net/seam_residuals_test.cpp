@@ -9,7 +9,7 @@
 #include "net/seam_patches.h"
 #include "numerics/sparse_matrix.h"
 #include "seam_patch_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

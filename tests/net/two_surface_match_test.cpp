@@ -10,7 +10,7 @@
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "patch_fixture.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 

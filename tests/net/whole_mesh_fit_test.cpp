@@ -19,7 +19,7 @@
 #include "numerics/interval.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_inversion.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 #include "tests/mesh/mesh_test_helpers.h"
 #include "tests/mesh/section_fixtures.h"
 

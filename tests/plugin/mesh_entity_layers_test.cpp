@@ -4,7 +4,7 @@
 #include "plugin/gl_entities.h"
 #include "support/gl_offscreen.h"
 #include "support/mesh_fixtures.h"
-#include "support/stdout_capture.h"
+#include "support/capture_output.h"
 
 namespace {
 
