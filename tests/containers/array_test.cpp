@@ -11,7 +11,7 @@ namespace {
 
 // An element that counts what happens to it, to show which slots a buffer
 // constructs and destroys.
-struct Counted {
+struct SlotCounted {
     static int live;
     static int constructed;
     static int destroyed;
@@ -19,24 +19,24 @@ struct Counted {
     static void resetCounts() { live = constructed = destroyed = assigned = 0; }
 
     int value;
-    Counted() : value(-1) { ++live, ++constructed; }
-    Counted(int v) : value(v) { ++live, ++constructed; }
-    Counted(const Counted &o) : value(o.value) { ++live, ++constructed; }
-    Counted &operator=(const Counted &o) {
+    SlotCounted() : value(-1) { ++live, ++constructed; }
+    SlotCounted(int v) : value(v) { ++live, ++constructed; }
+    SlotCounted(const SlotCounted &o) : value(o.value) { ++live, ++constructed; }
+    SlotCounted &operator=(const SlotCounted &o) {
         value = o.value;
         ++assigned;
         return *this;
     }
-    ~Counted() {
+    ~SlotCounted() {
         value = -99;
         ++destroyed, --live;
     }
-    bool operator==(const Counted &o) const { return value == o.value; }
+    bool operator==(const SlotCounted &o) const { return value == o.value; }
 };
-int Counted::live = 0;
-int Counted::constructed = 0;
-int Counted::destroyed = 0;
-int Counted::assigned = 0;
+int SlotCounted::live = 0;
+int SlotCounted::constructed = 0;
+int SlotCounted::destroyed = 0;
+int SlotCounted::assigned = 0;
 
 struct Polymorphic {
     static int destroyed;
@@ -51,54 +51,54 @@ int DerivedPolymorphic::destroyed = 0;
 
 class ArrayTest : public ::testing::Test {
 protected:
-    void SetUp() override { Counted::resetCounts(); }
-    void TearDown() override { EXPECT_EQ(Counted::live, 0) << "every slot of every buffer is destroyed"; }
+    void SetUp() override { SlotCounted::resetCounts(); }
+    void TearDown() override { EXPECT_EQ(SlotCounted::live, 0) << "every slot of every buffer is destroyed"; }
 };
 
 }  // namespace
 
 TEST_F(ArrayTest, GrowsByHalfAndDestroysEverySlotOfAReleasedBuffer) {
     {
-        ZQ::Array<Counted> a;
+        ZQ::Array<SlotCounted> a;
         EXPECT_EQ(a.items, nullptr);
         const int expected[] = {2, 2, 3, 5, 5, 8, 8, 8, 12, 12, 12, 12, 18};
         int liveBefore = 0;
         for (int i = 0; i < 13; ++i) {
             const int oldCapacity = a.capacity;
-            const int destroyedBefore = Counted::destroyed;
-            Counted x(i);
-            liveBefore = Counted::live;
+            const int destroyedBefore = SlotCounted::destroyed;
+            SlotCounted x(i);
+            liveBefore = SlotCounted::live;
             EXPECT_EQ(a.append(x), i);
             EXPECT_EQ(a.capacity, expected[i]) << "after append " << i + 1;
             if (a.capacity != oldCapacity) {
                 // The old buffer went with all its slots (plus the temporary copy),
                 // and the new one constructed every slot.
-                EXPECT_EQ(Counted::destroyed - destroyedBefore, oldCapacity + 1);
-                EXPECT_EQ(Counted::live, liveBefore - oldCapacity + a.capacity);
+                EXPECT_EQ(SlotCounted::destroyed - destroyedBefore, oldCapacity + 1);
+                EXPECT_EQ(SlotCounted::live, liveBefore - oldCapacity + a.capacity);
             }
         }
         EXPECT_EQ(a.count, 13);
         for (int i = 0; i < 13; ++i)
             EXPECT_EQ(a[i].value, i);
         // Lowering the count destroys nothing.
-        const int live = Counted::live;
+        const int live = SlotCounted::live;
         a.clear(false);
-        EXPECT_EQ(Counted::live, live);
+        EXPECT_EQ(SlotCounted::live, live);
         EXPECT_EQ(a.capacity, 18);
-        EXPECT_EQ(a.append(Counted(7)), 0);
+        EXPECT_EQ(a.append(SlotCounted(7)), 0);
         EXPECT_EQ(a.capacity, 18);
     }
 }
 
 TEST_F(ArrayTest, SelfAppendWhileFullStoresTheRightValue) {
-    ZQ::Array<Counted> a;
-    a.append(Counted(1));
-    a.append(Counted(2));
+    ZQ::Array<SlotCounted> a;
+    a.append(SlotCounted(1));
+    a.append(SlotCounted(2));
     ASSERT_EQ(a.count, a.capacity);
     EXPECT_EQ(a.append(a[0]), 2);
     EXPECT_EQ(a[2].value, 1);
     ASSERT_EQ(a.count, a.capacity);
-    EXPECT_EQ(a.addUnique(Counted(9)), 3);
+    EXPECT_EQ(a.addUnique(SlotCounted(9)), 3);
     EXPECT_EQ(a.addUnique(a[1]), 1);
     EXPECT_EQ(a.count, 4);
 
@@ -278,10 +278,10 @@ TEST_F(ArrayTest, BlockArrayGrowToMatchesAppends) {
 
 TEST_F(ArrayTest, BlockArrayAddressesStayStableAcrossBlocks) {
     {
-        ZQ::BlockArray<Counted> a(0, 10);
-        std::vector<const Counted *> addresses;
+        ZQ::BlockArray<SlotCounted> a(0, 10);
+        std::vector<const SlotCounted *> addresses;
         for (int i = 0; i < 35; ++i) {
-            a.append(Counted(i));
+            a.append(SlotCounted(i));
             addresses.push_back(a.at(i));
             // Every element appended so far is where it was.
             for (int k = 0; k <= i; ++k)
@@ -292,16 +292,16 @@ TEST_F(ArrayTest, BlockArrayAddressesStayStableAcrossBlocks) {
         for (int i = 0; i < 35; ++i)
             EXPECT_EQ(a.at(i)->value, i);
         // A block constructs all its slots: 4 blocks of 10.
-        EXPECT_EQ(Counted::live, 40);
+        EXPECT_EQ(SlotCounted::live, 40);
 
         a.resize(100, 10);
         EXPECT_EQ(a.count, 0);
-        EXPECT_EQ(Counted::live, 100);
+        EXPECT_EQ(SlotCounted::live, 100);
 
         // Appending an element of the array itself while full.
-        ZQ::BlockArray<Counted> b(2, 2);
-        b.append(Counted(1));
-        b.append(Counted(2));
+        ZQ::BlockArray<SlotCounted> b(2, 2);
+        b.append(SlotCounted(1));
+        b.append(SlotCounted(2));
         b.append(*b.at(0));
         EXPECT_EQ(b.at(2)->value, 1);
     }

@@ -9,29 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "support/debug_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// Sets or unsets VELMORA_DEBUG_DIR for the lifetime of one test.
-class DebugDirGuard {
-public:
-    explicit DebugDirGuard(const char *value) {
-        const char *old = std::getenv("VELMORA_DEBUG_DIR");
-        hadOld_ = old != nullptr;
-        if (hadOld_) old_ = old;
-        if (value) setenv("VELMORA_DEBUG_DIR", value, 1);
-        else unsetenv("VELMORA_DEBUG_DIR");
-    }
-    ~DebugDirGuard() {
-        if (hadOld_) setenv("VELMORA_DEBUG_DIR", old_.c_str(), 1);
-        else unsetenv("VELMORA_DEBUG_DIR");
-    }
-
-private:
-    bool hadOld_ = false;
-    std::string old_;
-};
+using debugdir::DebugDirGuard;
 
 // A folder of this process under the temporary folder (the process id keeps runs apart).
 fs::path processDir(const char *name) {

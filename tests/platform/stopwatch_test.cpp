@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/perf_counter.h"
+#include "support/debug_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -35,34 +36,6 @@ protected:
     }
     void TearDown() override { Platform::setPerformanceCounterSource(nullptr, 0); }
 };
-
-class DebugDirGuard {
-public:
-    explicit DebugDirGuard(const fs::path &dir) {
-        const char *old = std::getenv("VELMORA_DEBUG_DIR");
-        hadOld_ = old != nullptr;
-        if (hadOld_)
-            old_ = old;
-        setenv("VELMORA_DEBUG_DIR", dir.c_str(), 1);
-    }
-    ~DebugDirGuard() {
-        if (hadOld_)
-            setenv("VELMORA_DEBUG_DIR", old_.c_str(), 1);
-        else
-            unsetenv("VELMORA_DEBUG_DIR");
-    }
-
-private:
-    bool hadOld_ = false;
-    std::string old_;
-};
-
-fs::path freshDir(const char *name) {
-    const fs::path dir = fs::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 }  // namespace
 
@@ -188,8 +161,9 @@ TEST(Stopwatch, WithoutACounterTheClockCountsClocksPerSecond) {
 // Process-wide objects
 
 TEST(DebugStreams, UnopenedStreamsCreateNoFile) {
-    const fs::path dir = freshDir("velmora_unopened_streams");
-    DebugDirGuard guard(dir);
+    const debugdir::ScratchDir scratch("unopened_streams");
+    const fs::path dir = scratch.path;
+    debugdir::DebugDirGuard guard(dir.c_str());
     ASSERT_FALSE(debugStreamsOpened);
     debugLog << "paramFromBase " << 12.5 << std::endl;
     debugDump << "GeoObject Begin" << std::endl;
@@ -200,8 +174,9 @@ TEST(DebugStreams, UnopenedStreamsCreateNoFile) {
 }
 
 TEST(DebugStreams, OpenOnlyOnce) {
-    const fs::path dir = freshDir("velmora_opened_streams");
-    DebugDirGuard guard(dir);
+    const debugdir::ScratchDir scratch("opened_streams");
+    const fs::path dir = scratch.path;
+    debugdir::DebugDirGuard guard(dir.c_str());
     openDebugStreams("c:/tmp/first.log", "c:/tmp/first.dump");
     EXPECT_TRUE(debugStreamsOpened);
     openDebugStreams("c:/tmp/second.log", "c:/tmp/second.dump");
