@@ -18,8 +18,6 @@ typedef Mesh::CBaseMesh::CPolygonEdge Edge;
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 // A mesh that supplies only triangles by their corners: the base's defaults do the rest.
 class TriangleSoup : public Mesh::CBaseMesh {
 public:
@@ -68,7 +66,7 @@ int addRegularPolygon(CFlatMesh &mesh, int n, float radius = 1.0f)
 {
     std::vector<int> c;
     for (int k = 0; k < n; ++k) {
-        const double a = 2.0 * kPi * k / n;
+        const double a = 2.0 * M_PI * k / n;
         c.push_back(addPoint(mesh, float(radius * std::cos(a)), float(radius * std::sin(a)), 0.0f));
     }
     return mesh.addPolygon(c.data(), n);
@@ -302,12 +300,12 @@ TEST(FacetMeasures, QualityAndCornerAngles)
     EXPECT_EQ(mesh.getFacetQuality(collinear), 0.0);
     EXPECT_NEAR(mesh.getFacetQuality(straight), 0.0, 1e-3);
     for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(mesh.getCornerAngle(equilateral, k), kPi / 3.0, 1e-6) << k;
+        EXPECT_NEAR(mesh.getCornerAngle(equilateral, k), M_PI / 3.0, 1e-6) << k;
     // Corner 1 lies on the straight run 0 -> 1 -> 3.
-    EXPECT_NEAR(mesh.getCornerAngle(collinear, 1), kPi, 1e-6);
+    EXPECT_NEAR(mesh.getCornerAngle(collinear, 1), M_PI, 1e-6);
     const double angle = mesh.getCornerAngle(straight, 1);
     EXPECT_FALSE(std::isnan(angle));
-    EXPECT_EQ(angle, kPi);
+    EXPECT_EQ(angle, M_PI);
     EXPECT_NEAR(mesh.getCornerAngle(straight, 0), 0.0, 1e-3);
 }
 
@@ -320,7 +318,7 @@ TEST(FacetMeasures, RegularHeptagonAreaFromFiveFanTriangles)
     ASSERT_EQ(triangles.size(), 5u);
     EXPECT_EQ(triangles.back(), T(4, 6, 0));
     CVector<float, 3> n;
-    const double expected = 3.5 * 4.0 * std::sin(2.0 * kPi / 7.0);
+    const double expected = 3.5 * 4.0 * std::sin(2.0 * M_PI / 7.0);
     EXPECT_NEAR(mesh.getFacetAreaNormal(p, n), expected, 1e-6 * expected);
     EXPECT_FLOAT_EQ(n[2], 1.0f);
 }

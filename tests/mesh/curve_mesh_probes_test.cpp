@@ -22,7 +22,7 @@ typedef Mesh::CBaseMesh::CBaseHitInfo HitInfo;
 void buildFlat(CFlatMesh &mesh) { fitfixture::buildHeightField(mesh, 40, 0.1, [](double, double) { return 0.0; }, DBL_MAX, -2.03, -2.01); }
 
 // An open cylinder of radius 2 about the z axis, 96 segments, z from 0 to 9.
-void buildCylinder(CFlatMesh &mesh)
+void buildOpenCylinder(CFlatMesh &mesh)
 {
     sectionfixture::addCylinder(mesh, 2.0, 96, 10);
     fitfixture::finishMesh(mesh);
@@ -115,7 +115,7 @@ TEST(CurveMeshDistances, NullMeshReportsItsTimeAndCountsNothing)
 TEST(CurveOntoMesh, HelixInsideCylinderLandsOnItsWall)
 {
     CFlatMesh mesh;
-    buildCylinder(mesh);
+    buildOpenCylinder(mesh);
     std::vector<Vector> helix;
     for (int i = 0; i <= 40; ++i) {
         const double a = 0.15 * i;

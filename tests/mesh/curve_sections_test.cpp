@@ -15,11 +15,6 @@
 
 namespace {
 
-NurbsSurf *polyline(const std::vector<Vector> &points)
-{
-    return curvefixture::polygonCurve(points);
-}
-
 // The values after every " r = " of the text.
 std::vector<double> radiiOf(const std::string &text)
 {
@@ -37,7 +32,7 @@ TEST(SectionsAlongCurve, GeneratorOfACylinderShowsItsRadius)
     CFlatMesh mesh;
     sectionfixture::addCylinder(mesh, 2.0, 96, 10);
     fitfixture::finishMesh(mesh);
-    NurbsSurf *generator = polyline({Vector(2.0, 0.0, 1.3), Vector(2.0, 0.0, 4.5), Vector(2.0, 0.0, 7.7)});
+    NurbsSurf *generator = curvefixture::polygonCurve({Vector(2.0, 0.0, 1.3), Vector(2.0, 0.0, 4.5), Vector(2.0, 0.0, 7.7)});
     const std::string out = testsupport::captureStdout([&] { EXPECT_EQ(sectionMeshAlongCurve(&mesh, generator, 0.01), 0); });
     ASSERT_NE(out.find("kStat="), std::string::npos) << out;
     // Each kStat line: the mean curvature of one section.
@@ -73,7 +68,7 @@ TEST(SectionsAlongCurve, WithoutCentroidHashNothingIsPrinted)
     CFlatMesh mesh;
     sectionfixture::addCylinder(mesh, 2.0, 32, 5);
     mesh.computeBoundingBox();
-    NurbsSurf *generator = polyline({Vector(2.0, 0.0, 1.3), Vector(2.0, 0.0, 3.7)});
+    NurbsSurf *generator = curvefixture::polygonCurve({Vector(2.0, 0.0, 1.3), Vector(2.0, 0.0, 3.7)});
     const std::string out = testsupport::captureStdout([&] { EXPECT_EQ(sectionMeshAlongCurve(&mesh, generator, 0.01), 0); });
     EXPECT_EQ(out, "");
     double k = -1.0;
@@ -88,9 +83,9 @@ TEST(SectionsAlongCurve, WithoutCentroidHashNothingIsPrinted)
 
 TEST(SectionsAlongCurve, ControlPolygonCurvatureTable)
 {
-    NurbsSurf *corner = polyline({Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0)});
-    NurbsSurf *zigzag = polyline({Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), Vector(2, 2, 0)});
-    NurbsSurf *two = polyline({Vector(0, 0, 0), Vector(1, 0, 0)});
+    NurbsSurf *corner = curvefixture::polygonCurve({Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0)});
+    NurbsSurf *zigzag = curvefixture::polygonCurve({Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), Vector(2, 2, 0)});
+    NurbsSurf *two = curvefixture::polygonCurve({Vector(0, 0, 0), Vector(1, 0, 0)});
     struct Case {
         NurbsSurf *curve;
         int index;

@@ -17,13 +17,11 @@ using tracetest::Trace;
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
 // n points evenly on the circle of radius r about the origin in z = 0, point i at angle 2 pi i / n.
 void circle(CMessPunktArray &array, int n, double r)
 {
     for (int i = 0; i < n; ++i)
-        append(array, r * std::cos(2 * pi * i / n), r * std::sin(2 * pi * i / n), 0.0);
+        append(array, r * std::cos(2 * M_PI * i / n), r * std::sin(2 * M_PI * i / n), 0.0);
 }
 
 // The planar-boundary setting: boundary mode, step 5.0, normal (0, 0, 1).
@@ -205,7 +203,7 @@ TEST(EdgeRoll, OrderingModeFollowsABand)
     CMessPunktArray array;
     for (int k = 0; k < n; ++k) {
         along[k] = (k * 37) % n;
-        const double a = 0.5 * pi * along[k] / (n - 1);
+        const double a = 0.5 * M_PI * along[k] / (n - 1);
         append(array, 10 * std::cos(a), 8 * std::sin(a), 6 * std::sin(a));
     }
     const Trace t = runTrace(array, [](CMessPunktSubset &points, CMessPunktSubset &result, ZQ::Array<Vector> &centres) {

@@ -64,7 +64,7 @@ void buildSphereWithHoles(CFlatMesh &mesh)
     holetest::cutHole(mesh, CVertex<float, 3>(-10.0f, 0.0f, 0.0f), 2.5);
 }
 
-void buildGridWithHoles(CFlatMesh &mesh)
+void buildGridWithThreeHoles(CFlatMesh &mesh)
 {
     std::set<int> skip;
     holetest::holeCells(skip, 9, 2, 2, 1, 1);
@@ -106,9 +106,9 @@ TEST(EditUndo, EditsTakenBackInReverseGiveTheOriginalMesh)
         {"flips, flips", buildPerturbedGrid, {flip, flip}},
         {"patch, patch", buildSphereWithHoles, {patchEast, patchWest}},
         {"patch, deletion, patch", buildSphereWithHoles, {patchEast, deleteFirstFacet, patchWest}},
-        {"front fill, deletion", buildGridWithHoles, {frontFill, deleteFirstFacet}},
-        {"three picks, deletion, front fill", buildGridWithHoles, {threePicks, deleteFirstFacet, frontFill}},
-        {"deletion, fill without picks", buildGridWithHoles, {deleteFirstFacet, noPicks}},
+        {"front fill, deletion", buildGridWithThreeHoles, {frontFill, deleteFirstFacet}},
+        {"three picks, deletion, front fill", buildGridWithThreeHoles, {threePicks, deleteFirstFacet, frontFill}},
+        {"deletion, fill without picks", buildGridWithThreeHoles, {deleteFirstFacet, noPicks}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,11 +12,11 @@
 
 namespace {
 
-double wave(double x, double y) { return 0.1 * std::sin(x) * std::sin(y) + 0.05 * x; }
+double tiltedWave(double x, double y) { return 0.1 * std::sin(x) * std::sin(y) + 0.05 * x; }
 
 // A flat cubic patch of nu x nv control points over [0.1, 0.9] x [0.2, 0.8] at height z, each
 // control point over its Greville abscissae.
-std::unique_ptr<NurbsSurf> flatPatch(int nu, int nv, double z)
+std::unique_ptr<NurbsSurf> flatCubicPatch(int nu, int nv, double z)
 {
     const knots u(nu - 1, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     const knots v(nv - 1, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
@@ -30,7 +30,7 @@ std::unique_ptr<NurbsSurf> flatPatch(int nu, int nv, double z)
     return s;
 }
 
-std::unique_ptr<NurbsSurf> lineCurve(double x0, double x1, double y, double z, int n)
+std::unique_ptr<NurbsSurf> cubicLine(double x0, double x1, double y, double z, int n)
 {
     const knots u(n - 1, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     std::unique_ptr<NurbsSurf> c(new NurbsSurf(&u, nullptr));
@@ -46,7 +46,7 @@ protected:
     static void SetUpTestSuite()
     {
         mesh = new CFlatMesh;
-        fitfixture::buildHeightField(*mesh, 40, 0.05, wave);
+        fitfixture::buildHeightField(*mesh, 40, 0.05, tiltedWave);
     }
     static void TearDownTestSuite()
     {
@@ -62,7 +62,7 @@ CFlatMesh *ExactApproximation::mesh = nullptr;
 
 TEST_F(ExactApproximation, SurfacePassesThroughTheHitsOfItsGrevillePoints)
 {
-    auto input = flatPatch(5, 4, 0.5);
+    auto input = flatCubicPatch(5, 4, 0.5);
     Vector gu, gv;
     input->uKnots->greville(gu);
     input->vKnots->greville(gv);
@@ -89,7 +89,7 @@ TEST_F(ExactApproximation, SurfacePassesThroughTheHitsOfItsGrevillePoints)
                 const Vector p = result->evalPoint(gu[i], gv[j]);
                 EXPECT_NEAR(p[0], above[0], 1e-3);
                 EXPECT_NEAR(p[1], above[1], 1e-3);
-                EXPECT_NEAR(p[2], wave(p[0], p[1]), 1e-3);
+                EXPECT_NEAR(p[2], tiltedWave(p[0], p[1]), 1e-3);
             }
     }
     // keepSecondRows copies the second rows as well.
@@ -106,7 +106,7 @@ TEST_F(ExactApproximation, SurfacePassesThroughTheHitsOfItsGrevillePoints)
 TEST_F(ExactApproximation, SampleOffTheMeshKeepsTheSurfacePoint)
 {
     // The patch reaches beyond the mesh at x > 1.47; those samples keep their own points.
-    auto input = flatPatch(6, 4, 0.5);
+    auto input = flatCubicPatch(6, 4, 0.5);
     for (int j = 0; j < 4; ++j) {
         Vector p = input->cartesianControlPointValue(5, j);
         p[0] = 3.0;
@@ -126,7 +126,7 @@ TEST_F(ExactApproximation, SampleOffTheMeshKeepsTheSurfacePoint)
 
 TEST_F(ExactApproximation, CurveThroughItsHitsOrNothing)
 {
-    auto line = lineCurve(0.0, 1.0, 0.3, 0.4, 6);
+    auto line = cubicLine(0.0, 1.0, 0.3, 0.4, 6);
     NurbsSurf *curve = exactCurveApprox(line.get(), mesh);
     ASSERT_NE(curve, nullptr);
     EXPECT_EQ(curve->uKnots->p, 3);
@@ -140,7 +140,7 @@ TEST_F(ExactApproximation, CurveThroughItsHitsOrNothing)
     delete curve;
 
     // Only the first sample lies over the mesh.
-    auto offMesh = lineCurve(1.4, 5.0, 0.3, 0.4, 6);
+    auto offMesh = cubicLine(1.4, 5.0, 0.3, 0.4, 6);
     EXPECT_EQ(exactCurveApprox(offMesh.get(), mesh), nullptr);
     EXPECT_EQ(exactCurveApprox(line.get(), nullptr), nullptr);
     // exactSurfaceApprox hands a curve on.
@@ -153,7 +153,7 @@ TEST_F(ExactApproximation, CurveThroughItsHitsOrNothing)
 TEST_F(ExactApproximation, CollapsedSideKeepsItsPoint)
 {
     // Row j = 0 collapsed to one point: no normal there, so no query; the point stays.
-    auto input = flatPatch(5, 4, 0.5);
+    auto input = flatCubicPatch(5, 4, 0.5);
     for (int i = 0; i < 5; ++i)
         input->setCartesianControlPointAt(i, 0, Vector(0.5, 0.2, 0.5));
     NurbsSurf *result = nullptr;

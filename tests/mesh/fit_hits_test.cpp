@@ -27,11 +27,10 @@ using testsupport::countOf;
 
 namespace {
 
-double zero(double, double) { return 0.0; }
 double bowl(double x, double y) { return 0.3 * ((x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5)); }
 
 // The flat mesh z = 0 over [-0.53, 1.47] x [-0.51, 1.49].
-void flatMesh(CFlatMesh &mesh, double flipX = DBL_MAX) { buildHeightField(mesh, 20, 0.1, zero, flipX); }
+void flatMesh(CFlatMesh &mesh, double flipX = DBL_MAX) { buildHeightField(mesh, 20, 0.1, zeroHeight, flipX); }
 
 int hits(NurbsSurf *s, Mesh::CBaseMesh *mesh, CMessPunktArray &points, bool snap, bool sameSide = false,
          double cosLimit = -1.0, bool *vote = nullptr, CProgress *progress = nullptr)
@@ -150,7 +149,7 @@ TEST(FitHits, SecondStageFollowsTheNeighbour)
     // take the far hit, which agrees with their neighbour's.
     CFlatMesh mesh;
     addHeightField(mesh, 20, -0.53, -0.51, 0.1, [](double, double) { return 5.0; }, -DBL_MAX);
-    addHeightField(mesh, 20, -0.53, 0.05, 0.1, zero);
+    addHeightField(mesh, 20, -0.53, 0.05, 0.1, zeroHeight);
     finishMesh(mesh);
     std::unique_ptr<NurbsSurf> s(flatPatch(4, 3, -0.5));
     CMessPunktArray points;

@@ -21,12 +21,10 @@ using testsupport::captureStdout;
 
 namespace {
 
-double zero(double, double) { return 0.0; }
-
 // 0.25-wide cells from (-0.53, -0.51): samples k/9 of [0, 1] fall into the cells 2 .. 6 of each
 // direction.
 const int cells = 8;
-void quarterMesh(CFlatMesh &mesh, double flipX = DBL_MAX) { buildHeightField(mesh, cells, 0.25, zero, flipX); }
+void quarterMesh(CFlatMesh &mesh, double flipX = DBL_MAX) { buildHeightField(mesh, cells, 0.25, zeroHeight, flipX); }
 int vertexIndex(int i, int j) { return j * (cells + 1) + i; }
 // Facet 2 (j cells + i) is the first triangle of cell (i, j).
 int facetOf(int i, int j) { return 2 * (j * cells + i); }
@@ -177,7 +175,7 @@ TEST(FitPoints, FacetsFacingAwayGiveOnlyTheExtraFacets)
 TEST(MeasureSurface, SignedDistancesOfAPatchBelowTheMesh)
 {
     CFlatMesh mesh;
-    buildHeightField(mesh, 20, 0.1, zero);
+    buildHeightField(mesh, 20, 0.1, zeroHeight);
     std::unique_ptr<NurbsSurf> s(flatPatch(4, 3, -0.5));
     ZQ::List<float> values, points, refine0;
     EXPECT_TRUE(measureSurfaceToMesh(s.get(), &mesh, values, 1, 1));
@@ -217,7 +215,7 @@ TEST(MeasureSurface, MissesAndCollapsedSidesAddNothing)
 {
     // The mesh covers x < 0.45 only; row v = 0 of the patch is collapsed.
     CFlatMesh mesh;
-    buildHeightField(mesh, 9, 0.1, zero);
+    buildHeightField(mesh, 9, 0.1, zeroHeight);
     std::unique_ptr<NurbsSurf> s(flatPatch(4, 3, -0.5));
     for (int i = 0; i < 4; ++i)
         s->setControlPoint(i, 0, Vector(0.2, 0.0, -0.5));
@@ -253,7 +251,7 @@ TEST(PolygonEdgeRecords, DirectedOrder)
 TEST(PolygonEdgeRecords, HashOfBoundaryEdgesByMidpoint)
 {
     CFlatMesh mesh;
-    buildHeightField(mesh, 3, 1.0, zero, DBL_MAX, 0.0, 0.0);
+    buildHeightField(mesh, 3, 1.0, zeroHeight, DBL_MAX, 0.0, 0.0);
     MeshFunctions::CSearchPolygonEdgeHash hash;
     hash.setCellSize(2.2);
     int boundary = 0;

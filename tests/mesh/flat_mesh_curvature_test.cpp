@@ -16,7 +16,7 @@ namespace {
 
 const double kLargestFloat = 3.4028234663852886e38;
 
-CVertex<float, 3> point(double x, double y, double z) { return CVertex<float, 3>(float(x), float(y), float(z)); }
+CVertex<float, 3> vertex3f(double x, double y, double z) { return CVertex<float, 3>(float(x), float(y), float(z)); }
 
 std::vector<std::vector<float>> positions(const CFlatMesh &mesh)
 {
@@ -142,10 +142,10 @@ TEST(LaplacianSmoothing, PlaneKeepsItsBoundaryAndHeight)
 
 TEST(SolidAngle, AxesOctantAndTetrahedronAroundAPointNearAFace)
 {
-    EXPECT_NEAR(solidAngle(point(1, 0, 0), point(0, 1, 0), point(0, 0, 1)), M_PI / 2.0, 1e-6);
-    EXPECT_NEAR(solidAngle(point(0, 1, 0), point(1, 0, 0), point(0, 0, 1)), -M_PI / 2.0, 1e-6);
-    EXPECT_EQ(tripleProduct(point(1, 0, 0), point(0, 1, 0), point(0, 0, 1)), 1.0);
-    EXPECT_EQ(tripleProduct(point(2, 0, 0), point(0, 0, 1), point(0, 3, 0)), -6.0);
+    EXPECT_NEAR(solidAngle(vertex3f(1, 0, 0), vertex3f(0, 1, 0), vertex3f(0, 0, 1)), M_PI / 2.0, 1e-6);
+    EXPECT_NEAR(solidAngle(vertex3f(0, 1, 0), vertex3f(1, 0, 0), vertex3f(0, 0, 1)), -M_PI / 2.0, 1e-6);
+    EXPECT_EQ(tripleProduct(vertex3f(1, 0, 0), vertex3f(0, 1, 0), vertex3f(0, 0, 1)), 1.0);
+    EXPECT_EQ(tripleProduct(vertex3f(2, 0, 0), vertex3f(0, 0, 1), vertex3f(0, 3, 0)), -6.0);
 
     // A tetrahedron seen from a point just above its base: the base alone covers nearly a
     // hemisphere, more than pi, and the four faces close around the point.
@@ -199,14 +199,14 @@ TEST(NormalLinesRadius, CircleInwardOutwardAndParallel)
         {"parallel", 0.3, 1.4, 0.0, kLargestFloat},
     };
     for (const Case &c : cases) {
-        const CVertex<float, 3> P = point(1 + 2.5 * std::cos(c.angleP), 1 + 2.5 * std::sin(c.angleP), 0);
-        const CVertex<float, 3> Q = point(1 + 2.5 * std::cos(c.angleQ), 1 + 2.5 * std::sin(c.angleQ), 0);
-        const CVertex<float, 3> M = c.normalSign == 0.0 ? point(0, 0, 1)
-                                                         : point(c.normalSign * std::cos(c.angleP),
-                                                                 c.normalSign * std::sin(c.angleP), 0);
-        const CVertex<float, 3> N = c.normalSign == 0.0 ? point(0, 0, 1)
-                                                         : point(c.normalSign * std::cos(c.angleQ),
-                                                                 c.normalSign * std::sin(c.angleQ), 0);
+        const CVertex<float, 3> P = vertex3f(1 + 2.5 * std::cos(c.angleP), 1 + 2.5 * std::sin(c.angleP), 0);
+        const CVertex<float, 3> Q = vertex3f(1 + 2.5 * std::cos(c.angleQ), 1 + 2.5 * std::sin(c.angleQ), 0);
+        const CVertex<float, 3> M = c.normalSign == 0.0 ? vertex3f(0, 0, 1)
+                                                         : vertex3f(c.normalSign * std::cos(c.angleP),
+                                                                    c.normalSign * std::sin(c.angleP), 0);
+        const CVertex<float, 3> N = c.normalSign == 0.0 ? vertex3f(0, 0, 1)
+                                                         : vertex3f(c.normalSign * std::cos(c.angleQ),
+                                                                    c.normalSign * std::sin(c.angleQ), 0);
         EXPECT_NEAR(normalLinesRadius(P, M, Q, N), c.expected, 1e-5 * std::fabs(c.expected)) << c.name;
     }
 }

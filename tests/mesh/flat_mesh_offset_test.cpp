@@ -16,7 +16,7 @@ using opstest::contains;
 namespace {
 
 // n x n unit quads at height z, facing +z (up) or -z.
-void addPlate(CFlatMesh &mesh, int n, double x0, double y0, double z, bool up)
+void addFacingPlate(CFlatMesh &mesh, int n, double x0, double y0, double z, bool up)
 {
     const int base = mesh.getVertexCount(1);
     for (int j = 0; j <= n; ++j)
@@ -116,8 +116,8 @@ TEST(FlatMeshOffset, FacingPlatesCloserThanTheOffsetLoseTheirPolygons)
     const Case cases[] = {{0.3, 32}, {0.8, 0}};
     for (const Case &c : cases) {
         CFlatMesh source;
-        addPlate(source, 4, 0, 0, 0.0, true);
-        addPlate(source, 4, 0, 0, 1.0, false);
+        addFacingPlate(source, 4, 0, 0, 0.0, true);
+        addFacingPlate(source, 4, 0, 0, 1.0, false);
         CFlatMesh target;
         EXPECT_EQ(runOffset(source, c.distance, 0.0, &target), c.facets) << c.distance;
     }
@@ -128,8 +128,8 @@ TEST(FlatMeshOffset, ClearanceTakesTheSignOfTheDistance)
     // A plate with a small facing plate 2.3 above it: an offset of 2 keeps away from it, but
     // with a clearance of 0.5 (given as -0.5) the test points at 2.5 come within reach.
     auto build = [](CFlatMesh &mesh) {
-        addPlate(mesh, 8, 0, 0, 0.0, true);
-        addPlate(mesh, 1, 3.5, 3.5, 2.3, false);
+        addFacingPlate(mesh, 8, 0, 0, 0.0, true);
+        addFacingPlate(mesh, 1, 3.5, 3.5, 2.3, false);
     };
     CFlatMesh plain, cleared;
     build(plain);

@@ -15,18 +15,18 @@ using opstest::contains;
 
 namespace {
 
-struct Drawn {
+struct DrawCounts {
     int polygons = 0;
     int lines = 0;
     std::string out;
 };
 
 // Renders in feedback mode into a view of [-1, 11]^2 and counts what arrived.
-Drawn renderCounting(CFlatMesh &mesh, int mode)
+DrawCounts renderCounting(CFlatMesh &mesh, int mode)
 {
     gltest::CFeedbackCapture feedback(400000);
     feedback.begin();
-    Drawn d;
+    DrawCounts d;
     d.out = captureStdout([&] { mesh.render(mode); });
     EXPECT_GE(feedback.end(), 0);
     for (const auto &p : feedback.primitives()) {
@@ -70,12 +70,12 @@ TEST_F(FlatMeshRender, BaseDrawingOrColouredPolygonsNeverBoth)
     CFlatMesh mesh;
     buildHeightGrid(mesh, 5, 5, 1.0, wave);
     mesh.modified = true;
-    const Drawn base = renderCounting(mesh, 0x8);
+    const DrawCounts base = renderCounting(mesh, 0x8);
     EXPECT_EQ(base.polygons, 2 * 25);  // Mesa reports a quad as two triangles
     EXPECT_FALSE(contains(base.out, "Extreme Range=")) << base.out;
 
     mesh.modified = true;
-    const Drawn coloured = renderCounting(mesh, 0x88);
+    const DrawCounts coloured = renderCounting(mesh, 0x88);
     EXPECT_EQ(coloured.polygons, 2 * 25);
     EXPECT_TRUE(contains(coloured.out, "Extreme Range=")) << coloured.out;
     EXPECT_TRUE(contains(coloured.out, "render colored polygons: ")) << coloured.out;
@@ -101,7 +101,7 @@ TEST_F(FlatMeshRender, BendingValuesBySignOfTheFold)
     for (const Case &c : cases) {
         CFlatMesh mesh;
         buildHinge(mesh, c.rise);
-        const Drawn d = renderCounting(mesh, 0x80);
+        const DrawCounts d = renderCounting(mesh, 0x80);
         ASSERT_EQ(mesh.facetValues.values.count, 2) << c.name;
         EXPECT_EQ(mesh.facetValues.values.items[0], c.value) << c.name;
         EXPECT_EQ(mesh.facetValues.values.items[1], c.value) << c.name;
@@ -132,7 +132,7 @@ TEST_F(FlatMeshRender, RangeQuantilesAndValuesComputedOnce)
             EXPECT_LE(v, 1.0f);
         }
         const float *kept = mesh.facetValues.values.items;
-        const Drawn again = renderCounting(mesh, 0x80);
+        const DrawCounts again = renderCounting(mesh, 0x80);
         EXPECT_FALSE(contains(again.out, "Extreme Range=")) << again.out;
         EXPECT_EQ(mesh.facetValues.values.items, kept);
         EXPECT_EQ(again.polygons, 2 * F);
@@ -148,7 +148,7 @@ TEST_F(FlatMeshRender, CoincidentCentroidsGiveNoBending)
     meshtest::addPoint(mesh, 1, 3, 0);
     meshtest::addFace(mesh, {0, 1, 2});
     meshtest::addFace(mesh, {1, 0, 2});
-    const Drawn d = renderCounting(mesh, 0x80);
+    const DrawCounts d = renderCounting(mesh, 0x80);
     ASSERT_EQ(mesh.facetValues.values.count, 2);
     EXPECT_EQ(mesh.facetValues.values.items[0], 0.0f);
     EXPECT_EQ(mesh.facetValues.values.items[1], 0.0f);
@@ -159,7 +159,7 @@ TEST_F(FlatMeshRender, VertexNormalsOnlyWithDerivedData)
 {
     CFlatMesh mesh;
     buildHeightGrid(mesh, 3, 2, 1.0, wave);
-    Drawn d = renderCounting(mesh, 0x200);
+    DrawCounts d = renderCounting(mesh, 0x200);
     EXPECT_EQ(d.lines, 0);
     EXPECT_FALSE(contains(d.out, "drawing VertexNormals"));
 
@@ -173,7 +173,7 @@ TEST_F(FlatMeshRender, OpenBoundaryOfAGridWithAHole)
 {
     CFlatMesh mesh;
     meshtest::buildQuadGrid(mesh, 4, 4, 1, 2);
-    const Drawn d = renderCounting(mesh, 0x10);
+    const DrawCounts d = renderCounting(mesh, 0x10);
     EXPECT_EQ(d.lines, 16 + 4);
     EXPECT_EQ(d.polygons, 0);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));

@@ -17,7 +17,7 @@ namespace {
 
 double bumps(double x, double y) { return 0.3 * std::sin(1.3 * x) * std::cos(0.9 * y) + 0.05 * x * y; }
 
-void setNormal(CFlatMesh &mesh, int v, double x, double y, double z)
+void setVertexNormal(CFlatMesh &mesh, int v, double x, double y, double z)
 {
     const double l = std::sqrt(x * x + y * y + z * z);
     float *n = mesh.derivedData.vertexRecords[v].normal.coords;
@@ -26,7 +26,7 @@ void setNormal(CFlatMesh &mesh, int v, double x, double y, double z)
     n[2] = float(z / l);
 }
 
-std::vector<float> normalOf(const CFlatMesh &mesh, int v)
+std::vector<float> vertexNormalOf(const CFlatMesh &mesh, int v)
 {
     const float *n = mesh.derivedData.vertexRecords[v].normal.coords;
     return {n[0], n[1], n[2]};
@@ -91,10 +91,10 @@ TEST(SmoothByVertexNormals, TrimmedMeanPicksTheSortedNeighbourNormals)
         std::vector<std::vector<double>> leaning;
         for (int j = 0; j < c.k; ++j) {
             const double tilt = (10.0 * (j + 1)) * M_PI / 180.0, a = 2.0 * M_PI * j / c.k;
-            setNormal(mesh, 1 + j, std::sin(tilt) * std::cos(a), std::sin(tilt) * std::sin(a), std::cos(tilt));
+            setVertexNormal(mesh, 1 + j, std::sin(tilt) * std::cos(a), std::sin(tilt) * std::sin(a), std::cos(tilt));
             leaning.push_back({std::sin(tilt) * std::cos(a), std::sin(tilt) * std::sin(a), std::cos(tilt)});
         }
-        setNormal(mesh, 0, 0, 0, 1);
+        setVertexNormal(mesh, 0, 0, 0, 1);
         captureStdout([&] { mesh.smoothByVertexNormals(-1, c.trim, false); });
         // Ascending products: neighbour k - 1 first.
         double sum[3] = {0, 0, 0};
@@ -102,7 +102,7 @@ TEST(SmoothByVertexNormals, TrimmedMeanPicksTheSortedNeighbourNormals)
             for (int i = 0; i < 3; ++i)
                 sum[i] += leaning[c.k - 1 - position][i];
         const double l = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-        const std::vector<float> n = normalOf(mesh, 0);
+        const std::vector<float> n = vertexNormalOf(mesh, 0);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(n[i], sum[i] / l, 1e-6) << "k=" << c.k << " trim=" << c.trim;
     }
@@ -114,13 +114,13 @@ TEST(SmoothByVertexNormals, AVertexWithAHundredRecordsKeepsItsNormal)
     buildFan(mesh, 100);
     mesh.computeDerivedData();
     ASSERT_EQ(mesh.derivedData.vertexRecords[0].edges.count, 100);
-    setNormal(mesh, 0, 0.6, 0.0, 0.8);
-    const std::vector<float> before = normalOf(mesh, 0);
-    const std::vector<float> ringBefore = normalOf(mesh, 1);
+    setVertexNormal(mesh, 0, 0.6, 0.0, 0.8);
+    const std::vector<float> before = vertexNormalOf(mesh, 0);
+    const std::vector<float> ringBefore = vertexNormalOf(mesh, 1);
     captureStdout([&] { mesh.smoothByVertexNormals(-2, 0.0, false); });
-    EXPECT_EQ(normalOf(mesh, 0), before);
+    EXPECT_EQ(vertexNormalOf(mesh, 0), before);
     // The ring vertices average over the tilted centre and change.
-    EXPECT_NE(normalOf(mesh, 1), ringBefore);
+    EXPECT_NE(vertexNormalOf(mesh, 1), ringBefore);
 }
 
 TEST(SmoothByVertexNormals, FlatPlateKeepsItsNormalsAndFitsNoDisplacement)
@@ -130,7 +130,7 @@ TEST(SmoothByVertexNormals, FlatPlateKeepsItsNormalsAndFitsNoDisplacement)
     captureStdout([&] { mesh.smoothByVertexNormals(-3, 0.1, true); });
     ASSERT_NE(mesh.derivedData.vertexRecords, nullptr);
     for (int v = 0; v < mesh.derivedData.vertexCount; ++v) {
-        EXPECT_EQ(normalOf(mesh, v), (std::vector<float>{0.0f, 0.0f, 1.0f})) << v;
+        EXPECT_EQ(vertexNormalOf(mesh, v), (std::vector<float>{0.0f, 0.0f, 1.0f})) << v;
         const float *third = mesh.derivedData.vertexRecords[v].thirdVector.coords;
         EXPECT_EQ(third[0], 0.0f) << v;
         EXPECT_EQ(third[1], 0.0f) << v;

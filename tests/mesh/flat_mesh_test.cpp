@@ -31,8 +31,6 @@ typedef std::vector<int> Ints;
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
 std::string headerText(const CFlatMesh &mesh, int position)
 {
     return std::string(reinterpret_cast<const char *>(mesh.header + position));
@@ -691,7 +689,7 @@ TEST(FlatMeshTopology, ClosedFiveFanVertexNormal)
     CFlatMesh mesh;
     addPoint(mesh, float(0.4 * n[0]), float(0.4 * n[1]), float(0.4 * n[2]));
     for (int k = 0; k < 5; ++k) {
-        const double a = 2.0 * kPi * k / 5.0 + 0.1 * k;  // irregular spacing
+        const double a = 2.0 * M_PI * k / 5.0 + 0.1 * k;  // irregular spacing
         const double r = 1.0 + 0.2 * (k % 2);
         addPoint(mesh, float(r * (std::cos(a) * e1[0] + std::sin(a) * e2[0])),
                  float(r * (std::cos(a) * e1[1] + std::sin(a) * e2[1])),

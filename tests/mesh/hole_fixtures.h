@@ -124,15 +124,6 @@ inline int cutHole(CFlatMesh &mesh, const CVertex<float, 3> &centre, double radi
     return int(cut.size());
 }
 
-// How often part occurs in text (overlapping occurrences counted).
-inline int countOf(const std::string &text, const std::string &part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
 inline std::vector<std::vector<int>> sortedPolygons(const CFlatMesh &mesh)
 {
     std::vector<std::vector<int>> all = meshtest::allCorners(mesh);

@@ -77,7 +77,7 @@ TEST(AdvancingFront, StraightCornersAreNotCut)
         testsupport::captureStdout([&] { closed = fillHoleByAdvancingFront(&mesh, loops.items[0], true); });
     EXPECT_FALSE(closed);
     EXPECT_EQ(mesh.getFacetCount(), before);
-    EXPECT_EQ(holetest::countOf(out, "break with oAngle="), 1);
+    EXPECT_EQ(testsupport::countOf(out, "break with oAngle="), 1);
 }
 
 TEST(AdvancingFront, OpenChainCutsItsInnerCornersOnly)

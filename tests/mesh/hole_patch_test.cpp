@@ -34,7 +34,7 @@ NurbsSurf *planarPatch(double x0, double y0, double w, double h)
 }
 
 // The loop of the hole: the shortest boundary loop.
-int holeLoop(ZQ::List<ZQ::List<Edge *>> &loops)
+int shortestLoop(ZQ::List<ZQ::List<Edge *>> &loops)
 {
     int best = 0;
     for (int l = 1; l < loops.count; ++l)
@@ -70,7 +70,7 @@ TEST(FaceMesh, PlanarHoleIsClosedAndTakenBackInOneStep)
         ZQ::List<Edge> edges;
         ZQ::List<ZQ::List<Edge *>> loops;
         getBoundaryLoops(mesh, edges, loops);
-        const ZQ::List<Edge *> &loop = loops.items[holeLoop(loops)];
+        const ZQ::List<Edge *> &loop = loops.items[shortestLoop(loops)];
         ASSERT_EQ(loop.count, c.edges);
         ZQ::List<CVertex<float, 2>> polygon;
         CVertex<float, 3> p;
@@ -114,7 +114,7 @@ TEST(FaceMesh, RefusesMismatchedOrDegeneratePolygons)
     ZQ::List<Edge> edges;
     ZQ::List<ZQ::List<Edge *>> loops;
     getBoundaryLoops(mesh, edges, loops);
-    const ZQ::List<Edge *> &loop = loops.items[holeLoop(loops)];
+    const ZQ::List<Edge *> &loop = loops.items[shortestLoop(loops)];
     std::unique_ptr<NurbsSurf> surface(planarPatch(1.0, 1.0, 1.0, 1.0));
     const int before = mesh.getFacetCount();
 
@@ -172,12 +172,12 @@ TEST(HolePatch, PlanarHoleFitsInOnePass)
         getBoundaryLoops(mesh, edges, loops);
         bool patched = false;
         const std::string out = testsupport::captureStdout(
-            [&] { patched = patchHoleWithSurface(&mesh, loops.items[holeLoop(loops)], true, 0.01, samples); });
+            [&] { patched = patchHoleWithSurface(&mesh, loops.items[shortestLoop(loops)], true, 0.01, samples); });
         EXPECT_TRUE(patched);
         EXPECT_NE(out.find("dTol=0.01"), std::string::npos);
         EXPECT_NE(out.find("eLenStat=n=8 in [1,1]"), std::string::npos);
         // One fit pass: one distance statistics line.
-        EXPECT_EQ(holetest::countOf(out, "\nn="), 1);
+        EXPECT_EQ(testsupport::countOf(out, "\nn="), 1);
         EXPECT_EQ(openSides(mesh), 4 * nx);
         CVertex<float, 3> v;
         for (int i = 0; i < mesh.getVertexCount(); ++i) {

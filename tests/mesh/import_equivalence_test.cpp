@@ -66,7 +66,7 @@ Soup sheet(int n)
 
 // A closed sphere of radius 3 around (1, -2, 0.5): rings of quads split into triangles, fans at
 // the poles, every triangle counter-clockwise seen from outside.
-Soup sphere(int rings, int segments)
+Soup sphereSoup(int rings, int segments)
 {
     Soup s;
     auto p = [&](int r, int k) {
@@ -450,7 +450,7 @@ TEST_P(ImportEquivalence, FastPathsGiveThePlainResults)
     CFlatMesh mesh;
     PlainFlatMesh plainMesh;
     const int which = GetParam();
-    const Soup soup = which == 0 ? sheet(60) : (which == 1 ? sphere(40, 70) : messy());
+    const Soup soup = which == 0 ? sheet(60) : (which == 1 ? sphereSoup(40, 70) : messy());
     prepare(mesh, soup, which == 1 ? 120.0 : 200.0);
     if (HasFatalFailure())
         return;
@@ -545,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(SheetSphereAndMessyMesh, ImportEquivalence, ::testing::
 TEST(ImportEquivalence, SideBySideReadGivesThePlainResults)
 {
     for (int which = 0; which < 3; ++which) {
-        const Soup soup = which == 0 ? sheet(60) : (which == 1 ? sphere(40, 70) : messy());
+        const Soup soup = which == 0 ? sheet(60) : (which == 1 ? sphereSoup(40, 70) : messy());
         CFlatMesh serial;
         ZQ::setRangeLimitForTesting(1, true);
         prepare(serial, soup, 200.0);

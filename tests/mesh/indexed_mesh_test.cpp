@@ -15,12 +15,6 @@ using namespace weldedfixture;
 using testsupport::captureStdout;
 using testsupport::countOf;
 
-namespace {
-
-const double pi = 3.141592653589793;
-
-}  // namespace
-
 // The behaviours of the mesh and of its welded vertices that guard against real faults, one case
 // each.
 TEST(IndexedMesh, EdgeCases)
@@ -184,20 +178,20 @@ TEST(IndexedMesh, EdgeCases)
              });
              EXPECT_NEAR(a1, std::atan(0.5), 1e-6);
              EXPECT_NEAR(a2, std::atan(2.0), 1e-6);
-             EXPECT_NEAR(a0, pi / 2, 1e-6);
+             EXPECT_NEAR(a0, M_PI / 2, 1e-6);
              EXPECT_EQ(e1[0], -2.0f);
              EXPECT_EQ(out, "");
              const float h = float(std::sqrt(3.0) / 2);
              Mesh::triangleAngles(CVertex<float, 3>(0, 0, 0), CVertex<float, 3>(1, 0, 0),
                                   CVertex<float, 3>(0.5f, h, 0), e0, e1, e2, a1, a2, a0);
-             EXPECT_NEAR(a1, pi / 3, 1e-6);
-             EXPECT_NEAR(a0, pi / 3, 1e-6);
+             EXPECT_NEAR(a1, M_PI / 3, 1e-6);
+             EXPECT_NEAR(a0, M_PI / 3, 1e-6);
              // The product of the two edges along x rounds just above the product of their lengths.
              out = captureStdout([&] {
                  Mesh::triangleAngles(CVertex<float, 3>(0, 0, 0), CVertex<float, 3>(0.1f, 0, 0),
                                       CVertex<float, 3>(0.2f, 0, 0), e0, e1, e2, a1, a2, a0);
              });
-             EXPECT_FLOAT_EQ(a1, float(pi));
+             EXPECT_FLOAT_EQ(a1, float(M_PI));
              EXPECT_TRUE(std::isfinite(a2) && std::isfinite(a0));
              EXPECT_EQ(out, "");
          }},

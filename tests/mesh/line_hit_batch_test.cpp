@@ -22,10 +22,10 @@ namespace {
 
 typedef Mesh::CBaseMesh::CBaseHitInfo HitInfo;
 
-double wave(double x, double y) { return 0.04 * std::sin(7.0 * x) * std::cos(5.0 * y); }
+double ripples(double x, double y) { return 0.04 * std::sin(7.0 * x) * std::cos(5.0 * y); }
 
 // 2 x 110 x 110 triangles over [-0.05, 1.05]^2, those beyond x = 0.8 facing down.
-void wavyMesh(CFlatMesh &mesh) { fitfixture::buildHeightField(mesh, 110, 0.01, wave, 0.8, -0.05, -0.05); }
+void wavyMesh(CFlatMesh &mesh) { fitfixture::buildHeightField(mesh, 110, 0.01, ripples, 0.8, -0.05, -0.05); }
 
 // Exact text of doubles: "%a".
 std::string exact(double x)
@@ -157,7 +157,7 @@ TEST_F(LineHitsSideBySide, LineBatchFindsWhatGetHitsAlongLineFinds)
 TEST_F(LineHitsSideBySide, ReadingFacetTestAgreesWithTheFacetTestOrDeclines)
 {
     CFlatMesh mesh;
-    fitfixture::buildHeightField(mesh, 12, 0.1, wave);
+    fitfixture::buildHeightField(mesh, 12, 0.1, ripples);
     const int facets = mesh.getFacetCount();
     // A polygon naming a vertex that does not exist: its corners cannot all be fetched.
     const int corners[3] = {0, 1, 100000};

@@ -9,8 +9,6 @@ using namespace meshfixture;
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
 void buildTriangle(CFlatMesh &mesh)
 {
     addFace(mesh, {addPoint(mesh, 0, 0, 0), addPoint(mesh, 1, 0, 0), addPoint(mesh, 0, 1, 0)});
@@ -70,8 +68,8 @@ TEST(MeshBoundary, TriangleWithAndWithoutDerivedData)
         ASSERT_TRUE(mesh.getBoundaryVertexDirection(0, d, n));
         expectVector(d, -std::sqrt(0.5), -std::sqrt(0.5), 0);
         expectVector(n, 0, 0, 1);
-        EXPECT_NEAR(mesh.getBoundaryAngle(0), pi / 2, 1e-6);
-        EXPECT_NEAR(mesh.getBoundaryAngle(1), 3 * pi / 4, 1e-6);
+        EXPECT_NEAR(mesh.getBoundaryAngle(0), M_PI / 2, 1e-6);
+        EXPECT_NEAR(mesh.getBoundaryAngle(1), 3 * M_PI / 4, 1e-6);
         ASSERT_TRUE(mesh.getBoundaryEdgeDirection(1, 0, d, n));
         expectVector(d, 0, -1, 0);
         // No open side joins a vertex with itself or with a missing vertex.
@@ -100,7 +98,7 @@ TEST(MeshBoundary, InteriorVerticesAndSharedEdges)
     EXPECT_DOUBLE_EQ(mesh.getBoundaryAngle(4), -1.0);
     // A straight boundary turns by 0; the corners by pi/2.
     EXPECT_NEAR(mesh.getBoundaryAngle(1), 0.0, 1e-6);
-    EXPECT_NEAR(mesh.getBoundaryAngle(0), pi / 2, 1e-6);
+    EXPECT_NEAR(mesh.getBoundaryAngle(0), M_PI / 2, 1e-6);
 
     // Without polygon edges there is no boundary.
     CFlatMesh bare;
@@ -121,7 +119,7 @@ TEST(MeshBoundary, BrokenChainHasNoTurningAngle)
         mesh.polygonEdges.items[e20].other = 0;
         EXPECT_DOUBLE_EQ(mesh.getBoundaryAngle(0), -1.0);
         EXPECT_DOUBLE_EQ(mesh.getBoundaryAngle(2), -1.0);
-        EXPECT_NEAR(mesh.getBoundaryAngle(1), 3 * pi / 4, 1e-6);
+        EXPECT_NEAR(mesh.getBoundaryAngle(1), 3 * M_PI / 4, 1e-6);
     }
 }
 
@@ -131,7 +129,7 @@ TEST(MeshBoundary, EdgeListRebuiltAfterTheDerivedData)
     buildTriangle(mesh);
     mesh.computeDerivedData();
     mesh.buildPolygonEdges();  // the derived edge sets now name records of the old list
-    EXPECT_NEAR(mesh.getBoundaryAngle(0), pi / 2, 1e-6);
+    EXPECT_NEAR(mesh.getBoundaryAngle(0), M_PI / 2, 1e-6);
     CVector<float, 3> d, n;
     ASSERT_TRUE(mesh.getBoundaryVertexDirection(0, d, n));
     expectVector(n, 0, 0, 1);
@@ -165,7 +163,7 @@ TEST(MeshBoundary, FlatOverridesAgreeWithTheBase)
     }
     EXPECT_EQ(boundary, 16 + 4);
     // The hole's corners turn clockwise about the normal: 3 pi / 2.
-    EXPECT_NEAR(copy.getBoundaryAngle(2 * 5 + 1), 3 * pi / 2, 1e-6);
+    EXPECT_NEAR(copy.getBoundaryAngle(2 * 5 + 1), 3 * M_PI / 2, 1e-6);
     for (int e = 0; e < mesh.polygonEdges.count; ++e) {
         const auto &edge = mesh.polygonEdges.items[e];
         if (!edge.isBoundary())
@@ -211,11 +209,11 @@ TEST(MeshBoundary, HingeAngles)
     // and c - 1.
     const int c = addPoint(mesh, 2, -1, 0);
     const CVector<float, 3> up(0.0f, 0.0f, 1.0f);
-    EXPECT_NEAR(mesh.getHingeAngle(0, 1, c, &up), pi - pi / 4, 1e-6);
+    EXPECT_NEAR(mesh.getHingeAngle(0, 1, c, &up), M_PI - M_PI / 4, 1e-6);
     // Without a normal the facet with the edge 0 -> 1 gives it.
-    EXPECT_NEAR(mesh.getHingeAngle(0, 1, c, nullptr), pi - pi / 4, 1e-6);
+    EXPECT_NEAR(mesh.getHingeAngle(0, 1, c, nullptr), M_PI - M_PI / 4, 1e-6);
     const int above = addPoint(mesh, 0.5f, 1, 0);
-    EXPECT_NEAR(mesh.getHingeAngle(0, 1, above, &up), pi + std::acos(-0.5 / std::sqrt(1.25)), 1e-6);
+    EXPECT_NEAR(mesh.getHingeAngle(0, 1, above, &up), M_PI + std::acos(-0.5 / std::sqrt(1.25)), 1e-6);
     // No facet has the edge 1 -> 0; a degenerate triangle has no normal.
     EXPECT_DOUBLE_EQ(mesh.getHingeAngle(1, 0, c, nullptr), -1.0);
     EXPECT_DOUBLE_EQ(mesh.getHingeAngle(0, 1, 0, &up), -1.0);

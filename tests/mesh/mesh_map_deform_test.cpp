@@ -20,16 +20,9 @@
 
 using namespace mapfixture;
 using testsupport::captureStdout;
+using testsupport::countOf;
 
 namespace {
-
-int countOf(const std::string &text, const std::string &part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 // A map whose source is `source` and whose vertexMap is reset; the build itself is of no interest
 // to the linear mapping, which fills the map anew.

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "mesh/flat_mesh.h"
+#include "tests/mesh/flat_mesh_ops_helpers.h"
 #include "tests/mesh/mesh_test_helpers.h"
 
 namespace mapfixture {
 
-inline bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+// The text check of the flat mesh tests: one function of the name for files that use both namespaces.
+using opstest::contains;
 
 // A small deterministic generator (no library shuffle, so every platform draws the same).
 struct Lcg {

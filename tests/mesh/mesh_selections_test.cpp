@@ -14,7 +14,7 @@ using meshfixture::addPoint;
 
 namespace {
 
-std::vector<int> listOf(const ZQ::List<int> &l) { return std::vector<int>(l.items, l.items + l.count); }
+std::vector<int> itemsOf(const ZQ::List<int> &l) { return std::vector<int>(l.items, l.items + l.count); }
 
 std::vector<int> setOf(const ZQ::Set<int> &s) {
     std::vector<int> v;
@@ -94,10 +94,10 @@ TEST(MeshSelections, FacetsNearABox) {
     addFace(mesh, {0, 1, 2});
     addFace(mesh, {3, 4, 5});
     addFace(mesh, {6, 7, 8});
-    EXPECT_EQ(listOf(getFacetsNearBox(mesh, boxOf(0, 0, 0, 1, 1, 1))), std::vector<int>{0});
+    EXPECT_EQ(itemsOf(getFacetsNearBox(mesh, boxOf(0, 0, 0, 1, 1, 1))), std::vector<int>{0});
     // A degenerate box has no margin: only a corner exactly at its point counts.
-    EXPECT_EQ(listOf(getFacetsNearBox(mesh, boxOf(9.5f, 9, 9, 9.5f, 9, 9))), std::vector<int>{2});
-    EXPECT_TRUE(listOf(getFacetsNearBox(mesh, boxOf(9.4f, 9, 9, 9.4f, 9, 9))).empty());
+    EXPECT_EQ(itemsOf(getFacetsNearBox(mesh, boxOf(9.5f, 9, 9, 9.5f, 9, 9))), std::vector<int>{2});
+    EXPECT_TRUE(itemsOf(getFacetsNearBox(mesh, boxOf(9.4f, 9, 9, 9.4f, 9, 9))).empty());
 }
 
 TEST(MeshSelections, CentroidCellsMeetingABox) {
@@ -117,10 +117,10 @@ TEST(MeshSelections, CentroidCellsMeetingABox) {
     // A box that touches the first cell's box on its +x face only.
     const CBox<float, 3> touching =
         boxOf(first.maxCorner[0], first.minCorner[1], 0, first.maxCorner[0] + 1, first.maxCorner[1], 1);
-    EXPECT_EQ(listOf(getCentroidCellsInBox(mesh, touching)), std::vector<int>{0});
+    EXPECT_EQ(itemsOf(getCentroidCellsInBox(mesh, touching)), std::vector<int>{0});
     const CBox<float, 3> both = boxOf(-1, -1, -1, 20, 2, 1);
-    EXPECT_EQ(listOf(getCentroidCellsInBox(mesh, both)), (std::vector<int>{0, 1}));
-    EXPECT_TRUE(listOf(getCentroidCellsInBox(mesh, boxOf(4, 4, 4, 5, 5, 5))).empty());
+    EXPECT_EQ(itemsOf(getCentroidCellsInBox(mesh, both)), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(itemsOf(getCentroidCellsInBox(mesh, boxOf(4, 4, 4, 5, 5, 5))).empty());
 }
 
 TEST(MeshSelections, LassoTakesTheFacetsWhollyInsideAConcaveOutline) {
@@ -161,7 +161,7 @@ TEST(MeshSelections, LassoTakesTheFacetsWhollyInsideAConcaveOutline) {
     ZQ::List<int> got;
     const std::string text =
         testsupport::captureStdout([&] { got = getFacetsInsidePolygon(mesh, view, outline); });
-    EXPECT_EQ(listOf(got), expected);
+    EXPECT_EQ(itemsOf(got), expected);
     EXPECT_EQ(text.find("!! not all vertices are scanned !"), std::string::npos);
     // Seen along -z the frame across the view is mirrored: the outline turns counter-clockwise
     // there and stays as it is.  Seen along +z it turns clockwise: the planar polygon is
@@ -169,7 +169,7 @@ TEST(MeshSelections, LassoTakesTheFacetsWhollyInsideAConcaveOutline) {
     EXPECT_FLOAT_EQ(outline.items[0][0], 1.3f);
     view[2] = 1.0f;
     ZQ::List<int> again = getFacetsInsidePolygon(mesh, view, outline);
-    EXPECT_EQ(listOf(again), expected);
+    EXPECT_EQ(itemsOf(again), expected);
     EXPECT_FLOAT_EQ(outline.items[0][0], 9.6f);
     EXPECT_FLOAT_EQ(outline.items[5][1], 1.4f);
 
@@ -177,5 +177,5 @@ TEST(MeshSelections, LassoTakesTheFacetsWhollyInsideAConcaveOutline) {
     ZQ::List<CVertex<float, 3>> two;
     two.append(CVertex<float, 3>(0.0f, 0.0f, 0.0f));
     two.append(CVertex<float, 3>(5.0f, 5.0f, 0.0f));
-    EXPECT_TRUE(listOf(getFacetsInsidePolygon(mesh, view, two)).empty());
+    EXPECT_TRUE(itemsOf(getFacetsInsidePolygon(mesh, view, two)).empty());
 }

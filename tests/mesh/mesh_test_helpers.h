@@ -2,27 +2,16 @@
 // Small mesh builders shared by the mesh tests.
 
 #include <cmath>
-#include <initializer_list>
 #include <vector>
 
 #include "mesh/flat_mesh.h"
+#include "support/mesh_fixtures.h"
 
 namespace meshtest {
 
-inline int addPoint(CFlatMesh &mesh, float x, float y, float z)
-{
-    CLocalVertex3f v;
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    return mesh.addVertex(v);
-}
-
-inline int addFace(CFlatMesh &mesh, std::initializer_list<int> corners)
-{
-    std::vector<int> c(corners);
-    return mesh.addPolygon(c.data(), static_cast<int>(c.size()));
-}
+// The shared builders, so that a file using both namespaces sees one function of each name.
+using meshfixture::addFace;
+using meshfixture::addPoint;
 
 inline std::vector<int> cornersOf(const CFlatMesh &mesh, int polygon)
 {

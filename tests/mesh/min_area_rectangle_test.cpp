@@ -10,7 +10,7 @@ namespace {
 
 typedef std::vector<std::pair<double, double>> Points;
 
-ZQ::List<CVertex<float, 2>> listOf(const Points &points)
+ZQ::List<CVertex<float, 2>> vertexListOf(const Points &points)
 {
     ZQ::List<CVertex<float, 2>> list;
     for (const auto &p : points)
@@ -56,7 +56,7 @@ TEST(MinAreaRectangle, BestAngleAndCorners)
     for (const Case &c : cases) {
         ZQ::List<CVertex<float, 2>> corners;
         double angle = 99.0;
-        EXPECT_TRUE(minAreaRectangle(listOf(c.points), corners, angle, c.margin)) << c.name;
+        EXPECT_TRUE(minAreaRectangle(vertexListOf(c.points), corners, angle, c.margin)) << c.name;
         EXPECT_EQ(angle, c.angle) << c.name;
         ASSERT_EQ(corners.count, 4) << c.name;
         for (size_t k = 0; k < c.corners.size(); ++k) {
@@ -71,7 +71,7 @@ TEST(MinAreaRectangle, AppendsToAListThatHoldsEntries)
     ZQ::List<CVertex<float, 2>> corners;
     corners.append(CVertex<float, 2>(9.0f, 9.0f));
     double angle = 99.0;
-    EXPECT_FALSE(minAreaRectangle(listOf({{0, 0}, {2, 0}, {2, 1}}), corners, angle, 0.0));
+    EXPECT_FALSE(minAreaRectangle(vertexListOf({{0, 0}, {2, 0}, {2, 1}}), corners, angle, 0.0));
     EXPECT_EQ(angle, 0.0);
     ASSERT_EQ(corners.count, 5);
     EXPECT_EQ(corners.items[0][0], 9.0f);

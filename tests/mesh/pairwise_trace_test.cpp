@@ -13,15 +13,13 @@ using tracetest::append;
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
-struct Trace {
+struct PairTrace {
     std::vector<int> order;
     std::vector<Vector> centres;
     std::string output;
 };
 
-Trace trace(CMessPunktArray &array, double radius, const Vector &reference, std::vector<int> before = {})
+PairTrace pairTrace(CMessPunktArray &array, double radius, const Vector &reference, std::vector<int> before = {})
 {
     CMessPunktSubset points(array);
     points.selectAll();
@@ -30,7 +28,7 @@ Trace trace(CMessPunktArray &array, double radius, const Vector &reference, std:
         result.append(b);
     ZQ::Array<Vector> centres;
     const Vector axis(0.0, 0.0, 5.0);
-    Trace t;
+    PairTrace t;
     t.output = testsupport::captureStdout(
         [&] { traceByPairwiseDistances(&points, &result, radius, &axis, &reference, &centres); });
     t.order.assign(result.items, result.items + result.count);
@@ -59,10 +57,10 @@ TEST(PairwiseTrace, CircleInCircularOrder)
     for (const Case &c : cases) {
         CMessPunktArray array;
         for (int i = 0; i < 24; ++i)
-            append(array, 10 * std::cos(2 * pi * i / 24), 10 * std::sin(2 * pi * i / 24), 0.0);
+            append(array, 10 * std::cos(2 * M_PI * i / 24), 10 * std::sin(2 * M_PI * i / 24), 0.0);
         if (c.duplicateOffset > 0.0)
             append(array, array.items[5].Point[0] + c.duplicateOffset, array.items[5].Point[1], 0.0);
-        const Trace t = trace(array, 2.0, Vector(12.0, 1.0, 0.0));
+        const PairTrace t = pairTrace(array, 2.0, Vector(12.0, 1.0, 0.0));
         EXPECT_EQ(t.output, "") << c.name;
         EXPECT_EQ(t.order, c.order) << c.name;
         // The disc starts outwards from the centroid and then touches each new point and the one
@@ -101,14 +99,14 @@ TEST(PairwiseTrace, StopRules)
         CMessPunktArray array;
         for (const std::vector<double> &p : c.points)
             append(array, p[0], p[1], p[2]);
-        const Trace t = trace(array, 2.0, Vector(0.0, 0.0, 0.0), c.before);
+        const PairTrace t = pairTrace(array, 2.0, Vector(0.0, 0.0, 0.0), c.before);
         EXPECT_EQ(t.order, c.order) << c.name;
         EXPECT_EQ(t.output, c.output) << c.name;
     }
 
     // No point at all: nothing happens.
     CMessPunktArray empty;
-    EXPECT_TRUE(trace(empty, 2.0, Vector(0.0, 0.0, 0.0)).order.empty());
+    EXPECT_TRUE(pairTrace(empty, 2.0, Vector(0.0, 0.0, 0.0)).order.empty());
 }
 
 TEST(PairwiseTrace, RandomIntegersStayInTheirRange)

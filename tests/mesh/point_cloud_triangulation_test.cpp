@@ -27,7 +27,7 @@ typedef std::vector<int> Ints;
 
 namespace {
 
-ZQ::List<int> listOf(const Ints &values)
+ZQ::List<int> intListOf(const Ints &values)
 {
     ZQ::List<int> list;
     for (int v : values)
@@ -94,7 +94,7 @@ TEST(PointCloudState, ClassifyVertexTable)
         {{2, -2, 3, -5}, vertexBoundary},
     };
     for (const auto &c : cases) {
-        ZQ::List<int> list = listOf(c.entries);
+        ZQ::List<int> list = intListOf(c.entries);
         EXPECT_EQ(classifyVertex(list), c.state) << ::testing::PrintToString(c.entries);
     }
 }

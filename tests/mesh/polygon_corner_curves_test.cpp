@@ -19,7 +19,7 @@ NurbsSurf *polygon(const std::vector<Vector> &points, bool closed)
     return curvefixture::polygonCurve(points, closed);
 }
 
-std::vector<int> cornersOf(NurbsSurf *c, double angle, int maxCount)
+std::vector<int> curveCorners(NurbsSurf *c, double angle, int maxCount)
 {
     ZQ::List<int> corners;
     findControlPolygonCorners(c, angle, corners, maxCount);
@@ -124,8 +124,8 @@ TEST(ControlPolygonCorners, CornerTable)
          75, 100, {2, 5}},
     };
     for (const Case &k : cases)
-        EXPECT_EQ(cornersOf(k.curve, k.angle, k.maxCount), k.expected) << k.name;
-    EXPECT_EQ(cornersOf(nullptr, 75, 4), std::vector<int>());
+        EXPECT_EQ(curveCorners(k.curve, k.angle, k.maxCount), k.expected) << k.name;
+    EXPECT_EQ(curveCorners(nullptr, 75, 4), std::vector<int>());
 
     ZQ::List<int> corners;
     NurbsSurf *square = polygon({a, b, b, c, d}, true);

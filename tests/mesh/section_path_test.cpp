@@ -12,8 +12,8 @@
 
 namespace {
 
-typedef std::array<float, 3> P3;
-typedef std::pair<P3, P3> Segment;
+typedef std::array<float, 3> P3f;
+typedef std::pair<P3f, P3f> Segment;
 typedef Mesh::C3DHash<CEdgeVertex_, float> EdgeHash;
 
 ZQ::List<MeshFunctions::PolyPlaneIntersection> crossingsOf(const std::vector<Segment> &segments)
@@ -31,9 +31,9 @@ ZQ::List<MeshFunctions::PolyPlaneIntersection> crossingsOf(const std::vector<Seg
 }
 
 // The polyline of a section curve: its control points, and for a cyclic one its first point again.
-std::vector<P3> polyline(NurbsSurf *c)
+std::vector<P3f> polylineOf(NurbsSurf *c)
 {
-    std::vector<P3> pts;
+    std::vector<P3f> pts;
     const int n = c->nuCtrlPts();
     for (int i = 0; i < n; ++i) {
         Vector p = c->cartesianControlPointValue(i, 0);
@@ -51,13 +51,13 @@ double spacing(NurbsSurf *c, int i)
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-bool samePoint(const P3 &a, const P3 &b) { return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]) < 1e-5f; }
+bool samePoint(const P3f &a, const P3f &b) { return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]) < 1e-5f; }
 
 // Whether some curve has the segment as two consecutive polyline points (either way round).
 bool covered(const ZQ::List<NurbsSurf *> &curves, const Segment &s)
 {
     for (int c = 0; c < curves.count; ++c) {
-        const std::vector<P3> pts = polyline(curves.items[c]);
+        const std::vector<P3f> pts = polylineOf(curves.items[c]);
         for (size_t i = 0; i + 1 < pts.size(); ++i)
             if ((samePoint(pts[i], s.first) && samePoint(pts[i + 1], s.second)) ||
                 (samePoint(pts[i], s.second) && samePoint(pts[i + 1], s.first)))
@@ -75,7 +75,7 @@ struct PathCase {
 };
 
 // Every segment of a chain of points.
-std::vector<Segment> chain(const std::vector<P3> &pts)
+std::vector<Segment> chain(const std::vector<P3f> &pts)
 {
     std::vector<Segment> s;
     for (size_t i = 0; i + 1 < pts.size(); ++i)
@@ -94,7 +94,7 @@ std::vector<Segment> operator+(std::vector<Segment> a, const std::vector<Segment
 TEST(ContinuePath, ChainsRingsAndBranches)
 {
     sectionfixture::MergeToleranceGuard guard;
-    const P3 A{0, 0, 0}, C{1, 0, 0}, B{2, 1, 0}, M{1, 2, 0}, D{0, 2, 0};
+    const P3f A{0, 0, 0}, C{1, 0, 0}, B{2, 1, 0}, M{1, 2, 0}, D{0, 2, 0};
     const std::vector<PathCase> cases = {
         {"empty", {}, 0, 0, true},
         {"two chains", chain({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}) + chain({{3, 5, 0}, {2, 5, 0}, {1, 5, 0}, {0, 5, 0}}), 2, 0, true},
@@ -187,7 +187,7 @@ TEST(ContinuePath, DeadEndContinuesIntoANearbyChain)
     edgeMergeTolerance2 = saved;
     EXPECT_NE(out.find("new Path continuation found, fMin=0.05"), std::string::npos) << out;
     ASSERT_EQ(curves.count, 1);
-    const std::vector<P3> pts = polyline(curves.items[0]);
+    const std::vector<P3f> pts = polylineOf(curves.items[0]);
     ASSERT_EQ(pts.size(), 5u);  // the dead end (2, 0, 0) itself is not a point of the path
     EXPECT_FLOAT_EQ(pts[2][0], 2.05f);
     EXPECT_NEAR(curves.items[0]->curveLength(nullptr), 4.0, 1e-5);

@@ -40,6 +40,9 @@ inline void addHeightField(CFlatMesh &mesh, int n, double x0, double y0, double 
         }
 }
 
+// The height field of the plane z = 0.
+inline double zeroHeight(double, double) { return 0.0; }
+
 // Box, polygon edges and centroid hash (20 divisions of the box).
 inline void finishMesh(CFlatMesh &mesh)
 {

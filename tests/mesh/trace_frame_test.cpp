@@ -14,8 +14,6 @@ using tracetest::append;
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
 // The disc of the worked example: axis (0, 0, 1), radius 1, centre (0, 1, 0).
 CTraceFrame unitFrame() { return CTraceFrame(1.0, Vector(0.0, 0.0, 2.0), Vector(0.0, 1.0, 0.0)); }
 
@@ -92,31 +90,31 @@ TEST(TraceFrame, AnglesMovesAndCellSizes)
         double expected;
     } cases[] = {
         // The turn about the pivot at the origin.
-        {"clockwise candidate", [] { return rollFromOrigin(unitFrame(), 1, 0, 0); }, 7 * pi / 6},
-        {"counter-clockwise candidate", [] { return rollFromOrigin(unitFrame(), -1, 0, 0); }, pi / 6},
-        {"candidate at 2r", [] { return rollFromOrigin(unitFrame(), -std::sqrt(2.0), std::sqrt(2.0), 0); }, pi / 4},
-        {"out of plane counts in plane", [] { return rollFromOrigin(unitFrame(), -1, 0, 5); }, pi / 6},
-        {"beyond reach, counter-clockwise", [] { return rollFromOrigin(unitFrame(), -2.5, 0, 0); }, 2 * pi},
-        {"beyond reach, clockwise", [] { return rollFromOrigin(unitFrame(), 2.5, 0, 0); }, 3 * pi},
-        {"at the pivot, counter-clockwise", [] { return rollFromOrigin(unitFrame(), -0.0009, 0, 0); }, 2 * pi},
-        {"at the pivot, clockwise", [] { return rollFromOrigin(unitFrame(), 0.0009, 0, 0); }, 3 * pi},
+        {"clockwise candidate", [] { return rollFromOrigin(unitFrame(), 1, 0, 0); }, 7 * M_PI / 6},
+        {"counter-clockwise candidate", [] { return rollFromOrigin(unitFrame(), -1, 0, 0); }, M_PI / 6},
+        {"candidate at 2r", [] { return rollFromOrigin(unitFrame(), -std::sqrt(2.0), std::sqrt(2.0), 0); }, M_PI / 4},
+        {"out of plane counts in plane", [] { return rollFromOrigin(unitFrame(), -1, 0, 5); }, M_PI / 6},
+        {"beyond reach, counter-clockwise", [] { return rollFromOrigin(unitFrame(), -2.5, 0, 0); }, 2 * M_PI},
+        {"beyond reach, clockwise", [] { return rollFromOrigin(unitFrame(), 2.5, 0, 0); }, 3 * M_PI},
+        {"at the pivot, counter-clockwise", [] { return rollFromOrigin(unitFrame(), -0.0009, 0, 0); }, 2 * M_PI},
+        {"at the pivot, clockwise", [] { return rollFromOrigin(unitFrame(), 0.0009, 0, 0); }, 3 * M_PI},
         // The pivot threshold is sqrt(r) / 1000 = 0.002 for r = 4, not r / 1000.
         {"just outside the pivot threshold",
          [] {
              const CTraceFrame frame(4.0, Vector(0.0, 0.0, 1.0), Vector(0.0, 4.0, 0.0));
              return rollFromOrigin(frame, -0.003, 0, 0);
          },
-         pi / 2 - std::acos(0.003 / 8)},
+         M_PI / 2 - std::acos(0.003 / 8)},
         {"turn angle ignores the sense",
-         [] { return unitFrame().turnAngle(Vector(0.0, 1.0, 0.0), Vector(1.0, 0.0, 0.0)); }, pi / 2 - pi / 3},
+         [] { return unitFrame().turnAngle(Vector(0.0, 1.0, 0.0), Vector(1.0, 0.0, 0.0)); }, M_PI / 2 - M_PI / 3},
         // Moving the disc.
-        {"rotate a quarter turn", [] { return centreAfter([](CTraceFrame &f) { f.rotate(pi / 2, Vector(0.0, 0.0, 0.0)); }, -1, 0, 0); }, 0},
-        {"rotate about another pivot", [] { return centreAfter([](CTraceFrame &f) { f.rotate(pi, Vector(0.0, 2.0, 0.0)); }, 0, 3, 0); }, 0},
+        {"rotate a quarter turn", [] { return centreAfter([](CTraceFrame &f) { f.rotate(M_PI / 2, Vector(0.0, 0.0, 0.0)); }, -1, 0, 0); }, 0},
+        {"rotate about another pivot", [] { return centreAfter([](CTraceFrame &f) { f.rotate(M_PI, Vector(0.0, 2.0, 0.0)); }, 0, 3, 0); }, 0},
         {"advance to a rim point", [] { return centreAfter([](CTraceFrame &f) { f.advance(Vector(1.0, 1.0, 0.0)); }, 0, 1, 0); }, 0},
         {"advance to a rim point above", [] { return centreAfter([](CTraceFrame &f) { f.advance(Vector(1.0, 1.0, 0.5)); }, 0, 1, 0.5); }, 0},
         {"advance to a far point", [] { return centreAfter([](CTraceFrame &f) { f.advance(Vector(3.0, 1.0, 0.0)); }, 2, 1, 0); }, 0},
         {"advance to a point inside", [] { return centreAfter([](CTraceFrame &f) { f.advance(Vector(0.0, 1.5, 0.0)); }, 0, 0.5, 0); }, 0},
-        {"set axis normalises", [] { return centreAfter([](CTraceFrame &f) { f.setAxis(Vector(0.0, 0.0, 3.0)); f.rotate(pi, Vector(0.0, 0.0, 0.0)); }, 0, -1, 0); }, 0},
+        {"set axis normalises", [] { return centreAfter([](CTraceFrame &f) { f.setAxis(Vector(0.0, 0.0, 3.0)); f.rotate(M_PI, Vector(0.0, 0.0, 0.0)); }, 0, -1, 0); }, 0},
         {"signed distance of the centre", [] { return unitFrame().signedDistance(Vector(0.0, 1.0, 9.0)); }, -1},
         {"signed distance outside", [] { return unitFrame().signedDistance(Vector(3.0, 1.0, 0.0)); }, 2},
         // The cell size estimate.
@@ -155,11 +153,11 @@ TEST(TraceFrame, CandidateChoiceSkipsTheLastTwoTraced)
         int position;  // in the pool; -1 none
         double angle;
     } cases[] = {
-        {"nothing traced", all, {}, 4, pi / 2 - std::acos(0.25)},
-        {"the smallest is the last traced", all, {0, 3}, 3, pi / 6},
-        {"the smallest two are the last two", all, {3, 1}, 2, 7 * pi / 6},
-        {"earlier traced points stay candidates", all, {3, 1, 2, 0}, 4, pi / 2 - std::acos(0.25)},
-        {"unreachable still chosen", {0, 4}, {0}, 1, 3 * pi},
+        {"nothing traced", all, {}, 4, M_PI / 2 - std::acos(0.25)},
+        {"the smallest is the last traced", all, {0, 3}, 3, M_PI / 6},
+        {"the smallest two are the last two", all, {3, 1}, 2, 7 * M_PI / 6},
+        {"earlier traced points stay candidates", all, {3, 1, 2, 0}, 4, M_PI / 2 - std::acos(0.25)},
+        {"unreachable still chosen", {0, 4}, {0}, 1, 3 * M_PI},
         {"every entry skipped", {1, 2, 1}, {1, 2}, -1, -7.0},
     };
     for (const Case &c : cases) {

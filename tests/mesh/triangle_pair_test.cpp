@@ -19,16 +19,16 @@ CVertex<float, 3> vertex(const P3 &p)
     return v;
 }
 
-P3 sub(const P3 &a, const P3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+P3 subP(const P3 &a, const P3 &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 P3 crossP(const P3 &a, const P3 &b)
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 double dotP(const P3 &a, const P3 &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-CVector<float, 3> normalOf(const P3 &a, const P3 &b, const P3 &c)
+CVector<float, 3> triangleNormal(const P3 &a, const P3 &b, const P3 &c)
 {
-    const P3 n = crossP(sub(b, a), sub(c, a));
+    const P3 n = crossP(subP(b, a), subP(c, a));
     CVector<float, 3> v;
     for (int k = 0; k < 3; ++k)
         v[k] = float(n[k]);
@@ -38,12 +38,12 @@ CVector<float, 3> normalOf(const P3 &a, const P3 &b, const P3 &c)
 // Whether the segment pq meets the triangle (a, b, c): barycentric solve in double.
 bool segmentHitsTriangle(const P3 &p, const P3 &q, const P3 &a, const P3 &b, const P3 &c)
 {
-    const P3 d = sub(q, p), e1 = sub(b, a), e2 = sub(c, a);
+    const P3 d = subP(q, p), e1 = subP(b, a), e2 = subP(c, a);
     const P3 h = crossP(d, e2);
     const double det = dotP(e1, h);
     if (std::fabs(det) < 1e-15)
         return false;
-    const P3 s = sub(p, a);
+    const P3 s = subP(p, a);
     const double u = dotP(s, h) / det;
     const P3 qv = crossP(s, e1);
     const double v = dotP(d, qv) / det;
@@ -64,14 +64,14 @@ bool referenceCross(const std::array<P3, 3> &A, const std::array<P3, 3> &B)
 
 double planeDistance(const P3 &p, const std::array<P3, 3> &T)
 {
-    const P3 n = crossP(sub(T[1], T[0]), sub(T[2], T[0]));
-    return dotP(n, sub(p, T[0])) / std::sqrt(dotP(n, n));
+    const P3 n = crossP(subP(T[1], T[0]), subP(T[2], T[0]));
+    return dotP(n, subP(p, T[0])) / std::sqrt(dotP(n, n));
 }
 
 bool pairTest(const std::array<P3, 3> &A, const std::array<P3, 3> &B, ZQ::List<CVertex<float, 3>> &points)
 {
-    return intersectTrianglePair(vertex(A[0]), vertex(A[1]), vertex(A[2]), normalOf(A[0], A[1], A[2]), vertex(B[0]),
-                                 vertex(B[1]), vertex(B[2]), normalOf(B[0], B[1], B[2]), points);
+    return intersectTrianglePair(vertex(A[0]), vertex(A[1]), vertex(A[2]), triangleNormal(A[0], A[1], A[2]),
+                                 vertex(B[0]), vertex(B[1]), vertex(B[2]), triangleNormal(B[0], B[1], B[2]), points);
 }
 
 }  // namespace

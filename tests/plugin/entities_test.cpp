@@ -11,20 +11,12 @@
 #include "nurbs/nurbs_surf.h"
 #include "plugin/gl_entities.h"
 #include "support/gl_offscreen.h"
+#include "tests/plugin/plugin_fixtures.h"
+
+using plugintest::FinishedContext;
+using plugintest::gridSurface;
 
 namespace {
-
-// Finishes pending rendering before the context goes: the off-screen library must not lose a
-// context with drawing still queued.
-class FinishedContext : public gltest::COffscreenContext {
-public:
-    using gltest::COffscreenContext::COffscreenContext;
-    ~FinishedContext()
-    {
-        if (makeCurrent())
-            glFinish();
-    }
-};
 
 struct Capture {
     std::vector<std::vector<gltest::CFeedbackVertex>> strips;  // line strips by connectivity
@@ -78,17 +70,6 @@ protected:
         gltest::setOrthoView(-h, h, -h, h, -100, 100);
     }
 };
-
-std::unique_ptr<NurbsSurf> gridSurface(int nu, int nv, int p)
-{
-    const knots ku(nu - 1, p, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    const knots kv(nv - 1, p, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    std::unique_ptr<NurbsSurf> s(new NurbsSurf(&ku, &kv));
-    for (int j = 0; j < nv; ++j)
-        for (int i = 0; i < nu; ++i)
-            s->setControlPoint(i, j, Vector(double(i), double(j), 0.0));
-    return s;
-}
 
 CVertex<float, 3> vertex(float x, float y, float z)
 {
@@ -227,7 +208,7 @@ TEST_F(EntityView, PolylineRecording)
     list.pointSize = 6.0;
 
     // A ribbon's geometry is a surface: its draw operation only writes its notice.
-    std::unique_ptr<NurbsSurf> ribbon = gridSurface(2, 2, 1);
+    std::unique_ptr<NurbsSurf> ribbon = gridSurface(2, 2, 1, 1);
     gltest::CFeedbackCapture feedback(10000);
     feedback.begin();
     testing::internal::CaptureStdout();
@@ -325,7 +306,7 @@ TEST_F(EntityView, SeamErrorsFollowTheirTolerances)
 TEST_F(EntityView, SurfaceShadedIsoLinesAndControlNet)
 {
     view(8);
-    std::unique_ptr<NurbsSurf> s = gridSurface(7, 7, 3);
+    std::unique_ptr<NurbsSurf> s = gridSurface(7, 7, 3, 3);
     COpenGLSasSurf entity(CHollerithString("Face 1"), s.get(), 0.2f, 0.3f, 0.4f, 1.0f, true, false, true);
     EXPECT_STREQ(entity.name.text, "Face 1");
     EXPECT_EQ(entity.colorCoding, nullptr);
@@ -368,7 +349,7 @@ TEST_F(EntityView, SurfaceShadedIsoLinesAndControlNet)
 TEST_F(EntityView, SurfaceDistances)
 {
     view(8);
-    std::unique_ptr<NurbsSurf> s = gridSurface(4, 4, 3);
+    std::unique_ptr<NurbsSurf> s = gridSurface(4, 4, 3, 3);
     COpenGLSasSurf entity(CHollerithString("Face 2"), s.get(), 1, 1, 1, 1, false, false, true);
     entity.draw();
     entity.setShowDistances(false);

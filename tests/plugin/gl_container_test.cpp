@@ -10,20 +10,11 @@
 #include "platform/message_box.h"
 #include "plugin/gl_entity_container.h"
 #include "support/gl_offscreen.h"
+#include "tests/plugin/plugin_fixtures.h"
+
+using plugintest::FinishedContext;
 
 namespace {
-
-// Finishes pending rendering before the context goes: the off-screen library must not lose a
-// context with drawing still queued.
-class FinishedContext : public gltest::COffscreenContext {
-public:
-    using gltest::COffscreenContext::COffscreenContext;
-    ~FinishedContext()
-    {
-        if (makeCurrent())
-            glFinish();
-    }
-};
 
 // Records a feedback pass-through marker with its tag.
 class CTagEntity : public COpenGLEntity {

@@ -3,20 +3,11 @@
 
 #include "plugin/gl_entity.h"
 #include "support/gl_offscreen.h"
+#include "tests/plugin/plugin_fixtures.h"
+
+using plugintest::FinishedContext;
 
 namespace {
-
-// Finishes pending rendering before the context goes: the off-screen library must not lose a
-// context with drawing still queued.
-class FinishedContext : public gltest::COffscreenContext {
-public:
-    using gltest::COffscreenContext::COffscreenContext;
-    ~FinishedContext()
-    {
-        if (makeCurrent())
-            glFinish();
-    }
-};
 
 // Records one point, or a quad over the whole view, and counts its recordings.
 class CRecordingEntity : public COpenGLEntity {

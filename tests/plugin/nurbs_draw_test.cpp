@@ -18,33 +18,12 @@
 #include "plugin/nurbs_draw.h"
 #include "platform/xfig_plot.h"
 #include "support/gl_offscreen.h"
+#include "tests/plugin/plugin_fixtures.h"
+
+using plugintest::FinishedContext;
+using plugintest::gridSurface;
 
 namespace {
-
-// Finishes pending rendering before the context goes: the off-screen library must not lose a
-// context with drawing still queued.
-class FinishedContext : public gltest::COffscreenContext {
-public:
-    using gltest::COffscreenContext::COffscreenContext;
-    ~FinishedContext()
-    {
-        if (makeCurrent())
-            glFinish();
-    }
-};
-
-// A planar surface with control point (i, j) at (i, j, 0) on clamped uniform knots, so that
-// x depends on u alone and y on v alone.
-std::unique_ptr<NurbsSurf> gridSurface(int nu, int nv, int pu, int pv, int uEnd = knots::ClampedEnd)
-{
-    const knots ku(uEnd == knots::CyclicEnd ? nu - 1 - pu + pu : nu - 1, pu, 0.0, 1.0, uEnd, knots::Uniform);
-    const knots kv(nv - 1, pv, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    std::unique_ptr<NurbsSurf> s(new NurbsSurf(&ku, &kv));
-    for (int j = 0; j < s->nvCtrlPts(); ++j)
-        for (int i = 0; i < s->nuCtrlPts(); ++i)
-            s->setControlPoint(i, j, Vector(double(i), double(j), 0.0));
-    return s;
-}
 
 std::unique_ptr<NurbsSurf> planarCurve(int n, int p)
 {
@@ -55,30 +34,30 @@ std::unique_ptr<NurbsSurf> planarCurve(int n, int p)
     return c;
 }
 
-struct Capture {
+struct DrawCapture {
     std::vector<std::vector<gltest::CFeedbackVertex>> strips;  // line strips by connectivity
     std::vector<gltest::CFeedbackVertex> points;
     int triangles = 0;
     std::set<long> xs, ys;  // distinct polygon vertex positions (1/100 pixel)
 };
 
-bool same(const gltest::CFeedbackVertex &a, const gltest::CFeedbackVertex &b)
+bool sameColouredVertex(const gltest::CFeedbackVertex &a, const gltest::CFeedbackVertex &b)
 {
     return std::fabs(a.x - b.x) < 1e-3 && std::fabs(a.y - b.y) < 1e-3 && std::fabs(a.z - b.z) < 1e-6 &&
            std::fabs(a.color[0] - b.color[0]) < 1e-6 && std::fabs(a.color[2] - b.color[2]) < 1e-6;
 }
 
 template <class Draw>
-Capture capture(Draw draw)
+DrawCapture capture(Draw draw)
 {
     gltest::CFeedbackCapture feedback(2000000);
     feedback.begin();
     draw();
     EXPECT_GE(feedback.end(), 0);
-    Capture c;
+    DrawCapture c;
     for (const gltest::CFeedbackPrimitive &p : feedback.primitives()) {
         if (p.token == GL_LINE_TOKEN || p.token == GL_LINE_RESET_TOKEN) {
-            if (c.strips.empty() || !same(c.strips.back().back(), p.vertices[0]))
+            if (c.strips.empty() || !sameColouredVertex(c.strips.back().back(), p.vertices[0]))
                 c.strips.push_back({p.vertices[0]});
             c.strips.back().push_back(p.vertices[1]);
         } else if (p.token == GL_POINT_TOKEN) {
@@ -124,7 +103,7 @@ TEST_F(DrawView, ShadedGridFollowsTheQuadBudget)
     for (const Case &k : cases) {
         std::unique_ptr<NurbsSurf> s = gridSurface(k.nu, k.nv, k.pu, k.pv);
         view(-1, k.nu, -1, k.nv);
-        const Capture c = capture([&] { s->drawShadedGL(k.maxQuads); });
+        const DrawCapture c = capture([&] { s->drawShadedGL(k.maxQuads); });
         const int t = int(c.xs.size()) - 1, l = int(c.ys.size()) - 1;
         if (k.maxQuads == 200)  // the expectation above is worked out below
             EXPECT_EQ(t * l * 2, c.triangles);
@@ -158,7 +137,7 @@ TEST_F(DrawView, ShadedNormalsAndCurves)
     // A curve adds a grey poly-line of t + 1 points.
     std::unique_ptr<NurbsSurf> c = planarCurve(4, 3);
     view(-1, 4, -1, 2);
-    const Capture k = capture([&] { c->drawShadedGL(15000); });
+    const DrawCapture k = capture([&] { c->drawShadedGL(15000); });
     ASSERT_EQ(k.strips.size(), 1u);
     EXPECT_EQ(k.strips[0].size(), 17u);  // Q = 4, l = 2, t = 8: both doubled
     EXPECT_NEAR(k.strips[0][0].color[0], 0.6f, 1e-3);
@@ -170,7 +149,7 @@ TEST_F(DrawView, IsoLinesInBothDirections)
     view(-1, 7, -1, 7);
     glLineWidth(3.0f);
     glPointSize(5.0f);
-    Capture c = capture([&] { s->drawGL(5, 5, 30, 3, 0.9f, 0.9f, 0.0f, 0.5f); });
+    DrawCapture c = capture([&] { s->drawGL(5, 5, 30, 3, 0.9f, 0.9f, 0.0f, 0.5f); });
     ASSERT_EQ(c.strips.size(), 12u);
     for (size_t k = 0; k < 12; ++k) {
         EXPECT_EQ(c.strips[k].size(), 31u) << k;
@@ -179,7 +158,7 @@ TEST_F(DrawView, IsoLinesInBothDirections)
     }
     // The outer lines lie on the boundary: v = vmin is y = 0 on the grid surface.
     const float y0 = c.strips[0][0].y, xLeft = c.strips[6][0].x;
-    const Capture corners = capture([&] {
+    const DrawCapture corners = capture([&] {
         glBegin(GL_POINTS);
         glVertex3d(0.0, 0.0, 0.0);
         glEnd();
@@ -218,7 +197,7 @@ TEST_F(DrawView, ControlNet)
     std::unique_ptr<NurbsSurf> s = gridSurface(5, 4, 3, 2);
     view(-1, 5, -1, 4);
     glPointSize(2.0f);
-    Capture c = capture([&] { s->drawGL(1, 1, 1, 8, 0.9f, 0.9f, 0.0f, 0.5f); });
+    DrawCapture c = capture([&] { s->drawGL(1, 1, 1, 8, 0.9f, 0.9f, 0.0f, 0.5f); });
     ASSERT_EQ(c.strips.size(), 4u + 5u);
     EXPECT_EQ(c.strips[0].size(), 5u);
     EXPECT_EQ(c.strips[4].size(), 4u);
@@ -262,7 +241,7 @@ TEST_F(DrawView, DiagnosticFlags)
     glLineWidth(4.0f);
 
     // Knot grid: one strip per v knot index p..n+1 and per u knot index.
-    Capture c = capture([&] { s->drawGL(1, 1, 1, 4, 1, 1, 1, 1); });
+    DrawCapture c = capture([&] { s->drawGL(1, 1, 1, 4, 1, 1, 1, 1); });
     EXPECT_EQ(c.strips.size(), size_t((s->vKnots->n + 2 - s->vKnots->p) + (s->uKnots->n + 2 - s->uKnots->p)));
     EXPECT_NEAR(c.strips[0][0].color[0], 0.5f, 1e-3);
 
@@ -300,7 +279,7 @@ TEST_F(DrawView, CurveDrawing)
     std::unique_ptr<NurbsSurf> cubic = planarCurve(6, 3);  // spans 1/3, three knot spans
     view(-1, 6, -1, 2);
     glEnable(GL_DEPTH_TEST);
-    Capture c = capture([&] { cubic->drawCurveGL(4, 8 | 4); });
+    DrawCapture c = capture([&] { cubic->drawCurveGL(4, 8 | 4); });
     ASSERT_EQ(c.strips.size(), 2u);
     EXPECT_EQ(c.strips[0].size(), 6u);               // control polygon in yellow
     EXPECT_NEAR(c.strips[0][0].color[1], 1.0f, 1e-3);
@@ -330,7 +309,7 @@ TEST_F(DrawView, BoundaryCurvesInTheGivenColour)
     s->setControlPoint(1, 3, Vector(1, 4, 0));
     s->setControlPoint(2, 3, Vector(2, 4, 0));
     view(-1, 4, -2, 5);
-    Capture c = capture([&] { s->drawGL(6, 6, 30, 0x200, 0.498f, 1.0f, 0.0f, 0.5f); });
+    DrawCapture c = capture([&] { s->drawGL(6, 6, 30, 0x200, 0.498f, 1.0f, 0.0f, 0.5f); });
 
     // u = umin, u = umax, v = vmin, v = vmax, each from its start corner to its end corner.
     ASSERT_EQ(c.strips.size(), 4u);
@@ -375,7 +354,7 @@ TEST_F(DrawView, ParametricCurveDrawsItsFacetPoints)
 
     view(-11, 11, -11, 11);
     circle.setColour(1.0, 0.0, 0.0);
-    Capture c = capture([&] { circle.draw(0.01, true, true); });
+    DrawCapture c = capture([&] { circle.draw(0.01, true, true); });
     ASSERT_EQ(c.strips.size(), 1u);
     ASSERT_EQ(int(c.strips[0].size()), facets.count);
     for (int i = 0; i < facets.count; ++i) {
@@ -402,7 +381,7 @@ TEST_F(DrawView, CurveKnotMarkers)
     std::unique_ptr<NurbsSurf> cubic = planarCurve(6, 3);  // knots p..n+1: 0, 1/3, 2/3, 1
     view(-2, 7, -2, 3);
     for (int way = 0; way < 2; ++way) {
-        const Capture c = capture([&] {
+        const DrawCapture c = capture([&] {
             if (way == 0)
                 cubic->drawCurveGL(4, 0x100);
             else
@@ -431,7 +410,7 @@ TEST_F(DrawView, PointDeviations)
     subset.selectAll();
     glMatrixMode(GL_MODELVIEW);
     glRotated(90.0, 1.0, 0.0, 0.0);  // look along y: z becomes the screen's vertical
-    Capture c = capture([&] { s->drawPointDeviations(subset, nullptr, 0.5); });
+    DrawCapture c = capture([&] { s->drawPointDeviations(subset, nullptr, 0.5); });
     // Only the point at 1.0 is beyond the tolerance (0.5 is at it): one strip P, S, S + 2 (S - P).
     ASSERT_EQ(c.strips.size(), 1u);
     ASSERT_EQ(c.strips[0].size(), 3u);
@@ -446,7 +425,7 @@ TEST_F(DrawView, PointDeviations)
 
     // Given parameters replace the points' own.
     const Vector params[3] = {Vector(0.25, 0.75), Vector(0.25, 0.75), Vector(0.25, 0.75)};
-    const Capture again = capture([&] { s->drawPointDeviations(subset, params, 0.1); });
+    const DrawCapture again = capture([&] { s->drawPointDeviations(subset, params, 0.1); });
     EXPECT_EQ(again.strips.size(), 3u);
 }
 
