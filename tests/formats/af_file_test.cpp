@@ -11,8 +11,10 @@
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
-using namespace weldedfixture;
 using testsupport::captureStdout;
+using weldedfixture::CSTLMesh;
+using weldedfixture::CSTLVertex;
+using weldedfixture::facetCorners;
 
 namespace {
 

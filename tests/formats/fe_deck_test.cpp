@@ -11,7 +11,9 @@
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
-using namespace weldedfixture;
+using weldedfixture::at;
+using weldedfixture::CSTLMesh;
+using weldedfixture::facetCorners;
 using testsupport::captureStdout;
 
 namespace {

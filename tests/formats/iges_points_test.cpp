@@ -15,7 +15,7 @@ using igesfixture::Builder;
 
 namespace {
 
-std::string writeFile(const Builder &b, const std::string &name) {
+std::string writeIgesFile(const Builder &b, const std::string &name) {
     const std::string path = meshfixture::scratchPath(name);
     igesfixture::writeText(path, b.text());
     return path;
@@ -32,7 +32,7 @@ TEST(IgesPoints, PointsAndCopiousDataAfterTheExistingVertices) {
     b.add({106, "106,3,1,20,21,22,0,0,1;", 3});     // a sextuple: its first three values
     b.add({106, "106,1,2,9,1,2,3,4;", 2});         // flag 1 with form 2: skipped
     b.add({116, "116,8,8,8;"});
-    const std::string path = writeFile(b, "points.igs");
+    const std::string path = writeIgesFile(b, "points.igs");
 
     CFlatMesh mesh;
     meshfixture::addPoint(mesh, 100, 100, 100);
@@ -52,7 +52,7 @@ TEST(IgesPoints, ShortCopiousDataAndUnreadableFiles) {
     Builder b;
     b.add({106, "106,1,400,5.0,1,2,3,4;", 1});
     b.add({116, "116,1,2,3;"});
-    const std::string path = writeFile(b, "short.igs");
+    const std::string path = writeIgesFile(b, "short.igs");
     CFlatMesh mesh;
     bool answer = false;
     testsupport::captureStdout([&] { answer = importIgesPoints(mesh, path.c_str()); });
@@ -62,7 +62,7 @@ TEST(IgesPoints, ShortCopiousDataAndUnreadableFiles) {
     // Only the short entity: nothing added, false.
     Builder only;
     only.add({106, "106,1,400,5.0,1,2,3,4;", 1});
-    const std::string onlyPath = writeFile(only, "only_short.igs");
+    const std::string onlyPath = writeIgesFile(only, "only_short.igs");
     CFlatMesh none;
     testsupport::captureStdout([&] { answer = importIgesPoints(none, onlyPath.c_str()); });
     EXPECT_FALSE(answer);
@@ -107,7 +107,7 @@ TEST(IgesPoints, HostileEntitiesGiveOneLineAndNoPoint) {
         for (const igesfixture::Entity &e : c.entities)
             b.add(e);
         b.add({116, "116,7,8,9;"});
-        const std::string path = writeFile(b, "hostile.igs");
+        const std::string path = writeIgesFile(b, "hostile.igs");
         CFlatMesh mesh;
         bool answer = false;
         const std::string out = testsupport::captureStdout([&] { answer = importIgesPoints(mesh, path.c_str()); });

@@ -13,7 +13,12 @@
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
-using namespace weldedfixture;
+using weldedfixture::at;
+using weldedfixture::buildGrid;
+using weldedfixture::CSTLMesh;
+using weldedfixture::CSTLVertex;
+using weldedfixture::vertices;
+using weldedfixture::weldedFromFlat;
 using testsupport::captureStdout;
 
 namespace {

@@ -7,7 +7,11 @@
 #include "support/mesh_fixtures.h"
 #include "support/capture_output.h"
 
-using namespace meshfixture;
+using meshfixture::cornerIndices;
+using meshfixture::dataPath;
+using meshfixture::scratchPath;
+using meshfixture::vertexList;
+using meshfixture::writeFile;
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include "support/mesh_fixtures.h"
 #include "support/capture_output.h"
 
-using namespace meshfixture;
+using meshfixture::scratchPath;
+using meshfixture::vertexList;
+using meshfixture::writeFile;
 using testsupport::captureStdout;
 
 namespace {

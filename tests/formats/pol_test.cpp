@@ -11,8 +11,15 @@
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"
 #include "support/capture_output.h"
+#include "pol_words.h"
 
-using namespace meshfixture;
+using meshfixture::addFace;
+using meshfixture::buildIcosphere;
+using meshfixture::cornerIndices;
+using meshfixture::readFile;
+using meshfixture::scratchPath;
+using meshfixture::vertexList;
+using meshfixture::writeFile;
 
 namespace {
 
@@ -20,21 +27,15 @@ namespace {
 void buildMixedMesh(CFlatMesh &mesh)
 {
     buildIcosphere(mesh, 1);
-    const int a = addPoint(mesh, 3, 0, 0), b = addPoint(mesh, 4, 0, 0), c = addPoint(mesh, 4, 1, 0),
-              d = addPoint(mesh, 3, 1, 0), e = addPoint(mesh, 3.5f, 1.7f, 0);
+    const int a = meshfixture::addPoint(mesh, 3, 0, 0), b = meshfixture::addPoint(mesh, 4, 0, 0),
+              c = meshfixture::addPoint(mesh, 4, 1, 0), d = meshfixture::addPoint(mesh, 3, 1, 0),
+              e = meshfixture::addPoint(mesh, 3.5f, 1.7f, 0);
     addFace(mesh, {a, b, c, d});
-    addFace(mesh, {d, c, e, addPoint(mesh, 3.6f, 2.5f, 0), addPoint(mesh, 3.4f, 2.5f, 0)});
+    addFace(mesh, {d, c, e, meshfixture::addPoint(mesh, 3.6f, 2.5f, 0), meshfixture::addPoint(mesh, 3.4f, 2.5f, 0)});
 }
 
-std::int32_t wordAt(const std::string &bytes, std::size_t at)
-{
-    std::int32_t v;
-    std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
-
-void setWord(std::string &bytes, std::size_t at, std::int32_t v) { std::memcpy(&bytes[at], &v, 4); }
-
+using polwords::setWord;
+using polwords::wordAt;
 using testsupport::captureStdout;
 
 void expectEmpty(CFlatMesh &mesh)
@@ -132,8 +133,8 @@ TEST(PolFiles, ThirdBlockAndEmptyPolygonBlock)
     EXPECT_EQ(cornerIndices(back), cornerIndices(mesh));
 
     CFlatMesh points;
-    addPoint(points, 1, 2, 3);
-    addPoint(points, 4, 5, 6);
+    meshfixture::addPoint(points, 1, 2, 3);
+    meshfixture::addPoint(points, 4, 5, 6);
     ASSERT_TRUE(writePolFile(&points, path.c_str()));
     EXPECT_EQ(fileSize(path.c_str()), 512 + 24);
     CFlatMesh pointsBack;

@@ -10,20 +10,24 @@
 #include "formats/pol.h"
 #include "formats/pol_welded.h"
 #include "mesh/flat_mesh.h"
+#include "pol_words.h"
 #include "support/capture_output.h"
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
-using namespace weldedfixture;
+using weldedfixture::at;
+using weldedfixture::CSTLMesh;
+using weldedfixture::CSTLVertex;
+using weldedfixture::vertices;
 using testsupport::captureStdout;
 
 namespace {
 
-void setWord(std::string &bytes, std::size_t at, std::int32_t v) { std::memcpy(&bytes[at], &v, 4); }
+using polwords::setWord;
 
 // A level-1 icosphere (42 vertices, 80 triangles), then a quad and a pentagon beside it; the quad's
 // fourth corner lies above the plane of the other three.
-void buildMixedMesh(CFlatMesh &mesh)
+void buildMixedMeshWithBentQuad(CFlatMesh &mesh)
 {
     meshfixture::buildIcosphere(mesh, 1);
     const int a = meshfixture::addPoint(mesh, 3, 0, 0), b = meshfixture::addPoint(mesh, 4, 0, 0),
@@ -57,7 +61,7 @@ std::string reversed(std::string bytes)
 TEST(WeldedPol, TrianglesAndQuadsInEitherByteOrder)
 {
     CFlatMesh flat;
-    buildMixedMesh(flat);
+    buildMixedMeshWithBentQuad(flat);
     const std::string bytes = polBytes(flat);
     const std::string path = meshfixture::scratchPath("welded.pol");
     for (bool swap : {false, true}) {

@@ -10,7 +10,12 @@
 #include "support/mesh_fixtures.h"
 #include "support/capture_output.h"
 
-using namespace meshfixture;
+using meshfixture::addFace;
+using meshfixture::cornerIndices;
+using meshfixture::readFile;
+using meshfixture::scratchPath;
+using meshfixture::vertexList;
+using meshfixture::writeFile;
 using testsupport::captureStdout;
 
 namespace {
@@ -20,7 +25,7 @@ void buildMixed(CFlatMesh &mesh)
 {
     const float p[7][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0.25f}, {1.5f, 2, 1}};
     for (const auto &c : p)
-        addPoint(mesh, c[0], c[1], c[2]);
+        meshfixture::addPoint(mesh, c[0], c[1], c[2]);
     addFace(mesh, {0, 1, 2});
     addFace(mesh, {0, 2, 3, 6});
     addFace(mesh, {1, 4, 5, 6, 2});
@@ -75,15 +80,15 @@ TEST(SmfObjFiles, SmfHoldsTheTrianglesOfEveryFacet)
         if (c.corners == 4) {
             for (int j = 0; j <= 2; ++j)
                 for (int i = 0; i <= 3; ++i)
-                    addPoint(mesh, float(i), float(j), 0.1f * i * j);
+                    meshfixture::addPoint(mesh, float(i), float(j), 0.1f * i * j);
             for (int j = 0; j < 2; ++j)
                 for (int i = 0; i < 3; ++i)
                     addFace(mesh, {4 * j + i, 4 * j + i + 1, 4 * j + i + 5, 4 * j + i + 4});
         } else {
             std::vector<int> ring;
             for (int k = 0; k < c.corners; ++k)
-                ring.push_back(addPoint(mesh, float(std::cos(2 * M_PI * k / c.corners)),
-                                        float(std::sin(2 * M_PI * k / c.corners)), 0.0f));
+                ring.push_back(meshfixture::addPoint(mesh, float(std::cos(2 * M_PI * k / c.corners)),
+                                                     float(std::sin(2 * M_PI * k / c.corners)), 0.0f));
             addFace(mesh, ring);
         }
         const std::string path = scratchPath("facets.smf");
@@ -106,10 +111,10 @@ TEST(SmfObjFiles, SmfHoldsTheTrianglesOfEveryFacet)
 TEST(SmfObjFiles, ExactTextOfTheWriters)
 {
     CFlatMesh mesh;
-    addPoint(mesh, 0, 0, 0);
-    addPoint(mesh, 0.123456789f, 12345678.9f, -1e-5f);
-    addPoint(mesh, 1.5f, 2, 3);
-    addPoint(mesh, 0, 1, 0);
+    meshfixture::addPoint(mesh, 0, 0, 0);
+    meshfixture::addPoint(mesh, 0.123456789f, 12345678.9f, -1e-5f);
+    meshfixture::addPoint(mesh, 1.5f, 2, 3);
+    meshfixture::addPoint(mesh, 0, 1, 0);
     addFace(mesh, {0, 1, 2, 3});
     const std::string head =
         "# by Tarvo GmbH, Zevazo, Rezoradezoz.\n"
@@ -126,7 +131,7 @@ TEST(SmfObjFiles, ExactTextOfTheWriters)
     EXPECT_EQ(readFile(obj), "# OBJ-File generated \n" + head + "f 1 2 3 4\n");
 
     CFlatMesh points;
-    addPoint(points, 1, 2, 3);
+    meshfixture::addPoint(points, 1, 2, 3);
     ASSERT_TRUE(writeObj(&points, obj.c_str()));
     EXPECT_EQ(readFile(obj), "# OBJ-File generated \n# by Tarvo GmbH, Zevazo, Rezoradezoz.\n"
                              "# num Vertices=1 num (non) triangular faces=0\nv 1 2 3\n# start list of faces.\n");

@@ -14,7 +14,14 @@
 #include "support/mesh_fixtures.h"
 #include "support/capture_output.h"
 
-using namespace meshfixture;
+using meshfixture::addFace;
+using meshfixture::buildIcosphere;
+using meshfixture::cornerIndices;
+using meshfixture::facetCorners;
+using meshfixture::readFile;
+using meshfixture::scratchPath;
+using meshfixture::vertexList;
+using meshfixture::writeFile;
 
 namespace {
 
@@ -59,14 +66,7 @@ std::string binaryStl(const std::vector<std::array<float, 9>> &triangles, std::u
 }
 
 using testsupport::captureStdout;
-
-int countOf(const std::string &text, const std::string &part)
-{
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
+using testsupport::countOf;
 
 }  // namespace
 
@@ -120,7 +120,7 @@ TEST(StlFiles, WriterSplitsPolygonsAndWritesItsHeader)
         std::vector<int> corners;
         for (int k = 0; k < sizes[p]; ++k) {
             const double a = 2.0 * M_PI * k / sizes[p];
-            corners.push_back(addPoint(mesh, float(10 * p + std::cos(a)), float(std::sin(a)), 0.0f));
+            corners.push_back(meshfixture::addPoint(mesh, float(10 * p + std::cos(a)), float(std::sin(a)), 0.0f));
         }
         addFace(mesh, corners);
         polygons.push_back(corners);
@@ -168,7 +168,8 @@ TEST(StlFiles, WriterSplitsPolygonsAndWritesItsHeader)
 
     // A degenerate triangle gets the zero normal.
     CFlatMesh flat;
-    addFace(flat, {addPoint(flat, 1, 1, 1), addPoint(flat, 1, 1, 1), addPoint(flat, 1, 1, 1)});
+    addFace(flat, {meshfixture::addPoint(flat, 1, 1, 1), meshfixture::addPoint(flat, 1, 1, 1),
+                   meshfixture::addPoint(flat, 1, 1, 1)});
     ASSERT_TRUE(flat.writeBinaryStl(path.c_str(), nullptr, -1));
     float normal[3] = {9, 9, 9};
     std::memcpy(normal, readFile(path).data() + 84, 12);

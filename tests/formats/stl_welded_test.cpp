@@ -14,14 +14,18 @@
 #include "support/indexed_mesh_fixtures.h"
 #include "support/mesh_fixtures.h"
 
-using namespace weldedfixture;
+using weldedfixture::at;
+using weldedfixture::CSTLMesh;
+using weldedfixture::CSTLVertex;
+using weldedfixture::facetCorners;
+using weldedfixture::vertices;
 using testsupport::captureStdout;
 
 namespace {
 
 // The ascii STL text of the mesh's triangles, coordinates with 9 significant digits (exact for
 // floats).
-std::string asciiStl(const Mesh::CBaseMesh &mesh)
+std::string plainAsciiStl(const Mesh::CBaseMesh &mesh)
 {
     std::ostringstream out;
     out.precision(9);
@@ -60,7 +64,7 @@ TEST(WeldedStl, IcosphereFromBinaryAndAscii)
     CFlatMesh sphere;
     meshfixture::buildIcosphere(sphere, 3, 10.0);
     const std::string path = meshfixture::scratchPath("welded.stl");
-    const std::string files[2] = {binaryStl(sphere), asciiStl(sphere)};
+    const std::string files[2] = {binaryStl(sphere), plainAsciiStl(sphere)};
     for (const std::string &file : files) {
         SCOPED_TRACE(file.substr(0, 5) == "solid" ? "ascii" : "binary");
         meshfixture::writeFile(path, file);
@@ -114,7 +118,7 @@ TEST(WeldedStl, TwoTrianglesWithExactNormals)
     };
     const Case cases[] = {
         {"binary, angle-weighted", binaryStl(flat), {shared[0] / length, shared[1] / length, shared[2] / length}},
-        {"ascii, area-weighted", asciiStl(flat), {-0.5 / s, -0.5 / s, 1 / s}},
+        {"ascii, area-weighted", plainAsciiStl(flat), {-0.5 / s, -0.5 / s, 1 / s}},
     };
     const std::string path = meshfixture::scratchPath("two.stl");
     for (const Case &c : cases) {

@@ -12,19 +12,18 @@
 #include "support/mesh_fixtures.h"
 #include "support/capture_output.h"
 
-using namespace meshfixture;
+using meshfixture::cornerIndices;
+using meshfixture::dataPath;
+using meshfixture::facetCorners;
+using meshfixture::readFile;
+using meshfixture::scratchPath;
+using meshfixture::vertexList;
+using meshfixture::writeFile;
 
 namespace {
 
 using testsupport::captureStdout;
-
-int countOf(const std::string &text, const std::string &part)
-{
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
+using testsupport::countOf;
 
 struct Token {
     int tokenClass;

@@ -22,8 +22,6 @@
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
 NurbsSurf *segment(const Vector &a, const Vector &b) { return nurbs_test::makeCurve({0, 0, 1, 1}, 1, {a, b}); }
 
 NurbsSurf *quarterArc()
@@ -44,7 +42,7 @@ double angleOf(const Vector &a, const Vector &b) { return angleBetween(a, b); }
 // (below 180), exact as one rational quadratic span.
 NurbsSurf *circularArc(double r, double degrees)
 {
-    const double half = degrees * pi / 360.0;
+    const double half = degrees * M_PI / 360.0;
     return nurbs_test::makeCurve(
         {0, 0, 0, 1, 1, 1}, 2,
         {Vector(r, 0, 0), Vector(r, r * std::tan(half), 0), Vector(r * std::cos(2 * half), r * std::sin(2 * half), 0)},
@@ -385,7 +383,7 @@ TEST(TangentTurnFaceting, CircleLineAndSurface)
     EXPECT_EQ(t[n - 1], 1.0);
     for (int i = 1; i < n; ++i) {
         const double turn = angleOf(circle->tangentAt(t[i - 1]), circle->tangentAt(t[i]));
-        EXPECT_NEAR(turn, 10.0 * pi / 180, 1e-4) << i;
+        EXPECT_NEAR(turn, 10.0 * M_PI / 180, 1e-4) << i;
     }
 
     // A straight line: maxPoints + 1 evenly spaced parameters.

@@ -19,7 +19,10 @@
 #include "patch_fixture.h"
 #include "saddle_fixture.h"
 
-using namespace gridtest;
+using gridtest::addList;
+using gridtest::captured;
+using gridtest::gridPoint;
+using gridtest::TestGrid;
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "containers/mesh_sorts.h"
@@ -14,8 +15,6 @@ using holetest::cellTriangle;
 using holetest::openSides;
 
 namespace {
-
-const double pi = 3.14159265358979323846;
 
 // A 5 x 5 grid with a square hole (cell (1, 1)), a triangular hole (one triangle of cell (3, 1))
 // and a hole of two cells (cells (1, 2) and (2, 2)).
@@ -44,7 +43,7 @@ TEST(BoundaryGraphFill, StopAngleDecidesWhatIsCut)
         CFlatMesh mesh;
         buildHoledGrid(mesh);
         const int before = mesh.getFacetCount();
-        testsupport::captureStdout([&] { EXPECT_TRUE(fillHolesOnBoundaryGraph(mesh, 0.99 * pi)); });
+        testsupport::captureStdout([&] { EXPECT_TRUE(fillHolesOnBoundaryGraph(mesh, 0.99 * M_PI)); });
         EXPECT_EQ(mesh.getFacetCount() - before, 2 + 1 + 4);
         int twisted = 0;
         EXPECT_EQ(openSides(mesh, &twisted), 2 * (5 + 5));  // the outer border only
@@ -59,12 +58,12 @@ TEST(BoundaryGraphFill, ClosedMeshAndTooFewEdges)
     CFlatMesh closed;
     meshtest::buildOctahedron(closed);
     std::string out;
-    out = testsupport::captureStdout([&] { EXPECT_TRUE(fillHolesOnBoundaryGraph(closed, 0.99 * pi)); });
+    out = testsupport::captureStdout([&] { EXPECT_TRUE(fillHolesOnBoundaryGraph(closed, 0.99 * M_PI)); });
     EXPECT_NE(out.find(" num convex angles =0 num konkave angles=0"), std::string::npos);
     EXPECT_EQ(closed.getFacetCount(), 8);
 
     CFlatMesh empty;
-    EXPECT_FALSE(fillHolesOnBoundaryGraph(empty, 0.99 * pi));
+    EXPECT_FALSE(fillHolesOnBoundaryGraph(empty, 0.99 * M_PI));
 }
 
 TEST(BoundaryGraphFill, VertexAngleOfATwoNeighbourCorner)
@@ -84,7 +83,7 @@ TEST(BoundaryGraphFill, VertexAngleOfATwoNeighbourCorner)
     auto *corner = static_cast<GraphPolyVertex *>(graph.getVertex(key));
     ASSERT_NE(corner, nullptr);
     EXPECT_TRUE(computeBoundaryVertexAngle(mesh, *corner, graph));
-    EXPECT_NEAR(corner->angle, pi / 2, 1e-5);
+    EXPECT_NEAR(corner->angle, M_PI / 2, 1e-5);
 
     GraphPolyVertex outerKey(1);  // on the straight outer border: no hinge angle
     auto *straight = static_cast<GraphPolyVertex *>(graph.getVertex(outerKey));
@@ -119,7 +118,7 @@ TEST(BoundaryGraphFill, NeighbourOfAStraightCornerIsCutFirstAndTheFillIsOneUndoI
     buildHoledGrid(mesh);
     const holetest::Snapshot original(mesh);
     const int before = mesh.getFacetCount();
-    const std::string out = testsupport::captureStdout([&] { fillHolesOnBoundaryGraph(mesh, 0.99 * pi); });
+    const std::string out = testsupport::captureStdout([&] { fillHolesOnBoundaryGraph(mesh, 0.99 * M_PI); });
     EXPECT_NE(out.find("using alternate wedge="), std::string::npos);
     ASSERT_GT(mesh.getFacetCount(), before);
     CVertex<float, 3> c;

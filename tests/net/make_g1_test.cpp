@@ -20,15 +20,15 @@ using MatchG1::CSeam;
 namespace {
 
 // A seam between two surfaces' sides, the sides owned here.
-struct Seam {
+struct SideSeam {
     std::unique_ptr<CCONS> a, b;
     std::unique_ptr<CSeam> seam;
-    Seam(NurbsSurf *sa, BoundaryPosition pa, int isoA, NurbsSurf *sb, BoundaryPosition pb, int isoB, bool ends,
+    SideSeam(NurbsSurf *sa, BoundaryPosition pa, int isoA, NurbsSurf *sb, BoundaryPosition pb, int isoB, bool ends,
          BoundaryPosition recordA, BoundaryPosition recordB)
         : a(boundaryCons(sa, pa)), b(boundaryCons(sb, pb)),
           seam(new CSeam(a.get(), b.get(), isoA, isoB, recordA, recordB, ends)) {}
-    Seam(NurbsSurf *sa, BoundaryPosition pa, int isoA, NurbsSurf *sb, BoundaryPosition pb, int isoB, bool ends)
-        : Seam(sa, pa, isoA, sb, pb, isoB, ends, pa, pb) {}
+    SideSeam(NurbsSurf *sa, BoundaryPosition pa, int isoA, NurbsSurf *sb, BoundaryPosition pb, int isoB, bool ends)
+        : SideSeam(sa, pa, isoA, sb, pb, isoB, ends, pa, pb) {}
 };
 
 bool sameNet(NurbsSurf *a, const NurbsSurf &b) {
@@ -66,7 +66,7 @@ TEST(MakeG1, CreaseBetweenTwoPatches) {
         SCOPED_TRACE(ends);
         std::unique_ptr<NurbsSurf> a(g1_fixture::flatPatch()), b(g1_fixture::raisedPatch(5));
         const NurbsSurf a0(*a), b0(*b);
-        Seam s(a.get(), uvNorth, 3, b.get(), uvSouth, 3, ends);
+        SideSeam s(a.get(), uvNorth, 3, b.get(), uvSouth, 3, ends);
         ASSERT_GT(s.seam->sample(1e-3f), 200);
         CSeam *list[] = {s.seam.get()};
         MakeG1 problem(list, 1);
@@ -100,7 +100,7 @@ TEST(MakeG1, CreaseBetweenTwoPatches) {
 
 TEST(MakeG1, AnalyticGradientAgreesWithDifferences) {
     std::unique_ptr<NurbsSurf> a(g1_fixture::flatPatch()), b(g1_fixture::raisedPatch(5));
-    Seam s(a.get(), uvNorth, 3, b.get(), uvSouth, 3, true);
+    SideSeam s(a.get(), uvNorth, 3, b.get(), uvSouth, 3, true);
     s.seam->sample(1e-3f);
     CSeam *list[] = {s.seam.get()};
     MakeG1 problem(list, 1);
@@ -130,8 +130,8 @@ TEST(MakeG1, AnalyticGradientAgreesWithDifferences) {
 TEST(MakeG1, SharedCornerIsOneVariable) {
     std::unique_ptr<NurbsSurf> a(g1_fixture::raisedPatch(3)), b(g1_fixture::flatPatch()),
         c(g1_fixture::flatPatch());
-    Seam south(a.get(), uvSouth, 3, b.get(), uvNorth, 3, true);
-    Seam west(a.get(), uvWest, 2, c.get(), uvEast, 2, true);
+    SideSeam south(a.get(), uvSouth, 3, b.get(), uvNorth, 3, true);
+    SideSeam west(a.get(), uvWest, 2, c.get(), uvEast, 2, true);
     CSeam *list[] = {south.seam.get(), west.seam.get()};
     MakeG1 problem(list, 2);
     const std::string out = testsupport::captureStdout([&] { problem.optimize(-1); });
@@ -179,8 +179,8 @@ TEST(MakeG1, BoundaryAgainstInsideAndIterationDefault) {
 TEST(MakeG1, InvalidSeamChangesNothing) {
     std::unique_ptr<NurbsSurf> a(g1_fixture::flatPatch()), b(g1_fixture::raisedPatch(5));
     const NurbsSurf a0(*a), b0(*b);
-    Seam valid(a.get(), uvNorth, 3, b.get(), uvSouth, 3, false);
-    Seam invalid(a.get(), uvNorth, 3, b.get(), uvSouth, 3, false, undefinedPosition, undefinedPosition);
+    SideSeam valid(a.get(), uvNorth, 3, b.get(), uvSouth, 3, false);
+    SideSeam invalid(a.get(), uvNorth, 3, b.get(), uvSouth, 3, false, undefinedPosition, undefinedPosition);
     valid.seam->sample(1e-3f);
     invalid.seam->sample(1e-3f);
     CSeam *list[] = {valid.seam.get(), invalid.seam.get()};

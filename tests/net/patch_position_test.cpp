@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "grid_fixture.h"
 #include "net/face.h"
 #include "patch_fixture.h"
 #include "support/capture_output.h"
 
-namespace {
-
-CVertex<float, 3> at(double x, double y) { return CVertex<float, 3>(static_cast<float>(x), static_cast<float>(y), 0.0f); }
-
-}  // namespace
+using gridtest::at;
 
 TEST(PatchPosition, Corners)
 {

@@ -13,10 +13,11 @@
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
+#include "patch_fixture.h"
 
 namespace {
 
-double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
+using patchtest::distance;
 
 // A polynomial bicubic on [0, 2] x [0, 1] with a simple interior u knot at 1 and an
 // interior v knot at 0.3 (so its v knots are not symmetric): 5 x 5 control points.
@@ -55,7 +56,7 @@ double deviationFromOriginal(NurbsSurf *s, NurbsSurf *orig) {
     return worst;
 }
 
-std::string record(NurbsSurf *s) {
+std::string headedRecord(NurbsSurf *s) {
     std::ostringstream out;
     s->write(out);
     return out.str();
@@ -215,18 +216,18 @@ TEST(SurfaceJoin, FailedMergeLeavesBothSurfacesUntouched) {
     Halves h;
     std::unique_ptr<NurbsSurf> &A = h.A;
     applyEtrafo(etReverseU, A.get(), nullptr);
-    const std::string recordA = record(A.get());
+    const std::string recordA = headedRecord(A.get());
     bool answer = true;
 
     // A curve cannot be joined to a surface: the merge turns A's copy, then fails on
     // the v knots.
     std::unique_ptr<NurbsSurf> curve(nurbs_test::makeCurve({0, 0, 1, 1}, 1, {Vector(0, 0, 0), Vector(1, 0, 0)}));
-    const std::string recordCurve = record(curve.get());
+    const std::string recordCurve = headedRecord(curve.get());
     const std::string merge = testsupport::captureStdout([&] { answer = forceRemove(A.get(), curve.get(), 3, 3, 0); });
     EXPECT_FALSE(answer);
     EXPECT_NE(merge.find("classicmerge failed"), std::string::npos);
-    EXPECT_EQ(record(A.get()), recordA);
-    EXPECT_EQ(record(curve.get()), recordCurve);
+    EXPECT_EQ(headedRecord(A.get()), recordA);
+    EXPECT_EQ(headedRecord(curve.get()), recordCurve);
 }
 
 TEST(SurfaceJoin, RelocationReachesItsStopValue) {

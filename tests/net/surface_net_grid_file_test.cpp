@@ -22,7 +22,7 @@ using gridtest::captured;
 
 namespace {
 
-std::string tempPath(const char *name)
+std::string netGridPath(const char *name)
 {
     return "/tmp/velmora_netgrid_" + std::to_string(static_cast<long>(getpid())) + "_" + name;
 }
@@ -74,16 +74,16 @@ TD::Face *faceAt(TD::CSurfaceNet &net, int coEdges, double x)
 }
 
 // Answers every message box with the given button and counts the questions.
-struct Answer {
+struct CountingAnswer {
     int questions = 0;
-    explicit Answer(int button)
+    explicit CountingAnswer(int button)
     {
         previous = Platform::setMessageBoxHandler([this, button](const char *, const char *, unsigned) {
             ++questions;
             return button;
         });
     }
-    ~Answer() { Platform::setMessageBoxHandler(previous); }
+    ~CountingAnswer() { Platform::setMessageBoxHandler(previous); }
     Platform::MessageBoxHandler previous;
 };
 
@@ -91,7 +91,7 @@ struct Answer {
 
 TEST(SurfaceNetGridFile, FacesComeBackWithStatesImprintsAndSurfaces)
 {
-    const std::string path = tempPath("faces.grid");
+    const std::string path = netGridPath("faces.grid");
     std::remove(path.c_str());
     std::vector<std::vector<double>> controlPoints;
     {
@@ -154,7 +154,7 @@ TEST(SurfaceNetGridFile, FacesComeBackWithStatesImprintsAndSurfaces)
 // has no face of the net to go to and is passed over; the squares take their stored records.
 TEST(SurfaceNetGridFile, StoredFaceOverTheOtherFacesIsPassedOver)
 {
-    const std::string path = tempPath("ring.grid");
+    const std::string path = netGridPath("ring.grid");
     std::remove(path.c_str());
     {
         PlateNet p;
@@ -214,18 +214,18 @@ TEST(SurfaceNetGridFile, StoredFaceOverTheOtherFacesIsPassedOver)
 // Without online topology the user is asked; No writes nothing, Yes writes version 2.
 TEST(SurfaceNetGridFile, QuestionWithoutOnlineTopology)
 {
-    const std::string path = tempPath("question.grid");
+    const std::string path = netGridPath("question.grid");
     std::remove(path.c_str());
     PlateNet p;
     p.net.onlineTopology = false;
     {
-        Answer no(Platform::IDNO);
+        CountingAnswer no(Platform::IDNO);
         EXPECT_FALSE(p.net.writeGrid(path.c_str()));
         EXPECT_EQ(no.questions, 1);
         EXPECT_FALSE(exists(path));
     }
     {
-        Answer yes(Platform::IDYES);
+        CountingAnswer yes(Platform::IDYES);
         EXPECT_TRUE(p.net.writeGrid(path.c_str()));
         const std::string text = fileText(path);
         EXPECT_EQ(text.substr(0, 10), "Version 2\n");
@@ -238,7 +238,7 @@ TEST(SurfaceNetGridFile, FailingPaths)
 {
     PlateNet p;
     p.net.saved = true;
-    const std::string unwritable = tempPath("missing_dir") + "/x.grid";
+    const std::string unwritable = netGridPath("missing_dir") + "/x.grid";
     bool r = true;
     captured([&] { r = p.net.writeGrid(unwritable.c_str()); });
     EXPECT_FALSE(r);
@@ -246,7 +246,7 @@ TEST(SurfaceNetGridFile, FailingPaths)
     EXPECT_FALSE(exists(unwritable));
 
     PlateNet q(false);
-    captured([&] { r = q.net.readGrid(tempPath("no_such_file.grid").c_str()); });
+    captured([&] { r = q.net.readGrid(netGridPath("no_such_file.grid").c_str()); });
     EXPECT_FALSE(r);
     EXPECT_FALSE(q.net.saved);
     EXPECT_EQ(q.net.getPointListCount(), 0);
@@ -255,7 +255,7 @@ TEST(SurfaceNetGridFile, FailingPaths)
 // Damaged Topology sections: the poly-lines and rebuilt faces are kept, nothing hangs.
 TEST(SurfaceNetGridFile, DamagedTopologySections)
 {
-    const std::string path = tempPath("damaged.grid");
+    const std::string path = netGridPath("damaged.grid");
     std::string text;
     {
         PlateNet p;

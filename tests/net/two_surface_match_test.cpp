@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string record(NurbsSurf *s)
+std::string textRecord(NurbsSurf *s)
 {
     std::ostringstream out;
     s->writeText(out);
@@ -57,15 +57,15 @@ struct PlaneHalves {
 TEST(TwoSurfaceMatch, HalvesOfOnePlaneStayAsTheyAre)
 {
     PlaneHalves h;
-    const std::string a = record(h.A.get()), b = record(h.B.get());
+    const std::string a = textRecord(h.A.get()), b = textRecord(h.B.get());
     bool answer = false;
     const std::string said = testsupport::captureStdout(
         [&] { answer = matchSurfacesAlongSides(h.A.get(), h.B.get(), uvEast, uvWest, 0.001, 0.001); });
     EXPECT_TRUE(answer);
     // Every sample is within the tolerances at the first evaluation.
     EXPECT_NE(said.find("premature finsh"), std::string::npos) << said;
-    EXPECT_EQ(record(h.A.get()), a);
-    EXPECT_EQ(record(h.B.get()), b);
+    EXPECT_EQ(textRecord(h.A.get()), a);
+    EXPECT_EQ(textRecord(h.B.get()), b);
 }
 
 TEST(TwoSurfaceMatch, OpposedSidesAreMatchedFacingEachOther)

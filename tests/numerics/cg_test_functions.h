@@ -212,6 +212,12 @@ inline TestFunction oneDimensional(std::function<double(double)> value, std::fun
     return fn;
 }
 
+// (y - centre)^2: the minimum 0 at centre.
+inline TestFunction shiftedSquare(double centre) {
+    return oneDimensional([centre](double y) { return (y - centre) * (y - centre); },
+                          [centre](double y) { return 2 * (y - centre); });
+}
+
 // sum 1/y_i: decreases along +y for ever without reaching a minimum.
 inline TestFunction reciprocalSum(int n) {
     TestFunction fn;

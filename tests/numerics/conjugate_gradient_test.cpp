@@ -9,21 +9,11 @@
 
 #include "numerics/conjugate_gradient.h"
 #include "tests/numerics/cg_test_functions.h"
+#include "tests/numerics/vector_helpers.h"
 
 namespace {
 
-TestFunction shiftedSquare(double centre) {
-    return oneDimensional([centre](double y) { return (y - centre) * (y - centre); },
-                          [centre](double y) { return 2 * (y - centre); });
-}
-
-Vector vec(std::initializer_list<double> values) {
-    Vector v(static_cast<int>(values.size()));
-    int i = 0;
-    for (double x : values)
-        v[i++] = x;
-    return v;
-}
+using numtest::vec;
 
 // ---------------------------------------------------------------------------
 // Problem base

@@ -4,13 +4,10 @@
 
 #include <cmath>
 
+#include "tests/numerics/vector_helpers.h"
+
 namespace {
-Vector vec(std::initializer_list<double> values) {
-    Vector v(int(values.size()));
-    int i = 0;
-    for (double x : values) v[i++] = x;
-    return v;
-}
+using numtest::vec;
 void expectVec(const Vector &v, std::initializer_list<double> expected, double tol) {
     ASSERT_EQ(v.n, int(expected.size()));
     int i = 0;

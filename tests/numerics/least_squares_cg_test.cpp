@@ -9,6 +9,7 @@
 
 #include "numerics/least_squares_cg.h"
 #include "numerics/matrix.h"
+#include "tests/numerics/vector_helpers.h"
 
 namespace {
 
@@ -31,14 +32,7 @@ Vector denseLeastSquares(const CMatrix &A, const Vector &b) {
     return x;
 }
 
-double relativeDifference(const Vector &a, const Vector &b) {
-    double diff = 0.0, size = 0.0;
-    for (int i = 0; i < a.n; ++i) {
-        diff += (a[i] - b[i]) * (a[i] - b[i]);
-        size += b[i] * b[i];
-    }
-    return std::sqrt(diff / size);
-}
+using numtest::relativeDifference;
 
 TEST(SolveLeastSquaresCG, MatchesDenseQROnAWellConditionedSystem) {
     std::mt19937 rng(12345);

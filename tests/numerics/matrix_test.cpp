@@ -8,6 +8,7 @@
 #include <string>
 
 #include "numerics/progress.h"
+#include "tests/numerics/vector_helpers.h"
 
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -26,12 +27,7 @@ void fillDense(CMatrix &A, std::initializer_list<std::initializer_list<double>> 
     }
 }
 
-Vector vec(std::initializer_list<double> values) {
-    Vector v(int(values.size()));
-    int i = 0;
-    for (double x : values) v[i++] = x;
-    return v;
-}
+using numtest::vec;
 
 double maxDiff(const Vector &a, const Vector &b) {
     double m = 0.0;

@@ -11,23 +11,13 @@
 #include "numerics/conjugate_gradient.h"
 #include "numerics/minimize_cg.h"
 #include "tests/numerics/cg_test_functions.h"
+#include "tests/numerics/vector_helpers.h"
 
 namespace {
 
 const double noLowerBound = -std::sqrt(DBL_MAX);
 
-Vector vec(std::initializer_list<double> values) {
-    Vector v(static_cast<int>(values.size()));
-    int i = 0;
-    for (double x : values)
-        v[i++] = x;
-    return v;
-}
-
-TestFunction shiftedSquare(double centre) {
-    return oneDimensional([centre](double y) { return (y - centre) * (y - centre); },
-                          [centre](double y) { return 2 * (y - centre); });
-}
+using numtest::vec;
 
 // Runs minimizeCG on fn (through activeFunction).
 double runCG(const TestFunction &fn, Vector &x, int maxIterations, const Vector *lo, const Vector *hi, int goldstein,

@@ -6,13 +6,10 @@
 #include <sstream>
 #include <string>
 
+#include "tests/numerics/vector_helpers.h"
+
 namespace {
-Vector vec(std::initializer_list<double> values) {
-    Vector v(int(values.size()));
-    int i = 0;
-    for (double x : values) v[i++] = x;
-    return v;
-}
+using numtest::vec;
 }  // namespace
 
 TEST(NumericHelpers, ScaledAndDividedVectors) {

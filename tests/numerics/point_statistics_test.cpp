@@ -31,11 +31,11 @@ struct Distances {
     }
 };
 
-Vector values(const std::vector<double> &v) { return Vector(v.data(), int(v.size())); }
+Vector vectorOf(const std::vector<double> &v) { return Vector(v.data(), int(v.size())); }
 
 std::string histogram(const std::vector<double> &v, const char *title) {
     std::ostringstream out;
-    printHistogram(values(v), 10, 0.2, &out, title);
+    printHistogram(vectorOf(v), 10, 0.2, &out, title);
     return out.str();
 }
 
@@ -64,7 +64,7 @@ TEST(PrintHistogram, SevenLinesByteForByte) {
     EXPECT_NE(equal.find("=[4,0,0,0,0,0,0,0,0,0,0]\n"), std::string::npos);
     // Nothing without values or without a stream.
     EXPECT_EQ(histogram({}, "x"), "");
-    EXPECT_EQ(testsupport::captureStdout([] { printHistogram(values({1, 2}), 10, 0.2, nullptr, "x"); }), "");
+    EXPECT_EQ(testsupport::captureStdout([] { printHistogram(vectorOf({1, 2}), 10, 0.2, nullptr, "x"); }), "");
 }
 
 TEST(DistanceStatistics, GathersAndPrintsWithoutFiltering) {

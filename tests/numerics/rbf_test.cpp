@@ -37,7 +37,7 @@ private:
     std::streambuf *old_;
 };
 
-struct Sample {
+struct RbfSample {
     double c[3];
     double v[3];
 };
@@ -46,18 +46,18 @@ typedef std::unique_ptr<iPolScatteredData> Interpolator;
 
 iPolScatteredDataRBF *impl(const Interpolator &ip) { return dynamic_cast<iPolScatteredDataRBF *>(ip.get()); }
 
-Interpolator makeInterpolator(int kernel, const std::vector<Sample> &samples) {
+Interpolator makeInterpolator(int kernel, const std::vector<RbfSample> &samples) {
     Interpolator ip(createRbfInterpolator());
     ip->setKernel(kernel);
-    for (const Sample &s : samples)
+    for (const RbfSample &s : samples)
         ip->addPoint(Vector(s.c[0], s.c[1], s.c[2]), Vector(s.v[0], s.v[1], s.v[2]));
     return ip;
 }
 
 // The largest deviation of the interpolant from the sample values at their centres.
-double centreError(iPolScatteredData &ip, const std::vector<Sample> &samples) {
+double centreError(iPolScatteredData &ip, const std::vector<RbfSample> &samples) {
     double worst = 0.0;
-    for (const Sample &s : samples) {
+    for (const RbfSample &s : samples) {
         Vector e = ip.evaluate(Vector(s.c[0], s.c[1], s.c[2]));
         for (int a = 0; a < 3; ++a)
             worst = std::max(worst, std::fabs(e[a] - s.v[a]));
@@ -65,13 +65,13 @@ double centreError(iPolScatteredData &ip, const std::vector<Sample> &samples) {
     return worst;
 }
 
-std::vector<Sample> randomSamples(int n, unsigned seed, bool flatZ = false) {
+std::vector<RbfSample> randomSamples(int n, unsigned seed, bool flatZ = false) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> pos(0.0, 10.0);
     std::uniform_real_distribution<double> val(-1.0, 1.0);
-    std::vector<Sample> samples;
+    std::vector<RbfSample> samples;
     for (int i = 0; i < n; ++i) {
-        Sample s;
+        RbfSample s;
         s.c[0] = pos(rng);
         s.c[1] = pos(rng);
         s.c[2] = flatZ ? 3.0 : pos(rng);
@@ -178,7 +178,7 @@ TEST(RbfInterpolationTest, NewInterpolatorAndInput) {
 
 TEST(RbfInterpolationTest, AssemblyOfTheSystem) {
     // Four centres in the plane z = 0 (z flat), two of them at distance 1.
-    std::vector<Sample> samples = {{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}},
+    std::vector<RbfSample> samples = {{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}},
                                    {{1.0, 0.0, 0.0}, {2.0, 0.0, 0.0}},
                                    {{0.0, 3.0, 0.0}, {3.0, 0.0, 0.0}},
                                    {{4.0, 2.0, 0.0}, {4.0, 0.0, 7.0}}};
@@ -240,7 +240,7 @@ TEST(RbfInterpolationTest, AssemblyOfTheSystem) {
 }
 
 TEST(RbfInterpolationTest, DirectSolveInterpolatesCentreValues) {
-    const std::vector<Sample> samples = randomSamples(60, 1);
+    const std::vector<RbfSample> samples = randomSamples(60, 1);
     for (int kernel : {0, 1, 2}) {
         Interpolator ip = makeInterpolator(kernel, samples);
         CoutCapture out;
@@ -264,7 +264,7 @@ TEST(RbfInterpolationTest, PolynomialFieldsAreReproduced) {
         v[1] = 0.25 * p[1] * p[1] + p[0] * p[1] - 2.0;
         v[2] = p[2] * p[2] - p[0] * p[2] + 3.0 * p[1];
     };
-    std::vector<Sample> centres = randomSamples(60, 2);
+    std::vector<RbfSample> centres = randomSamples(60, 2);
     std::mt19937 rng(99);
     std::uniform_real_distribution<double> pos(0.0, 10.0);
     std::vector<std::vector<double>> probes;
@@ -273,7 +273,7 @@ TEST(RbfInterpolationTest, PolynomialFieldsAreReproduced) {
 
     for (int kernel : {0, 1, 2}) {
         auto field = kernel == 2 ? +quadratic : +linear;
-        for (Sample &s : centres)
+        for (RbfSample &s : centres)
             field(s.c, s.v);
         Interpolator ip = makeInterpolator(kernel, centres);
         CoutCapture out;
@@ -292,7 +292,7 @@ TEST(RbfInterpolationTest, PolynomialFieldsAreReproduced) {
 }
 
 TEST(RbfInterpolationTest, CentresInAPlaneSolveWithoutRemoval) {
-    const std::vector<Sample> samples = randomSamples(40, 3, true);
+    const std::vector<RbfSample> samples = randomSamples(40, 3, true);
     for (int kernel : {0, 1, 2}) {
         Interpolator ip = makeInterpolator(kernel, samples);
         CoutCapture out;
@@ -322,10 +322,10 @@ TEST(RbfInterpolationTest, FrankeMatchesReferenceValues) {
     std::istringstream(line) >> word >> nCentres;
     ASSERT_EQ("centres", word);
     ASSERT_EQ(100, nCentres);
-    std::vector<Sample> samples;
+    std::vector<RbfSample> samples;
     for (int i = 0; i < nCentres; ++i) {
         ASSERT_TRUE(nextLine());
-        Sample s = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
+        RbfSample s = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
         std::istringstream(line) >> s.c[0] >> s.c[1] >> s.v[0];
         samples.push_back(s);
     }
@@ -368,25 +368,25 @@ TEST(RbfInterpolationTest, FrankeMatchesReferenceValues) {
 }
 
 TEST(RbfInterpolationTest, DegenerateCentresEndAndReportEveryRemoval) {
-    std::vector<Sample> base = randomSamples(12, 4);
+    std::vector<RbfSample> base = randomSamples(12, 4);
     struct Case {
         const char *name;
-        std::vector<Sample> samples;
+        std::vector<RbfSample> samples;
     };
     std::vector<Case> cases;
     {
-        std::vector<Sample> dup = base;
+        std::vector<RbfSample> dup = base;
         dup.push_back(base[5]);  // the same centre with the same value
         cases.push_back({"duplicated centre", dup});
     }
     cases.push_back({"one centre", {base[0]}});
     {
-        std::vector<Sample> same(6, base[2]);
+        std::vector<RbfSample> same(6, base[2]);
         cases.push_back({"identical centres", same});
     }
     {
-        std::vector<Sample> tilted = base;
-        for (Sample &s : tilted)
+        std::vector<RbfSample> tilted = base;
+        for (RbfSample &s : tilted)
             s.c[2] = 0.5 * s.c[0] - 0.25 * s.c[1] + 2.0;  // the plane is not axis-parallel: nothing flat
         cases.push_back({"tilted plane", tilted});
     }
@@ -409,7 +409,7 @@ TEST(RbfInterpolationTest, DegenerateCentresEndAndReportEveryRemoval) {
 }
 
 TEST(RbfInterpolationTest, RemovalsDoNotCarryOverToTheNextSolve) {
-    std::vector<Sample> samples(4, randomSamples(1, 5)[0]);
+    std::vector<RbfSample> samples(4, randomSamples(1, 5)[0]);
     Interpolator ip = makeInterpolator(0, samples);
     {
         CoutCapture out;
@@ -426,14 +426,14 @@ TEST(RbfInterpolationTest, RemovalsDoNotCarryOverToTheNextSolve) {
     EXPECT_TRUE(ip->isReady());
     EXPECT_EQ(5, impl(ip)->points.count);
     EXPECT_GE(impl(ip)->active.size(), 2);
-    std::vector<Sample> all = samples;
+    std::vector<RbfSample> all = samples;
     all.push_back({{9.0, 9.0, 9.0}, {1.0, 1.0, 1.0}});
     EXPECT_LT(centreError(*ip, all), 1e-6);
 }
 
 TEST(RbfInterpolationTest, CentresThatAreNotNumbersEndWithoutASolution) {
     const double nan = std::nan("");
-    std::vector<Sample> samples = {{{nan, 0.0, 0.0}, {1.0, 1.0, 1.0}},
+    std::vector<RbfSample> samples = {{{nan, 0.0, 0.0}, {1.0, 1.0, 1.0}},
                                    {{1.0, nan, 2.0}, {1.0, 1.0, 1.0}},
                                    {{nan, nan, nan}, {1.0, 1.0, 1.0}}};
     Interpolator ip = makeInterpolator(0, samples);
@@ -452,7 +452,7 @@ TEST(RbfInterpolationTest, CentresThatAreNotNumbersEndWithoutASolution) {
 }
 
 TEST(RbfInterpolationTest, KernelChangedAfterTheSolveIsUsedAtOnce) {
-    const std::vector<Sample> samples = randomSamples(10, 6);
+    const std::vector<RbfSample> samples = randomSamples(10, 6);
     Interpolator ip = makeInterpolator(0, samples);
     CoutCapture out;
     ip->solve(false);
@@ -521,7 +521,7 @@ TEST(RbfInterpolationTest, IterativeModeWritesItsLinesAndReportsReadiness) {
     for (int n : {50, 300}) {
         for (int kernel : {0, 1, 2}) {
             SCOPED_TRACE("n=" + std::to_string(n) + ", kernel " + std::to_string(kernel));
-            const std::vector<Sample> samples = randomSamples(n, 10 + n);
+            const std::vector<RbfSample> samples = randomSamples(n, 10 + n);
             Interpolator ip = makeInterpolator(kernel, samples);
             std::vector<std::string> lines;
             {
@@ -547,7 +547,7 @@ TEST(RbfInterpolationTest, IterativeModeWritesItsLinesAndReportsReadiness) {
 // With N < 100 a first residual above 0.1 leads to a least-squares attempt (no line of
 // its own) on the whole symmetric system, not only on its stored lower triangle.
 TEST(RbfInterpolationTest, LeastSquaresAttemptUsesTheWholeSymmetricSystem) {
-    const std::vector<Sample> samples = randomSamples(50, 60);
+    const std::vector<RbfSample> samples = randomSamples(50, 60);
     Interpolator ip = makeInterpolator(2, samples);  // N = 60; conjugate gradients alone stay above 0.1
     std::vector<std::string> lines;
     {
@@ -571,7 +571,7 @@ TEST(RbfInterpolationTest, FlatnessScalesWithTheCentresSoALinearMapStaysExact) {
     // reproduced between the centres at every scale of the grid, down to a third of a unit (a
     // face spanning a third of the global uv square) and a hundredth; only z counts as flat.
     for (double scale : {1.0, 1.0 / 3.0, 0.01}) {
-        std::vector<Sample> samples;
+        std::vector<RbfSample> samples;
         auto map = [](double x, double y, double *v) {
             v[0] = 0.2 + 1.5 * x - 0.5 * y;
             v[1] = -0.1 + 0.25 * x + 2.0 * y;
@@ -579,7 +579,7 @@ TEST(RbfInterpolationTest, FlatnessScalesWithTheCentresSoALinearMapStaysExact) {
         };
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j) {
-                Sample s{{scale * i / 3.0, scale * j / 3.0, 0.0}, {0, 0, 0}};
+                RbfSample s{{scale * i / 3.0, scale * j / 3.0, 0.0}, {0, 0, 0}};
                 map(s.c[0], s.c[1], s.v);
                 samples.push_back(s);
             }

@@ -4,14 +4,11 @@
 
 #include <cmath>
 
+#include "tests/numerics/vector_helpers.h"
+
 namespace {
-Vector vec(std::initializer_list<double> values) {
-    Vector v(int(values.size()));
-    int i = 0;
-    for (double x : values) v[i++] = x;
-    return v;
-}
-void expectVec(const Vector &v, std::initializer_list<double> expected, double tol) {
+using numtest::vec;
+void expectComponents(const Vector &v, std::initializer_list<double> expected, double tol) {
     int i = 0;
     for (double x : expected) EXPECT_NEAR(v[i++], x, tol) << "component " << i - 1;
 }
@@ -21,15 +18,15 @@ const double pi = 3.141592653589793;
 TEST(Rotation, FromTwoDirections) {
     CRotation r(vec({1, 0, 0}), vec({0, 1, 0}));
     EXPECT_EQ(r.matrixType, Dense);
-    expectVec(r.axis, {0, 0, 1}, 1e-15);
+    expectComponents(r.axis, {0, 0, 1}, 1e-15);
     EXPECT_NEAR(r.angle, pi / 2, 1e-15);
-    expectVec(matrixTimesVector(r, vec({1, 0, 0})), {0, 1, 0}, 1e-15);
-    expectVec(r.getAxis(), {0, 0, 1}, 1e-15);
+    expectComponents(matrixTimesVector(r, vec({1, 0, 0})), {0, 1, 0}, 1e-15);
+    expectComponents(r.getAxis(), {0, 0, 1}, 1e-15);
 
     CRotation back(vec({1, 0, 0}), vec({-1, 0, 0}));
     EXPECT_NEAR(back.angle, pi, 1e-15);
-    expectVec(back.axis, {0, 1, 0}, 1e-15);  // perpendicularTo((1, 0, 0), 0), normalised
-    expectVec(matrixTimesVector(back, vec({1, 0, 0})), {-1, 0, 0}, 1e-15);
+    expectComponents(back.axis, {0, 1, 0}, 1e-15);  // perpendicularTo((1, 0, 0), 0), normalised
+    expectComponents(matrixTimesVector(back, vec({1, 0, 0})), {-1, 0, 0}, 1e-15);
 
     CRotation same(vec({1, 2, 3}), vec({2, 4, 6}));
     EXPECT_EQ(same.angle, 0.0);
@@ -51,13 +48,13 @@ TEST(Rotation, FromTwoDirections) {
 
 TEST(Rotation, AxisAndAngle) {
     CRotation r(vec({0, 0, 2}), pi / 2);
-    expectVec(r.axis, {0, 0, 1}, 0);
+    expectComponents(r.axis, {0, 0, 1}, 0);
     EXPECT_NEAR(r.cosine, 0.0, 1e-15);
     EXPECT_EQ(r.sine, 1.0);
-    expectVec(matrixTimesVector(r, vec({1, 0, 0})), {0, 1, 0}, 1e-15);  // right-hand rule
+    expectComponents(matrixTimesVector(r, vec({1, 0, 0})), {0, 1, 0}, 1e-15);  // right-hand rule
     r.axisRotationMatrix(vec({1, 1, 1}), 2 * pi / 3);
-    expectVec(matrixTimesVector(r, vec({1, 0, 0})), {0, 1, 0}, 1e-15);
-    expectVec(matrixTimesVector(r, vec({0, 0, 1})), {1, 0, 0}, 1e-15);
+    expectComponents(matrixTimesVector(r, vec({1, 0, 0})), {0, 1, 0}, 1e-15);
+    expectComponents(matrixTimesVector(r, vec({0, 0, 1})), {1, 0, 0}, 1e-15);
 }
 
 // Reference values of the HSL colour model of CSS Color 3 (hsl(h, s%, l%)).

@@ -14,6 +14,7 @@
 #include "numerics/sparse_matrix.h"
 #include "numerics/sparse_solvers.h"
 #include "platform/worker_pool.h"
+#include "tests/numerics/vector_helpers.h"
 
 namespace {
 
@@ -88,15 +89,7 @@ Vector normalEquationsLeastSquares(const CSparseMatrix &A, const Vector &b) {
     return x;
 }
 
-double relativeDifference(const Vector &a, const Vector &b) {
-    double diff = 0.0;
-    double ref = 0.0;
-    for (int i = 0; i < a.n; ++i) {
-        diff += (a[i] - b[i]) * (a[i] - b[i]);
-        ref += b[i] * b[i];
-    }
-    return std::sqrt(diff / ref);
-}
+using numtest::relativeDifference;
 
 bool bitIdentical(const Vector &a, const Vector &b) {
     return a.n == b.n && std::memcmp(a.data, b.data, sizeof(double) * a.n) == 0;

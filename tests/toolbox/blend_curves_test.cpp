@@ -9,16 +9,17 @@
 #include "containers/vector.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_test_support.h"
+#include "toolbox/curve_helpers.h"
 
 namespace {
 
-double dist(const Vector &a, const Vector &b) { return norm(vectorDifference(a, b)); }
+using nurbs_test::dist;
+using toolbox_test::line;
 
 CVertex<float, 3> vertex(double x, double y, double z) { return CVertex<float, 3>(float(x), float(y), float(z)); }
 
 Vector toVector(const CVertex<float, 3> &p) { return Vector(p.coords, 3); }
-
-std::unique_ptr<NurbsSurf> line(const Vector &a, const Vector &b) { return std::unique_ptr<NurbsSurf>(makeLineCurve(a, b)); }
 
 }  // namespace
 

@@ -12,8 +12,8 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 
-using edit_test::distance;
 using edit_test::knotValues;
+using nurbs_test::dist;
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST(OffsetBoundaryRow, MovesOneRowOutward)
                                     (side == uvNorth && j == 2) || (side == uvSouth && j == 0);
                 double w1 = 0, w2 = 0;
                 const Vector moved = vectorDifference(s->pointAndWeight(i, j, w1), original->pointAndWeight(i, j, w2));
-                EXPECT_LT(distance(moved, onSide ? c.move : Vector(0, 0, 0)), 1e-14) << i << " " << j;
+                EXPECT_LT(dist(moved, onSide ? c.move : Vector(0, 0, 0)), 1e-14) << i << " " << j;
                 EXPECT_EQ(w1, w2);
             }
         EXPECT_EQ(knotValues(*s->uKnots), knotValues(*original->uKnots));
@@ -171,8 +171,8 @@ TEST(OffsetBoundaryRow, CurveEnds)
         SCOPED_TRACE(c.side);
         NurbsSurf *s = curve();
         EXPECT_TRUE(offsetBoundaryRow(s, 1.0, c.side));
-        EXPECT_LT(distance(s->cartesianControlPointValue(c.point, 0), c.expected), 1e-14);
-        EXPECT_LT(distance(s->cartesianControlPointValue(1, 0), Vector(1, 1, 0)), 1e-15);  // runs as before
+        EXPECT_LT(dist(s->cartesianControlPointValue(c.point, 0), c.expected), 1e-14);
+        EXPECT_LT(dist(s->cartesianControlPointValue(1, 0), Vector(1, 1, 0)), 1e-15);  // runs as before
         delete s;
     }
 }

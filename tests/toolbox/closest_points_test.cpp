@@ -5,9 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "nurbs/nurbs_test_support.h"
 #include "tests/nurbs/intersection_fixtures.h"
 
-using namespace intersection_test;
+using intersection_test::makeCircleAt;
+using intersection_test::makeSegment;
+using nurbs_test::dist;
 
 namespace {
 
@@ -44,7 +47,7 @@ TEST(ClosestPointsOfCurves, CrossingsAndSharedEndsTable) {
     // A line through a circle: one of the two crossings.
     double t1 = -1.0, t2 = -1.0;
     closestPointsOfCurves(a.get(), arc.get(), t1, t2, nullptr, nullptr);
-    EXPECT_LT(distance(a->evalPoint(t1, 0.0), arc->evalPoint(t2, 0.0)), 1e-7);
+    EXPECT_LT(dist(a->evalPoint(t1, 0.0), arc->evalPoint(t2, 0.0)), 1e-7);
     EXPECT_NEAR(std::fabs(a->evalPoint(t1, 0.0)[0]), std::sqrt(0.75), 1e-7);
 }
 
@@ -89,10 +92,10 @@ TEST(SplitCrossingCurves, KeepsLongerOrShorterPieces) {
         EXPECT_EQ(c2, pieces.list[k.keptSecond]);
         // The pieces meet at the crossing and reach the old ends.
         const Vector cross = k.first->evalPoint(k.second == b.get() ? 0.5 : 0.75, 0.0);
-        EXPECT_LT(distance(pieces.list[0]->endPoint(), cross), 1e-7);
-        EXPECT_LT(distance(pieces.list[1]->startPoint(), cross), 1e-7);
-        EXPECT_LT(distance(pieces.list[0]->startPoint(), k.first->startPoint()), 1e-12);
-        EXPECT_LT(distance(pieces.list[3]->endPoint(), k.second->endPoint()), 1e-12);
+        EXPECT_LT(dist(pieces.list[0]->endPoint(), cross), 1e-7);
+        EXPECT_LT(dist(pieces.list[1]->startPoint(), cross), 1e-7);
+        EXPECT_LT(dist(pieces.list[0]->startPoint(), k.first->startPoint()), 1e-12);
+        EXPECT_LT(dist(pieces.list[3]->endPoint(), k.second->endPoint()), 1e-12);
     }
 }
 

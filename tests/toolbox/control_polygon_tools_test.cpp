@@ -12,23 +12,18 @@
 #include "nurbs/knots.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_test_support.h"
 #include "support/capture_output.h"
+#include "toolbox/curve_helpers.h"
 
 namespace {
 
-double dist(const Vector &a, const Vector &b) { return norm(vectorDifference(a, b)); }
+using nurbs_test::dist;
+using toolbox_test::controlPoints;
 
 std::unique_ptr<NurbsSurf> closedPolygon(const std::vector<Vector> &points)
 {
     return std::unique_ptr<NurbsSurf>(makeClosedPolylineCurve(points.data(), int(points.size())));
-}
-
-std::vector<Vector> controlPoints(NurbsSurf *c)
-{
-    std::vector<Vector> out;
-    for (int i = 0; i < c->nuCtrlPts(); ++i)
-        out.push_back(c->cartesianControlPointValue(i, 0));
-    return out;
 }
 
 }  // namespace

@@ -12,18 +12,13 @@
 #include "nurbs/knots.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_test_support.h"
+#include "toolbox/curve_helpers.h"
 
 namespace {
 
-double dist(const Vector &a, const Vector &b) { return norm(vectorDifference(a, b)); }
-
-std::vector<Vector> controlPoints(NurbsSurf *c)
-{
-    std::vector<Vector> out;
-    for (int i = 0; i < c->nuCtrlPts(); ++i)
-        out.push_back(c->cartesianControlPointValue(i, 0));
-    return out;
-}
+using nurbs_test::dist;
+using toolbox_test::controlPoints;
 
 double cross2(const Vector &o, const Vector &a, const Vector &b)
 {

@@ -16,6 +16,7 @@
 #include "nurbs/parametric_geometry.h"
 #include "nurbs/nurbs_test_support.h"
 #include "support/debug_dir.h"
+#include "toolbox/curve_helpers.h"
 
 using nurbs_test::makeCurve;
 
@@ -41,14 +42,7 @@ NurbsSurf *planeLine(double x0, double y0, double x1, double y1, int p, int n)
     return makeCurve(k, p, pts);
 }
 
-struct Curves {
-    ZQ::List<NurbsSurf *> list;
-    ~Curves()
-    {
-        for (int i = 0; i < list.count; ++i)
-            delete list.items[i];
-    }
-};
+using toolbox_test::OwnedCurveList;
 
 Vector cp(const NurbsSurf *s, int i, int j) { return s->cartesianControlPointValue(i, j); }
 
@@ -62,7 +56,7 @@ TEST(CoonsPatchFromCurves, ShuffledRectangleStaysOnItsPlaneWithCornersFromTheCol
     for (int byMarching : {1, 0}) {
         for (int direction : {1, 0}) {
             SCOPED_TRACE("marching " + std::to_string(byMarching) + " direction " + std::to_string(direction));
-            Curves c;
+            OwnedCurveList c;
             c.list.append(planeLine(3, 0, 0, 0, 3, 5));          // bottom, reversed
             c.list.append(planeLine(0, 2, 3, 2, 3, 4));          // top
             NurbsSurf *left = planeLine(e, e, e, 2 - e, 2, 4);           // left
@@ -97,7 +91,7 @@ TEST(CoonsPatchFromCurves, ShuffledRectangleStaysOnItsPlaneWithCornersFromTheCol
 TEST(CoonsPatchFromCurves, MarchingEvenSidesGivesTheRegularGrid)
 {
     for (int direction : {1, 0}) {
-        Curves c;
+        OwnedCurveList c;
         c.list.append(planeLine(0, 0, 4, 0, 1, 5));
         c.list.append(planeLine(4, 0, 4, 3, 1, 4));
         c.list.append(planeLine(4, 3, 0, 3, 1, 5));
@@ -118,7 +112,7 @@ TEST(CoonsPatchFromLoop, LensAndTriangleCollapseTheirSides)
 {
     {
         // Two arcs between (0,0) and (2,0): the side columns collapse to the two junctions.
-        Curves c;
+        OwnedCurveList c;
         c.list.append(makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0, 0, 0), Vector(1, 1, 0), Vector(2, 0, 0)}));
         c.list.append(makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0, 0, 0), Vector(1, -1, 0), Vector(2, 0, 0)}));
         NurbsSurf *S = coonsPatchFromCurves(c.list, 0, 1);
@@ -134,7 +128,7 @@ TEST(CoonsPatchFromLoop, LensAndTriangleCollapseTheirSides)
     }
     {
         // Three lines: the whole last row is the apex where the second and third curves meet.
-        Curves c;
+        OwnedCurveList c;
         c.list.append(planeLine(0, 0, 2, 0, 1, 3));
         c.list.append(planeLine(0, 2, 2, 0, 1, 4));  // runs against the loop
         c.list.append(planeLine(0, 2, 0, 0, 1, 4));
@@ -154,27 +148,27 @@ TEST(CoonsPatchFromLoop, LensAndTriangleCollapseTheirSides)
 
 TEST(CoonsPatchFromLoop, TooFewCurvesAndMismatchedCountsGiveNull)
 {
-    Curves none;
+    OwnedCurveList none;
     EXPECT_EQ(coonsPatchFromCurves(none.list, 1, 1), nullptr);
-    Curves one;
+    OwnedCurveList one;
     one.list.append(planeLine(0, 0, 1, 0, 1, 2));
     EXPECT_EQ(coonsPatchFromCurves(one.list, 1, 1), nullptr);
 
     // A lens whose second curve has one control point more than the first.
-    Curves lens;
+    OwnedCurveList lens;
     lens.list.append(makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0, 0, 0), Vector(1, 1, 0), Vector(2, 0, 0)}));
     lens.list.append(planeLine(0, 0, 2, 0, 1, 4));
     EXPECT_EQ(coonsPatchFromCurves(lens.list, 1, 1), nullptr);
 
     // A triangle whose third curve has more control points than the second.
-    Curves tri;
+    OwnedCurveList tri;
     tri.list.append(planeLine(0, 0, 2, 0, 1, 3));
     tri.list.append(planeLine(2, 0, 0, 2, 1, 2));
     tri.list.append(planeLine(0, 2, 0, 0, 1, 6));
     EXPECT_EQ(coonsPatchFromCurves(tri.list, 1, 1), nullptr);
 
     // Five curves: the message, no patch.
-    Curves five;
+    OwnedCurveList five;
     for (int k = 0; k < 5; ++k) {
         const double a = 2 * M_PI * k / 5, b = 2 * M_PI * (k + 1) / 5;
         five.list.append(planeLine(std::cos(a), std::sin(a), std::cos(b), std::sin(b), 1, 2));
@@ -189,7 +183,7 @@ TEST(CoonsPatchFromLoop, HermiteDiagnosticsGoToTheDebugFolderOnly)
     const std::string cwdFile = (std::filesystem::current_path() / "rc.out").string();
     const bool before = debugdir::fileExists(cwdFile);
     auto build = [] {
-        Curves c;
+        OwnedCurveList c;
         c.list.append(planeLine(0, 0, 2, 0, 1, 3));
         c.list.append(planeLine(2, 0, 2, 2, 1, 3));
         c.list.append(planeLine(2, 2, 0, 2, 1, 3));

@@ -13,7 +13,10 @@
 #include "support/gl_offscreen.h"
 #include "tests/nurbs/intersection_fixtures.h"
 
-using namespace intersection_test;
+using intersection_test::makeCircleAt;
+using intersection_test::makePlanePatch;
+using intersection_test::makeSegment;
+using intersection_test::makeSphere;
 
 namespace {
 

@@ -11,15 +11,16 @@
 #include "nurbs/composite_curve.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_test_support.h"
 #include "nurbs/point_on_curve.h"
 
 namespace {
 
-double dist(const Vector &a, const Vector &b) { return norm(vectorDifference(a, b)); }
+using nurbs_test::dist;
 
-// Curves the test owns, listed in the form the chaining takes them.  Deleting the fixture
+// ChainCurves the test owns, listed in the form the chaining takes them.  Deleting the fixture
 // deletes every curve exactly once, also those the chaining removed from the list.
-struct Curves {
+struct ChainCurves {
     ZQ::List<CParametricGeometry *> list;
     std::vector<std::unique_ptr<NurbsSurf>> owned;
 
@@ -49,7 +50,7 @@ Vector traversedEnd(CChainedCurves &chain, int i)
 
 TEST(CurveChaining, ShuffledSquareWithADuplicateIsOneChain)
 {
-    Curves c;
+    ChainCurves c;
     // The square (0,0) (2,0) (2,2) (0,2) in six pieces, shuffled, some reversed, one duplicated.
     NurbsSurf *s3 = c.line(2, 0, 2, 2);
     NurbsSurf *s1 = c.line(1, 0, 0, 0);  // reversed
@@ -89,7 +90,7 @@ TEST(CurveChaining, ShuffledSquareWithADuplicateIsOneChain)
 
 TEST(CurveChaining, NearestEndTiesTable)
 {
-    Curves c;
+    ChainCurves c;
     c.line(-1, 0, 0, 0);  // 0: ends at the origin
     c.line(0, 0, 1, 0);   // 1: starts at the origin
     c.line(0.05, 3, 0.05, 0.05);
@@ -121,7 +122,7 @@ TEST(CurveChaining, NearestEndTiesTable)
 
 TEST(CurveChaining, ContinuingCurveWithCuspTable)
 {
-    Curves chainOwner;
+    ChainCurves chainOwner;
     NurbsSurf *chain = chainOwner.line(0, 0, 1, 0);  // ends at (1, 0), starts at (0, 0)
     const struct {
         const char *what;
@@ -141,7 +142,7 @@ TEST(CurveChaining, ContinuingCurveWithCuspTable)
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.what);
-        Curves c;
+        ChainCurves c;
         for (const auto &l : t.candidates)
             c.line(l[0], l[1], l[2], l[3]);
         int orientation = 0;
@@ -165,7 +166,7 @@ TEST(CurveChaining, LineAngleAndAngleSearch)
     EXPECT_FALSE(withinLineAngle(&x, &zero, 90.0));  // a zero direction measures 90
     EXPECT_TRUE(withinLineAngle(&x, &zero, 90.001));
 
-    Curves c;
+    ChainCurves c;
     NurbsSurf *first = c.line(0, 0, 1, 0);
     c.line(1, 1, 0, 0.01);   // 1: ends at the point, steep: rejected at 10 degrees
     c.line(0, 0.01, -1, 0);  // 2: starts at the point
@@ -185,7 +186,7 @@ TEST(CurveChaining, LineAngleAndAngleSearch)
 
 TEST(CurveChaining, ChainCurvesEmptiesTheListAndKeepsTheCurves)
 {
-    Curves c;
+    ChainCurves c;
     NurbsSurf *a = c.line(0, 0, 1, 0);
     NurbsSurf *far = c.line(10, 10, 11, 10);
     NurbsSurf *b = c.line(2, 0.5, 1, 0);  // continues a, reversed
@@ -209,7 +210,7 @@ TEST(CurveChaining, ChainCurvesEmptiesTheListAndKeepsTheCurves)
 
 TEST(CurveChaining, GrowCompositeDropsShortAndTurningCurves)
 {
-    Curves c;
+    ChainCurves c;
     NurbsSurf *seed = c.line(0, 0, 3, 0);      // the longest
     NurbsSurf *next = c.line(3, 0, 4, 1);
     c.line(10, 0, 10.05, 0);                   // shorter than minLength: dropped
@@ -227,7 +228,7 @@ TEST(CurveChaining, GrowCompositeDropsShortAndTurningCurves)
     ASSERT_EQ(c.list.size(), 1);
     EXPECT_EQ(c.list[0], apart);
 
-    Curves keep;
+    ChainCurves keep;
     keep.line(0, 0, 3, 0);
     keep.line(3, 0, 4, 1);
     keep.line(4, 1, 3.2, 0.2);
@@ -235,7 +236,7 @@ TEST(CurveChaining, GrowCompositeDropsShortAndTurningCurves)
     EXPECT_EQ(withCusp->memberCount(), 3);
     EXPECT_EQ(keep.list.size(), 0);
 
-    Curves tiny;
+    ChainCurves tiny;
     tiny.line(0, 0, 0.01, 0);
     std::unique_ptr<CCompositeCurve> empty(growCompositeCurve(tiny.list, 0.1, 0.01, false, false));
     EXPECT_EQ(empty->memberCount(), 0);
@@ -244,7 +245,7 @@ TEST(CurveChaining, GrowCompositeDropsShortAndTurningCurves)
 
 TEST(CurveChaining, CurveThroughPoint)
 {
-    Curves c;
+    ChainCurves c;
     c.line(0, 0, 1, 0);
     NurbsSurf *second = c.line(0, 1, 2, 1);
     c.line(0, 1.5, 2, 1.5);
@@ -260,7 +261,7 @@ TEST(CurveChaining, CurveFromLongestChain)
     EXPECT_EQ(curveFromLongestChain(none, 0.01), nullptr);
     EXPECT_EQ(longestCurveChain(none, 0.01), nullptr);
     // Two quarter arcs of the unit circle: one half circle, refitted.
-    Curves c;
+    ChainCurves c;
     const double o[3] = {0, 0, 0}, p0[3] = {1, 0, 0}, p1[3] = {0, 1, 0}, p2[3] = {-1, 0, 0};
     c.add(arcFromCentre(p1, p2, o, true));
     c.add(arcFromCentre(p0, p1, o, true));

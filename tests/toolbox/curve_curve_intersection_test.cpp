@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "nurbs/nurbs_test_support.h"
 #include "tests/nurbs/intersection_fixtures.h"
 #include "nurbs/nurbs_edit.h"
 
-using namespace intersection_test;
+using intersection_test::makeCircleAt;
+using intersection_test::makeSegment;
+using nurbs_test::dist;
 
 namespace {
 
@@ -36,8 +39,8 @@ NurbsSurf *makeRing() {
 void expectPointPiece(CParametricGeometry *c1, CParametricGeometry *c2, const Piece &p, const Vector &at) {
     EXPECT_NEAR(p.first.hi - p.first.lo, 8.8e-16, 1e-17);
     EXPECT_NEAR(p.second.hi - p.second.lo, 8.8e-16, 1e-17);
-    EXPECT_LT(distance(c1->pointAt(p.first.lo + 4.4e-16, 0.0), at), 1e-7);
-    EXPECT_LT(distance(c2->pointAt(p.second.lo + 4.4e-16, 0.0), at), 1e-7);
+    EXPECT_LT(dist(c1->pointAt(p.first.lo + 4.4e-16, 0.0), at), 1e-7);
+    EXPECT_LT(dist(c2->pointAt(p.second.lo + 4.4e-16, 0.0), at), 1e-7);
 }
 
 }  // namespace
@@ -89,8 +92,8 @@ TEST(CurveCurveCorrector, GradientMatchesDifferencesWithAndWithoutOffset) {
     // The tangents are those of the last evaluation.
     Vector x(0.2, 0.7), g(2), zero(2);
     corrector.evaluate(0, g, x, 0.0, zero);
-    EXPECT_LT(distance(corrector.firstTangent, wave->derivatives(1, 0.2, 0.0)[1][0]), 1e-14);
-    EXPECT_LT(distance(corrector.secondTangent, circle->derivatives(1, 0.7, 0.0)[1][0]), 1e-14);
+    EXPECT_LT(dist(corrector.firstTangent, wave->derivatives(1, 0.2, 0.0)[1][0]), 1e-14);
+    EXPECT_LT(dist(corrector.secondTangent, circle->derivatives(1, 0.7, 0.0)[1][0]), 1e-14);
 }
 
 TEST(CurveCurveDistance, ClosestPointsAndOffsetAndCyclicCurves) {
@@ -107,7 +110,7 @@ TEST(CurveCurveDistance, ClosestPointsAndOffsetAndCyclicCurves) {
     t1 = 0.1;
     t2 = 0.95;
     EXPECT_EQ(curveCurveDistance(a.get(), c.get(), t1, t2, 0.1), 0.1);
-    EXPECT_LE(distance(a->evalPoint(t1, 0.0), c->evalPoint(t2, 0.0)), 0.1);
+    EXPECT_LE(dist(a->evalPoint(t1, 0.0), c->evalPoint(t2, 0.0)), 0.1);
 
     // A cyclic curve is not held in its domain; a radial line crossing the ring just
     // after its seam, searched from just before the end, ends beyond the end.
@@ -184,8 +187,8 @@ TEST(IntersectCurves, SharedStretchIsOneIntervalPieceInEitherDirection) {
         const Vector a = wave->evalPoint(p.first.lo, 0.0), b = wave->evalPoint(p.first.hi, 0.0);
         const Vector c = part->evalPoint(reversed ? p.second.hi : p.second.lo, 0.0);
         const Vector e = part->evalPoint(reversed ? p.second.lo : p.second.hi, 0.0);
-        EXPECT_LT(distance(a, c), 1e-3);
-        EXPECT_LT(distance(b, e), 1e-3);
+        EXPECT_LT(dist(a, c), 1e-3);
+        EXPECT_LT(dist(b, e), 1e-3);
 
         // With pointsOnly the stretch collapses to one point piece.
         ZQ::List<Piece> points;
@@ -195,7 +198,7 @@ TEST(IntersectCurves, SharedStretchIsOneIntervalPieceInEitherDirection) {
         const double t1 = points[0].first.lo + 4.4e-16, t2 = points[0].second.lo + 4.4e-16;
         EXPECT_GT(t1, 0.3 - step);
         EXPECT_LT(t1, 0.7 + step);
-        EXPECT_LT(distance(wave->evalPoint(t1, 0.0), part->evalPoint(t2, 0.0)), 1e-6);
+        EXPECT_LT(dist(wave->evalPoint(t1, 0.0), part->evalPoint(t2, 0.0)), 1e-6);
     }
 }
 

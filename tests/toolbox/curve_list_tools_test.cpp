@@ -20,8 +20,8 @@ std::vector<Segment> alongX(const std::vector<double> &lengths)
     return segments;
 }
 
-struct Curves : SegmentSet {
-    explicit Curves(const std::vector<double> &lengths) : SegmentSet(alongX(lengths)) {}
+struct CurvesAlongX : SegmentSet {
+    explicit CurvesAlongX(const std::vector<double> &lengths) : SegmentSet(alongX(lengths)) {}
 };
 
 }  // namespace
@@ -44,7 +44,7 @@ TEST(RemoveLengthOutliers, Cases)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Curves curves(c.lengths);
+        CurvesAlongX curves(c.lengths);
         removeLengthOutliers(curves.list, c.factor);
         ASSERT_EQ(curves.list.count, int(c.kept.size()));
         for (size_t i = 0; i < c.kept.size(); ++i)
@@ -54,7 +54,7 @@ TEST(RemoveLengthOutliers, Cases)
 
 TEST(CollectCurveEnds, AppendsInCurveOrder)
 {
-    Curves curves({2, 3});
+    CurvesAlongX curves({2, 3});
     CMessPunktArray ends, starts;
     ends.append(MessPunkt(Vector(9, 9, 9), Vector(2)));
     starts.append(MessPunkt(Vector(8, 8, 8), Vector(2)));
@@ -73,7 +73,7 @@ TEST(CollectCurveEnds, AppendsInCurveOrder)
 
 TEST(AlignCurveDirections, ReversesCurvesRunningAgainstTheirPredecessor)
 {
-    Curves curves({});
+    CurvesAlongX curves({});
     curves.add(makeLineCurve(Vector(0, 0, 0), Vector(1, 0, 0)));
     curves.add(makeLineCurve(Vector(1, 1, 0), Vector(0, 1, 0)));
     curves.add(makeLineCurve(Vector(0, 2, 0), Vector(1, 2, 0)));
@@ -82,7 +82,7 @@ TEST(AlignCurveDirections, ReversesCurvesRunningAgainstTheirPredecessor)
     EXPECT_TRUE(nearlyEqual(curves.owned[1]->startPoint(), Vector(0, 1, 0)));
     EXPECT_TRUE(nearlyEqual(curves.owned[2]->startPoint(), Vector(0, 2, 0)));
 
-    Curves single({});
+    CurvesAlongX single({});
     single.add(makeLineCurve(Vector(1, 0, 0), Vector(0, 0, 0)));
     alignCurveDirections(single.list);
     EXPECT_TRUE(nearlyEqual(single.owned[0]->startPoint(), Vector(1, 0, 0)));

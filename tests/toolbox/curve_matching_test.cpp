@@ -11,10 +11,11 @@
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
+#include "toolbox/curve_helpers.h"
 
 namespace {
 
-std::unique_ptr<NurbsSurf> line(const Vector &a, const Vector &b) { return std::unique_ptr<NurbsSurf>(makeLineCurve(a, b)); }
+using toolbox_test::line;
 
 // A quadratic arc-like curve and a copy of it moved by `shift`, optionally reversed.
 std::unique_ptr<NurbsSurf> bow(const Vector &shift = Vector(0, 0, 0), bool reversed = false)

@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "nurbs/nurbs_test_support.h"
 #include "tests/nurbs/intersection_fixtures.h"
 
-using namespace intersection_test;
+using intersection_test::makeCircleAt;
+using intersection_test::makeSegment;
+using nurbs_test::dist;
 
 namespace {
 
@@ -30,8 +33,8 @@ TEST(CurvePlaneIntersection, CircleCrossesAPlaneAtItsTwoAnalyticPoints) {
     ASSERT_EQ(result.count, 2);
     EXPECT_LT(result[0], result[1]);
     const double y = std::sqrt(3.0) / 2.0;
-    EXPECT_LT(distance(circle->evalPoint(result[0], 0.0), Vector(0.5, y, 0.0)), 1e-7);
-    EXPECT_LT(distance(circle->evalPoint(result[1], 0.0), Vector(0.5, -y, 0.0)), 1e-7);
+    EXPECT_LT(dist(circle->evalPoint(result[0], 0.0), Vector(0.5, y, 0.0)), 1e-7);
+    EXPECT_LT(dist(circle->evalPoint(result[1], 0.0), Vector(0.5, -y, 0.0)), 1e-7);
 }
 
 TEST(CurvePlaneIntersection, CandidateSpansTable) {
@@ -104,8 +107,8 @@ TEST(CurvePlaneIntersection, FacetedSearchFindsBothCrossingsOfACircle) {
     EXPECT_TRUE(intersectCurvePlaneFaceted(circle.get(), planeX(0.5), result, 1e-6, 0.01));
     ASSERT_EQ(result.count, 2);
     const double y = std::sqrt(3.0) / 2.0;
-    EXPECT_LT(distance(circle->evalPoint(result[0], 0.0), Vector(0.5, y, 0.0)), 1e-7);
-    EXPECT_LT(distance(circle->evalPoint(result[1], 0.0), Vector(0.5, -y, 0.0)), 1e-7);
+    EXPECT_LT(dist(circle->evalPoint(result[0], 0.0), Vector(0.5, y, 0.0)), 1e-7);
+    EXPECT_LT(dist(circle->evalPoint(result[1], 0.0), Vector(0.5, -y, 0.0)), 1e-7);
     // A plane the circle does not reach.
     ZQ::List<double> none;
     EXPECT_FALSE(intersectCurvePlaneFaceted(circle.get(), planeX(2.0), none, 1e-6, 0.01));
@@ -118,7 +121,7 @@ TEST(CurvePlaneIntersection, SearchWithoutStartBeginsAtTheFacetNearestThePlanePo
         const CPlane plane(Vector(0.5, 0.8 * side, 0.0), Vector(1.0, 0.0, 0.0));
         double t = -1.0;
         EXPECT_TRUE(findCurvePlaneIntersection(circle.get(), plane, t, nullptr, 1e-12));
-        EXPECT_LT(distance(circle->evalPoint(t, 0.0), Vector(0.5, y * side, 0.0)), 1e-6) << side;
+        EXPECT_LT(dist(circle->evalPoint(t, 0.0), Vector(0.5, y * side, 0.0)), 1e-6) << side;
     }
 }
 

@@ -6,9 +6,12 @@
 #include <memory>
 
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/nurbs_test_support.h"
 #include "tests/nurbs/intersection_fixtures.h"
 
-using namespace intersection_test;
+using intersection_test::makeCircleAt;
+using intersection_test::makeSegment;
+using nurbs_test::dist;
 
 namespace {
 
@@ -61,8 +64,8 @@ TEST(DevelopableRulings, OneClosedPlanarCurveJoinsItsHalves) {
     ASSERT_EQ(rulings.count, 4);
     for (int i = 0; i < 4; ++i) {
         const double t1 = 0.5 * i / 3.0, t2 = 0.5 + 0.5 * i / 3.0;
-        EXPECT_LT(distance(endPoint(rulings.items[i], false), circle->evalPoint(t1, 0.0)), 1e-9);
-        EXPECT_LT(distance(endPoint(rulings.items[i], true), circle->evalPoint(t2, 0.0)), 1e-9);
+        EXPECT_LT(dist(endPoint(rulings.items[i], false), circle->evalPoint(t1, 0.0)), 1e-9);
+        EXPECT_LT(dist(endPoint(rulings.items[i], true), circle->evalPoint(t2, 0.0)), 1e-9);
     }
     release(rulings);
 }

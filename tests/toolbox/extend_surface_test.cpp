@@ -13,8 +13,8 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 
-using edit_test::distance;
 using edit_test::knotValues;
+using nurbs_test::dist;
 
 using nurbs_test::makeCurve;
 
@@ -84,10 +84,10 @@ TEST(ExtendSurface, FullContinuityContinuesTheLastSpan)
             for (int k = 0; k <= 20; ++k) {
                 const double t = oldEnd + (newEnd - oldEnd) * k / 20;
                 const Vector P = alongU ? e->evalPoint(t, across) : e->evalPoint(across, t);
-                EXPECT_LT(distance(P, lastPieceAt(iso, t)), 1e-9) << across << " " << t;
+                EXPECT_LT(dist(P, lastPieceAt(iso, t)), 1e-9) << across << " " << t;
                 const double inside = oldEnd * k / 20;
                 const Vector Q = alongU ? e->evalPoint(inside, across) : e->evalPoint(across, inside);
-                EXPECT_LT(distance(Q, iso->evalPoint(inside, 0)), 1e-9) << across << " " << inside;
+                EXPECT_LT(dist(Q, iso->evalPoint(inside, 0)), 1e-9) << across << " " << inside;
             }
             delete iso;
         }
@@ -123,7 +123,7 @@ TEST(ExtendSurface, ContinuityZeroGivesStraightRows)
                 Vector expected = o;
                 expected.scaleBy(k);
                 expected.addInPlace(Pn);
-                EXPECT_LT(distance(e->pointAndWeight(n + k, j, w), expected), 1e-12) << j << " " << k;
+                EXPECT_LT(dist(e->pointAndWeight(n + k, j, w), expected), 1e-12) << j << " " << k;
                 if (k > 0) {
                     EXPECT_EQ(w, 1.0);
                 }
@@ -151,7 +151,7 @@ TEST(ExtendSurface, PieceOnlyIsOneBezierStripFromTheBoundary)
         for (int r = 0; r < rows; ++r) {
             const Vector &first = c.alongU ? strip->controlPointAt(0, r) : strip->controlPointAt(r, 0);
             const Vector &boundary = c.alongU ? s->controlPointAt(s->nuCtrlPts() - 1, r) : s->controlPointAt(r, s->nvCtrlPts() - 1);
-            EXPECT_LT(distance(first, boundary), 1e-13) << r;
+            EXPECT_LT(dist(first, boundary), 1e-13) << r;
         }
         delete strip;
     }
@@ -212,11 +212,11 @@ TEST(ExtendSurface, CurveStartComesBackInItsDirection)
         SCOPED_TRACE(side);
         NurbsSurf *e = extendSurface(c, 3, 0.5, side, false, true, true);
         ASSERT_NE(e, nullptr);
-        EXPECT_LT(distance(e->endPoint(), c->endPoint()), 1e-12);
+        EXPECT_LT(dist(e->endPoint(), c->endPoint()), 1e-12);
         // The new start continues the first span backwards by 0.2.
         NurbsSurf reversed(*c);
         reversed.reverse(0);
-        EXPECT_LT(distance(e->startPoint(), lastPieceAt(&reversed, reversed.endU() + 0.2)), 1e-9);
+        EXPECT_LT(dist(e->startPoint(), lastPieceAt(&reversed, reversed.endU() + 0.2)), 1e-9);
         EXPECT_NEAR(e->endU() - e->startU(), 1.2, 1e-14);
         delete e;
     }
@@ -224,8 +224,8 @@ TEST(ExtendSurface, CurveStartComesBackInItsDirection)
     NurbsSurf *strip = extendSurface(c, 3, 0.5, uvEast, true, false, false);
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->nuCtrlPts(), 4);
-    EXPECT_LT(distance(strip->startPoint(), c->endPoint()), 1e-12);
-    EXPECT_LT(distance(strip->endPoint(), lastPieceAt(c, 1.3)), 1e-9);
+    EXPECT_LT(dist(strip->startPoint(), c->endPoint()), 1e-12);
+    EXPECT_LT(dist(strip->endPoint(), lastPieceAt(c, 1.3)), 1e-9);
     delete strip;
     delete c;
 }
@@ -245,9 +245,9 @@ TEST(ExtendCubicEnd, ContinuesTheLastPiece)
     EXPECT_EQ(multiplicityOf(e, 1.0), 1);
     for (int k = 0; k <= 50; ++k) {
         const double u = k / 50.0;
-        EXPECT_LT(distance(e->evalPoint(u, 0), c->evalPoint(u, 0)), 1e-12) << u;
+        EXPECT_LT(dist(e->evalPoint(u, 0), c->evalPoint(u, 0)), 1e-12) << u;
         const double beyond = 1.0 + 0.2 * k / 50;
-        EXPECT_LT(distance(e->evalPoint(beyond, 0), lastPieceAt(c, beyond)), 1e-9) << beyond;
+        EXPECT_LT(dist(e->evalPoint(beyond, 0), lastPieceAt(c, beyond)), 1e-9) << beyond;
     }
     delete e;
 
@@ -269,9 +269,9 @@ TEST(ExtendCubicEnd, ContinuesTheLastPiece)
         EXPECT_EQ(end.n, 4);
         EXPECT_EQ(end[3], 1.0);
         EXPECT_EQ(multiplicityOf(e, 1.0), 1);
-        EXPECT_LT(distance(e->endPoint(), Vector(9, 9, 9)), 1e-12);
+        EXPECT_LT(dist(e->endPoint(), Vector(9, 9, 9)), 1e-12);
         for (int k = 0; k <= 20; ++k)
-            EXPECT_LT(distance(e->evalPoint(k / 20.0, 0), c->evalPoint(k / 20.0, 0)), 1e-12);
+            EXPECT_LT(dist(e->evalPoint(k / 20.0, 0), c->evalPoint(k / 20.0, 0)), 1e-12);
         delete e;
     }
     delete c;
@@ -309,7 +309,7 @@ TEST(ExtendCubicEnd, SurfaceRows)
     EXPECT_EQ(e->nvCtrlPts(), s->nvCtrlPts());
     for (int a = 0; a <= 10; ++a)
         for (int b = 0; b <= 10; ++b)
-            EXPECT_LT(distance(e->evalPoint(a / 10.0, 0.2 * b), s->evalPoint(a / 10.0, 0.2 * b)), 1e-11);
+            EXPECT_LT(dist(e->evalPoint(a / 10.0, 0.2 * b), s->evalPoint(a / 10.0, 0.2 * b)), 1e-11);
     delete e;
     delete s;
 }

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 #include "tests/nurbs/curve_fixtures.h"
+#include "nurbs/nurbs_test_support.h"
 #include "tests/nurbs/intersection_fixtures.h"
 
-using namespace intersection_test;
+using intersection_test::makePlanePatch;
+using intersection_test::makeSphere;
+using nurbs_test::dist;
 
 namespace {
 
@@ -151,7 +154,7 @@ TEST(TraceHighlightLine, PlaneUnderALightLineGivesTheStraightSegment) {
         // Boundary to boundary, not closed.
         EXPECT_NEAR(lo, 0.0, 1e-9);
         EXPECT_NEAR(hi, 1.0, 1e-9);
-        EXPECT_GT(distance(pts.front(), pts.back()), 0.99);
+        EXPECT_GT(dist(pts.front(), pts.back()), 0.99);
     }
 }
 
@@ -200,8 +203,8 @@ TEST(HighlightSearch, FollowAndFreeModesOnAPlane) {
     std::unique_ptr<NurbsSurf> between(highlightLineBetween(plane.get(), line, Vector(0.5, 0.1), Vector(0.5, 0.9)));
     testing::internal::GetCapturedStdout();
     ASSERT_NE(between, nullptr);
-    EXPECT_LT(distance(between->evalPoint(between->startU(), 0.0), Vector(50.0, 10.0, 0.0)), 1e-9);
-    EXPECT_LT(distance(between->evalPoint(between->endU(), 0.0), Vector(50.0, 90.0, 0.0)), 1e-9);
+    EXPECT_LT(dist(between->evalPoint(between->startU(), 0.0), Vector(50.0, 10.0, 0.0)), 1e-9);
+    EXPECT_LT(dist(between->evalPoint(between->endU(), 0.0), Vector(50.0, 90.0, 0.0)), 1e-9);
     for (int i = 0; i <= 10; ++i) {
         const double t = between->startU() + (between->endU() - between->startU()) * i / 10.0;
         EXPECT_NEAR(between->evalPoint(t, 0.0)[0], 50.0, 1e-6);
@@ -209,7 +212,7 @@ TEST(HighlightSearch, FollowAndFreeModesOnAPlane) {
     // Off-line end points are kept too.
     std::unique_ptr<NurbsSurf> bent(highlightLineBetween(plane.get(), line, Vector(0.2, 0.1), Vector(0.5, 0.9)));
     ASSERT_NE(bent, nullptr);
-    EXPECT_LT(distance(bent->evalPoint(bent->startU(), 0.0), Vector(20.0, 10.0, 0.0)), 1e-9);
+    EXPECT_LT(dist(bent->evalPoint(bent->startU(), 0.0), Vector(20.0, 10.0, 0.0)), 1e-9);
 }
 
 TEST(HighlightSearch, AxisOfASurfaceOfRevolutionMeetsEveryNormalLine) {

@@ -8,7 +8,7 @@
 #include "support/gl_offscreen.h"
 #include "tests/nurbs/intersection_fixtures.h"
 
-using namespace intersection_test;
+using intersection_test::makePlanePatch;
 
 TEST(HighlightSamplers, PlaneGridAndKnotGridPairs) {
     std::unique_ptr<NurbsSurf> plane(makePlanePatch(Vector(0.0, 0.0, 0.0), Vector(1.0, 0.0, 0.0), Vector(0.0, 1.0, 0.0)));

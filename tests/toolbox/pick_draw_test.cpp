@@ -12,10 +12,10 @@ namespace {
 
 // Finishes pending rendering before the context goes: the off-screen library must not lose a
 // context with drawing still queued.
-class FinishedContext : public gltest::COffscreenContext {
+class FinishedPickContext : public gltest::COffscreenContext {
 public:
     using gltest::COffscreenContext::COffscreenContext;
-    ~FinishedContext()
+    ~FinishedPickContext()
     {
         if (makeCurrent())
             glFinish();
@@ -67,7 +67,7 @@ std::vector<GLuint> namesAt(NurbsSurf &s, int firstName, ZQ::Set<CPickPatch> *ta
 
 TEST(PickDraw, BezierPatchCellsMapBackFromASelection)
 {
-    FinishedContext gl(300, 300);
+    FinishedPickContext gl(300, 300);
     ASSERT_TRUE(gl.valid());
     glViewport(0, 0, 300, 300);
     std::unique_ptr<NurbsSurf> s = planarPatch(4, 3, 4, 3);  // x = 3u, y = 3v
@@ -109,7 +109,7 @@ TEST(PickDraw, BezierPatchCellsMapBackFromASelection)
 
 TEST(PickDraw, CellsFollowTheKnotSpans)
 {
-    FinishedContext gl(32, 32);
+    FinishedPickContext gl(32, 32);
     ASSERT_TRUE(gl.valid());
     // 12 control points of degree 3 in u: 9 spans, not refined; v a Bezier, refined to 3.
     std::unique_ptr<NurbsSurf> s = planarPatch(12, 3, 4, 3);
@@ -129,7 +129,7 @@ TEST(PickDraw, CellsFollowTheKnotSpans)
 
 TEST(PickDraw, NameDrawnAgainStandsForTheNewCell)
 {
-    FinishedContext gl(32, 32);
+    FinishedPickContext gl(32, 32);
     ASSERT_TRUE(gl.valid());
     std::unique_ptr<NurbsSurf> first = planarPatch(4, 3, 4, 3);
     std::unique_ptr<NurbsSurf> second = planarPatch(12, 3, 4, 3);

@@ -9,6 +9,7 @@
 #include "nurbs/circle_primitives.h"
 #include "nurbs/nurbs_surf.h"
 #include "support/capture_output.h"
+#include "toolbox/curve_helpers.h"
 #include "toolbox/faceter.h"
 #include "toolbox/polygon_triangulation.h"
 #include "toolbox/topology.h"
@@ -32,16 +33,7 @@ double twiceArea(const std::vector<double> &pts, int a, int b, int c)
            (pts[2 * b + 1] - pts[2 * a + 1]) * (pts[2 * c] - pts[2 * a]);
 }
 
-double shoelace(const std::vector<double> &xy)
-{
-    double sum = 0.0;
-    const std::size_t n = xy.size() / 2;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t j = (i + 1) % n;
-        sum += xy[2 * i] * xy[2 * j + 1] - xy[2 * j] * xy[2 * i + 1];
-    }
-    return 0.5 * sum;
-}
+using toolbox_test::shoelace;
 
 std::vector<int> chainOf(const ZQ::List<int> &boundary)
 {
@@ -209,14 +201,14 @@ TEST(TriangulatePolygon, QualityChainOfAClockwisePolygon)
 
 namespace {
 
-void fillRing(CVertexList &ring, const std::vector<double> &xy)
+void fillRingAtHalfHeight(CVertexList &ring, const std::vector<double> &xy)
 {
     ring.clear();
     for (std::size_t i = 0; i + 1 < xy.size(); i += 2)
         ring.addVertex(CVertex<double, 3>(xy[i], xy[i + 1], 0.5));
 }
 
-double faceArea(const CTGFace &f)
+double signedFaceArea(const CTGFace &f)
 {
     const CVertex<double, 3> &a = *f.vertex(0), &b = *f.vertex(1), &c = *f.vertex(2);
     return 0.5 * ((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]));
@@ -236,7 +228,7 @@ TEST(VertexListTriangulate, SimpleRingsGiveKMinusTwoFacesTurningLikeTheRing)
     for (std::size_t r = 0; r < rings.size(); ++r) {
         SCOPED_TRACE(r);
         CVertexList ring;
-        fillRing(ring, rings[r]);
+        fillRingAtHalfHeight(ring, rings[r]);
         const int k = ring.count();
         const double area = shoelace(rings[r]);
         ZQ::List<CTGFace *> faces;
@@ -246,7 +238,7 @@ TEST(VertexListTriangulate, SimpleRingsGiveKMinusTwoFacesTurningLikeTheRing)
         for (int f = 0; f < faces.count; ++f) {
             EXPECT_EQ(faces[f]->owner, &ring);
             for (int c = 0; c < 3; ++c) EXPECT_TRUE(faces[f]->corner[c] >= 0 && faces[f]->corner[c] < k);
-            const double a = faceArea(*faces[f]);
+            const double a = signedFaceArea(*faces[f]);
             EXPECT_GT(a * area, 0.0) << "face " << f << " turns against the ring";
             sum += a;
         }
@@ -260,13 +252,13 @@ TEST(VertexListTriangulate, FailuresAreReported)
     CVertexList ring;
     ZQ::List<CTGFace *> faces;
     // Two points; crossing edges (the triangulator would have to add a point).
-    fillRing(ring, {0, 0, 1, 0});
+    fillRingAtHalfHeight(ring, {0, 0, 1, 0});
     EXPECT_FALSE(ring.triangulate(faces));
-    fillRing(ring, {0, 0, 1, 1, 1, 0, 0, 1});
+    fillRingAtHalfHeight(ring, {0, 0, 1, 1, 1, 0, 0, 1});
     EXPECT_FALSE(ring.triangulate(faces));
     EXPECT_EQ(faces.count, 0);
     // A repeated point leaves the ring short of k - 2 triangles; those made are handed out.
-    fillRing(ring, {0, 0, 1, 0, 1, 0, 1, 1, 0, 1});
+    fillRingAtHalfHeight(ring, {0, 0, 1, 0, 1, 0, 1, 1, 0, 1});
     EXPECT_FALSE(ring.triangulate(faces));
     EXPECT_EQ(faces.count, 2);
     faces.deleteAll();

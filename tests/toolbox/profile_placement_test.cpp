@@ -13,7 +13,7 @@
 
 namespace {
 
-double dist(const Vector &a, const Vector &b)
+double xyzDistance(const Vector &a, const Vector &b)
 {
     return norm(vectorDifference(Vector(a[0], a[1], a[2]), Vector(b[0], b[1], b[2])));
 }
@@ -59,8 +59,8 @@ TEST(ProfilePlacement, ScaleAlongAxesTable)
     for (const Case &c : cases) {
         std::unique_ptr<NurbsSurf> s(polyline({Vector(1, 1, 0), Vector(3, 2.5, 3)}));
         scaleCurveAlongAxes(s.get(), c.d1, c.d2, Vector(1, 1, 0), c.s1, c.s2);
-        EXPECT_LT(dist(s->startPoint(), Vector(1, 1, 0)), 1e-12);
-        EXPECT_LT(dist(s->endPoint(), c.expectEnd), 1e-12);
+        EXPECT_LT(xyzDistance(s->startPoint(), Vector(1, 1, 0)), 1e-12);
+        EXPECT_LT(xyzDistance(s->endPoint(), c.expectEnd), 1e-12);
     }
 }
 
@@ -69,8 +69,8 @@ TEST(ProfilePlacement, FitProfileEndMovesOnlyTheLegs)
     std::unique_ptr<NurbsSurf> s(threePieceProfile());
     const Vector T(4.5, 5.0, 0.0);
     fitProfileEnd(s.get(), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 0), T, 9.0, 9.0);
-    EXPECT_LT(dist(s->endPoint(), T), 1e-9);
-    EXPECT_LT(dist(s->cartesianControlPointValue(0, 0), Vector(0, 0, 0)), 1e-12);
+    EXPECT_LT(xyzDistance(s->endPoint(), T), 1e-9);
+    EXPECT_LT(xyzDistance(s->cartesianControlPointValue(0, 0), Vector(0, 0, 0)), 1e-12);
     // First leg stays on the y axis, last leg keeps its direction +x.
     EXPECT_NEAR(s->cartesianControlPointValue(1, 0)[0], 0.0, 1e-12);
     const Vector a = s->cartesianControlPointValue(5, 0), b = s->cartesianControlPointValue(6, 0);
@@ -80,7 +80,7 @@ TEST(ProfilePlacement, FitProfileEndMovesOnlyTheLegs)
     // One piece: T is ignored and the curve is scaled.
     std::unique_ptr<NurbsSurf> line(polyline({Vector(0, 0, 0), Vector(2, 0, 0)}));
     fitProfileEnd(line.get(), Vector(1, 0, 0), Vector(0, 0, 0), Vector(0, 0, 0), T, 3.0, -1.0);
-    EXPECT_LT(dist(line->endPoint(), Vector(6, 0, 0)), 1e-12);
+    EXPECT_LT(xyzDistance(line->endPoint(), Vector(6, 0, 0)), 1e-12);
 }
 
 TEST(ProfilePlacement, FitProfileEndWithParallelLegsStaysFinite)
@@ -95,7 +95,7 @@ TEST(ProfilePlacement, FitProfileEndWithParallelLegsStaysFinite)
     fitProfileEnd(s.get(), Vector(), Vector(), Vector(), Vector(6, 2, 0), 1.0, 1.0);
     for (int i = 0; i < 7; ++i)
         for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(s->cartesianControlPointValue(i, 0)[c]));
-    EXPECT_LT(dist(s->endPoint(), Vector(6, 2, 0)), 1e-9);
+    EXPECT_LT(xyzDistance(s->endPoint(), Vector(6, 2, 0)), 1e-9);
 }
 
 TEST(ProfilePlacement, WeightedSumAndCompatibility)
@@ -111,9 +111,9 @@ TEST(ProfilePlacement, WeightedSumAndCompatibility)
     std::unique_ptr<NurbsSurf> copy(weightedCurveSum(a.get(), b.get(), 1.0, 0.0));
     std::unique_ptr<NurbsSurf> mid(weightedCurveSum(a.get(), b.get(), 0.5, 0.5));
     for (double t : {0.0, 0.3, 0.5, 1.0}) {
-        EXPECT_LT(dist(copy->pointAt(t, 0), a->pointAt(t, 0)), 1e-12);
+        EXPECT_LT(xyzDistance(copy->pointAt(t, 0), a->pointAt(t, 0)), 1e-12);
         const Vector pa = a->pointAt(t, 0), pb = b->pointAt(t, 0);
-        EXPECT_LT(dist(mid->pointAt(t, 0), lerp(pa, pb, 0.5)), 1e-12);
+        EXPECT_LT(xyzDistance(mid->pointAt(t, 0), lerp(pa, pb, 0.5)), 1e-12);
     }
 }
 
@@ -132,16 +132,16 @@ TEST(ProfilePlacement, PlacementPutsTheChordOnKAndTurnsTheNormal)
     std::unique_ptr<NurbsSurf> p(curveFrom(k, {Vector(0, 0, 0), Vector(1, 1, 0), Vector(2, 0, 0)}));
     const Vector A(5, 5, 5), K(0, 0, 1);
     std::unique_ptr<NurbsSurf> s(placeProfileBetweenRails(p.get(), A, K, Vector(0, 1, 0), Vector(1, 0, 0), false));
-    EXPECT_LT(dist(s->startPoint(), A), 1e-9);
-    EXPECT_LT(dist(s->endPoint(), Vector(5, 5, 7)), 1e-9);
+    EXPECT_LT(xyzDistance(s->startPoint(), A), 1e-9);
+    EXPECT_LT(xyzDistance(s->endPoint(), Vector(5, 5, 7)), 1e-9);
     // The bulge, turned with the chord, ends up along the target direction +x.
     const Vector m = s->pointAt(0.5, 0);
     EXPECT_NEAR(m[0], 5.5, 1e-9);
     EXPECT_NEAR(m[1], 5.0, 1e-9);
 
     std::unique_ptr<NurbsSurf> q(placeProfileAtPoint(p.get(), A, Vector(1, 0, 0), Vector(0, 1, 0)));
-    EXPECT_LT(dist(q->startPoint(), A), 1e-9);
-    EXPECT_LT(dist(q->endPoint(), Vector(5, 7, 5)), 1e-9);
+    EXPECT_LT(xyzDistance(q->startPoint(), A), 1e-9);
+    EXPECT_LT(xyzDistance(q->endPoint(), Vector(5, 7, 5)), 1e-9);
 }
 
 TEST(ProfilePlacement, ScaleCurveToVectorTable)
@@ -166,12 +166,13 @@ TEST(ProfilePlacement, ScaleCurveToVectorTable)
         testing::internal::CaptureStdout();
         scaleCurveToVector(curve.get(), c.Q, c.r);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
-        for (int i = 0; i < 3; ++i) EXPECT_LT(dist(curve->cartesianControlPointValue(i, 0), c.expected[i]), 1e-12) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LT(xyzDistance(curve->cartesianControlPointValue(i, 0), c.expected[i]), 1e-12) << i;
     }
     // A closed curve (no chord) is left alone, silently.
     std::unique_ptr<NurbsSurf> loop(curveFrom(k, {Vector(0, 0, 0), Vector(1, 1, 0), Vector(0, 0, 0)}));
     testing::internal::CaptureStdout();
     scaleCurveToVector(loop.get(), Vector(0, 0, 0), Vector(3, 0, 0));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_LT(dist(loop->cartesianControlPointValue(1, 0), Vector(1, 1, 0)), 0.0 + 1e-15);
+    EXPECT_LT(xyzDistance(loop->cartesianControlPointValue(1, 0), Vector(1, 1, 0)), 0.0 + 1e-15);
 }

@@ -8,6 +8,7 @@
 #include "containers/vector.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
+#include "toolbox/curve_helpers.h"
 
 using nurbs_test::makeCurve;
 
@@ -26,17 +27,10 @@ NurbsSurf *cubicLine(const Vector &a, const Vector &b, int n)
     return makeCurve(k, 3, pts);
 }
 
-struct Curves {
-    ZQ::List<NurbsSurf *> list;
-    ~Curves()
-    {
-        for (int i = 0; i < list.count; ++i)
-            delete list.items[i];
-    }
-};
+using toolbox_test::OwnedCurveList;
 
 Vector plane(double x, double y) { return Vector(x, y, 0.5 * x + 0.25 * y); }
-double offPlane(const Vector &P) { return P[2] - 0.5 * P[0] - 0.25 * P[1]; }
+double offTiltedPlane(const Vector &P) { return P[2] - 0.5 * P[0] - 0.25 * P[1]; }
 
 }  // namespace
 
@@ -44,7 +38,7 @@ TEST(CoonsPatchByRowBlending, InteriorRowsEndOnTheSideColumns)
 {
     for (int nv : {4, 6}) {
         SCOPED_TRACE(nv);
-        Curves c;
+        OwnedCurveList c;
         c.list.append(cubicLine(plane(0, 0), plane(4, 0), 5));
         c.list.append(cubicLine(plane(4, 0), plane(4.5, 3), nv));
         c.list.append(cubicLine(plane(4.5, 3), plane(-0.5, 3), 5));
@@ -60,7 +54,7 @@ TEST(CoonsPatchByRowBlending, InteriorRowsEndOnTheSideColumns)
             EXPECT_LT(norm(vectorDifference(S->cartesianControlPointValue(Nu - 1, j), plane(4 + 0.5 * t, 3 * t))), 1e-9)
                 << j;
             for (int i = 0; i < Nu; ++i)
-                EXPECT_NEAR(offPlane(S->cartesianControlPointValue(i, j)), 0.0, 1e-9) << i << "," << j;
+                EXPECT_NEAR(offTiltedPlane(S->cartesianControlPointValue(i, j)), 0.0, 1e-9) << i << "," << j;
         }
         delete S;
     }
@@ -68,18 +62,18 @@ TEST(CoonsPatchByRowBlending, InteriorRowsEndOnTheSideColumns)
 
 TEST(CoonsPatchByRowBlending, LoopsOtherThanFourCurvesGiveNull)
 {
-    Curves c;
+    OwnedCurveList c;
     c.list.append(cubicLine(Vector(0, 0, 0), Vector(2, 0, 0), 4));
     c.list.append(cubicLine(Vector(2, 0, 0), Vector(0, 2, 0), 4));
     c.list.append(cubicLine(Vector(0, 2, 0), Vector(0, 0, 0), 4));
     EXPECT_EQ(coonsPatchByRowBlending(c.list), nullptr);
-    Curves none;
+    OwnedCurveList none;
     EXPECT_EQ(coonsPatchByRowBlending(none.list), nullptr);
 }
 
 TEST(BlendedRuledPatch, PlanarSquareStaysPlanarAndChecksItsCurves)
 {
-    Curves c;
+    OwnedCurveList c;
     c.list.append(cubicLine(plane(0, 0), plane(3, 0), 5));
     c.list.append(cubicLine(plane(3, 0), plane(3, 3), 4));
     c.list.append(cubicLine(plane(0, 3), plane(3, 3), 5));
@@ -93,7 +87,7 @@ TEST(BlendedRuledPatch, PlanarSquareStaysPlanarAndChecksItsCurves)
         EXPECT_DOUBLE_EQ(S->vKnots->uend, 1.0);  // four control points: one span on [0, 1]
         for (int i = 0; i < 5; ++i) {
             for (int j = 0; j < 4; ++j)
-                EXPECT_NEAR(offPlane(S->cartesianControlPointValue(i, j)), 0.0, 1e-12);
+                EXPECT_NEAR(offTiltedPlane(S->cartesianControlPointValue(i, j)), 0.0, 1e-12);
         }
         // Interior point (1, 1): both ruled blends give (0.75, 1) in x, y.
         const Vector P = S->cartesianControlPointValue(1, 1);
@@ -103,17 +97,17 @@ TEST(BlendedRuledPatch, PlanarSquareStaysPlanarAndChecksItsCurves)
     }
 
     // The top row one point short, and the sides of three control points: null.
-    Curves shortTop;
+    OwnedCurveList shortTop;
     shortTop.list.append(cubicLine(plane(0, 0), plane(3, 0), 5));
     shortTop.list.append(cubicLine(plane(3, 0), plane(3, 3), 4));
     shortTop.list.append(cubicLine(plane(0, 3), plane(3, 3), 4));
     shortTop.list.append(cubicLine(plane(0, 0), plane(0, 3), 4));
     EXPECT_EQ(blendedRuledPatch(shortTop.list, 0.5), nullptr);
-    Curves quadratic;
+    OwnedCurveList quadratic;
     for (int k = 0; k < 4; ++k)
         quadratic.list.append(makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0)}));
     EXPECT_EQ(blendedRuledPatch(quadratic.list, 0.5), nullptr);
-    Curves three;
+    OwnedCurveList three;
     for (int k = 0; k < 3; ++k)
         three.list.append(cubicLine(plane(0, 0), plane(3, 0), 4));
     EXPECT_EQ(blendedRuledPatch(three.list, 0.5), nullptr);

@@ -17,8 +17,8 @@
 #include "tests/nurbs/owned_curves.h"
 #include "nurbs/nurbs_edit_support.h"
 
-using edit_test::distance;
 using edit_test::knotValues;
+using nurbs_test::dist;
 
 using nurbs_test::makeCurve;
 
@@ -78,13 +78,13 @@ TEST(SurfaceFromCurveLoop, StraightSidesGiveTheBilinearNet)
         for (int j = 0; j <= c.degree; ++j)
             for (int i = 0; i <= c.degree; ++i) {
                 EXPECT_EQ(s->controlPointAt(i, j)[3], 1.0) << i << " " << j;
-                EXPECT_LT(distance(s->cartesianControlPointValue(i, j), c.f(double(i) / c.degree, double(j) / c.degree)),
+                EXPECT_LT(dist(s->cartesianControlPointValue(i, j), c.f(double(i) / c.degree, double(j) / c.degree)),
                           1e-15)
                     << i << " " << j;
             }
         for (int a = 0; a <= 10; ++a)
             for (int b = 0; b <= 10; ++b)
-                EXPECT_LT(distance(s->evalPoint(a / 10.0, b / 10.0), c.f(a / 10.0, b / 10.0)), 1e-12);
+                EXPECT_LT(dist(s->evalPoint(a / 10.0, b / 10.0), c.f(a / 10.0, b / 10.0)), 1e-12);
         delete s;
     }
 }
@@ -105,8 +105,8 @@ TEST(SurfaceFromCurveLoop, TriangleCollapsesTheCornerOppositeTheShortestCurve)
     EXPECT_TRUE(s->degenerateBoundaries.findElement(uvEast) != nullptr);
     EXPECT_EQ(s->degenerateBoundaries.count, 1);
     for (int k = 0; k <= 4; ++k) {
-        EXPECT_LT(distance(s->evalPoint(1.0, k / 4.0), B), 1e-12);
-        EXPECT_LT(distance(s->evalPoint(0.0, k / 4.0), lerp(A, C, k / 4.0)), 1e-12);
+        EXPECT_LT(dist(s->evalPoint(1.0, k / 4.0), B), 1e-12);
+        EXPECT_LT(dist(s->evalPoint(0.0, k / 4.0), lerp(A, C, k / 4.0)), 1e-12);
     }
     delete s;
 }
@@ -126,10 +126,10 @@ TEST(SurfaceFromCurveLoop, OppositeSidesMadeCompatible)
     EXPECT_EQ(std::vector<int>(sides, sides + 4), std::vector<int>({0, 2, 1, 3}));
     NurbsSurf *s0 = loop[0], *s1 = loop[2], *s2 = loop[1], *s3 = loop[3];
     // Sides 0 and 1 run in loop direction, sides 2 and 3 against it.
-    EXPECT_LT(distance(s0->endPoint(), s1->startPoint()), 1e-12);
-    EXPECT_LT(distance(s1->endPoint(), s2->endPoint()), 1e-12);
-    EXPECT_LT(distance(s2->startPoint(), s3->endPoint()), 1e-12);
-    EXPECT_LT(distance(s3->startPoint(), s0->startPoint()), 1e-12);
+    EXPECT_LT(dist(s0->endPoint(), s1->startPoint()), 1e-12);
+    EXPECT_LT(dist(s1->endPoint(), s2->endPoint()), 1e-12);
+    EXPECT_LT(dist(s2->startPoint(), s3->endPoint()), 1e-12);
+    EXPECT_LT(dist(s3->startPoint(), s0->startPoint()), 1e-12);
     EXPECT_EQ(s0->uKnots->p, s2->uKnots->p);
     EXPECT_EQ(s1->uKnots->p, s3->uKnots->p);
     EXPECT_EQ(knotValues(*s0->uKnots), knotValues(*s2->uKnots));
@@ -137,10 +137,10 @@ TEST(SurfaceFromCurveLoop, OppositeSidesMadeCompatible)
     // The patch is bounded by them.
     for (int k = 0; k <= 10; ++k) {
         const double t = k / 10.0;
-        EXPECT_LT(distance(s->evalPoint(t, 0), s0->evalPoint(t, 0)), 1e-12);
-        EXPECT_LT(distance(s->evalPoint(t, 1), s2->evalPoint(t, 0)), 1e-12);
-        EXPECT_LT(distance(s->evalPoint(1, t), s1->evalPoint(t, 0)), 1e-12);
-        EXPECT_LT(distance(s->evalPoint(0, t), s3->evalPoint(t, 0)), 1e-12);
+        EXPECT_LT(dist(s->evalPoint(t, 0), s0->evalPoint(t, 0)), 1e-12);
+        EXPECT_LT(dist(s->evalPoint(t, 1), s2->evalPoint(t, 0)), 1e-12);
+        EXPECT_LT(dist(s->evalPoint(1, t), s1->evalPoint(t, 0)), 1e-12);
+        EXPECT_LT(dist(s->evalPoint(0, t), s3->evalPoint(t, 0)), 1e-12);
     }
     delete s;
 }
@@ -165,10 +165,10 @@ TEST(SurfaceFromCurveLoop, OpenSetsAndWrongCounts)
         for (int i = 0; i < 4; ++i) {
             NurbsSurf back(text);
             ASSERT_EQ(back.status, 1) << i;
-            EXPECT_LT(distance(back.startPoint(), loop[i]->startPoint()), 1e-12) << i;
+            EXPECT_LT(dist(back.startPoint(), loop[i]->startPoint()), 1e-12) << i;
         }
         // Unchanged by the failure.
-        EXPECT_LT(distance(loop[2]->startPoint(), Vector(1, 2, 0)), 1e-15);
+        EXPECT_LT(dist(loop[2]->startPoint(), Vector(1, 2, 0)), 1e-15);
 
         // Without a debug folder only the message.
         std::remove(dump.c_str());
@@ -263,7 +263,7 @@ TEST(SurfaceFromCurveLoopVariants, RefittedRebuildsTheSparserSides)
             const Vector p = s->pointAt(u, v);
             for (double x : {0.0, 1.0})
                 for (double y : {0.0, 1.0})
-                    cornersMet += distance(p, Vector(x, y, 0)) < 1e-12;
+                    cornersMet += dist(p, Vector(x, y, 0)) < 1e-12;
         }
     EXPECT_EQ(cornersMet, 4);
     for (double u : {0.2, 0.7})

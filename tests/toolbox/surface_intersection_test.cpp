@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "nurbs/nurbs_test_support.h"
 #include "tests/nurbs/intersection_fixtures.h"
 #include "support/capture_output.h"
 
-using namespace intersection_test;
+using intersection_test::makePlanePatch;
+using intersection_test::makeSphere;
+using intersection_test::makeTube;
+using nurbs_test::dist;
 
 using testsupport::countOf;
 
@@ -50,14 +54,14 @@ TEST(TraceSurfaceIntersection, PlaneAcrossCyclicTubeCloses) {
     for (int i = 0; i < t.points.count; ++i) {
         const Vector S1 = tube->evalPoint(t.uv1.items[i].uv[0], t.uv1.items[i].uv[1]);
         const Vector S2 = plane->evalPoint(t.uv2.items[i].uv[0], t.uv2.items[i].uv[1]);
-        EXPECT_LT(distance(S1, S2), std::sqrt(2.0 * eps)) << i;
-        EXPECT_LT(distance(t.points.items[i].Point, S1), 1e-15);
+        EXPECT_LT(dist(S1, S2), std::sqrt(2.0 * eps)) << i;
+        EXPECT_LT(dist(t.points.items[i].Point, S1), 1e-15);
         EXPECT_NEAR(S1[2], 1.0, std::sqrt(2.0 * eps));
         EXPECT_GE(t.uv1.items[i].uv[0], tube->startU());
         EXPECT_LE(t.uv1.items[i].uv[0], tube->endU());
     }
     // Around once: the last point comes back near the first.
-    const double gap = distance(t.points.items[0].Point, t.points.items[t.points.count - 1].Point);
+    const double gap = dist(t.points.items[0].Point, t.points.items[t.points.count - 1].Point);
     EXPECT_LT(gap, 0.5);
 }
 
@@ -77,7 +81,7 @@ TEST(TraceSurfaceIntersection, CrossingPlanesRunEdgeToEdgeWithTheStartTwice) {
         EXPECT_NEAR(p[0], 0.5, 1e-7);
         EXPECT_NEAR(p[2], 0.0, 1e-7);
         if (i > 0) {
-            if (distance(p, t.points.items[i - 1].Point) < 1e-12)
+            if (dist(p, t.points.items[i - 1].Point) < 1e-12)
                 ++twice;
             else
                 EXPECT_GT(direction * (p[1] - t.points.items[i - 1].Point[1]), 0.0);  // one way throughout
@@ -168,7 +172,7 @@ TEST(TraceSurfaceIntersection, StepBudgetAndStepHint) {
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(again.count, points.count);
     for (int i = 0; i < points.count; ++i)
-        EXPECT_EQ(distance(again.items[i].Point, points.items[i].Point), 0.0);
+        EXPECT_EQ(dist(again.items[i].Point, points.items[i].Point), 0.0);
 }
 
 TEST(TraceSurfaceIntersection, TangentialContactEndsWithoutNonFiniteValues) {
@@ -183,7 +187,7 @@ TEST(TraceSurfaceIntersection, TangentialContactEndsWithoutNonFiniteValues) {
         EXPECT_TRUE(finite(t.points.items[i].Point));
         EXPECT_TRUE(finite(t.uv1.items[i].uv));
         EXPECT_TRUE(finite(t.uv2.items[i].uv));
-        EXPECT_LT(distance(t.points.items[i].Point, Vector(0.0, 0.0, 0.0)), 1e-3);
+        EXPECT_LT(dist(t.points.items[i].Point, Vector(0.0, 0.0, 0.0)), 1e-3);
     }
 }
 
@@ -232,7 +236,7 @@ TEST(SurfaceIntersectionHelpers, ObjectiveGradientWithAndWithoutOffsetOnCurvedSu
         const double f = surfSurfObjective(1, g, x, 0.0, zero);
         // P1 lies at distance d from the sphere.
         const Vector P1 = offsetSurfacePoint(0.3, 0.4);
-        EXPECT_NEAR(distance(P1, Vector(0.2, 0.0, 0.0)), 1.5 + (d ? *d : 0.0), 1e-12);
+        EXPECT_NEAR(dist(P1, Vector(0.2, 0.0, 0.0)), 1.5 + (d ? *d : 0.0), 1e-12);
         EXPECT_NEAR(f, 0.5 * dotProduct(record.residual, record.residual), 1e-15);
         for (int i = 0; i < 4; ++i) {
             Vector e(4);

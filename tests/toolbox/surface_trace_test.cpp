@@ -5,9 +5,12 @@
 #include <cmath>
 #include <memory>
 
+#include "nurbs/nurbs_test_support.h"
 #include "tests/nurbs/intersection_fixtures.h"
 
-using namespace intersection_test;
+using intersection_test::makePlanePatch;
+using intersection_test::makeSphere;
+using nurbs_test::dist;
 
 TEST(TracePlaneSurfaceIntersection, FlatPatchCutEdgeToEdge) {
     std::unique_ptr<NurbsSurf> patch(makePlanePatch(Vector(0.0, 0.0, 0.0), Vector(1.0, 0.0, 0.0), Vector(0.0, 1.0, 0.0)));
@@ -25,14 +28,14 @@ TEST(TracePlaneSurfaceIntersection, FlatPatchCutEdgeToEdge) {
     for (int i = 0; i < results.count; ++i) {
         const MessPunkt &r = results.items[i];
         EXPECT_LT(std::fabs(plane.signedDistance(r.Point)), 1e-9) << i;
-        EXPECT_LT(distance(r.Point, patch->evalPoint(r.uv[0], r.uv[1])), 1e-15);
+        EXPECT_LT(dist(r.Point, patch->evalPoint(r.uv[0], r.uv[1])), 1e-15);
         EXPECT_NEAR(r.Point[2], 0.0, 1e-15);
     }
     // From one edge of the patch to another: (0.8, 0) and (0, 0.8).
     const Vector &first = results.items[0].Point, &last = results.items[results.count - 1].Point;
     EXPECT_NEAR(std::fmin(first[0], first[1]), 0.0, 1e-12);
     EXPECT_NEAR(std::fmin(last[0], last[1]), 0.0, 1e-12);
-    EXPECT_NEAR(distance(first, last), 0.8 * std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(dist(first, last), 0.8 * std::sqrt(2.0), 1e-9);
 }
 
 TEST(TracePlaneSurfaceIntersection, MissedPlaneAppendsNothing) {

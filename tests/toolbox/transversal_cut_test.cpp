@@ -11,7 +11,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "tests/nurbs/intersection_fixtures.h"
 
-using namespace intersection_test;
+using intersection_test::makeSegment;
 
 TEST(TransversalCut, StackedSectionsGiveOnePointEachAndMissesAddNothing) {
     // Five sections z = k, each a parabola-like arc in x; a sixth far off to the side.

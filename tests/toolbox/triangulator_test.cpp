@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "toolbox/curve_helpers.h"
+
 namespace {
 
 // A closed polygon as the triangulator's input: its points and the segments (i, i+1 mod n).
@@ -28,16 +30,7 @@ double signedArea(const std::vector<double> &xy, int a, int b, int c)
                   (xy[2 * b + 1] - xy[2 * a + 1]) * (xy[2 * c] - xy[2 * a]));
 }
 
-double shoelace(const std::vector<double> &xy)
-{
-    const int n = static_cast<int>(xy.size() / 2);
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const int j = (i + 1) % n;
-        sum += xy[2 * i] * xy[2 * j + 1] - xy[2 * j] * xy[2 * i + 1];
-    }
-    return 0.5 * sum;
-}
+using toolbox_test::shoelace;
 
 // Every triangle counter-clockwise with a positive area; answers the area sum.
 double checkTriangles(const TriangulatorOut &out)

@@ -49,7 +49,7 @@ struct Owned {
     }
 };
 
-double cylinderDeviation(NurbsSurf *s)
+double deviationFromCylinder(NurbsSurf *s)
 {
     double worst = 0.0;
     const Interval u = *s->domain(0), v = *s->domain(1);
@@ -72,7 +72,7 @@ TEST(TwoRailSweep, CylinderSegmentWithRoundedProfiles)
     ASSERT_EQ(result.count, 3);
     for (int i = 0; i < result.count; ++i) {
         ASSERT_NE(result[i], nullptr);
-        EXPECT_LT(cylinderDeviation(result[i]), 1e-3) << i;
+        EXPECT_LT(deviationFromCylinder(result[i]), 1e-3) << i;
         EXPECT_EQ(result[i]->uKnots->distinctCount, 2);
     }
 }
