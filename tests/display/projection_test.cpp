@@ -11,17 +11,7 @@
 
 namespace {
 
-// Finishes pending rendering before the context goes: the off-screen library must not lose a
-// context with drawing still queued.
-class FinishedContext : public gltest::COffscreenContext {
-public:
-    using gltest::COffscreenContext::COffscreenContext;
-    ~FinishedContext()
-    {
-        if (makeCurrent())
-            glFinish();
-    }
-};
+using gltest::FinishedContext;
 
 double dot3(const Vector &a, const Vector &b)
 {

@@ -14,14 +14,12 @@
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-
 // n points of a helix of radius 1 and pitch 0.5 over `turns` turns.
 void helix(CMessPunktArray &points, int n, double turns = 2.0, double noise = 0.0) {
     unsigned state = 12345u;
     for (int i = 0; i < n; ++i) {
-        const double t = turns * 2.0 * pi * i / (n - 1);
-        Vector p(std::cos(t), std::sin(t), 0.5 * t / (2.0 * pi));
+        const double t = turns * 2.0 * M_PI * i / (n - 1);
+        Vector p(std::cos(t), std::sin(t), 0.5 * t / (2.0 * M_PI));
         for (int c = 0; c < 3 && noise > 0.0; ++c) {
             state = state * 1664525u + 1013904223u;
             p[c] += noise * ((state >> 8) / double(1u << 24) - 0.5);

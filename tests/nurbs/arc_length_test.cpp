@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "analytic_geometry.h"
+#include "curve_fixtures.h"
 #include "nurbs/arc_length.h"
 #include "nurbs/arc_length_samplers.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"
 
 using namespace nurbs_test;
+using curve_fixtures::segment;
 
 namespace {
 
@@ -27,12 +29,6 @@ NurbsSurf *makeEllipse(double a, double b) {
     }
     return c;
 }
-
-NurbsSurf *segment(double t0, double t1, const Vector &a, const Vector &b) {
-    return makeCurve({t0, t0, t1, t1}, 1, {a, b});
-}
-
-std::vector<double> values(const ZQ::List<double> &list) { return std::vector<double>(list.items, list.items + list.count); }
 
 }  // namespace
 
@@ -64,7 +60,7 @@ TEST(ArcLengthTable, PairsRiseFromZeroToTheTotal) {
 }
 
 TEST(ArcLengthTable, UniformSegmentInvertsExactly) {
-    std::unique_ptr<NurbsSurf> line(segment(2.0, 5.0, Vector(0, 0, 0), Vector(30, 40, 0)));
+    std::unique_ptr<NurbsSurf> line(segment(Vector(0, 0, 0), Vector(30, 40, 0), 2.0, 5.0));
     CArcLengthParametrisation table(line.get());
     EXPECT_NEAR(table.totalLength(), 50.0, 1e-9);
     for (int k = 0; k <= 20; ++k) {
@@ -109,13 +105,13 @@ TEST(ArcLengthTable, LengthEstimates) {
     const double smooth = estimatedCurveLength(circle.get(), 8, true);
     EXPECT_LT(chords, 2 * M_PI - 0.05);
     EXPECT_NEAR(smooth, 2 * M_PI, 0.02);
-    std::unique_ptr<NurbsSurf> line(segment(0.0, 1.0, Vector(0, 0, 0), Vector(3, 4, 0)));
+    std::unique_ptr<NurbsSurf> line(segment(Vector(0, 0, 0), Vector(3, 4, 0), 0.0, 1.0));
     EXPECT_NEAR(estimatedSpanLength(line.get(), 0.2, 0.6, false), 2.0, 1e-12);
     EXPECT_NEAR(estimatedSpanLength(line.get(), 0.2, 0.6, true), 2.0, 1e-12);
 }
 
 TEST(ArcLengthSamplers, CasesTable) {
-    std::unique_ptr<NurbsSurf> line(segment(0.0, 1.0, Vector(0, 0, 0), Vector(10, 0, 0)));
+    std::unique_ptr<NurbsSurf> line(segment(Vector(0, 0, 0), Vector(10, 0, 0), 0.0, 1.0));
     std::unique_ptr<AnalyticCurve> circle(arc(1.0));  // closed, at constant speed
     struct Case {
         std::string what;
@@ -183,7 +179,7 @@ TEST(ArcLengthSamplers, CasesTable) {
 }
 
 TEST(ArcLengthSamplers, FacetPolyline) {
-    std::unique_ptr<NurbsSurf> line(segment(0.0, 2.0, Vector(1, 2, 3), Vector(4, 6, 3)));
+    std::unique_ptr<NurbsSurf> line(segment(Vector(1, 2, 3), Vector(4, 6, 3), 0.0, 2.0));
     std::unique_ptr<NurbsSurf> poly(polylineFromFacets(line.get(), 0.01));
     ASSERT_TRUE(poly);
     EXPECT_EQ(poly->uKnots->p, 1);

@@ -42,12 +42,6 @@ NurbsSurf *flatSouthBicubic(unsigned seed = 11, int nv = 4) {
     return s;
 }
 
-int countOfType(const NurbsSurf &s, int type) {
-    int n = 0;
-    for (int k = 0; k < s.constraints.count; ++k) n += s.constraints.items[k]->type == type ? 1 : 0;
-    return n;
-}
-
 // The (i, j) of the single-point constraints of the surface, in list order.
 std::vector<std::pair<int, int>> singlePoints(const NurbsSurf &s, int kind = -1) {
     std::vector<std::pair<int, int>> out;

@@ -19,24 +19,8 @@ using namespace nurbs_test;
 
 namespace {
 
-NurbsSurf *uvLine(double u0, double v0, double u1, double v1) {
-    return makeCurve({0, 0, 1, 1}, 1, {Vector(u0, v0, 0), Vector(u1, v1, 0)});
-}
-
-// Largest distance between the piece at its parameter t and the surface at the
-// side's (t, fixed) or (fixed, t).
-double deviationFrom(NurbsSurf &piece, NurbsSurf &surface, bool runsInU, double fixed, int samples = 100) {
-    double worst = 0;
-    for (int k = 0; k <= samples; ++k) {
-        const double t = piece.startU() + (piece.endU() - piece.startU()) * k / samples;
-        const Vector s = runsInU ? surface.evalPoint(t, fixed) : surface.evalPoint(fixed, t);
-        worst = std::fmax(worst, dist(piece.evalPoint(t, 0), s));
-    }
-    return worst;
-}
-
 // The single control-point constraints of a curve, in list order.
-std::vector<const CIJSingleConstraint *> singles(const NurbsSurf &c) {
+std::vector<const CIJSingleConstraint *> singleConstraints(const NurbsSurf &c) {
     std::vector<const CIJSingleConstraint *> r;
     for (int k = 0; k < c.constraints.count; ++k)
         if (auto *s = dynamic_cast<const CIJSingleConstraint *>(c.constraints[k])) r.push_back(s);
@@ -95,7 +79,7 @@ TEST(BoundaryCurveWithConstraints, SidesFollowTheSurfaceEdges) {
         EXPECT_FALSE(curve->isSurface());
         EXPECT_EQ(curve->nuCtrlPts(), s.count) << s.side;
         EXPECT_LT(deviationFrom(*curve, *surface, s.runsInU, s.fixed, 200), 1e-12) << s.side;
-        EXPECT_TRUE(singles(*curve).empty());
+        EXPECT_TRUE(singleConstraints(*curve).empty());
     }
     EXPECT_EQ(getBoundaryCurveWithConstraints(surface.get(), 0), nullptr);
     EXPECT_EQ(getBoundaryCurveWithConstraints(surface.get(), 5), nullptr);
@@ -121,7 +105,7 @@ TEST(BoundaryCurveWithConstraints, CarriesTheSidesSingleConstraints) {
     for (const Expect &e : cases) {
         std::unique_ptr<NurbsSurf> curve(getBoundaryCurveWithConstraints(surface.get(), e.side));
         ASSERT_TRUE(curve);
-        const std::vector<const CIJSingleConstraint *> carried = singles(*curve);
+        const std::vector<const CIJSingleConstraint *> carried = singleConstraints(*curve);
         ASSERT_EQ(carried.size(), e.indices.size()) << e.side;
         for (size_t k = 0; k < carried.size(); ++k) {
             EXPECT_EQ(carried[k]->i, e.indices[k]) << e.side;
@@ -146,8 +130,8 @@ TEST(BoundaryCurveWithConstraints, InPlaneConstraintsSnapTheCurveOnly) {
     surface->setControlPointWeighted(2, 0, p, w);
 
     std::unique_ptr<NurbsSurf> curve(getBoundaryCurveWithConstraints(surface.get(), 1));
-    ASSERT_EQ(singles(*curve).size(), 1u);
-    EXPECT_EQ(singles(*curve)[0]->kind, SingleFixType::inPlane);
+    ASSERT_EQ(singleConstraints(*curve).size(), 1u);
+    EXPECT_EQ(singleConstraints(*curve)[0]->kind, SingleFixType::inPlane);
     EXPECT_NEAR(curve->cartesianControlPointValue(2, 0)[2], 5.0, 1e-12);
     EXPECT_NEAR(curve->cartesianControlPointValue(2, 0)[0], p[0], 1e-12);
     EXPECT_EQ(surface->cartesianControlPointValue(2, 0)[2], 1.0);
@@ -159,7 +143,7 @@ TEST(BoundaryCurveWithConstraints, CurvesGiveACopyForSideOne) {
     std::unique_ptr<NurbsSurf> copy(getBoundaryCurveWithConstraints(curve.get(), 1));
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.get(), curve.get());
-    EXPECT_TRUE(singles(*copy).empty());
+    EXPECT_TRUE(singleConstraints(*copy).empty());
     EXPECT_LT(deviationFrom(*copy, *curve, true, 0.0), 1e-15);
     EXPECT_EQ(getBoundaryCurveWithConstraints(curve.get(), 3), nullptr);
 }

@@ -14,13 +14,9 @@
 
 using curve_fixtures::distance;
 using nurbs_test::makeCurve;
+using nurbs_test::quarterCircle;
 
 namespace {
-
-NurbsSurf *quarterCircle() {
-    return makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(10, 0, 0), Vector(10, 10, 0), Vector(0, 10, 0)},
-                     {1, std::sqrt(0.5), 1});
-}
 
 // The vertical bilinear strip over the chord of the quarter circle, z from 0 to 5.
 NurbsSurf *chordStrip() {
@@ -40,7 +36,7 @@ NurbsSurf *fourByTwo() {
 }  // namespace
 
 TEST(FitBoundaryToCons, SouthSideOntoAnArc) {
-    std::unique_ptr<NurbsSurf> target(quarterCircle());
+    std::unique_ptr<NurbsSurf> target(quarterCircle(10.0));
     std::unique_ptr<NurbsSurf> s(chordStrip());
     bool ok = false;
     testsupport::captureStdout(
@@ -64,7 +60,7 @@ TEST(FitBoundaryToCons, SouthSideOntoAnArc) {
 }
 
 TEST(FitBoundaryToCons, FailedFitKeepsTheBoundaryButNotTheRaise) {
-    std::unique_ptr<NurbsSurf> target(quarterCircle());
+    std::unique_ptr<NurbsSurf> target(quarterCircle(10.0));
     std::unique_ptr<NurbsSurf> s(chordStrip());
     bool ok = true;
     const std::string out = testsupport::captureStdout(

@@ -13,9 +13,9 @@
 #include "nurbs/point_inversion.h"
 #include "nurbs_test_support.h"
 
-namespace {
+using nurbs_test::dist3;
 
-const double pi = 3.14159265358979323846;
+namespace {
 
 // An octant of the sphere of radius R: u runs along the equator from the x to the
 // y axis, v from the equator to the north pole (Su x Sv points outwards).
@@ -43,13 +43,6 @@ Result invert(NurbsSurf *s, const Vector &P, double u, double v, int a) {
     Result r = {u, v, 0.0, -1};
     s->boundedPointInversion(&P, &r.u, &r.v, &r.dist, &r.code, 1, a);
     return r;
-}
-
-double dist3(const Vector &a, const Vector &b) {
-    double s = 0.0;
-    for (int c = 0; c < 3; ++c)
-        s += (a[c] - b[c]) * (a[c] - b[c]);
-    return std::sqrt(s);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"
 
-namespace {
+using nurbs_test::dist;
 
-double dist(const Vector &a, const Vector &b) { return norm(vectorDifference(a, b)); }
+namespace {
 
 Vector add(const Vector &p, double s, const Vector &a, double t = 0.0, const Vector &b = Vector(0, 0, 0))
 {

@@ -11,8 +11,8 @@
 
 namespace {
 
-const std::vector<double> kU = {0, 0, 0, 0, 0.2, 0.45, 0.7, 1, 1, 1, 1};
-const std::vector<double> kV = {0, 0, 0, 0, 0.15, 0.6, 1, 1, 1, 1};
+const std::vector<double> kCollocationU = {0, 0, 0, 0, 0.2, 0.45, 0.7, 1, 1, 1, 1};
+const std::vector<double> kCollocationV = {0, 0, 0, 0, 0.15, 0.6, 1, 1, 1, 1};
 
 // The iso-curves running in u at the v Greville abscissae of s.
 ZQ::Array<NurbsSurf *> isoRow(NurbsSurf *s, Vector &G) {
@@ -38,7 +38,7 @@ TEST(InterpolateWithParameters, IsoCurvesRebuildTheSurface) {
     const Variant variants[] = {interpolateWithParameters, interpolateWithParametersDense};
     for (bool rational : {true, false}) {
         std::unique_ptr<NurbsSurf> s(
-            nurbs_test::makeRandomSurface(kU, 3, kV, 3, 11, rational ? 0.5 : 1.0, rational ? 2.0 : 1.0));
+            nurbs_test::makeRandomSurface(kCollocationU, 3, kCollocationV, 3, 11, rational ? 0.5 : 1.0, rational ? 2.0 : 1.0));
         Vector G;
         ZQ::Array<NurbsSurf *> row = isoRow(s.get(), G);
         for (Variant f : variants) {
@@ -60,7 +60,7 @@ TEST(InterpolateWithParameters, IsoCurvesRebuildTheSurface) {
 TEST(InterpolateWithParameters, DenseFallsBackWhenTheSystemIsSingular) {
     // Two curves at the same parameter: the dense matrix has no full rank.  The
     // iterative fallback still answers control points, not zeros.
-    std::unique_ptr<NurbsSurf> s(nurbs_test::makeRandomSurface(kU, 3, {0, 0, 1, 1}, 1, 3, 1.0, 1.0));
+    std::unique_ptr<NurbsSurf> s(nurbs_test::makeRandomSurface(kCollocationU, 3, {0, 0, 1, 1}, 1, 3, 1.0, 1.0));
     ZQ::Array<NurbsSurf *> row;
     row.append(isoCurve(s.get(), 0.5, 3));
     row.append(isoCurve(s.get(), 0.5, 3));
@@ -97,7 +97,7 @@ TEST(RelocateInterpolationParameters, MovesNearBreakpointsOnly) {
 }
 
 TEST(FairSurfaceByIsoCurves, DirectionsAndNull) {
-    std::unique_ptr<NurbsSurf> s(nurbs_test::makeRandomSurface(kU, 3, kV, 3, 5, 1.0, 1.0));
+    std::unique_ptr<NurbsSurf> s(nurbs_test::makeRandomSurface(kCollocationU, 3, kCollocationV, 3, 5, 1.0, 1.0));
     std::unique_ptr<NurbsSurf> d1(fairSurfaceByIsoCurves(s.get(), 1));
     ASSERT_TRUE(d1);
     EXPECT_EQ(d1->nuCtrlPts(), s->nuCtrlPts());
@@ -111,6 +111,6 @@ TEST(FairSurfaceByIsoCurves, DirectionsAndNull) {
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-9);
 
     EXPECT_EQ(fairSurfaceByIsoCurves(s.get(), 2), nullptr);
-    std::unique_ptr<NurbsSurf> curve(nurbs_test::makeCurve(kU, 3, std::vector<Vector>(7, Vector(1, 2, 3))));
+    std::unique_ptr<NurbsSurf> curve(nurbs_test::makeCurve(kCollocationU, 3, std::vector<Vector>(7, Vector(1, 2, 3))));
     EXPECT_EQ(fairSurfaceByIsoCurves(curve.get(), 0), nullptr);
 }

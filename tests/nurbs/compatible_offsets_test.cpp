@@ -39,7 +39,7 @@ CMessPunktArray offsetRecords(NurbsSurf *curve, double a, double b) {
     return records;
 }
 
-bool sameNet(const NurbsSurf *a, const NurbsSurf *b) {
+bool identicalNets(const NurbsSurf *a, const NurbsSurf *b) {
     if (a->nuCtrlPts() != b->nuCtrlPts()) return false;
     for (int i = 0; i < a->nuCtrlPts(); ++i)
         if (!(a->controlNet[i] == b->controlNet[i])) return false;
@@ -90,7 +90,7 @@ TEST(OffsetCurveCompatible, WithoutMatchingTheInterpolationIsSimplified) {
         ASSERT_TRUE(first);
         std::unique_ptr<NurbsSurf> expected(
             c.tol > 0.0 ? toNurbsLengthChecked(first.get(), c.tol, 3, true, false, true, true, nullptr) : nullptr);
-        EXPECT_TRUE(sameNet(o.get(), expected ? expected.get() : first.get())) << c.a << " " << c.b;
+        EXPECT_TRUE(identicalNets(o.get(), expected ? expected.get() : first.get())) << c.a << " " << c.b;
     }
 }
 

@@ -21,7 +21,7 @@ struct Drawn {
     std::vector<gltest::CFeedbackVertex> vertices;
 };
 
-Drawn capture(const std::function<void()> &draw) {
+Drawn drawnBy(const std::function<void()> &draw) {
     gltest::CFeedbackCapture feedback(200000);
     feedback.begin();
     draw();
@@ -45,6 +45,8 @@ std::unique_ptr<NurbsSurf> grid() {
     return s;
 }
 
+}  // namespace
+
 class ConstraintDraw : public ::testing::Test {
 protected:
     gltest::COffscreenContext gl{256, 256};
@@ -56,8 +58,6 @@ protected:
     void TearDown() override { glFinish(); }
 };
 
-}  // namespace
-
 TEST_F(ConstraintDraw, MarkersByType) {
     struct Case {
         int type, lines;
@@ -67,7 +67,7 @@ TEST_F(ConstraintDraw, MarkersByType) {
         {4, 3, 0.8f, 0.0f, 0.7f}, {5, 3, 0.9f, 0.1f, 0.1f},
     };
     for (const Case &c : cases) {
-        const Drawn d = capture([&] { drawConstraintMarker(1.0, 2.0, 0.0, c.type, 0.5); });
+        const Drawn d = drawnBy([&] { drawConstraintMarker(1.0, 2.0, 0.0, c.type, 0.5); });
         EXPECT_EQ(d.lines, c.lines) << c.type;
         ASSERT_FALSE(d.vertices.empty());
         EXPECT_NEAR(d.vertices[0].color[0], c.r, 1e-3) << c.type;
@@ -80,7 +80,7 @@ TEST_F(ConstraintDraw, MarkersByType) {
         }
     }
     glColor3d(0.25, 0.5, 0.75);
-    for (int type : {0, 6, -1}) EXPECT_EQ(capture([&] { drawConstraintMarker(1, 2, 0, type, 0.5); }).vertices.size(), 0u);
+    for (int type : {0, 6, -1}) EXPECT_EQ(drawnBy([&] { drawConstraintMarker(1, 2, 0, type, 0.5); }).vertices.size(), 0u);
     GLfloat colour[4];
     glGetFloatv(GL_CURRENT_COLOR, colour);
     EXPECT_NEAR(colour[1], 0.5f, 1e-6);
@@ -107,7 +107,7 @@ TEST_F(ConstraintDraw, ConstraintsOverTheirSurface) {
     };
     for (const Case &c : cases) {
         std::unique_ptr<CConstraint> constraint(c.make());
-        const Drawn d = capture([&] { constraint->draw(s.get(), 0, 0.2); });
+        const Drawn d = drawnBy([&] { constraint->draw(s.get(), 0, 0.2); });
         EXPECT_EQ(d.lines + 4 * d.polygons, c.lines) << c.what;
         GLfloat width = 0.0f;
         glGetFloatv(GL_LINE_WIDTH, &width);
@@ -120,8 +120,8 @@ TEST_F(ConstraintDraw, ConstraintsOverTheirSurface) {
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 6; ++i) t.setControlPoint(i, j, Vector(0.8 * i, double(j), 0.0));
     CRemoveKnotsConstraint one(4, 4, 1, 1, true, false), four(4, 5, 0, 1, true, false);
-    const Drawn a = capture([&] { one.draw(&t, 0, 1.0); });
-    const Drawn b = capture([&] { four.draw(&t, 0, 1.0); });
+    const Drawn a = drawnBy([&] { one.draw(&t, 0, 1.0); });
+    const Drawn b = drawnBy([&] { four.draw(&t, 0, 1.0); });
     EXPECT_GT(a.lines + a.polygons + a.points, 0);
     EXPECT_EQ(b.lines + b.polygons + b.points, 4 * (a.lines + a.polygons + a.points));
 }

@@ -34,12 +34,6 @@ NurbsSurf *recordSurface() {
     return s;
 }
 
-std::string textOf(NurbsSurf &s) {
-    std::ostringstream out;
-    EXPECT_TRUE(s.writeText(out));
-    return out.str();
-}
-
 std::string recordOf(const CConstraint &c) {
     std::ostringstream out;
     out.precision(16);
@@ -64,7 +58,7 @@ TEST(ConstraintRecords, AllSevenClassesWriteReadWriteByteIdentically) {
     s->replaceConstraint(new CAllNormalsConstraint());
     ASSERT_EQ(s->constraints.count, 8);
 
-    const std::string first = textOf(*s);
+    const std::string first = checkedTextOf(*s);
     const std::string block =
         "Begin(Constraints)\n8\nweights fixCornerWeights \nboundary uvSouth C1Fix \n [0.5,0.25,0]\n [0,0,1]\n"
         "ij_region 1 3 0 2\nij_relation 2 1 1 1 3 1 0.375\nij_relation 0 3 1 3 -1 -1 0\n"
@@ -79,7 +73,7 @@ TEST(ConstraintRecords, AllSevenClassesWriteReadWriteByteIdentically) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(back.constraints[k]->getType(), types[k]) << k;
     EXPECT_EQ(static_cast<CIJRelationConstraint *>(back.constraints[4])->threePoint, 0);
     EXPECT_EQ(static_cast<CIJRelationConstraint *>(back.constraints[3])->threePoint, 1);
-    EXPECT_EQ(textOf(back), first);
+    EXPECT_EQ(checkedTextOf(back), first);
     EXPECT_EQ(vectorOutputPrecision, 5);
 }
 
@@ -197,7 +191,7 @@ TEST(ConstraintRecords, ReplacementByEquality) {
 // dropped with one line; the records around it and the surface read.
 TEST(ConstraintRecords, HostileRecordsAreDropped) {
     std::unique_ptr<NurbsSurf> s(recordSurface());
-    const std::string good = textOf(*s);
+    const std::string good = checkedTextOf(*s);
     const std::string block = "Begin(Constraints)\n1\nweights fixAllWeights \n";
     ASSERT_NE(good.find(block), std::string::npos);
     struct Case {

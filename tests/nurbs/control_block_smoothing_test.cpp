@@ -26,7 +26,7 @@ NurbsSurf *net(double bump, bool weighted = false) {
     return S;
 }
 
-bool sameNet(NurbsSurf *a, NurbsSurf *b) {
+bool matchingNets(NurbsSurf *a, NurbsSurf *b) {
     for (int i = 0; i < a->nuCtrlPts(); ++i)
         for (int j = 0; j < a->nvCtrlPts(); ++j)
             if (norm(vectorDifference(a->controlPointAt(i, j), b->controlPointAt(i, j))) > 1e-12) return false;
@@ -44,7 +44,7 @@ bool run(NurbsSurf *S, int ia, int ib, int ja, int jb, double mode) {
 TEST(SmoothControlBlock, FittingModeKeepsAPlaneAndLowersABump) {
     std::unique_ptr<NurbsSurf> flat(net(0.0)), before(net(0.0));
     ASSERT_TRUE(run(flat.get(), 1, 4, 1, 3, 3.0));
-    EXPECT_FALSE(sameNet(flat.get(), before.get()));
+    EXPECT_FALSE(matchingNets(flat.get(), before.get()));
     for (int i = 0; i < 6; ++i)
         for (int j = 0; j < 5; ++j)
             EXPECT_LT(std::fabs(flat->cartesianControlPointValue(i, j)[2]), 1e-9) << i << " " << j;
@@ -65,11 +65,11 @@ TEST(SmoothControlBlock, Cases) {
         std::unique_ptr<NurbsSurf> a(net(1.0)), b(net(1.0));
         ASSERT_TRUE(run(a.get(), 7, -2, 3, 1, 3.0));
         ASSERT_TRUE(run(b.get(), 0, 5, 1, 3, 3.0));
-        EXPECT_TRUE(sameNet(a.get(), b.get()));
+        EXPECT_TRUE(matchingNets(a.get(), b.get()));
         std::unique_ptr<NurbsSurf> c(net(1.0)), d(net(1.0));
         ASSERT_TRUE(run(c.get(), 4, 1, 9, 2, 0.5));
         ASSERT_TRUE(run(d.get(), 1, 4, 2, 4, 0.5));
-        EXPECT_TRUE(sameNet(c.get(), d.get()));
+        EXPECT_TRUE(matchingNets(c.get(), d.get()));
     }
     {
         // 2.999 smooths (the border stays), 3.0 fits (the border moves too).
@@ -95,6 +95,6 @@ TEST(SmoothControlBlock, Cases) {
         // A block of one row: false in the fitting mode, nothing changed.
         std::unique_ptr<NurbsSurf> S(net(1.0)), original(net(1.0));
         EXPECT_FALSE(run(S.get(), 2, 2, 0, 4, 3.0));
-        EXPECT_TRUE(sameNet(S.get(), original.get()));
+        EXPECT_TRUE(matchingNets(S.get(), original.get()));
     }
 }

@@ -10,8 +10,7 @@
 
 namespace {
 
-const double pi = 3.14159265358979323846;
-const double deg = pi / 180.0;
+const double deg = M_PI / 180.0;
 
 // A degree-1 curve through the points (one control point each).
 NurbsSurf *polygonCurve(const std::vector<Vector> &points) {
@@ -59,7 +58,7 @@ std::vector<Vector> rowWithInteriorAngles(const std::vector<double> &angles) {
 }  // namespace
 
 TEST(ControlPolygonTurns, TurnTestsTable) {
-    const double c = std::cos(0.9 * pi), s = std::sin(0.9 * pi);
+    const double c = std::cos(0.9 * M_PI), s = std::sin(0.9 * M_PI);
     struct Case {
         const char *what;
         std::unique_ptr<NurbsSurf> object;

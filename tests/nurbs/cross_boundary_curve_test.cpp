@@ -23,7 +23,7 @@ namespace {
 
 // A tube about the z axis, cyclic in u over [0, 1] (periodic quadratic on a regular
 // octagon of radius 1), straight in v from z = 0 to z = 1.
-NurbsSurf *cyclicTube() {
+NurbsSurf *octagonTube() {
     double values[13];
     for (int i = 0; i < 13; ++i)
         values[i] = (i - 2) / 8.0;
@@ -119,7 +119,7 @@ TEST(CrossBoundaryCurve, NonCyclicSurfaceInterpolatesInOrder) {
 
 // The u-cyclic tube: a sequence jumping across the seam is reordered by increasing u.
 TEST(CrossBoundaryCurve, CyclicSurfaceCases) {
-    std::unique_ptr<NurbsSurf> tube(cyclicTube());
+    std::unique_ptr<NurbsSurf> tube(octagonTube());
     const std::vector<double> u = {0.7, 0.95, 0.05, 0.3, 0.6}, v = {0.2, 0.4, 0.5, 0.3, 0.8};
     const double m = 0.5 * 0.4 + 0.5 * 0.5;
     struct Case {
@@ -164,7 +164,7 @@ TEST(CrossBoundaryCurve, CyclicSurfaceCases) {
 // No jump of more than 0.8 of a period: degree 2 whatever was asked, closed as asked; without
 // the seam handling the asked degree holds.
 TEST(CrossBoundaryCurve, CyclicSurfaceWithoutJump) {
-    std::unique_ptr<NurbsSurf> tube(cyclicTube());
+    std::unique_ptr<NurbsSurf> tube(octagonTube());
     CMessPunktArray points = uvPoints({0.1, 0.3, 0.5, 0.6, 0.4}, {0.2, 0.6, 0.3, 0.5, 0.9});
     for (bool closed : {false, true}) {
         SCOPED_TRACE(closed);
@@ -179,7 +179,7 @@ TEST(CrossBoundaryCurve, CyclicSurfaceWithoutJump) {
 }
 
 TEST(CrossBoundaryCurve, TooFewPointsGiveNull) {
-    std::unique_ptr<NurbsSurf> tube(cyclicTube());
+    std::unique_ptr<NurbsSurf> tube(octagonTube());
     CMessPunktArray one = uvPoints({0.5}, {0.5});
     EXPECT_EQ(crossBoundaryCurve(tube.get(), false, one, true, 1e-5, 2), nullptr);
     EXPECT_EQ(crossBoundaryCurve(nullptr, false, one, true, 1e-5, 2), nullptr);
@@ -188,7 +188,7 @@ TEST(CrossBoundaryCurve, TooFewPointsGiveNull) {
 // A closed 3D curve running once round the tube: its parameter curve starts on the seam
 // u = 0 and runs up to u = 1 without jumping back, and its image stays on the 3D curve.
 TEST(CrossBoundaryCurve, PcurveConversionAcrossTheSeam) {
-    std::unique_ptr<NurbsSurf> tube(cyclicTube());
+    std::unique_ptr<NurbsSurf> tube(octagonTube());
     CMessPunktArray samples(40);
     for (int k = 0; k < 40; ++k) {
         double u = 0.3 + k / 40.0;
@@ -301,7 +301,7 @@ TEST(UvCurveFromParPos, LongestPieceOnACyclicSurface) {
     expectPiece(pieces[0], {0.1, 0.15}, {0.9, 1.0});
     expectPiece(pieces[1], {0.15, 0.2}, {0.0, 0.1});
 
-    std::unique_ptr<NurbsSurf> tube(cyclicTube());
+    std::unique_ptr<NurbsSurf> tube(octagonTube());
     // Two positions before the seam, four after: the curve runs through the four.
     ZQ::List<MatchG1::CParPos> positions = parPositions({0.8, 0.9, 1.1, 1.2, 1.3, 1.4}, {0.5, 0.5, 0.5, 0.6, 0.7, 0.8});
     std::unique_ptr<NurbsSurf> c(uvCurveFromParPos(positions, tube->uKnots, tube->vKnots, false, 1e-9, 2));
@@ -328,7 +328,7 @@ TEST(UvCurveFromParPos, LongestPieceOnACyclicSurface) {
 // A curve on the tube offset along the surface: the uv curve through the offset points
 // makes a curve on the tube beside the given one.
 TEST(CrossBoundaryCurve, OffsetConsOnTheCyclicTube) {
-    std::unique_ptr<NurbsSurf> tube(cyclicTube());
+    std::unique_ptr<NurbsSurf> tube(octagonTube());
     const knots unit = nurbs_test::makeKnots({0, 0, 1, 1}, 1);
     NurbsSurf uv(&unit, nullptr);
     uv.setControlPoint(0, 0, Vector(0.2, 0.4, 0.0));

@@ -57,10 +57,6 @@ bool strictlyRising(const std::vector<double> &t) {
     return true;
 }
 
-NurbsSurf *polyline(const std::vector<double> &knotValues, const std::vector<Vector> &points) {
-    return makeCurve(knotValues, 1, points);
-}
-
 }  // namespace
 
 TEST(FacetCurve, CircleChordsStayWithinTolerance) {

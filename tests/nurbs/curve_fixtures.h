@@ -15,7 +15,7 @@
 
 namespace curve_fixtures {
 
-inline double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
+using nurbs_test::distance;
 
 // Largest distance of `samples` + 1 evenly spaced points of the source from c, each
 // projection warm-started at the previous foot.

@@ -15,7 +15,7 @@ using nurbs_test::makeCurve;
 namespace {
 
 // The plane z = 0 over [0, 10] x [0, 10].
-NurbsSurf *planePatch() {
+NurbsSurf *tenByTenPlane() {
     return nurbs_test::makeBilinear(Vector(0, 0, 0), Vector(10, 0, 0), Vector(0, 10, 0), Vector(10, 10, 0));
 }
 
@@ -27,7 +27,7 @@ NurbsSurf *cubicAt(double z) {
 }  // namespace
 
 TEST(TierToCurveOnSurface, CubicAbovePlaneComesWithinTolerance) {
-    std::unique_ptr<NurbsSurf> plane(planePatch());
+    std::unique_ptr<NurbsSurf> plane(tenByTenPlane());
     NurbsSurf *curve = cubicAt(0.05);
     std::unique_ptr<NurbsSurf> owned(curve);
     ZQ::List<MatchG1::CParPos> params;
@@ -49,7 +49,7 @@ TEST(TierToCurveOnSurface, CubicAbovePlaneComesWithinTolerance) {
 }
 
 TEST(TierToCurveOnSurface, CurveOnTheSurfaceIsUnchanged) {
-    std::unique_ptr<NurbsSurf> plane(planePatch());
+    std::unique_ptr<NurbsSurf> plane(tenByTenPlane());
     NurbsSurf *curve = cubicAt(0.0);
     std::unique_ptr<NurbsSurf> owned(curve), before(cubicAt(0.0));
     ZQ::List<MatchG1::CParPos> params;

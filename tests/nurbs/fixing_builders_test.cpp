@@ -19,7 +19,7 @@ using namespace nurbs_test;
 
 namespace {
 
-int singles(const NurbsSurf &s, int kind = -1) {
+int singleCount(const NurbsSurf &s, int kind = -1) {
     int n = 0;
     for (int k = 0; k < s.constraints.count; ++k)
         if (s.constraints.items[k]->getType() == singleCpConstraint &&
@@ -44,7 +44,7 @@ std::vector<std::pair<int, int>> weightRows(const NurbsSurf &s) {
     return out;
 }
 
-typedef std::vector<std::pair<int, int>> Points;
+typedef std::vector<std::pair<int, int>> IndexPairs;
 
 }  // namespace
 
@@ -52,7 +52,7 @@ TEST(FixingBuilders, SinglePointsRowsAndBoundaries) {
     std::unique_ptr<NurbsSurf> s(makeRandomSurface({0, 0, 0, 0, 1, 1, 1, 1}, 3, {0, 0, 0, 1, 1, 1}, 2, 2));
     s->fixControlPoint(1, 1);
     s->fixControlPoint(1, 1);
-    EXPECT_EQ(singles(*s), 1);
+    EXPECT_EQ(singleCount(*s), 1);
 
     // Points of the last equation collection are skipped by the line and plane builders.
     CSparseEquationList list;
@@ -60,28 +60,28 @@ TEST(FixingBuilders, SinglePointsRowsAndBoundaries) {
     ASSERT_TRUE(s->isControlPointFixed(1, 1));
     s->fixControlPointInLine(1, 1, Vector(1, 0, 0));
     s->fixControlPointInPlane(1, 1, Vector(0, 0, 1));
-    EXPECT_EQ(singles(*s), 1);
+    EXPECT_EQ(singleCount(*s), 1);
     const Vector before = s->cartesianControlPointValue(2, 1);
     s->fixControlPointInLine(2, 1, Vector(0, 1, 0));
     s->fixControlPointInPlane(2, 1, Vector(0, 0, 1));
-    EXPECT_EQ(singles(*s), 3);
+    EXPECT_EQ(singleCount(*s), 3);
     EXPECT_EQ(s->cartesianControlPointValue(2, 1), before);
 
     s->constraints.deleteAll();
     s->fixedControlPoints.clear(false);
     s->fixControlPointRow(2);
-    EXPECT_EQ(singles(*s), 4);
+    EXPECT_EQ(singleCount(*s), 4);
     s->fixControlPointColumn(0);
-    EXPECT_EQ(singles(*s), 6);
+    EXPECT_EQ(singleCount(*s), 6);
     s->constraints.deleteAll();
     s->fixBoundaryControlPoints();
-    EXPECT_EQ(singles(*s, SingleFixType::fixed), 4 + 4 + 2);
+    EXPECT_EQ(singleCount(*s, SingleFixType::fixed), 4 + 4 + 2);
 
     // A curve: both ends, each once.
     std::unique_ptr<NurbsSurf> c(makeCircle(1.0));
     c->constraints.deleteAll();
     c->fixBoundaryControlPoints();
-    ASSERT_EQ(singles(*c), 2);
+    ASSERT_EQ(singleCount(*c), 2);
     EXPECT_EQ(static_cast<CIJSingleConstraint *>(c->constraints[0])->i, 0);
     EXPECT_EQ(static_cast<CIJSingleConstraint *>(c->constraints[1])->i, 8);
 }
@@ -96,7 +96,7 @@ TEST(FixingBuilders, Weights) {
         const knots *u, *v;
         bool presetFixed;
         std::function<void(NurbsSurf &)> call;
-        Points rows;
+        IndexPairs rows;
     } cases[] = {
         {"all weights of 3 x 2", &u3, &v2, false, [](NurbsSurf &s) { s.fixWeights(1, 1); },
          {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}},
@@ -136,7 +136,7 @@ TEST(FixingBuilders, Weights) {
     CSparseEquationList list;
     s.collectConstraintEquations(list);
     s.fixWeightsOfFixedControlPoints();
-    EXPECT_EQ(weightRows(s), (Points{{0, 2}, {2, 1}}));
+    EXPECT_EQ(weightRows(s), (IndexPairs{{0, 2}, {2, 1}}));
 }
 
 TEST(FixingBuilders, ByResidual) {
@@ -183,7 +183,7 @@ TEST(FixingBuilders, ByResidual) {
         EXPECT_EQ(nearKind, c.nearKind) << c.what;
         EXPECT_EQ(farKind, c.farKind) << c.what;
         if (c.everyPointFixed) {
-            EXPECT_EQ(singles(*s, SingleFixType::fixed), 81) << c.what;
+            EXPECT_EQ(singleCount(*s, SingleFixType::fixed), 81) << c.what;
         }
     }
 }

@@ -18,7 +18,7 @@
 namespace {
 
 // A bicubic with 4 x 4 control points (i, j, i j) on [0, 2] x [1, 3]; point (1, 2) has weight 2.
-NurbsSurf *bicubic() {
+NurbsSurf *weightedBicubic() {
     const knots u = nurbs_test::makeKnots({0, 0, 0, 0, 2, 2, 2, 2}, 3);
     const knots v = nurbs_test::makeKnots({1, 1, 1, 1, 3, 3, 3, 3}, 3);
     NurbsSurf *s = new NurbsSurf(&u, &v);
@@ -49,7 +49,7 @@ TEST(GeometryDumps, ObjectFileAppendsOrReplacesRecords) {
     const debugdir::ScratchDir scratch("object-file");
     const std::string &dir = scratch.path;
     ASSERT_FALSE(dir.empty());
-    NurbsSurf *s = bicubic();
+    NurbsSurf *s = weightedBicubic();
     std::ostringstream record;
     s->write(record);
     const std::string one = record.str() + "\n";
@@ -72,7 +72,7 @@ TEST(GeometryDumps, Bs3FaceExport) {
     const debugdir::ScratchDir scratch("bs3");
     const std::string &dir = scratch.path;
     ASSERT_FALSE(dir.empty());
-    NurbsSurf *s = bicubic();
+    NurbsSurf *s = weightedBicubic();
     const std::string path = dir + "/face.bs3";
     s->exportBs3Face(path);
     std::string expected =
@@ -105,7 +105,7 @@ TEST(GeometryDumps, ControlNetDump) {
               "[2,0] [4,5,6] w=1\n");
     delete curve;
 
-    NurbsSurf *s = bicubic();
+    NurbsSurf *s = weightedBicubic();
     const std::string net = testsupport::captureStdout([&] { s->dumpControlNet(); });
     EXPECT_EQ(net.rfind("degree p=3 n=3\ndegree q=3 m=3\n[0,0] [0,0,0] w=1\n[1,0] [1,0,0] w=1\n", 0), 0u);
     EXPECT_NE(net.find("[1,2] [1,2,2] w=2\n"), std::string::npos);

@@ -12,6 +12,8 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"
 
+using nurbs_test::dist3;
+
 namespace {
 
 typedef NurbsSurf *(*Interpolator)(knots *, CMessPunktSubset &);
@@ -24,11 +26,11 @@ struct Variant {
 const Variant variants[] = {{"sparse", interpolateWithKnotVector}, {"dense", interpolateWithKnotVectorDense}};
 
 // Data points with positions and curve parameters, all selected.
-struct Data {
+struct ParameterisedPoints {
     CMessPunktArray array;
     CMessPunktSubset subset;
 
-    Data() : subset(array) {}
+    ParameterisedPoints() : subset(array) {}
     void add(const Vector &p, double t) { array.append(MessPunkt(p, Vector(t, 0.0))); }
     CMessPunktSubset &all() {
         subset.clear();
@@ -37,13 +39,6 @@ struct Data {
         return subset;
     }
 };
-
-double dist3(const Vector &a, const Vector &b) {
-    double s = 0.0;
-    for (int c = 0; c < 3; ++c)
-        s += (a[c] - b[c]) * (a[c] - b[c]);
-    return std::sqrt(s);
-}
 
 }  // namespace
 
@@ -56,7 +51,7 @@ TEST(InterpolateKnotsTest, DegreeOneAtGrevilleIsTheIdentity) {
     ASSERT_EQ(g.n, 6);
     for (const Variant &variant : variants) {
         SCOPED_TRACE(variant.name);
-        Data data;
+        ParameterisedPoints data;
         for (int k = 0; k < 6; ++k)
             data.add(Vector(k * k, 3.0 - k, std::sin(k)), g[k]);
         std::unique_ptr<NurbsSurf> curve(variant.run(&kv, data.all()));
@@ -83,7 +78,7 @@ TEST(InterpolateKnotsTest, CubicThroughPointsOfAKnownCurve) {
     for (const Variant &variant : variants) {
         SCOPED_TRACE(variant.name);
         knots kv = nurbs_test::makeKnots(kvValues, 3);
-        Data data;
+        ParameterisedPoints data;
         for (double t : params)
             data.add(known->evalPoint(t, 0.0), t);
         std::unique_ptr<NurbsSurf> curve(variant.run(&kv, data.all()));
@@ -102,7 +97,7 @@ TEST(InterpolateKnotsTest, CyclicKnotVectorClosesSmoothly) {
         knots kv(9, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform);
         const int m = kv.numCtrlPts();
         const double lo = kv.range.lo, hi = kv.range.hi;
-        Data data;
+        ParameterisedPoints data;
         for (int k = 0; k < m; ++k) {
             const double t = lo + (hi - lo) * (k + 0.3) / m;
             const double a = 2.0 * 3.14159265358979 * k / m;
@@ -126,7 +121,7 @@ TEST(InterpolateKnotsTest, CyclicKnotVectorClosesSmoothly) {
 // the dense matrix is singular; both answer null.
 TEST(InterpolateKnotsTest, SharedParameterGivesNull) {
     knots kv(2, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    Data data;
+    ParameterisedPoints data;
     data.add(Vector(0, 0, 0), 0.0);
     data.add(Vector(0, 1, 0), 0.5);
     data.add(Vector(10, 1, 0), 0.5);
@@ -148,7 +143,7 @@ TEST(InterpolateKnotsTest, SharedParameterGivesNull) {
 // A subset whose size differs from the control-point count is refused with one line.
 TEST(InterpolateKnotsTest, CountMismatchIsRefused) {
     knots kv(4, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);  // 5 control points
-    Data data;
+    ParameterisedPoints data;
     for (int k = 0; k < 4; ++k)
         data.add(Vector(k, 0, 0), k / 3.0);
     for (const Variant &variant : variants) {

@@ -61,6 +61,6 @@ inline NurbsSurf *makeCircleAt(double r, const Vector &c) {
     return circle;
 }
 
-inline double distance(const Vector &a, const Vector &b) { return nurbs_test::dist(a, b); }
+using nurbs_test::distance;
 
 }  // namespace intersection_test

@@ -15,9 +15,9 @@
 #include "nurbs_test_support.h"
 #include "offset_fixtures.h"
 
-namespace {
+using nurbs_test::distance;
 
-double distance(const Vector &a, const Vector &b) { return norm(vectorDifference(a, b)); }
+namespace {
 
 Vector fourComponents(double a, double b, double c, double d) {
     const double v[4] = {a, b, c, d};

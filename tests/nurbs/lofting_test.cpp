@@ -19,7 +19,7 @@ using nurbs_test::makeCurve;
 namespace {
 
 // Owns the curves of a row.
-struct Row {
+struct SectionRow {
     std::vector<std::unique_ptr<NurbsSurf>> owned;
     ZQ::Array<NurbsSurf *> list;
     void add(NurbsSurf *c) {
@@ -40,7 +40,7 @@ NurbsSurf *section(int p, const std::vector<Vector> &points, const std::vector<d
 
 // Three sections across y = 0, 1, 2 running along x; the middle one's first control point
 // lies `bulge` higher and `inward` further along x; control points `spacing` apart in x.
-void threeSections(Row &row, int p, int count, double bulge, double inward = 0.0, double spacing = 1.0) {
+void threeSections(SectionRow &row, int p, int count, double bulge, double inward = 0.0, double spacing = 1.0) {
     for (int j = 0; j < 3; ++j) {
         std::vector<Vector> pts;
         for (int i = 0; i < count; ++i) {
@@ -69,7 +69,7 @@ double distanceToCurve(NurbsSurf *c, const Vector &P) {
 
 // Whether the surface's boundary iso-curve at u = t passes through control point b of
 // every section.
-double boundaryMiss(NurbsSurf *S, Row &row, double t, int b) {
+double boundaryMiss(NurbsSurf *S, SectionRow &row, double t, int b) {
     std::unique_ptr<NurbsSurf> iso(isoCurve(S, t, 2));
     double worst = 0.0;
     for (int j = 0; j < row.list.count; ++j)
@@ -82,7 +82,7 @@ double boundaryMiss(NurbsSurf *S, Row &row, double t, int b) {
 TEST(LoftSections, Cases) {
     {
         // Control-point loft: the net is the sections' polygons with their weights.
-        Row row;
+        SectionRow row;
         for (int j = 0; j < 3; ++j)
             row.add(section(2, {Vector(0, j, 0), Vector(1, j, 1), Vector(2, j, 0), Vector(3, j, 1)}, {1, 0.5 + j, 2, 1}));
         std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 1, 0, 0, 0, 0, 0));
@@ -104,7 +104,7 @@ TEST(LoftSections, Cases) {
         // Every switch off: rows 0 and M interpolate the sections' end points, the inner rows
         // are the sections' own.  The cubic sections are single spans, whose row M lies at
         // the end of the u domain.
-        Row row;
+        SectionRow row;
         threeSections(row, p, 4, 0.7);
         std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 0, 0, 0, 0, 0));
         ASSERT_NE(S, nullptr);
@@ -119,7 +119,7 @@ TEST(LoftSections, Cases) {
     {
         // Single-span cubic sections fanning out from one common start point: the boundary
         // iso-curve at the start of u is a point, so only the end of the u domain serves row M.
-        Row row;
+        SectionRow row;
         for (int j = 0; j < 3; ++j)
             row.add(section(3, {Vector(0, 0, 0), Vector(1, j, 0.3), Vector(2, 2 * j, 0.1 * j), Vector(3, 3 * j, 0.5 * j * j)}));
         testing::internal::CaptureStderr();
@@ -133,7 +133,7 @@ TEST(LoftSections, Cases) {
         // Tier boundaries, the middle section's start bulging across the sections (its
         // displacement is orthogonal to the inner leg): the taper moves rows 0 and 1 only,
         // row 1 by two thirds; the boundary then passes through the sections' starts.
-        Row row;
+        SectionRow row;
         threeSections(row, 3, 4, 0.7);
         std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 1, 0, 0, 0, 0));
         ASSERT_NE(S, nullptr);
@@ -148,7 +148,7 @@ TEST(LoftSections, Cases) {
         // Tier boundaries with the middle start pulled inwards along the section (the
         // displacement's product with the inner leg is above 0.4): the rigid shift moves rows
         // 0 .. M - 1 alike and keeps row M.
-        Row row;
+        SectionRow row;
         threeSections(row, 3, 4, 0.0, 1.5, 3.0);
         std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 1, 0, 0, 0, 0));
         ASSERT_NE(S, nullptr);
@@ -163,7 +163,7 @@ TEST(LoftSections, Cases) {
     {
         // M = 1: at b = 0 only row 0 moves (by the whole displacement), at b = 1 row 1 by the
         // whole displacement while row 0 is rewritten in place.
-        Row row;
+        SectionRow row;
         threeSections(row, 1, 2, 0.7);
         std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 1, 0, 0, 0, 0));
         ASSERT_NE(S, nullptr);
@@ -173,7 +173,7 @@ TEST(LoftSections, Cases) {
     {
         // Tangents at both ends with tier boundaries: the first and the last leg of every
         // column equal the section's.
-        Row row;
+        SectionRow row;
         threeSections(row, 3, 5, 0.7);
         std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 1, 0, 1, 1, 0));
         ASSERT_NE(S, nullptr);
@@ -187,7 +187,7 @@ TEST(LoftSections, Cases) {
     }
     {
         // Knots from the boundaries: the v knots are the average of the two polygons' knots.
-        Row row;
+        SectionRow row;
         for (int j = 0; j < 5; ++j)
             row.add(section(2, {Vector(0, j * j, 0), Vector(1, j * j, 1), Vector(2, j * j + j, 0), Vector(3, j * j, 1)}));
         std::unique_ptr<NurbsSurf> S(loftSections(row.list, 2, 0, 0, 0, 1, 0, 0, 0));
@@ -199,7 +199,7 @@ TEST(LoftSections, Cases) {
     {
         // A closed control-point loft of degree 2 through five sections, boundaries fitted:
         // the net has 5 - 2 columns on a cyclic v knot vector.
-        Row row;
+        SectionRow row;
         for (int j = 0; j < 5; ++j) {
             const double a = 2 * M_PI * j / 5;
             row.add(section(2, {Vector(std::cos(a), std::sin(a), 0), Vector(std::cos(a), std::sin(a), 1), Vector(2 * std::cos(a), 2 * std::sin(a), 2)}));
@@ -217,12 +217,12 @@ TEST(LoftSections, SectionListsThatCannotBeLoftedGiveNullWithOneLine) {
     // No sections, one section, too few sections for the degree, and sections of different
     // control-point counts: null and one line on the error stream, nothing on the standard
     // output (no rejected knot vector either).
-    Row counts;
+    SectionRow counts;
     threeSections(counts, 2, 4, 0.5);
     counts.add(section(2, {Vector(0, 3, 0), Vector(1, 3, 0), Vector(2, 3, 0), Vector(3, 3, 0), Vector(4, 3, 0)}));
-    Row one;
+    SectionRow one;
     threeSections(one, 2, 4, 0.5);
-    Row single;
+    SectionRow single;
     single.add(section(2, {Vector(0, 0, 0), Vector(1, 0, 1), Vector(2, 0, 0)}));
     const struct {
         const char *what;
@@ -271,7 +271,7 @@ TEST(AverageKnotVectors, Cases) {
 }
 
 TEST(InterpolateSectionColumn, ControlPointsOfTheInterpolant) {
-    Row row;
+    SectionRow row;
     for (int j = 0; j < 4; ++j)
         row.add(section(1, {Vector(0, j, j * j), Vector(1, j, 0)}));
     knots K(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
@@ -309,7 +309,7 @@ TEST(LoftByMidCurve, Cases) {
         // Three translated copies of a cubic: the loft passes through each copy's points at the
         // Greville abscissae, along one iso-curve per copy (as closely as the grid
         // interpolation's conjugate gradients, stopped at a squared residual of 1e-6, reach).
-        Row row;
+        SectionRow row;
         for (int t = 0; t < 3; ++t)
             row.add(makeCurve({0, 0, 0, 0, 0.4, 1, 1, 1, 1}, 3,
                               {Vector(0, 0, t), Vector(1, 2, t), Vector(2, -1, t), Vector(3, 1, t), Vector(4, 0, t)}));
@@ -336,7 +336,7 @@ TEST(LoftByMidCurve, Cases) {
     {
         // A zig-zag row (mid points in pairs a hair apart with long jumps between them): the
         // mid-curve oscillates, nothing is made and the curves stay.
-        Row row;
+        SectionRow row;
         const double mids[7][2] = {{0.001, 0.009}, {0.010, 0.013}, {-5.570, -3.787}, {-5.578, -3.777},
                                    {3.172, 0.103},  {3.178, 0.098}, {3.173, 0.106}};
         for (const auto &m : mids)
@@ -353,7 +353,7 @@ TEST(LoftByMidCurve, Cases) {
         }
     }
     {
-        Row row;
+        SectionRow row;
         row.add(makeCurve({0, 0, 1, 1}, 1, {Vector(0, 0, 0), Vector(0, 0, 1)}));
         const std::string out = testsupport::captureStdout([&] { EXPECT_EQ(loftByMidCurve(row.list, 3, false), nullptr); });
         EXPECT_NE(out.find("interpolation to mid-curve failed 1 curves"), std::string::npos);

@@ -20,10 +20,6 @@ using namespace nurbs_test;
 
 namespace {
 
-NurbsSurf *polyline(const std::vector<double> &knotValues, const std::vector<Vector> &points) {
-    return makeCurve(knotValues, 1, points);
-}
-
 // A gently curved bicubic over [0, 1] x [0, 1], about 9 x 9 wide and 0.3 high.
 NurbsSurf *gentleBicubic() {
     const knots k = makeKnots({0, 0, 0, 0, 1, 1, 1, 1}, 3);

@@ -14,7 +14,7 @@ namespace {
 // A rational biquadratic patch of the sphere of radius R about the origin: the
 // quarter meridian from the equator towards the pole (stopping short of it),
 // revolved through a quarter turn.
-NurbsSurf *spherePatch(double R) {
+NurbsSurf *northernSpherePatch(double R) {
     const double h = std::sqrt(0.5);
     const std::vector<double> b = {0, 0, 0, 1, 1, 1};
     const knots k = makeKnots(b, 2);
@@ -29,13 +29,6 @@ NurbsSurf *spherePatch(double R) {
         for (int i = 0; i < 3; ++i)
             s->setControlPointWeighted(i, j, Vector(rx[i] * cx[j], rx[i] * cy[j], rz[i]), mw[i] * cw[j]);
     return s;
-}
-
-NurbsSurf *polyline(const std::vector<Vector> &pts) {
-    std::vector<double> kv = {0};
-    for (size_t i = 0; i < pts.size(); ++i) kv.push_back(double(i));
-    kv.push_back(double(pts.size() - 1));
-    return makeCurve(kv, 1, pts);
 }
 
 // Legendre P_n and its derivative at x.
@@ -53,7 +46,7 @@ void legendre(int n, double x, double &p, double &dp) {
 }  // namespace
 
 TEST(NurbsCurvature, SpherePlaneAndCurve) {
-    std::unique_ptr<NurbsSurf> sphere(spherePatch(3.0));
+    std::unique_ptr<NurbsSurf> sphere(northernSpherePatch(3.0));
     ASSERT_LT(std::fabs(len(sphere->evalPoint(0.4, 0.7)) - 3.0), 1e-12);
     for (double u : {0.2, 0.5, 0.9})
         for (double v : {0.1, 0.6}) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -82,7 +83,13 @@ inline NurbsSurf *cyclicTube(unsigned seed = 5) {
     return s;
 }
 
-inline double distance(const Vector &a, const Vector &b) { return nurbs_test::dist(a, b); }
+using nurbs_test::distance;
+
+// Takes ownership of a surface made by a builder.
+inline std::unique_ptr<NurbsSurf> own(NurbsSurf *s) { return std::unique_ptr<NurbsSurf>(s); }
+
+// An owned copy of a surface.
+inline std::unique_ptr<NurbsSurf> copyOf(const NurbsSurf &s) { return std::unique_ptr<NurbsSurf>(new NurbsSurf(s)); }
 
 // Largest |a(x) - b(f(x))| / max(1, |a(x)|) over a grid of parameters of a (about
 // `samples` of them, ends included); f maps a's (u, v) to b's.

@@ -13,8 +13,6 @@ using nurbs_test::makeCurve;
 
 namespace {
 
-std::unique_ptr<NurbsSurf> own(NurbsSurf *s) { return std::unique_ptr<NurbsSurf>(s); }
-
 NurbsSurf *bezierQuadric() {
     return makeCurve({0, 0, 0, 2, 2, 2}, 2, {Vector(0, 0, 0), Vector(1, 3, 1), Vector(4, 0, 2)}, {1.0, 0.5, 2.0});
 }

@@ -10,13 +10,15 @@
 
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"
+#include "support/capture_output.h"
 
 using namespace nurbs_test;
+using testsupport::captureStdout;
 
 namespace {
 
-const std::vector<double> kU = {0, 0, 0, 0, 0.3, 0.55, 1, 1, 1, 1};
-const std::vector<double> kV = {0, 0, 0, 0, 0.4, 1, 1, 1, 1};
+const std::vector<double> kEvalU = {0, 0, 0, 0, 0.3, 0.55, 1, 1, 1, 1};
+const std::vector<double> kEvalV = {0, 0, 0, 0, 0.4, 1, 1, 1, 1};
 
 double relError(const Vector &got, const double *want) {
     double diff = 0.0, size = 0.0;
@@ -25,12 +27,6 @@ double relError(const Vector &got, const double *want) {
         size = std::fmax(size, std::fabs(want[c]));
     }
     return diff / std::fmax(size, 1.0);
-}
-
-std::string capture(const std::function<void()> &f) {
-    testing::internal::CaptureStdout();
-    f();
-    return testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
@@ -62,9 +58,9 @@ TEST(NurbsEval, CircleOfRadiusTwo) {
 }
 
 TEST(NurbsEval, RandomRationalBicubicMatchesReference) {
-    std::unique_ptr<NurbsSurf> s(makeRandomSurface(kU, 3, kV, 3, 7));
+    std::unique_ptr<NurbsSurf> s(makeRandomSurface(kEvalU, 3, kEvalV, 3, 7));
     ASSERT_TRUE(s->rational);
-    const RefSurface ref = referenceOf(*s, kU, 3, kV, 3);
+    const RefSurface ref = referenceOf(*s, kEvalU, 3, kEvalV, 3);
     Vector **table = nullptr;
     std::mt19937 gen(11);
     std::uniform_real_distribution<double> param(0.0, 1.0);
@@ -100,7 +96,7 @@ TEST(NurbsEval, RandomRationalBicubicMatchesReference) {
 }
 
 TEST(NurbsEval, EqualWeightsOtherThanOneEvaluateLikeUnitWeights) {
-    std::unique_ptr<NurbsSurf> unit(makeRandomSurface(kU, 3, kV, 3, 5, 1.0, 1.0));
+    std::unique_ptr<NurbsSurf> unit(makeRandomSurface(kEvalU, 3, kEvalV, 3, 5, 1.0, 1.0));
     std::unique_ptr<NurbsSurf> twos(new NurbsSurf(*unit));
     for (int k = 0; k < twos->nuCtrlPts() * twos->nvCtrlPts(); ++k) twos->setWeight(k, 2.0);
     twos->rational = NurbsSurf::isRational(twos.get());
@@ -150,7 +146,7 @@ TEST(NurbsEval, ZeroEntriesOfCurvesAndDegreeOne) {
 }
 
 TEST(NurbsEval, GivenTableIsFilledInPlaceAndHigherEntriesKept) {
-    std::unique_ptr<NurbsSurf> s(makeRandomSurface(kU, 3, kV, 3, 3));
+    std::unique_ptr<NurbsSurf> s(makeRandomSurface(kEvalU, 3, kEvalV, 3, 3));
     Vector **own = nullptr;
     own = s->evalDerivatives(3, 0.5, 0.5, own);
     const Vector keep = own[2][0];
@@ -202,7 +198,7 @@ TEST(NurbsEval, OneSidedDerivativesAtKnots) {
 
     // Surface: C0 knot in u, row 3 (along the knot line) identical for both sides.
     const std::vector<double> uk = {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1};
-    std::unique_ptr<NurbsSurf> s(makeRandomSurface(uk, 3, kV, 3, 9));
+    std::unique_ptr<NurbsSurf> s(makeRandomSurface(uk, 3, kEvalV, 3, 9));
     EXPECT_TRUE(s->oneSidedDerivatives(2, 6, 0.7, 0, out));
     EXPECT_GT(dist(out[1], out[4]), 1e-6);
     Vector **T = s->lastDerivatives();
@@ -242,14 +238,14 @@ TEST(NurbsEval, SingleSpan) {
     EXPECT_TRUE(bez->isSingleSpan());
     std::unique_ptr<NurbsSurf> curve(makeCurve(b4, 3, {Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), Vector(3, 0, 0)}));
     EXPECT_TRUE(curve->isSingleSpan());
-    std::unique_ptr<NurbsSurf> split(makeRandomSurface(b4, 3, kV, 3, 1));
+    std::unique_ptr<NurbsSurf> split(makeRandomSurface(b4, 3, kEvalV, 3, 1));
     EXPECT_FALSE(split->isSingleSpan());
 }
 
 // --- the geometry interface's table --------------------------------------------------
 
 TEST(NurbsDerivatives, ReversedFlagReflectsTheParameter) {
-    std::unique_ptr<NurbsSurf> s(makeRandomSurface(kU, 3, kV, 3, 21));
+    std::unique_ptr<NurbsSurf> s(makeRandomSurface(kEvalU, 3, kEvalV, 3, 21));
     std::unique_ptr<NurbsSurf> plain(new NurbsSurf(*s));
     s->reverseU();
     s->reverseV();
@@ -314,7 +310,7 @@ TEST(NurbsDerivatives, ParallelCornerIsEvaluatedJustInside) {
     OwnedTable plain(s.evalDerivatives(1, 0.0, 0.0, nullptr), 2);
     ASSERT_TRUE(areParallel(plain.t[1][0], plain.t[0][1]));
     OwnedTable inside(s.evalDerivatives(1, 1e-6, 1e-6, nullptr), 2);
-    const std::string out = capture([&] { s.derivatives(1, 0.0, 0.0); });
+    const std::string out = captureStdout([&] { s.derivatives(1, 0.0, 0.0); });
     Vector **T = s.lastDerivatives();
     EXPECT_TRUE(nearlyEqual(T[1][0], inside.t[1][0]));
     EXPECT_TRUE(nearlyEqual(T[0][1], inside.t[0][1]));
@@ -324,7 +320,7 @@ TEST(NurbsDerivatives, ParallelCornerIsEvaluatedJustInside) {
     NurbsSurf flat(&u, &u);
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) flat.setControlPoint(i, j, Vector(i + j, 0, 0));
-    EXPECT_EQ(capture([&] { flat.derivatives(1, 0.0, 0.0); }), "u,v still Collinear!\n");
+    EXPECT_EQ(captureStdout([&] { flat.derivatives(1, 0.0, 0.0); }), "u,v still Collinear!\n");
 }
 
 TEST(NurbsDerivatives, CurveTableAndOrderLimits) {
@@ -332,5 +328,5 @@ TEST(NurbsDerivatives, CurveTableAndOrderLimits) {
     Vector **T = c->derivatives(5, 0.0, 0.0);  // orders above 3 are evaluated as 3
     EXPECT_NEAR(len(T[0][0]), 1.0, 1e-14);
     EXPECT_EQ(T, c->lastDerivatives());
-    EXPECT_EQ(capture([&] { c->derivatives(1, 0.0, 0.0); }), "");
+    EXPECT_EQ(captureStdout([&] { c->derivatives(1, 0.0, 0.0); }), "");
 }

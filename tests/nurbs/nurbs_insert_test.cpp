@@ -12,23 +12,15 @@
 
 using namespace edit_test;
 using nurbs_test::makeCurve;
+using nurbs_test::textOf;
 
 namespace {
 
-std::unique_ptr<NurbsSurf> copyOf(const NurbsSurf &s) { return std::unique_ptr<NurbsSurf>(new NurbsSurf(s)); }
-
-int countOf(knots &k, double value) {
+int multiplicityOf(knots &k, double value) {
     int c = 0;
     for (double x : knotValues(k))
         if (x == value) ++c;
     return c;
-}
-
-// The text record, for "nothing changed" checks.
-std::string textOf(NurbsSurf &s) {
-    std::ostringstream out;
-    s.writeText(out);
-    return out.str();
 }
 
 }  // namespace
@@ -74,17 +66,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InsertKnot, CountsAreLimitedByTheDegree) {
     std::unique_ptr<NurbsSurf> s(randomBicubic());
     EXPECT_EQ(s->insertKnot(0.6, 5, 0), 3);  // a new value on a cubic: at most p copies
-    EXPECT_EQ(countOf(*s->uKnots, 0.6), 3);
+    EXPECT_EQ(multiplicityOf(*s->uKnots, 0.6), 3);
     EXPECT_EQ(s->insertKnot(0.6, 1, 0), 0);  // already at full multiplicity
     EXPECT_EQ(s->insertKnot(0.7, 2, 1), 1);  // the v knot 0.7 has multiplicity 2
-    EXPECT_EQ(countOf(*s->vKnots, 0.7), 3);
+    EXPECT_EQ(multiplicityOf(*s->vKnots, 0.7), 3);
 }
 
 TEST(InsertKnot, NearKnotValueInsertsTheStoredKnot) {
     std::unique_ptr<NurbsSurf> s(randomBicubic());
     EXPECT_EQ(s->insertKnot(0.45 + 5e-9, 1, 0), 1);
-    EXPECT_EQ(countOf(*s->uKnots, 0.45), 2);
-    EXPECT_EQ(countOf(*s->uKnots, 0.45 + 5e-9), 0);
+    EXPECT_EQ(multiplicityOf(*s->uKnots, 0.45), 2);
+    EXPECT_EQ(multiplicityOf(*s->uKnots, 0.45 + 5e-9), 0);
 }
 
 TEST(InsertKnot, RejectionsLeaveTheSurfaceUnchanged) {
@@ -275,7 +267,7 @@ TEST(InsertKnotAtGrevilleMidpoint, PutsAnAbscissaAtTheMidpoint) {
     EXPECT_TRUE(insertKnotAtGrevilleMidpoint(s.get(), 2, 0));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "inserting knot=0.7 for target=0.3 into range=[0,1]\n");
     EXPECT_EQ(s->nuCtrlPts(), original->nuCtrlPts() + 1);
-    EXPECT_EQ(countOf(*s->uKnots, s->uKnots->value(s->uKnots->nearestKnotIndex(0.7))), 1);
+    EXPECT_EQ(multiplicityOf(*s->uKnots, s->uKnots->value(s->uKnots->nearestKnotIndex(0.7))), 1);
     EXPECT_NEAR(s->uKnots->value(s->uKnots->nearestKnotIndex(0.7)), 0.7, 1e-15);
     EXPECT_LT(maxRelativeDeviation(*original, *s), 1e-12);
 

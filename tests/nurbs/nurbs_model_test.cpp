@@ -13,8 +13,6 @@ using namespace nurbs_test;
 
 namespace {
 
-const std::vector<double> kBezier3 = {0, 0, 0, 0, 1, 1, 1, 1};
-
 int weightsConstraints(const NurbsSurf &s) {
     int n = 0;
     for (int k = 0; k < s.constraints.count; ++k) n += s.constraints[k]->getType() == weightsConstraint;

@@ -12,14 +12,6 @@ using namespace nurbs_test;
 
 namespace {
 
-const std::vector<double> kBezier3 = {0, 0, 0, 0, 1, 1, 1, 1};
-
-std::string textOf(NurbsSurf &s) {
-    std::ostringstream out;
-    EXPECT_TRUE(s.writeText(out));
-    return out.str();
-}
-
 // A rational 4 x 4 surface whose values survive the text exactly (binary fractions).
 NurbsSurf *exactSurface() {
     const knots u = makeKnots({0, 0, 0, 0, 0.5, 1, 1, 1, 1}, 3), v = makeKnots({0, 0, 0, 1, 2, 2, 2}, 2);
@@ -53,7 +45,7 @@ TEST(NurbsRecord, WriteReadWriteIsByteIdentical) {
     ASSERT_TRUE(s->rational);
     s->reverseU();
     s->replaceConstraint(new CFixWeightsConstraint(weightsConstraint, fixCornerWeights));
-    const std::string first = textOf(*s);
+    const std::string first = checkedTextOf(*s);
     EXPECT_NE(first.find("Begin(Constraints)\n1\nweights fixCornerWeights \nreverse\np=3 n=4"), std::string::npos)
         << first;
 
@@ -65,7 +57,7 @@ TEST(NurbsRecord, WriteReadWriteIsByteIdentical) {
     EXPECT_FALSE(back.isReversedV());
     ASSERT_EQ(back.constraints.count, 1);
     EXPECT_EQ(static_cast<CFixWeightsConstraint *>(back.constraints[0])->kind, fixCornerWeights);
-    EXPECT_EQ(textOf(back), first);
+    EXPECT_EQ(checkedTextOf(back), first);
     for (double u : {0.0, 0.3, 1.0})
         for (double v : {0.0, 1.2, 2.0}) EXPECT_LT(dist(back.evalPoint(u, v), s->evalPoint(u, v)), 1e-15);
 }
@@ -75,7 +67,7 @@ TEST(NurbsRecord, LineFormAndPrecision) {
     NurbsSurf c(&u, nullptr);
     for (int i = 0; i < 4; ++i) c.setControlPoint(i, 0, Vector(i, 0.0, 1.0 / 3.0));
     const int before = vectorOutputPrecision;
-    const std::string text = textOf(c);
+    const std::string text = checkedTextOf(c);
     EXPECT_EQ(vectorOutputPrecision, before);
     EXPECT_NE(text.find("P 0,0 = [0,0,0.3333333333333333] 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("P 3,0 = [3,0,0.3333333333333333] 1\n"), std::string::npos);
@@ -85,7 +77,7 @@ TEST(NurbsRecord, LineFormAndPrecision) {
 
     // A reversed v direction is written only for a surface.
     c.reverseV();
-    EXPECT_EQ(textOf(c).find("reverse"), std::string::npos);
+    EXPECT_EQ(checkedTextOf(c).find("reverse"), std::string::npos);
     std::istringstream in(text);
     NurbsSurf back(in);
     EXPECT_EQ(back.status, 1);
@@ -97,17 +89,17 @@ TEST(NurbsRecord, ColourLinesSettleAtTwoCopies) {
     std::unique_ptr<NurbsSurf> s(exactSurface());
     s->setColour(1, 0.5, 0.25);
     s->setBackColour(0, 0, 1);
-    const std::string first = textOf(*s);
+    const std::string first = checkedTextOf(*s);
     EXPECT_EQ(first.find("#Colour [1,0.5,0.25]\n#bkColour [0,0,1]\n"), 0u) << first;
 
     std::istringstream in1(first);
     NurbsSurf second(in1);
     ASSERT_EQ(second.status, 1);
     ASSERT_EQ(second.commentLines.size(), 2u);
-    const std::string t2 = textOf(second);
+    const std::string t2 = checkedTextOf(second);
     std::istringstream in2(t2);
     NurbsSurf third(in2);
-    const std::string t3 = textOf(third);
+    const std::string t3 = checkedTextOf(third);
     EXPECT_EQ(t2, t3);
     size_t count = 0;
     for (size_t at = t3.find("#Colour"); at != std::string::npos; at = t3.find("#Colour", at + 1)) ++count;
@@ -116,7 +108,7 @@ TEST(NurbsRecord, ColourLinesSettleAtTwoCopies) {
 
     // Other comment lines are not kept.
     std::unique_ptr<NurbsSurf> plain(exactSurface());
-    std::istringstream in3("# first note\n#second\n#Colour [0,1,0]\n# last\n" + textOf(*plain));
+    std::istringstream in3("# first note\n#second\n#Colour [0,1,0]\n# last\n" + checkedTextOf(*plain));
     NurbsSurf fourth(in3);
     ASSERT_EQ(fourth.commentLines.size(), 1u);
     EXPECT_EQ(fourth.commentLines[0], "#Colour [0,1,0]");
@@ -124,7 +116,7 @@ TEST(NurbsRecord, ColourLinesSettleAtTwoCopies) {
 
 TEST(NurbsRecord, ControlPointLinesInAnyOrder) {
     std::unique_ptr<NurbsSurf> s(exactSurface());
-    const std::string text = textOf(*s);
+    const std::string text = checkedTextOf(*s);
     const size_t first = text.find("P ");
     std::vector<std::string> lines;
     std::istringstream body(text.substr(first));
@@ -136,7 +128,7 @@ TEST(NurbsRecord, ControlPointLinesInAnyOrder) {
     std::istringstream in(shuffled);
     NurbsSurf back(in);
     EXPECT_EQ(back.status, 1);
-    EXPECT_EQ(textOf(back), text);
+    EXPECT_EQ(checkedTextOf(back), text);
 }
 
 TEST(NurbsRecord, HeaderIsFoundByTheProbe) {
@@ -168,7 +160,7 @@ TEST(NurbsRecord, HeaderIsFoundByTheProbe) {
 
 TEST(NurbsRecord, ConstraintWords) {
     std::unique_ptr<NurbsSurf> s(exactSurface());
-    const std::string text = textOf(*s);
+    const std::string text = checkedTextOf(*s);
     const std::string begin = "Begin(Constraints)\n1\nweights fixAllWeights \n";
     ASSERT_NE(text.find(begin), std::string::npos);
 
@@ -186,7 +178,7 @@ TEST(NurbsRecord, ConstraintWords) {
 
 TEST(NurbsRecord, DamagedRecords) {
     std::unique_ptr<NurbsSurf> s(exactSurface());
-    const std::string good = textOf(*s);
+    const std::string good = checkedTextOf(*s);
     auto replaced = [&](const std::string &from, const std::string &to) {
         std::string t = good;
         const size_t at = t.find(from);
@@ -227,12 +219,12 @@ TEST(NurbsRecord, DamagedRecords) {
         // readInto leaves its target as it was.
         std::unique_ptr<NurbsSurf> target(exactSurface());
         target->setColour(0, 1, 0);
-        const std::string before = textOf(*target);
+        const std::string before = checkedTextOf(*target);
         std::istringstream in(c.text);
         testing::internal::CaptureStdout();
         EXPECT_FALSE(target->readInto(in));
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(textOf(*target), before);
+        EXPECT_EQ(checkedTextOf(*target), before);
     }
     // The "c!= 'P' " report is followed by ten "c=" lines.
     const ReadResult r = readText(truncated + "Qabcdefghijkl");
@@ -243,7 +235,7 @@ TEST(NurbsRecord, DamagedRecords) {
 
 TEST(NurbsRecord, RecordThatEndsTheStreamIsReadWhole) {
     std::unique_ptr<NurbsSurf> s(exactSurface());
-    std::string good = textOf(*s);
+    std::string good = checkedTextOf(*s);
     const std::string trimmed = good.substr(0, good.find_last_not_of("\n \t") + 1);
     const std::string point = "p=0 n=0 ClampedEnd Uniform p=0 n=0 ClampedEnd Uniform P 0,0=[0,0,0]1";
     const struct {
@@ -269,7 +261,7 @@ TEST(NurbsRecord, RecordThatEndsTheStreamIsReadWhole) {
         EXPECT_EQ(target->nuCtrlPts() * target->nvCtrlPts(), c.points) << c.text;
         EXPECT_FALSE(in.fail()) << c.text;
         if (c.points == 20) {
-            EXPECT_EQ(textOf(*target), textOf(*s));
+            EXPECT_EQ(checkedTextOf(*target), checkedTextOf(*s));
         }
     }
 }

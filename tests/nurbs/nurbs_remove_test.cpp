@@ -11,16 +11,9 @@
 
 using namespace edit_test;
 using nurbs_test::makeCurve;
+using nurbs_test::textOf;
 
 namespace {
-
-std::unique_ptr<NurbsSurf> copyOf(const NurbsSurf &s) { return std::unique_ptr<NurbsSurf>(new NurbsSurf(s)); }
-
-std::string textOf(NurbsSurf &s) {
-    std::ostringstream out;
-    s.writeText(out);
-    return out.str();
-}
 
 // The knot index of the last copy of u.
 int lastCopy(knots &k, double u) {

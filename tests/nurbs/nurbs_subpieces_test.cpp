@@ -11,16 +11,9 @@
 
 using namespace edit_test;
 using nurbs_test::makeCurve;
+using nurbs_test::textOf;
 
 namespace {
-
-std::unique_ptr<NurbsSurf> own(NurbsSurf *s) { return std::unique_ptr<NurbsSurf>(s); }
-
-std::string textOf(NurbsSurf &s) {
-    std::ostringstream out;
-    s.writeText(out);
-    return out.str();
-}
 
 // Largest relative deviation of piece(t) from source(t) over the piece's u domain
 // (and its whole v domain); the source parameter is wrapped on cyclic vectors.

@@ -11,19 +11,13 @@ using namespace nurbs_test;
 
 namespace {
 
-const std::vector<double> kU = {0, 0, 0, 0, 0.3, 1, 1, 1, 1};   // 5 points, cubic
-const std::vector<double> kV = {0, 0, 0, 0.6, 2, 2, 2};         // 4 points, quadratic
+const std::vector<double> kSwapU = {0, 0, 0, 0, 0.3, 1, 1, 1, 1};   // 5 points, cubic
+const std::vector<double> kSwapV = {0, 0, 0, 0.6, 2, 2, 2};         // 4 points, quadratic
 
 std::vector<int> positions(const NurbsSurf &s) {
     std::vector<int> out;
     for (int k = 0; k < s.degenerateBoundaries.count; ++k) out.push_back(*s.degenerateBoundaries.items[k]);
     return out;
-}
-
-std::string textOf(NurbsSurf &s) {
-    std::ostringstream out;
-    s.writeText(out);
-    return out.str();
 }
 
 }  // namespace
@@ -69,7 +63,7 @@ TEST(NurbsSwap, DomainCheck) {
 TEST(NurbsReverse, ClampedAndCyclicCurves) {
     std::vector<Vector> pts;
     for (int i = 0; i < 5; ++i) pts.push_back(Vector(i, i * i, 0));
-    std::unique_ptr<NurbsSurf> c(makeCurve(kU, 3, pts));
+    std::unique_ptr<NurbsSurf> c(makeCurve(kSwapU, 3, pts));
     std::unique_ptr<NurbsSurf> original(new NurbsSurf(*c));
     c->reverse(0);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(nearlyEqual(c->cartesianControlPointValue(i, 0), pts[4 - i]));
@@ -102,7 +96,7 @@ TEST(NurbsReverse, ClampedAndCyclicCurves) {
 }
 
 TEST(NurbsReverse, SurfaceDirectionsAndCollapsedSides) {
-    std::unique_ptr<NurbsSurf> s(makeRandomSurface(kU, 3, kV, 2, 12));
+    std::unique_ptr<NurbsSurf> s(makeRandomSurface(kSwapU, 3, kSwapV, 2, 12));
     std::unique_ptr<NurbsSurf> original(new NurbsSurf(*s));
     s->degenerateBoundaries.insert(uvSouth);
     s->degenerateBoundaries.insert(uvWest);
@@ -147,7 +141,7 @@ TEST(NurbsReverse, ReversedCollapsedRowStillFoundByTheRepair) {
 }
 
 TEST(NurbsMirror, ReflectsAndKeepsOrientation) {
-    std::unique_ptr<NurbsSurf> s(makeRandomSurface(kU, 3, kV, 2, 5));
+    std::unique_ptr<NurbsSurf> s(makeRandomSurface(kSwapU, 3, kSwapV, 2, 5));
     const Vector plane[2] = {Vector(0, 0, 1), Vector(0, 0, 1)};
     std::unique_ptr<NurbsSurf> m(mirrorSurface(s.get(), plane));
     for (double u : {0.0, 0.4, 1.0})

@@ -1,11 +1,17 @@
 #pragma once
 // Builders of test surfaces and an independent reference evaluator (Cox-de Boor
-// recursion for the basis, the quotient rule for the rational derivatives).
+// recursion for the basis, the quotient rule for the rational derivatives), and the
+// small helpers the tests share (distances, text records, constraint counts).
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "containers/list.h"
 #include "containers/vector.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
@@ -70,6 +76,34 @@ inline NurbsSurf *makeBilinear(const Vector &p00, const Vector &p10, const Vecto
     s->setControlPoint(1, 1, p11);
     return s;
 }
+
+// The degree-1 curve through the points on the full knot list.
+inline NurbsSurf *polyline(const std::vector<double> &knotValues, const std::vector<Vector> &points) {
+    return makeCurve(knotValues, 1, points);
+}
+
+// The degree-1 curve through the points, breakpoints 0, 1, 2, ...
+inline NurbsSurf *polyline(const std::vector<Vector> &points) {
+    std::vector<double> k = {0};
+    for (size_t i = 0; i < points.size(); ++i) k.push_back(double(i));
+    k.push_back(double(points.size() - 1));
+    return makeCurve(k, 1, points);
+}
+
+// The rational quadratic quarter circle of radius r about the origin in the xy plane, from
+// (r, 0, 0) to (0, r, 0).
+inline NurbsSurf *quarterCircle(double r = 1.0) {
+    return makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(r, 0, 0), Vector(r, r, 0), Vector(0, r, 0)},
+                     {1, std::sqrt(0.5), 1});
+}
+
+// The uv segment from (u0, v0) to (u1, v1) (points (u, v, 0)).
+inline NurbsSurf *uvLine(double u0, double v0, double u1, double v1) {
+    return makeCurve({0, 0, 1, 1}, 1, {Vector(u0, v0, 0), Vector(u1, v1, 0)});
+}
+
+// The knots of a cubic Bezier segment on [0, 1].
+const std::vector<double> kBezier3 = {0, 0, 0, 0, 1, 1, 1, 1};
 
 // A surface on two full knot lists with every point and weight drawn from a seeded generator.
 inline NurbsSurf *makeRandomSurface(const std::vector<double> &uk, int pu, const std::vector<double> &vk, int pv,
@@ -165,12 +199,62 @@ struct OwnedTable {
     ~OwnedTable() { freeDerivativeTable(t, rows); }
 };
 
+// The distance of two points (over the coordinates both have).
 inline double dist(const Vector &a, const Vector &b) {
     double s = 0.0;
     for (int k = 0; k < a.n && k < b.n; ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
     return std::sqrt(s);
 }
 
+// The same distance under the longer name that the fixture namespaces pass on (so that a
+// file using several of them finds one function).
+inline double distance(const Vector &a, const Vector &b) { return dist(a, b); }
+
+// The distance of the x, y and z parts of two points (a weight after them left out).
+inline double dist3(const Vector &a, const Vector &b) {
+    double s = 0.0;
+    for (int c = 0; c < 3; ++c) s += (a[c] - b[c]) * (a[c] - b[c]);
+    return std::sqrt(s);
+}
+
 inline double len(const Vector &a) { return std::sqrt(squaredNorm(a)); }
+
+// Largest distance of piece(t) from the surface along the line u = t, v = fixed (runsInU) or
+// u = fixed, v = t, over samples + 1 evenly spaced t of the piece's domain.
+inline double deviationFrom(NurbsSurf &piece, NurbsSurf &surface, bool runsInU, double fixed, int samples = 100) {
+    double worst = 0;
+    for (int k = 0; k <= samples; ++k) {
+        const double t = piece.startU() + (piece.endU() - piece.startU()) * k / samples;
+        const Vector s = runsInU ? surface.evalPoint(t, fixed) : surface.evalPoint(fixed, t);
+        worst = std::fmax(worst, dist(piece.evalPoint(t, 0), s));
+    }
+    return worst;
+}
+
+// How many constraints of the given type the surface carries.
+inline int countOfType(const NurbsSurf &s, int type) {
+    int n = 0;
+    for (int k = 0; k < s.constraints.count; ++k) n += s.constraints.items[k]->type == type ? 1 : 0;
+    return n;
+}
+
+// The text record of s (writeText).
+inline std::string textOf(NurbsSurf &s) {
+    std::ostringstream out;
+    s.writeText(out);
+    return out.str();
+}
+
+// The text record of s, expecting writeText to report success.
+inline std::string checkedTextOf(NurbsSurf &s) {
+    std::ostringstream out;
+    EXPECT_TRUE(s.writeText(out));
+    return out.str();
+}
+
+// The entries of a list.
+inline std::vector<double> values(const ZQ::List<double> &list) {
+    return std::vector<double>(list.items, list.items + list.count);
+}
 
 }  // namespace nurbs_test

@@ -13,7 +13,7 @@
 namespace {
 
 // A quarter of the cylinder x^2 + y^2 = 4, z in [0, 3]: rational quadratic in u, linear in v.
-NurbsSurf *quarterCylinder() {
+NurbsSurf *radiusTwoQuarterCylinder() {
     const knots u = nurbs_test::makeKnots({0, 0, 0, 1, 1, 1}, 2);
     const knots v = nurbs_test::makeKnots({0, 0, 1, 1}, 1);
     NurbsSurf *s = new NurbsSurf(&u, &v);
@@ -28,7 +28,7 @@ NurbsSurf *quarterCylinder() {
 }  // namespace
 
 TEST(OffsetGeometry, SurfaceCopiesAndMovesAlongNormals) {
-    std::unique_ptr<NurbsSurf> s(quarterCylinder());
+    std::unique_ptr<NurbsSurf> s(radiusTwoQuarterCylinder());
     std::unique_ptr<NurbsSurf> copy(offsetGeometry(s.get(), 0.0));
     ASSERT_TRUE(copy);
     for (int j = 0; j < 2; ++j)

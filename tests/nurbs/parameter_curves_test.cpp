@@ -15,28 +15,12 @@ using namespace nurbs_test;
 
 namespace {
 
-NurbsSurf *bicubic() { return makeRandomSurface({0, 0, 0, 0, 1, 1, 1, 1}, 3, {0, 0, 0, 0, 1, 1, 1, 1}, 3, 21); }
-
-// The uv segment from (u0, v0) to (u1, v1) (points (u, v, 0)).
-NurbsSurf *uvLine(double u0, double v0, double u1, double v1) {
-    return makeCurve({0, 0, 1, 1}, 1, {Vector(u0, v0, 0), Vector(u1, v1, 0)});
-}
-
-// Largest distance between the piece at its parameter t and the surface at (u(t), v(t)).
-double deviationFrom(NurbsSurf &piece, NurbsSurf &surface, bool runsInU, double fixed) {
-    double worst = 0;
-    for (int k = 0; k <= 100; ++k) {
-        const double t = piece.startU() + (piece.endU() - piece.startU()) * k / 100.0;
-        const Vector s = runsInU ? surface.evalPoint(t, fixed) : surface.evalPoint(fixed, t);
-        worst = std::fmax(worst, dist(piece.evalPoint(t, 0), s));
-    }
-    return worst;
-}
+NurbsSurf *unitBicubic() { return makeRandomSurface({0, 0, 0, 0, 1, 1, 1, 1}, 3, {0, 0, 0, 0, 1, 1, 1, 1}, 3, 21); }
 
 }  // namespace
 
 TEST(IsIsoParCurve, KindsTable) {
-    std::unique_ptr<NurbsSurf> surface(bicubic());
+    std::unique_ptr<NurbsSurf> surface(unitBicubic());
     struct Case {
         double u0, v0, u1, v1;
         bool iso;
@@ -66,7 +50,7 @@ TEST(IsIsoParCurve, KindsTable) {
 }
 
 TEST(ParCurveToNurbs, IsoLinesGiveTheExactPieceOfTheIsoCurve) {
-    std::unique_ptr<NurbsSurf> surface(bicubic());
+    std::unique_ptr<NurbsSurf> surface(unitBicubic());
     struct Case {
         double u0, v0, u1, v1;
         bool runsInU;
@@ -96,7 +80,7 @@ TEST(ParCurveToNurbs, IsoLinesGiveTheExactPieceOfTheIsoCurve) {
 TEST(ParCurveToNurbs, OtherCurvesAreInterpolatedAlongTheSurface) {
     // A uv polyline goes through the sampling road, a uv arc through the chord faceting;
     // both results keep within the tolerance of the surface over their whole length.
-    std::unique_ptr<NurbsSurf> surface(bicubic());
+    std::unique_ptr<NurbsSurf> surface(unitBicubic());
     std::unique_ptr<NurbsSurf> polyline(
         makeCurve({0, 0, 0.5, 1, 1}, 1, {Vector(0.1, 0.1, 0), Vector(0.5, 0.6, 0), Vector(0.9, 0.2, 0)}));
     std::unique_ptr<NurbsSurf> arc(makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(0.1, 0.1, 0), Vector(0.5, 0.9, 0), Vector(0.9, 0.1, 0)}));
@@ -125,7 +109,7 @@ TEST(ParCurveToNurbs, OtherCurvesAreInterpolatedAlongTheSurface) {
 
 TEST(ParCurveToCons, PolylineRoadRefinesItsApproximation) {
     // Without interpolation the samples take the polyline road and its refined approximation.
-    std::unique_ptr<NurbsSurf> surface(bicubic());
+    std::unique_ptr<NurbsSurf> surface(unitBicubic());
     std::unique_ptr<NurbsSurf> polyline(
         makeCurve({0, 0, 0.5, 1, 1}, 1, {Vector(0.1, 0.1, 0), Vector(0.5, 0.6, 0), Vector(0.9, 0.2, 0)}));
     NurbsSurf *result = nullptr;

@@ -18,13 +18,11 @@ using nurbs_test::makeKnots;
 
 namespace {
 
-std::unique_ptr<NurbsSurf> own(NurbsSurf *s) { return std::unique_ptr<NurbsSurf>(s); }
-
 const double kH = std::sqrt(0.5);
 
 // The rational biquadratic patch of the sphere of radius R about the origin
 // between the latitudes -45 and 45 degrees and the longitudes 0 and 90 degrees.
-NurbsSurf *spherePatch(double R) {
+NurbsSurf *equatorialSpherePatch(double R) {
     const knots k = makeKnots({0, 0, 0, 1, 1, 1}, 2);
     NurbsSurf *s = new NurbsSurf(&k, &k);
     const double cx[3] = {1, 1, 0}, cy[3] = {0, 1, 1}, wc[3] = {1, kH, 1};
@@ -62,7 +60,7 @@ NurbsSurf *smoothBicubic(unsigned seed) {
 }
 
 // The plane z = 0 over [0, 2] x [0, 1] as a bicubic with parameters u = x / 2, v = y.
-NurbsSurf *planePatch() {
+NurbsSurf *bicubicPlanePatch() {
     const knots k = makeKnots({0, 0, 0, 0, 1, 1, 1, 1}, 3);
     NurbsSurf *s = new NurbsSurf(&k, &k);
     for (int j = 0; j < 4; ++j)
@@ -111,7 +109,7 @@ void addPoint(CMessPunktArray &a, NurbsSurf &s, const Sample &x, const Vector &s
 TEST(PointInversion, ExactSphereAndCylinder) {
     for (int shape = 0; shape < 2; ++shape) {
         SCOPED_TRACE(shape == 0 ? "sphere" : "cylinder");
-        auto s = own(shape == 0 ? spherePatch(3.0) : cylinderPatch(3.0));
+        auto s = own(shape == 0 ? equatorialSpherePatch(3.0) : cylinderPatch(3.0));
         const double vScale = shape == 0 ? 1.0 : 2.0;  // the cylinder's v runs over [0, 2]
         const std::vector<Sample> samples = {{0.3, 0.4, 0.5},     {0.7, 0.2, -1.2},  {0.5, 0.5, 2.0},
                                              {0.15, 0.85, -0.01}, {0.62, 0.77, 0.0}, {0.9, 0.1, 4.0}};
@@ -173,7 +171,7 @@ TEST(PointInversion, RandomBicubicFromTheNearestSample) {
 }
 
 TEST(PointInversion, EdgesCornersAndSnapping) {
-    auto s = own(planePatch());
+    auto s = own(bicubicPlanePatch());
     CMessPunktArray a;
     a.append(MessPunkt(Vector(-0.6, 0.5, 0.2), Vector(0.5, 0.5)));    // beyond u = start
     a.append(MessPunkt(Vector(2.4, 0.3, -0.1), Vector(0.5, 0.5)));    // beyond u = end
@@ -354,7 +352,7 @@ TEST(PointInversionCoarse, DiffersInItsOwnPoints) {
 }
 
 TEST(NewtonInversion, StatusCodesAndMessages) {
-    auto s = own(spherePatch(2.0));
+    auto s = own(equatorialSpherePatch(2.0));
     const Vector foot = s->evalPoint(0.3, 0.6);
     Vector P(foot);
     const Vector n = unitNormal(*s, 0.3, 0.6);
@@ -417,7 +415,7 @@ TEST(NewtonInversion, StatusCodesAndMessages) {
 }
 
 TEST(ClampNewtonStep, Cases) {
-    auto s = own(planePatch());
+    auto s = own(bicubicPlanePatch());
     Vector uv(1.0, 0.5), d(0.3, 0.0);
     s->clampNewtonStep(uv, d);
     EXPECT_EQ(d[0], 0.0);  // at the end, pointing out
@@ -496,7 +494,7 @@ TEST(InversionRecords, DefaultsAndGrowth) {
 // --- start parameters ---------------------------------------------------------------------
 
 TEST(EstimateUV, NearestDataPointsGetSampleParameters) {
-    auto s = own(planePatch());
+    auto s = own(bicubicPlanePatch());
     CMessPunktArray a;
     CMessPunktSubset points(a), reached(a);
     reached.append(0);
@@ -528,7 +526,7 @@ TEST(EstimateUV, NearestDataPointsGetSampleParameters) {
 }
 
 TEST(EstimateUVByCellCentres, CellsShareTheirSample) {
-    auto s = own(planePatch());
+    auto s = own(bicubicPlanePatch());
     CMessPunktArray a;
     for (int i = 0; i <= 10; ++i) a.append(MessPunkt(Vector(0.2 * i, 0.1 * i, 0.0), Vector(-1.0, -1.0)));
     CMessPunktSubset points(a), reached(a);

@@ -11,13 +11,9 @@
 #include "nurbs_test_support.h"
 
 using nurbs_test::makeCurve;
+using nurbs_test::quarterCircle;
 
 namespace {
-
-NurbsSurf *quarterCircle(double r = 1.0) {
-    return makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(r, 0, 0), Vector(r, r, 0), Vector(0, r, 0)},
-                     {1, std::sqrt(0.5), 1});
-}
 
 std::vector<Vector> controlPoints(NurbsSurf *c) {
     std::vector<Vector> v;

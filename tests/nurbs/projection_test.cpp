@@ -12,14 +12,9 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"
 
-namespace {
+using nurbs_test::dist3;
 
-double dist3(const Vector &a, const Vector &b) {
-    double s = 0.0;
-    for (int c = 0; c < 3; ++c)
-        s += (a[c] - b[c]) * (a[c] - b[c]);
-    return std::sqrt(s);
-}
+namespace {
 
 // The rational sphere of radius R about the origin: the 9-point circle in u times
 // the 5-point meridian half circle in v (south pole at v = 0).

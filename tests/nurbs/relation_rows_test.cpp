@@ -18,7 +18,7 @@ using testsupport::captureStdout;
 
 namespace {
 
-NurbsSurf *bicubic(unsigned seed) {
+NurbsSurf *unitWeightBicubic(unsigned seed) {
     return makeRandomSurface({0, 0, 0, 0, 0.3, 0.6, 1, 1, 1, 1}, 3, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, 3, seed, 1.0, 1.0);
 }
 
@@ -31,7 +31,7 @@ Vector stepOf(const NurbsSurf &s, const Vector &step, int i, int j) {
 }  // namespace
 
 TEST(RelationRows, NullSpaceStepsKeepTheRelations) {
-    std::unique_ptr<NurbsSurf> s(bicubic(3));
+    std::unique_ptr<NurbsSurf> s(unitWeightBicubic(3));
     const Vector n(0.3, -0.4, 0.866), m(1.0, 0.0, 0.0);
     s->fixEqualControlPoints(1, 1, 2, 3);
     s->fixControlPointOnSegment(3, 2, 2, 2, 4, 2, 0.25);
@@ -57,7 +57,7 @@ TEST(RelationRows, NullSpaceStepsKeepTheRelations) {
 
 TEST(RelationRows, ShapeAndNormalMotion) {
     {
-        std::unique_ptr<NurbsSurf> s(bicubic(4));
+        std::unique_ptr<NurbsSurf> s(unitWeightBicubic(4));
         s->fixShape();
         EXPECT_EQ(s->linearConstraints.count, 3 * (6 * 5 - 1));
         EXPECT_EQ(denserows::coefficient(*s, 0, 0, 0, 0), 1.0);
@@ -72,7 +72,7 @@ TEST(RelationRows, ShapeAndNormalMotion) {
         EXPECT_EQ(small->linearConstraints.count, 15);  // 3 x 2 net
     }
     {
-        std::unique_ptr<NurbsSurf> s(bicubic(5));
+        std::unique_ptr<NurbsSurf> s(unitWeightBicubic(5));
         s->fixControlPoint(2, 2);
         CSparseEquationList list;
         s->collectConstraintEquations(list);
@@ -154,7 +154,7 @@ TEST(RelationRows, KnotContinuityKeepsTheThirdDerivativeJumpZero) {
     EXPECT_EQ(out, "skipping 0.5 the 1 -th intenal knot of multiplicity 2\nfixing 0.75 the 2 -th intenal knot \n");
     EXPECT_EQ(doubled->linearConstraints.count, 3);
     // Direction 1 only reports.
-    std::unique_ptr<NurbsSurf> s(bicubic(2));
+    std::unique_ptr<NurbsSurf> s(unitWeightBicubic(2));
     out = captureStdout([&] { s->fixKnotContinuity(0, 3, 1, 1); });
     EXPECT_EQ(out.find("j0=0 j1=3 i=1\n v0="), 0u);
     EXPECT_EQ(s->linearConstraints.count, 0);
@@ -165,12 +165,6 @@ namespace {
 // A bicubic with the triple u knot 0.5 (control columns 2, 3, 4 around it), weights random.
 NurbsSurf *c0Surface(unsigned seed) {
     return makeRandomSurface({0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1}, 3, {0, 0, 0, 1, 1, 1}, 2, seed);
-}
-
-int countOfType(const NurbsSurf &s, int type) {
-    int n = 0;
-    for (int k = 0; k < s.constraints.count; ++k) n += s.constraints.items[k]->type == type ? 1 : 0;
-    return n;
 }
 
 }  // namespace
@@ -229,7 +223,7 @@ TEST(C0KnotCollinearity, RowsBecomeCollinearAndTied) {
     captureStdout([&] { again->fixAroundC0Knots(); });
     for (int k = 0; k < 21; ++k)
         EXPECT_LT(dist(again->cartesianControlPointValue(k % 7, k / 7), s->cartesianControlPointValue(k % 7, k / 7)), 1e-12);
-    std::unique_ptr<NurbsSurf> smooth(bicubic(1));
+    std::unique_ptr<NurbsSurf> smooth(unitWeightBicubic(1));
     smooth->replaceConstraint(new CIJRelationConstraint(0, 0, 1, 0, 0, -1, -1, 0.0));
     EXPECT_EQ(captureStdout([&] { smooth->fixAroundC0Knots(); }), "");
     EXPECT_EQ(countOfType(*smooth, ijRelationConstraint), 0);

@@ -13,9 +13,9 @@
 
 namespace {
 
-struct Row {
+struct LineRow {
     ZQ::Array<NurbsSurf *> curves;
-    ~Row() { curves.deleteAll(); }
+    ~LineRow() { curves.deleteAll(); }
     void line(const Vector &a, const Vector &b) { curves.append(makeLineCurve(a, b)); }
 };
 
@@ -27,7 +27,7 @@ void expectPoint(const Vector &got, const Vector &want, double tol = 1e-9) {
 
 TEST(SkinCurvesByMidCurve, ParallelLinesGiveARuledSurface) {
     for (bool reversed : {false, true}) {
-        Row row;
+        LineRow row;
         row.line(Vector(0, 0, 0), Vector(2, 0, 0));
         if (reversed)
             row.line(Vector(2, 1, 1), Vector(0, 1, 1));
@@ -51,7 +51,7 @@ TEST(SkinCurvesByMidCurve, ParallelLinesGiveARuledSurface) {
 }
 
 TEST(SkinCurvesByMidCurve, TooFewCurves) {
-    Row one;
+    LineRow one;
     one.line(Vector(0, 0, 0), Vector(1, 0, 0));
     one.curves.append(nullptr);
     NurbsSurf *none = nullptr;
@@ -62,7 +62,7 @@ TEST(SkinCurvesByMidCurve, TooFewCurves) {
 }
 
 TEST(SkinCurvesByMidCurve, RationalCurvesSetTheFlag) {
-    Row row;
+    LineRow row;
     for (int k = 0; k < 3; ++k) {
         NurbsSurf *c = nurbs_test::makeCircle(1.0 + k);
         for (int i = 0; i < c->nuCtrlPts(); ++i) c->controlPointRef(i, 0)[2] = k * c->controlPointRef(i, 0)[3];
@@ -79,7 +79,7 @@ TEST(SkinCurvesByMidCurve, RationalCurvesSetTheFlag) {
 }
 
 TEST(FilterCurves, CollinearMidpointsKeepFewCurvesOnce) {
-    Row row;
+    LineRow row;
     for (int i = 0; i < 9; ++i) row.line(Vector(i, 0, -1), Vector(i, 0, 1));
     ZQ::Array<NurbsSurf *> *kept = nullptr;
     const std::string out = testsupport::captureStdout([&] { kept = filterCurves(row.curves, 3, false, 0.2); });
@@ -96,7 +96,7 @@ TEST(FilterCurves, CollinearMidpointsKeepFewCurvesOnce) {
 }
 
 TEST(FilterCurves, NothingRemovableKeepsTheRow) {
-    Row row;
+    LineRow row;
     for (int i = 0; i < 6; ++i) {
         const double a = 0.5 * i;
         row.line(Vector(std::cos(a), std::sin(a), -1), Vector(std::cos(a), std::sin(a), 1));
@@ -114,7 +114,7 @@ TEST(FilterCurves, NothingRemovableKeepsTheRow) {
 TEST(SkinCurvesByMidCurve, OscillatingMidCurveIsRejected) {
     const double mids[7][2] = {{0.001, 0.009}, {0.010, 0.013}, {-5.570, -3.787}, {-5.578, -3.777},
                                {3.172, 0.103},  {3.178, 0.098}, {3.173, 0.106}};
-    Row row;
+    LineRow row;
     for (const auto &m : mids) row.line(Vector(m[0], m[1], -1), Vector(m[0], m[1], 1));
     NurbsSurf *skin = nullptr;
     const std::string skinOut =
@@ -131,7 +131,7 @@ TEST(SkinCurvesByMidCurve, OscillatingMidCurveIsRejected) {
 }
 
 TEST(OrientCurveChain, ReversesAgainstThePreviousChord) {
-    Row row;
+    LineRow row;
     row.line(Vector(0, 0, 0), Vector(1, 0, 0));
     row.line(Vector(2, 0, 0), Vector(1, 0.1, 0));    // against: reversed
     row.line(Vector(0, 0, 0), Vector(0, 0, 0));      // zero chord: kept

@@ -66,7 +66,7 @@ NurbsSurf *makeRaisedCorner() {
     return s;
 }
 
-struct Data {
+struct UnparameterisedPoints {
     CMessPunktArray array;
     void add(const Vector &p) { array.append(MessPunkt(p, Vector(-1.0, -1.0))); }
 };
@@ -77,7 +77,7 @@ struct Data {
 TEST(StartParametersTest, CurveSamplesPerControlPoint) {
     std::unique_ptr<NurbsSurf> line(nurbs_test::makeCurve(
         {0, 0, 0, 0, 1, 1, 1, 1}, 3, {Vector(0, 0, 0), Vector(1, 0, 0), Vector(2, 0, 0), Vector(3, 0, 0)}));
-    Data data;
+    UnparameterisedPoints data;
     for (double x : {0.0, 1.0, 2.0, 3.0, 1.35, 2.4})  // x = 3t
         data.add(Vector(x, 0.0, 0.0));
     CMessPunktSubset subset(data.array);
@@ -104,7 +104,7 @@ TEST(StartParametersTest, CurveSamplesPerControlPoint) {
 TEST(StartParametersTest, CellCentroidModeGivesEveryCellItsNearestSample) {
     const std::vector<double> uk = {0, 0, 0, 0, 0.4, 1, 1, 1, 1};
     std::unique_ptr<NurbsSurf> surface(nurbs_test::makeRandomSurface(uk, 3, uk, 3, 5));
-    Data data;
+    UnparameterisedPoints data;
     std::mt19937 gen(3);
     std::uniform_real_distribution<double> unit(0.0, 1.0), noise(-0.05, 0.05);
     for (int k = 0; k < 400; ++k) {
@@ -157,7 +157,7 @@ TEST(StartParametersTest, CellCentroidModeGivesEveryCellItsNearestSample) {
 TEST(StartParametersTest, PerPointModeReducesTheSubset) {
     std::unique_ptr<NurbsSurf> surface(makeRaisedCorner());
     Samples samples(*surface, 3, 3);
-    Data data;
+    UnparameterisedPoints data;
     data.add(samples.points[14]);       // 0: on a sample
     data.add(Vector(0.2, 0.2, 2.5));   // 1: above the flat part: empty cell
     data.add(samples.points[40]);       // 2: fixed

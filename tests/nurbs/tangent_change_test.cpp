@@ -11,16 +11,14 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
 
+using nurbs_test::values;
+
 namespace {
 
 // The degree-1 curve through the points, breakpoints 0, 1, 2, ...
-std::unique_ptr<NurbsSurf> polyline(const std::vector<Vector> &points)
+std::unique_ptr<NurbsSurf> ownedPolyline(const std::vector<Vector> &points)
 {
-    std::vector<double> k = {0};
-    for (size_t i = 0; i < points.size(); ++i)
-        k.push_back(double(i));
-    k.push_back(double(points.size() - 1));
-    return std::unique_ptr<NurbsSurf>(nurbs_test::makeCurve(k, 1, points));
+    return std::unique_ptr<NurbsSurf>(nurbs_test::polyline(points));
 }
 
 // Segments of length 1 turning by the given angles in the xy plane.
@@ -34,7 +32,7 @@ std::unique_ptr<NurbsSurf> turningPolyline(const std::vector<double> &turns)
         if (i < turns.size())
             heading += turns[i];
     }
-    return polyline(points);
+    return ownedPolyline(points);
 }
 
 std::vector<std::pair<double, double>> entries(const CTotalTangentChangeParmetrisation &t)
@@ -42,14 +40,6 @@ std::vector<std::pair<double, double>> entries(const CTotalTangentChangeParmetri
     std::vector<std::pair<double, double>> out;
     for (int i = 0; i < t.table.count; ++i)
         out.push_back({t.table.items[i]->length, t.table.items[i]->parameter});
-    return out;
-}
-
-std::vector<double> values(const ZQ::List<double> &list)
-{
-    std::vector<double> out;
-    for (int i = 0; i < list.count; ++i)
-        out.push_back(list[i]);
     return out;
 }
 
@@ -88,7 +78,7 @@ TEST(TangentChangeTable, PolylineTurnsAtItsBreakpoints)
     }
     {
         SCOPED_TRACE("straight segment");
-        auto c = polyline({Vector(0, 0, 0), Vector(2, 1, 0)});
+        auto c = ownedPolyline({Vector(0, 0, 0), Vector(2, 1, 0)});
         CTotalTangentChangeParmetrisation t(c.get());
         t.build();
         ASSERT_EQ(entries(t).size(), 1u);
@@ -140,7 +130,7 @@ TEST(TangentChangeParameters, EqualFractionsOfTheTotal)
     cases.push_back({"open, n = 5", turningPolyline({0.5, 0.25}), 5, true, {0, 0.5, 1, 2, 3}});
     // A closed square: quarter turns at 1, 2, 3 and the last segment's share, total 2 pi.
     cases.push_back({"closed square, n = 5",
-                     polyline({Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0), Vector(0, 0, 0)}),
+                     ownedPolyline({Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0), Vector(0, 0, 0)}),
                      5, true, {0, 0.8, 1.6, 2.4, 3.2}});
     cases.push_back({"open, n = 1 takes the end", turningPolyline({0.5, 0.25}), 1, true, {3}});
     cases.push_back({"n = 0", turningPolyline({0.5}), 0, false, {}});

@@ -12,14 +12,9 @@
 #include "nurbs_test_support.h"
 
 using nurbs_test::makeCurve;
+using nurbs_test::quarterCircle;
 
 namespace {
-
-// The exact rational quarter circle of radius 10 about the origin in z = 0.
-NurbsSurf *quarterCircle() {
-    return makeCurve({0, 0, 0, 1, 1, 1}, 2, {Vector(10, 0, 0), Vector(10, 10, 0), Vector(0, 10, 0)},
-                     {1, std::sqrt(0.5), 1});
-}
 
 // A cubic Bezier start curve near the quarter circle (bulge scaled by s).
 NurbsSurf *startCubic(double s = 5.0) {
@@ -56,7 +51,7 @@ std::vector<double> logged(const ZQ::List<double> &log) {
 }  // namespace
 
 TEST(TierToCurve, CubicOntoQuarterCircle) {
-    std::unique_ptr<NurbsSurf> target(quarterCircle());
+    std::unique_ptr<NurbsSurf> target(quarterCircle(10.0));
     NurbsSurf *curve = startCubic();
     ZQ::List<double> log;
     bool ok = false;
@@ -77,7 +72,7 @@ TEST(TierToCurve, CubicOntoQuarterCircle) {
 }
 
 TEST(TierToCurve, LeastSquaresCases) {
-    std::unique_ptr<NurbsSurf> target(quarterCircle());
+    std::unique_ptr<NurbsSurf> target(quarterCircle(10.0));
     struct Case {
         const char *name;
         double tol;
@@ -116,7 +111,7 @@ TEST(TierToCurve, LeastSquaresCases) {
 TEST(TierToCurve, LeastSquaresAcceptsTheStartCurveOnlyWithinItsBound) {
     // The start curve keeps a distance D from the target; a tolerance of D / ratio accepts it
     // unchanged only when D is within the acceptance bound of 1.2 tolerances.
-    std::unique_ptr<NurbsSurf> target(quarterCircle());
+    std::unique_ptr<NurbsSurf> target(quarterCircle(10.0));
     std::unique_ptr<NurbsSurf> probe(startCubic(5.5));
     const double D = circleDeviation(probe.get(), 2000);
     ASSERT_GT(D, 1e-3);
@@ -141,7 +136,7 @@ TEST(TierToCurve, LeastSquaresAcceptsTheStartCurveOnlyWithinItsBound) {
 }
 
 TEST(TierToCurve, InterpolatingAcceptsBetweenTolAndTheMarkingBound) {
-    std::unique_ptr<NurbsSurf> target(quarterCircle());
+    std::unique_ptr<NurbsSurf> target(quarterCircle(10.0));
     // A first run with a loose tolerance: pass 0 refits, pass 1 accepts at once.
     NurbsSurf *first = twoSpanCubic(2.0);
     bool ok = false;
@@ -195,7 +190,7 @@ TEST(TierToCurve, LengthBand) {
 }
 
 TEST(TierToCurve, DumpsOnlyIntoTheDebugFolder) {
-    std::unique_ptr<NurbsSurf> target(quarterCircle());
+    std::unique_ptr<NurbsSurf> target(quarterCircle(10.0));
     debugdir::ScratchDir dir("tiertocurve");
     for (bool withFolder : {false, true}) {
         debugdir::DebugDirGuard guard(withFolder ? dir.path.c_str() : nullptr);

@@ -16,9 +16,9 @@
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"
 
-namespace {
+using nurbs_test::distance;
 
-double distance(const Vector &a, const Vector &b) { return std::sqrt(squaredNorm(vectorDifference(a, b))); }
+namespace {
 
 // M set to the rows of a 3 x 3 matrix, t and c to the given points.
 void setTransformation(C3DTransformation &T, const double m[3][3], const Vector &t, const Vector &c) {

@@ -8,17 +8,7 @@
 
 namespace plugintest {
 
-// Finishes pending rendering before the context goes: the off-screen library must not lose a
-// context with drawing still queued.
-class FinishedContext : public gltest::COffscreenContext {
-public:
-    using gltest::COffscreenContext::COffscreenContext;
-    ~FinishedContext()
-    {
-        if (makeCurrent())
-            glFinish();
-    }
-};
+using gltest::FinishedContext;
 
 // A planar surface with control point (i, j) at (i, j, 0) on clamped uniform knots, so that
 // x depends on u alone and y on v alone.

@@ -204,4 +204,16 @@ private:
     int count;
 };
 
+// Finishes pending rendering before the context goes: the off-screen library must not lose a
+// context with drawing still queued.
+class FinishedContext : public COffscreenContext {
+public:
+    using COffscreenContext::COffscreenContext;
+    ~FinishedContext()
+    {
+        if (makeCurrent())
+            glFinish();
+    }
+};
+
 }  // namespace gltest

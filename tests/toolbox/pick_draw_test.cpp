@@ -10,17 +10,7 @@
 
 namespace {
 
-// Finishes pending rendering before the context goes: the off-screen library must not lose a
-// context with drawing still queued.
-class FinishedPickContext : public gltest::COffscreenContext {
-public:
-    using gltest::COffscreenContext::COffscreenContext;
-    ~FinishedPickContext()
-    {
-        if (makeCurrent())
-            glFinish();
-    }
-};
+using gltest::FinishedContext;
 
 // A planar surface of degree p with n control points a direction at (3 i / (n - 1), 3 j / (n - 1)).
 std::unique_ptr<NurbsSurf> planarPatch(int nu, int pu, int nv, int pv)
@@ -67,7 +57,7 @@ std::vector<GLuint> namesAt(NurbsSurf &s, int firstName, ZQ::Set<CPickPatch> *ta
 
 TEST(PickDraw, BezierPatchCellsMapBackFromASelection)
 {
-    FinishedPickContext gl(300, 300);
+    FinishedContext gl(300, 300);
     ASSERT_TRUE(gl.valid());
     glViewport(0, 0, 300, 300);
     std::unique_ptr<NurbsSurf> s = planarPatch(4, 3, 4, 3);  // x = 3u, y = 3v
@@ -109,7 +99,7 @@ TEST(PickDraw, BezierPatchCellsMapBackFromASelection)
 
 TEST(PickDraw, CellsFollowTheKnotSpans)
 {
-    FinishedPickContext gl(32, 32);
+    FinishedContext gl(32, 32);
     ASSERT_TRUE(gl.valid());
     // 12 control points of degree 3 in u: 9 spans, not refined; v a Bezier, refined to 3.
     std::unique_ptr<NurbsSurf> s = planarPatch(12, 3, 4, 3);
@@ -129,7 +119,7 @@ TEST(PickDraw, CellsFollowTheKnotSpans)
 
 TEST(PickDraw, NameDrawnAgainStandsForTheNewCell)
 {
-    FinishedPickContext gl(32, 32);
+    FinishedContext gl(32, 32);
     ASSERT_TRUE(gl.valid());
     std::unique_ptr<NurbsSurf> first = planarPatch(4, 3, 4, 3);
     std::unique_ptr<NurbsSurf> second = planarPatch(12, 3, 4, 3);
