@@ -15,7 +15,7 @@ namespace opstest {
 
 using testsupport::captureStdout;
 
-inline bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+using meshtest::contains;
 
 // nx by ny quads of the given spacing over z = height(x, y), vertex (i, j) at index j (nx + 1) + i,
 // every quad counter-clockwise seen from +z.

@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "mesh/flat_mesh.h"
-#include "tests/mesh/flat_mesh_ops_helpers.h"
 #include "tests/mesh/mesh_test_helpers.h"
 
 namespace mapfixture {
 
-// The text check of the flat mesh tests: one function of the name for files that use both namespaces.
-using opstest::contains;
+// One function of the name for files that also use the flat mesh tests' helpers.
+using meshtest::contains;
 
 // A small deterministic generator (no library shuffle, so every platform draws the same).
 struct Lcg {

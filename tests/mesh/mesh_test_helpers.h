@@ -2,6 +2,7 @@
 // Small mesh builders shared by the mesh tests.
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "mesh/flat_mesh.h"
@@ -12,6 +13,8 @@ namespace meshtest {
 // The shared builders, so that a file using both namespaces sees one function of each name.
 using meshfixture::addFace;
 using meshfixture::addPoint;
+
+inline bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 inline std::vector<int> cornersOf(const CFlatMesh &mesh, int polygon)
 {
