@@ -110,7 +110,7 @@ bool collectPlaneCrossings(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origi
 
     MeshFunctions::PolyPlaneIntersection crossing;
     float *p1 = crossing.p1.coords, *p2 = crossing.p2.coords;
-    float second[3];
+    float second[3] = {0.0f, 0.0f, 0.0f};  // set by the second crossing, before it is read
     for (int v = 0; v < count; ++v) {
         const float L = planeOffset(v, count, range, nd);
         for (int f = 0; f < facetCount; ++f) {
@@ -204,7 +204,7 @@ bool sectionFacets(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &point, const 
     ZQ::List<MeshFunctions::PolyPlaneIntersection> crossings;
     MeshFunctions::PolyPlaneIntersection crossing;
     float *p1 = crossing.p1.coords, *p2 = crossing.p2.coords;
-    float second[3];
+    float second[3] = {0.0f, 0.0f, 0.0f};  // set by the second crossing, before it is read
     CLocalVertex3f corner;
     for (int l = 0; l < facets.count; ++l) {
         const int f = facets.items[l];
