@@ -1,6 +1,7 @@
 #include "nurbs/skinning.h"
 
 #include <iostream>
+#include <memory>
 
 #include "containers/messpunkt.h"
 #include "containers/point_set_geometry.h"
@@ -10,6 +11,8 @@
 #include "nurbs/knot_merge.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/plane_projection.h"
+#include "nurbs/point_inversion.h"
 #include "nurbs/point_on_curve.h"
 
 NurbsSurf *midCurveThroughPoints(CMessPunktArray &points, int degree, bool closed) {
@@ -69,6 +72,40 @@ NurbsSurf *skinCurvesByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool
     return S;
 }
 
+namespace {
+
+Vector xyz(const Vector &v) { return Vector(v[0], v[1], v[2]); }
+
+// Whether every curve of `all` that is not in `kept` lies within tol of the surface skinned
+// through the kept ones, judged at nine points along each.
+bool leftOutCurvesFit(ZQ::Array<NurbsSurf *> &kept, ZQ::Array<NurbsSurf *> &all, int degree, bool closed, double tol)
+{
+    if (kept.count < 2) return false;
+    ZQ::List<NurbsSurf *> list;
+    for (int k = 0; k < kept.count; ++k) list.append(kept[k]);
+    std::unique_ptr<NurbsSurf> skin(midCurveOfIndexed(list, degree, closed ? 1 : 0, nullptr, 0.5, 1));
+    if (!skin) return false;
+    CMessPunktArray samples;
+    for (int k = 0; k < all.count; ++k) {
+        if (kept.contains(all[k])) continue;
+        NurbsSurf *c = all[k];
+        for (int j = 0; j <= 8; ++j)
+            samples.append(MessPunkt(xyz(c->evalPoint(c->startU() + (c->endU() - c->startU()) * j / 8.0, 0.0)), Vector(0.0, 0.0)));
+    }
+    if (samples.count == 0) return true;
+    CMessPunktSubset subset(samples);
+    subset.selectAll();
+    skin->gridStartParameters(subset, 4, 4, 0);
+    PointInversion(skin.get(), &subset, 20);
+    for (int k = 0; k < samples.count; ++k) {
+        const Vector &uv = samples.items[k].uv;
+        if (!(norm(vectorDifference(xyz(skin->evalPoint(uv[0], uv[1])), samples.items[k].Point)) <= tol)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 ZQ::Array<NurbsSurf *> *filterCurves(ZQ::Array<NurbsSurf *> &curves, int degree, bool closed, double dTol) {
     ZQ::Array<NurbsSurf *> *result = new ZQ::Array<NurbsSurf *>();
     Mesh::C3DHash<CPointOnCurve_1, double> hash;
@@ -111,5 +148,11 @@ ZQ::Array<NurbsSurf *> *filterCurves(ZQ::Array<NurbsSurf *> &curves, int degree,
     }
     std::cout << "filterCurves dTol=" << dTol << " removed " << D << " curves " << std::endl;
     delete M;
+    // The curves are chosen by their midpoints only: one left out may still lie farther than
+    // dTol from the skin of those kept. Then the row is kept whole.
+    if (result->count < curves.count && !leftOutCurvesFit(*result, curves, degree, closed, dTol)) {
+        result->clear(false);
+        for (int i = 0; i < curves.count; ++i) result->append(curves.items[i]);
+    }
     return result;
 }

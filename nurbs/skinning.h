@@ -37,7 +37,8 @@ NurbsSurf *skinCurvesByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool
 // The curves of the row needed within dTol: a curve of degree `degree` through the
 // curves' midpoints loses every knot the tolerance allows; for each Greville abscissa
 // left, the curve whose midpoint lies nearest to that point of it is kept (in the
-// order of the abscissae, each curve once).  No knot removed: the whole row.  A failed
+// order of the abscissae, each curve once).  No knot removed, or a curve left out farther
+// than dTol from the skin of the kept ones (nine points along each): the whole row.  A failed
 // or oscillating (" filterCurves is oscillatory. len=" L " target=" len) interpolation
 // gives an empty row.  Prints "filterCurves dTol=" dTol " removed " D " curves ".  The
 // new array belongs to the caller, the curves it points to do not.

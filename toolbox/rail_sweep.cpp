@@ -142,34 +142,6 @@ void tiltToTangentPlane(NurbsSurf *S, const Vector &N, bool atStart)
     }
 }
 
-// Whether every section of `all` that is not in `kept` lies within tol of the surface
-// skinned through the kept ones, judged at nine points along each.
-bool leftOutSectionsFit(ZQ::Array<NurbsSurf *> &kept, ZQ::Array<NurbsSurf *> &all, double tol)
-{
-    if (kept.count < 2) return false;
-    ZQ::List<NurbsSurf *> list;
-    for (int k = 0; k < kept.count; ++k) list.append(kept[k]);
-    std::unique_ptr<NurbsSurf> skin(midCurveOfIndexed(list, 3, 0, nullptr, 0.5, 1));
-    if (!skin) return false;
-    CMessPunktArray samples;
-    for (int k = 0; k < all.count; ++k) {
-        if (kept.contains(all[k])) continue;
-        NurbsSurf *c = all[k];
-        for (int j = 0; j <= 8; ++j)
-            samples.append(MessPunkt(p3(c->evalPoint(c->startU() + (c->endU() - c->startU()) * j / 8.0, 0.0)), Vector(0.0, 0.0)));
-    }
-    if (samples.count == 0) return true;
-    CMessPunktSubset subset(samples);
-    subset.selectAll();
-    skin->gridStartParameters(subset, 4, 4, 0);
-    PointInversion(skin.get(), &subset, 20);
-    for (int k = 0; k < samples.count; ++k) {
-        const Vector &uv = samples.items[k].uv;
-        if (!(norm(vectorDifference(p3(skin->evalPoint(uv[0], uv[1])), samples.items[k].Point)) <= tol)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool CRailSweep::buildSurface()
@@ -275,12 +247,6 @@ bool CRailSweep::buildSurface()
         delete apex;
 
         ZQ::Array<NurbsSurf *> *kept = filterCurves(sections, 3, false, dTol);
-        // The filter judges the sections by their midpoints only: a section it left out may lie
-        // farther than dTol from the skin of those it kept.  Then the span keeps them all.
-        if (kept && kept->count < sections.count && !leftOutSectionsFit(*kept, sections, dTol)) {
-            kept->clear(false);
-            for (int k = 0; k < sections.count; ++k) kept->append(sections[k]);
-        }
         for (int k = 0; k < sections.count; ++k) {
             bool isKept = false;
             for (int j = 0; kept && j < kept->count && !isKept; ++j) isKept = (*kept)[j] == sections[k];

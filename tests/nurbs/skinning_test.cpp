@@ -95,6 +95,24 @@ TEST(FilterCurves, CollinearMidpointsKeepFewCurvesOnce) {
         EXPECT_LT(kept->items[i - 1]->controlPointRef(0, 0)[0], kept->items[i]->controlPointRef(0, 0)[0]);
 }
 
+// The midpoints alone would let the twisted middle line go; it lies 0.5 off the skin of the
+// others, so the row is kept whole.
+TEST(FilterCurves, CurveOffTheSkinOfTheKeptOnesKeepsTheRow) {
+    LineRow row;
+    for (int i = 0; i < 9; ++i) {
+        const double twist = i == 4 ? 0.5 : 0.0;
+        row.line(Vector(i, -twist, -1), Vector(i, twist, 1));
+    }
+    ZQ::Array<NurbsSurf *> *kept = nullptr;
+    const std::string out = testsupport::captureStdout([&] { kept = filterCurves(row.curves, 3, false, 0.2); });
+    std::unique_ptr<ZQ::Array<NurbsSurf *>> owner(kept);
+    int removed = -1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "filterCurves dTol=0.2 removed %d curves \n", &removed), 1) << out;
+    EXPECT_GT(removed, 0);
+    ASSERT_EQ(kept->count, 9);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(kept->items[i], row.curves.items[i]);
+}
+
 TEST(FilterCurves, NothingRemovableKeepsTheRow) {
     LineRow row;
     for (int i = 0; i < 6; ++i) {
