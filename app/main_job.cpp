@@ -204,8 +204,8 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     addSeamFigures(seams, report);
     report.gapTolerance = net.gapTolerance;
     report.angleTolerance = net.angleTolerance;
-    report.levelReached = report.seams > 0 && report.g0Max <= net.gapTolerance &&
-                          (!net.tangentMatching || report.g1Max <= net.angleTolerance);
+    report.levelReached = report.seamFigures.seams > 0 && report.seamFigures.g0Max <= net.gapTolerance &&
+                          (!net.tangentMatching || report.seamFigures.g1Max <= net.angleTolerance);
     report.sweeps = net.sweepCount;
 
     // The surfaces out as IGES.

@@ -39,13 +39,7 @@ CFaceReport measureFace(const std::string &name, const std::string &state, Nurbs
 
 void addSeamFigures(const std::vector<CCoEdge *> &seams, CRunReport &report)
 {
-    const CSeamFigures f = seamFiguresOf(seams);
-    report.seams += f.seams;
-    report.seamSamples += f.samplePairs;
-    report.g0Max = f.g0Max;
-    report.g0Mean = f.g0Mean;
-    report.g1Max = f.g1Max;
-    report.g1Mean = f.g1Mean;
+    report.seamFigures = seamFiguresOf(seams);
 }
 
 void distanceFigures(const std::vector<double> &distances, double &maxAbs, double &rms)
@@ -75,14 +69,10 @@ void printReport(std::ostream &out, const CRunReport &r)
             out << format(", max |d| = %.4f, rms = %.4f", face.maxDistance, face.rmsDistance);
         out << "\n";
     }
-    out << "seams with two surfaces: " << r.seams << ", " << r.seamSamples << " sample pairs\n";
-    CSeamFigures seamFigures;
-    seamFigures.g0Max = r.g0Max;
-    seamFigures.g0Mean = r.g0Mean;
-    seamFigures.g1Max = r.g1Max;
-    seamFigures.g1Mean = r.g1Mean;
-    out << g0FiguresLine(seamFigures, r.gapTolerance) << "\n";
-    out << g1FiguresLine(seamFigures, r.angleTolerance) << "\n";
+    const CSeamFigures &seams = r.seamFigures;
+    out << "seams with two surfaces: " << seams.seams << ", " << seams.samplePairs << " sample pairs\n";
+    out << g0FiguresLine(seams, r.gapTolerance) << "\n";
+    out << g1FiguresLine(seams, r.angleTolerance) << "\n";
     out << "error level: " << (r.levelReached ? "reached" : "not reached") << " after " << r.sweeps
         << (r.sweeps == 1 ? " sweep" : " sweeps") << "\n";
     out << "IGES: " << r.igesPath << ", " << r.igesSurfaces << " surfaces\n";

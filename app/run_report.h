@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tool/net_steps.h"
+
 struct CFaceReport {
     std::string name;        // "Face <id>"
     std::string state;       // the face's state word
@@ -24,10 +26,7 @@ struct CRunReport {
     int faces = 0;
     int facesWithSurface = 0;
     std::vector<CFaceReport> faceLines;
-    int seams = 0;             // seams with a surface on both sides
-    int seamSamples = 0;       // sample pairs measured on them
-    double g0Max = 0, g0Mean = 0;
-    double g1Max = 0, g1Mean = 0;  // degrees
+    CSeamFigures seamFigures;  // the seams with a surface on both sides
     double gapTolerance = 0;
     double angleTolerance = 0;     // degrees
     bool levelReached = false;

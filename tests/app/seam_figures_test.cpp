@@ -43,26 +43,26 @@ TEST(SeamFigures, FlushSteppedHingedAndOneSided)
     TwoPatchSeam flush(0.0, false), step(0.004, false), hinge(1.0, true), oneSided(0.0, false, false);
     CRunReport report;
     addSeamFigures({flush.edge.get(), step.edge.get(), oneSided.edge.get(), nullptr}, report);
-    EXPECT_EQ(report.seams, 2);
-    EXPECT_GT(report.seamSamples, 0);
-    EXPECT_NEAR(report.g0Max, 0.004, 1e-6);
-    EXPECT_GT(report.g0Mean, 0.0015);
-    EXPECT_LT(report.g0Mean, 0.0025);
-    EXPECT_NEAR(report.g1Max, 0.0, 1e-6);
+    EXPECT_EQ(report.seamFigures.seams, 2);
+    EXPECT_GT(report.seamFigures.samplePairs, 0);
+    EXPECT_NEAR(report.seamFigures.g0Max, 0.004, 1e-6);
+    EXPECT_GT(report.seamFigures.g0Mean, 0.0015);
+    EXPECT_LT(report.seamFigures.g0Mean, 0.0025);
+    EXPECT_NEAR(report.seamFigures.g1Max, 0.0, 1e-6);
 
     // The hinge: 1 over 10 turns the right normal by atan(0.1); the measure is the chord of the
     // normals in degrees.
     CRunReport hinged;
     addSeamFigures({hinge.edge.get()}, hinged);
     const double chordDegrees = 2 * std::sin(std::atan(0.1) / 2) * 180 / M_PI;
-    EXPECT_EQ(hinged.seams, 1);
-    EXPECT_NEAR(hinged.g0Max, 0.0, 1e-6);
-    EXPECT_NEAR(hinged.g1Max, chordDegrees, 1e-3);
-    EXPECT_NEAR(hinged.g1Mean, chordDegrees, 1e-3);
+    EXPECT_EQ(hinged.seamFigures.seams, 1);
+    EXPECT_NEAR(hinged.seamFigures.g0Max, 0.0, 1e-6);
+    EXPECT_NEAR(hinged.seamFigures.g1Max, chordDegrees, 1e-3);
+    EXPECT_NEAR(hinged.seamFigures.g1Mean, chordDegrees, 1e-3);
 
     CRunReport none;
     addSeamFigures({oneSided.edge.get()}, none);
-    EXPECT_EQ(none.seams, 0);
-    EXPECT_EQ(none.g0Max, 0.0);
-    EXPECT_EQ(none.g1Mean, 0.0);
+    EXPECT_EQ(none.seamFigures.seams, 0);
+    EXPECT_EQ(none.seamFigures.g0Max, 0.0);
+    EXPECT_EQ(none.seamFigures.g1Mean, 0.0);
 }
