@@ -7,7 +7,9 @@
 #include <strings.h>
 
 #include "app/iges_output.h"
+#include "nurbs/nurbs_surf.h"
 #include "platform/fltk/fltk_host.h"
+#include "plugin/host_nurbs.h"
 #include "tool/plugin_objects.h"
 #include "tool/velmora_dlg.h"
 
@@ -81,6 +83,22 @@ void runScript(void *s)
     session.script(session);
 }
 
+// The document's surfaces, evaluated as ours for drawing.
+bool sampleHostSurface(const ON_NurbsSurface &surface, int columns, int rows, std::vector<ON_3dPoint> &points)
+{
+    std::unique_ptr<NurbsSurf> s(fromONNurbsSurface(surface));
+    if (!s || columns < 2 || rows < 2)
+        return false;
+    points.clear();
+    Vector p;
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            s->pointAtNormalized(p, double(i) / (columns - 1), double(j) / (rows - 1));
+            points.emplace_back(p[0], p[1], p[2]);
+        }
+    return true;
+}
+
 }  // namespace
 
 int runWindowSession(const std::function<void(CWindowSession &)> &script)
@@ -98,6 +116,7 @@ int runWindowSession(const std::function<void(CWindowSession &)> &script)
         session.script = script;
         // The document's surfaces are written as IGES, through the same writer as the job's.
         host.surfaceWriter = writeBrepsAsIges;
+        static_cast<FltkHost::CDocument *>(host.ActiveDoc())->surfaceSampler = sampleHostSurface;
         session.closeAll = [&session, &host] {
             if (!host.confirmClose())
                 return;

@@ -370,85 +370,14 @@ bool CDocument::DeleteObject(Host::CObject *object)
 
 namespace {
 
-// The point of a NURBS surface at (u, v), by the basis functions of its two knot vectors (the
-// host's knots lack the outermost ones: they repeat their neighbours).
-class CSurfaceEvaluator {
-public:
-    explicit CSurfaceEvaluator(const ON_NurbsSurface &surface) : surface(surface)
-    {
-        for (int dir = 0; dir < 2; ++dir) {
-            std::vector<double> &k = knots[dir];
-            const int count = surface.KnotCount(dir);
-            k.push_back(surface.Knot(dir, 0));
-            for (int i = 0; i < count; ++i)
-                k.push_back(surface.Knot(dir, i));
-            k.push_back(surface.Knot(dir, count - 1));
-        }
-    }
-    // The domain of a direction: from knot p to knot n + 1 of the full vector.
-    double start(int dir) const { return knots[dir][surface.Order(dir) - 1]; }
-    double end(int dir) const { return knots[dir][surface.CVCount(dir)]; }
-
-    Vec point(double u, double v) const
-    {
-        double bu[maxOrder], bv[maxOrder];
-        const int su = basis(0, u, bu), sv = basis(1, v, bv);
-        const int pu = surface.Order(0) - 1, pv = surface.Order(1) - 1;
-        double x = 0, y = 0, z = 0, w = 0;
-        for (int a = 0; a <= pu; ++a)
-            for (int b = 0; b <= pv; ++b) {
-                const ON_4dPoint cv = surface.CV(su - pu + a, sv - pv + b);
-                const double f = bu[a] * bv[b];
-                x += f * cv.x;
-                y += f * cv.y;
-                z += f * cv.z;
-                w += f * cv.w;
-            }
-        if (w == 0)
-            w = 1;
-        return {x / w, y / w, z / w};
-    }
-
-    static const int maxOrder = 32;
-
-private:
-    // The span of t and the p + 1 basis functions that do not vanish on it.
-    int basis(int dir, double t, double *values) const
-    {
-        const std::vector<double> &k = knots[dir];
-        const int p = surface.Order(dir) - 1, n = surface.CVCount(dir) - 1;
-        int span = p;
-        while (span < n && t >= k[span + 1])
-            ++span;
-        double left[maxOrder], right[maxOrder];
-        values[0] = 1;
-        for (int j = 1; j <= p; ++j) {
-            left[j] = t - k[span + 1 - j];
-            right[j] = k[span + j] - t;
-            double saved = 0;
-            for (int r = 0; r < j; ++r) {
-                const double d = right[r + 1] + left[j - r];
-                const double term = d != 0 ? values[r] / d : 0;
-                values[r] = saved + right[r + 1] * term;
-                saved = left[j - r] * term;
-            }
-            values[j] = saved;
-        }
-        return span;
-    }
-
-    const ON_NurbsSurface &surface;
-    std::vector<double> knots[2];
-};
-
 // A Brep of the document, drawn shaded in the colours of a shaded face surface of the tool
 // window.  Each face is sampled once into a grid of points with their normals.
 class CBrepObject : public Host::CObject {
 public:
-    explicit CBrepObject(const ON_Brep &brep) : brep(brep)
+    CBrepObject(const ON_Brep &brep, const SurfaceSampler &sampler) : brep(brep)
     {
-        for (int f = 0; f < brep.FaceCount(); ++f)
-            sample(brep.Face(f));
+        for (int f = 0; sampler && f < brep.FaceCount(); ++f)
+            sample(brep.Face(f), sampler);
     }
 
     void Draw(Host::CViewport &) override
@@ -498,23 +427,21 @@ private:
         std::vector<Vec> points, normals;
     };
 
-    void sample(const ON_NurbsSurface &surface)
+    void sample(const ON_NurbsSurface &surface, const SurfaceSampler &sampler)
     {
-        if (!surface.IsValid() || surface.Order(0) > CSurfaceEvaluator::maxOrder ||
-            surface.Order(1) > CSurfaceEvaluator::maxOrder)
+        if (!surface.IsValid())
             return;
-        const CSurfaceEvaluator evaluator(surface);
         Grid g;
         g.columns = std::min(64, std::max(9, 4 * surface.CVCount(0)));
         g.rows = std::min(64, std::max(9, 4 * surface.CVCount(1)));
-        for (int j = 0; j < g.rows; ++j)
-            for (int i = 0; i < g.columns; ++i) {
-                const double u = evaluator.start(0) + (evaluator.end(0) - evaluator.start(0)) * i / (g.columns - 1);
-                const double v = evaluator.start(1) + (evaluator.end(1) - evaluator.start(1)) * j / (g.rows - 1);
-                const Vec p = evaluator.point(u, v);
-                g.points.push_back(p);
-                include(p);
-            }
+        std::vector<ON_3dPoint> points;
+        if (!sampler(surface, g.columns, g.rows, points) || points.size() != std::size_t(g.columns) * std::size_t(g.rows))
+            return;
+        for (const ON_3dPoint &q : points) {
+            const Vec p = {q.x, q.y, q.z};
+            g.points.push_back(p);
+            include(p);
+        }
         // The normal of a sample from its neighbours across the grid.
         for (int j = 0; j < g.rows; ++j)
             for (int i = 0; i < g.columns; ++i) {
@@ -544,7 +471,7 @@ private:
 
 bool CDocument::AddBrepObject(const ON_Brep &brep)
 {
-    objects.emplace_back(new CBrepObject(brep));
+    objects.emplace_back(new CBrepObject(brep, surfaceSampler));
     surfacesUnwritten = true;
     for (Host::CView *v : views)
         v->Redraw();

@@ -28,6 +28,15 @@ namespace FltkHost {
 
 class CGlView;
 
+// Writes the Breps to the file; false with the cause in one line when nothing was written.
+typedef std::function<bool(const std::vector<const ON_Brep *> &breps, const std::string &path, std::string &cause)>
+    SurfaceWriter;
+
+// The points of a surface on a grid of columns x rows evenly spaced over its domain, row by row
+// (u along a row); false when the surface cannot be evaluated.
+typedef std::function<bool(const ON_NurbsSurface &surface, int columns, int rows, std::vector<ON_3dPoint> &points)>
+    SurfaceSampler;
+
 // The document: the objects a command hands it, drawn in every view until they are deleted.  An
 // added Brep becomes an object of its own, shown shaded; the document remembers whether Breps
 // were added since its surfaces were last written.
@@ -46,11 +55,10 @@ public:
     std::vector<std::unique_ptr<Host::CObject>> objects;
     // Breps were added that no write has taken since.
     bool surfacesUnwritten = false;
+    // Evaluates the faces of an added Brep for drawing; without it a Brep is held but not drawn.
+    SurfaceSampler surfaceSampler;
 };
 
-// Writes the Breps to the file; false with the cause in one line when nothing was written.
-typedef std::function<bool(const std::vector<const ON_Brep *> &breps, const std::string &path, std::string &cause)>
-    SurfaceWriter;
 
 class CHost : public Host::CApp {
 public:
