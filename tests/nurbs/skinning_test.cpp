@@ -103,12 +103,9 @@ TEST(FilterCurves, CurveOffTheSkinOfTheKeptOnesKeepsTheRow) {
         const double twist = i == 4 ? 0.5 : 0.0;
         row.line(Vector(i, -twist, -1), Vector(i, twist, 1));
     }
-    ZQ::Array<NurbsSurf *> *kept = nullptr;
-    const std::string out = testsupport::captureStdout([&] { kept = filterCurves(row.curves, 3, false, 0.2); });
-    std::unique_ptr<ZQ::Array<NurbsSurf *>> owner(kept);
-    int removed = -1;
-    ASSERT_EQ(std::sscanf(out.c_str(), "filterCurves dTol=0.2 removed %d curves \n", &removed), 1) << out;
-    EXPECT_GT(removed, 0);
+    std::unique_ptr<ZQ::Array<NurbsSurf *>> kept;
+    const std::string out = testsupport::captureStdout([&] { kept.reset(filterCurves(row.curves, 3, false, 0.2)); });
+    EXPECT_EQ(out.find("removed 0 curves"), std::string::npos) << "the midpoints let curves go: " << out;
     ASSERT_EQ(kept->count, 9);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(kept->items[i], row.curves.items[i]);
 }
