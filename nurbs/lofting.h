@@ -28,7 +28,10 @@ NurbsSurf *loftByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool close
 // otherwise rows 0 and M are interpolated through them ("interpolation j=" b " failed"),
 // with knotsFromBoundaries first averaging the v knots of the two boundary polygons (null
 // when that fails).  tangentAtStart and tangentAtEnd then set rows 1 and M - 1 so that the
-// first and the last legs equal the sections'.
+// first and the last legs equal the sections'.  Cyclic sections have no boundary rows: their
+// net stays as copied whatever the switches.  Null with one line on the error stream for fewer
+// sections than degree + 1 (2 degree + 1 when closed) and for sections of unequal
+// control-point counts.
 NurbsSurf *loftSections(ZQ::Array<NurbsSurf *> &sections, int degree, int closed, int controlPointLoft,
                         int tierBoundaries, int knotsFromBoundaries, int tangentAtStart, int tangentAtEnd,
                         int fitBoundaries);
