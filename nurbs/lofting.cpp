@@ -114,6 +114,13 @@ void interpolateBoundaryRows(NurbsSurf *S, int M) {
 }  // namespace
 
 NurbsSurf *loftByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool closed) {
+    // The grid interpolation below makes a non-rational surface from cartesian points: it
+    // cannot pass through a rational curve, so such a row is refused before anything changes.
+    for (int t = 0; t < curves.count; ++t)
+        if (NurbsSurf::isRational(curves[t])) {
+            std::cout << "loftByMidCurve: curve " << t << " is rational, the loft carries no weights" << std::endl;
+            return nullptr;
+        }
     ZQ::Array<CParametricGeometry *> geometry;
     for (int i = 0; i < curves.count; ++i)
         geometry.append(curves[i]);

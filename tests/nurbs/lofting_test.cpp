@@ -467,3 +467,46 @@ TEST(LoftByMidCurve, Cases) {
         EXPECT_NE(out.find("interpolation to mid-curve failed 1 curves"), std::string::npos);
     }
 }
+
+// The loft interpolates the curves' cartesian points into a non-rational surface, which cannot
+// pass through rational curves: a row holding one is refused with one line before anything is
+// merged.  Equal weights other than 1 make no rational curve.
+TEST(LoftByMidCurve, RationalCurvesAreRefusedWithOneLine) {
+    const struct {
+        const char *what;
+        int kind;  // 0, 1: 1-2-1 circles, periodic or clamped; 2: lines and one quarter circle; 3: equal weights 2
+        bool refused;
+    } cases[] = {
+        {"periodic circles", 0, true},
+        {"clamped circles", 1, true},
+        {"a quarter circle among lines", 2, true},
+        {"equal weights of 2", 3, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SectionRow row;
+        if (c.kind <= 1)
+            oneTwoOneCircles(row, c.kind == 0);
+        for (int t = 0; t < 3 && c.kind >= 2; ++t) {
+            const std::vector<Vector> points = {Vector(0, 0, t), Vector(1, 1, t), Vector(0, 2, t)};
+            row.add(c.kind == 2 && t == 1 ? makeCurve({0, 0, 0, 1, 1, 1}, 2, points, {1, std::sqrt(0.5), 1})
+                                          : makeCurve({0, 0, 0, 0.5, 1, 1, 1}, 2, {points[0], points[1], points[2], Vector(-1, 3, t)},
+                                                      std::vector<double>(4, c.kind == 3 ? 2.0 : 1.0)));
+        }
+        std::vector<int> counts;
+        for (int t = 0; t < row.list.count; ++t) counts.push_back(row.list[t]->nuCtrlPts());
+        NurbsSurf *S = nullptr;
+        const std::string out = testsupport::captureStdout([&] { S = loftByMidCurve(row.list, 2, false); });
+        std::unique_ptr<NurbsSurf> owned(S);
+        if (!c.refused) {
+            ASSERT_NE(S, nullptr) << out;
+            EXPECT_LT(norm(vectorDifference(S->evalPoint(S->startU(), S->startV()), Vector(0, 0, 0))), 1e-3);
+            continue;
+        }
+        EXPECT_EQ(S, nullptr);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find("rational"), std::string::npos) << out;
+        ASSERT_EQ(row.list.count, 3);
+        for (int t = 0; t < 3; ++t) EXPECT_EQ(row.list[t]->nuCtrlPts(), counts[t]) << t;  // nothing merged
+    }
+}
