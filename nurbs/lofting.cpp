@@ -114,6 +114,13 @@ void interpolateBoundaryRows(NurbsSurf *S, int M) {
 }  // namespace
 
 NurbsSurf *loftByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool closed) {
+    // The grid interpolation below makes a non-rational surface from cartesian points: it
+    // cannot pass through a rational curve, so such a row is refused before anything changes.
+    for (int t = 0; t < curves.count; ++t)
+        if (NurbsSurf::isRational(curves[t])) {
+            std::cout << "loftByMidCurve: curve " << t << " is rational, the loft carries no weights" << std::endl;
+            return nullptr;
+        }
     ZQ::Array<CParametricGeometry *> geometry;
     for (int i = 0; i < curves.count; ++i)
         geometry.append(curves[i]);
@@ -145,13 +152,14 @@ NurbsSurf *loftSections(ZQ::Array<NurbsSurf *> &sections, int degree, int closed
                         int tierBoundaries, int knotsFromBoundaryPolygons, int tangentAtStart, int tangentAtEnd,
                         int fitBoundaries) {
     const int L = sections.count - 1;
-    if (L < 0 || L < degree || (closed && degree < 1)) {
+    // A closed loft's cyclic v knots need at least 2 degree + 1 sections.
+    if (L < 0 || L < degree || (closed && (degree < 1 || L < 2 * degree))) {
         std::cerr << "loftSections: " << sections.count << " sections cannot carry a loft of degree " << degree
                   << std::endl;
         return nullptr;
     }
     for (int j = 0; j <= L; ++j)
-        if (!sections[j] || !sections[j]->uKnots || sections[j]->uKnots->n != sections[0]->uKnots->n) {
+        if (!sections[j] || !sections[j]->uKnots || sections[j]->nuCtrlPts() != sections[0]->nuCtrlPts()) {
             std::cerr << "loftSections: section " << j << " is missing or has another control-point count"
                       << std::endl;
             return nullptr;
@@ -161,9 +169,13 @@ NurbsSurf *loftSections(ZQ::Array<NurbsSurf *> &sections, int degree, int closed
         uniformKnots(L, degree, 0.0, 1.0, closed ? knots::CyclicEnd : knots::ClampedEnd));
     NurbsSurf *S = new NurbsSurf(sections[0]->uKnots, N.get());
     for (int j = 0; j <= L; ++j)
-        for (int i = 0; i <= M; ++i)
+        for (int i = 0; i < S->nuCtrlPts(); ++i)
             S->controlPointRef(i, j) = sections[j]->controlPointAt(i, 0);
     S->rational = NurbsSurf::isRational(S);
+    // Cyclic sections have no boundary rows: their rows 0 and M are ordinary points of the
+    // closed polygons, which the switches below would move off the sections.
+    if (S->uKnots->endCondition == knots::CyclicEnd)
+        return S;
 
     if (controlPointLoft) {
         if (fitBoundaries) {

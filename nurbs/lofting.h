@@ -14,7 +14,9 @@ class NurbsSurf;
 // The surface whose v runs along the curves (at least 2; their u knots are merged in place)
 // and whose u knot vector is that of the mid-curve of the given degree through the curves'
 // domain midpoints (closed: a closed loop of curves); it passes through every curve's points
-// at the Greville abscissae of the common knot vector.  Null after "merge all knots failed.",
+// at the Greville abscissae of the common knot vector.  The surface is non-rational: a row
+// holding a rational curve gives null after "loftByMidCurve: curve " t " is rational, the loft
+// carries no weights", nothing merged.  Null after "merge all knots failed.",
 // the mid-curve's messages (failed, or oscillatory: longer than twice the mid-point polygon)
 // or a failed grid interpolation; the curves and the list then stay as they are (merged).
 NurbsSurf *loftByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool closed);
@@ -28,7 +30,10 @@ NurbsSurf *loftByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool close
 // otherwise rows 0 and M are interpolated through them ("interpolation j=" b " failed"),
 // with knotsFromBoundaries first averaging the v knots of the two boundary polygons (null
 // when that fails).  tangentAtStart and tangentAtEnd then set rows 1 and M - 1 so that the
-// first and the last legs equal the sections'.
+// first and the last legs equal the sections'.  Cyclic sections have no boundary rows: their
+// net stays as copied whatever the switches.  Null with one line on the error stream for fewer
+// sections than degree + 1 (2 degree + 1 when closed) and for sections of unequal
+// control-point counts.
 NurbsSurf *loftSections(ZQ::Array<NurbsSurf *> &sections, int degree, int closed, int controlPointLoft,
                         int tierBoundaries, int knotsFromBoundaries, int tangentAtStart, int tangentAtEnd,
                         int fitBoundaries);

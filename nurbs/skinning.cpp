@@ -146,13 +146,15 @@ ZQ::Array<NurbsSurf *> *filterCurves(ZQ::Array<NurbsSurf *> &curves, int degree,
     } else {
         for (int i = 0; i < curves.count; ++i) result->append(curves.items[i]);
     }
-    std::cout << "filterCurves dTol=" << dTol << " removed " << D << " curves " << std::endl;
     delete M;
     // The curves are chosen by their midpoints only: one left out may still lie farther than
-    // dTol from the skin of those kept. Then the row is kept whole.
+    // dTol from the skin of those kept. Then the row is kept whole, and nothing was removed.
+    int removed = D;
     if (result->count < curves.count && !leftOutCurvesFit(*result, curves, degree, closed, dTol)) {
         result->clear(false);
         for (int i = 0; i < curves.count; ++i) result->append(curves.items[i]);
+        removed = 0;
     }
+    std::cout << "filterCurves dTol=" << dTol << " removed " << removed << " curves " << std::endl;
     return result;
 }

@@ -40,6 +40,7 @@ NurbsSurf *skinCurvesByMidCurve(ZQ::Array<NurbsSurf *> &curves, int degree, bool
 // order of the abscissae, each curve once).  No knot removed, or a curve left out farther
 // than dTol from the skin of the kept ones (nine points along each): the whole row.  A failed
 // or oscillating (" filterCurves is oscillatory. len=" L " target=" len) interpolation
-// gives an empty row.  Prints "filterCurves dTol=" dTol " removed " D " curves ".  The
+// gives an empty row.  Prints "filterCurves dTol=" dTol " removed " D " curves ", D the
+// number of knots removed, 0 when the whole row comes back.  The
 // new array belongs to the caller, the curves it points to do not.
 ZQ::Array<NurbsSurf *> *filterCurves(ZQ::Array<NurbsSurf *> &curves, int degree, bool closed, double dTol);

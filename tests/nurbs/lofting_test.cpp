@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "../support/capture_output.h"
+#include "nurbs/circle_primitives.h"
 #include "nurbs/lofting.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"
 
+using nurbs_test::makeCircle;
 using nurbs_test::makeCurve;
 
 namespace {
@@ -74,6 +76,33 @@ double boundaryMiss(NurbsSurf *S, SectionRow &row, double t, int b) {
     double worst = 0.0;
     for (int j = 0; j < row.list.count; ++j)
         worst = std::max(worst, distanceToCurve(iso.get(), row.list[j]->cartesianControlPointValue(b, 0)));
+    return worst;
+}
+
+// Circles of radii 1, 2, 1 about the z axis at z = 0, 1, 2: periodic ones (eight control
+// points on cyclic knots) or clamped ones (nine control points).
+void oneTwoOneCircles(SectionRow &row, bool periodic) {
+    const double radius[3] = {1.0, 2.0, 1.0};
+    for (int k = 0; k < 3; ++k) {
+        if (periodic) {
+            const Vector O(0, 0, k), N(0, 0, 1), M(1, 0, 0);
+            row.add(periodicCircle(O.data, N.data, M.data, 1.0, radius[k]));
+        } else {
+            NurbsSurf *c = makeCircle(radius[k]);
+            for (int i = 0; i < c->nuCtrlPts(); ++i) c->controlPointRef(i, 0)[2] = k * c->controlPointRef(i, 0)[3];
+            row.add(c);
+        }
+    }
+}
+
+// The largest distance of the surface's v = v iso-line from the circle of radius r about the z
+// axis at height z, over 400 samples.
+double isoLineOffCircle(NurbsSurf *S, double v, double r, double z) {
+    double worst = 0.0;
+    for (int k = 0; k <= 400; ++k) {
+        const Vector P = S->evalPoint(S->startU() + (S->endU() - S->startU()) * k / 400.0, v);
+        worst = std::max(worst, std::hypot(std::hypot(P[0], P[1]) - r, P[2] - z));
+    }
     return worst;
 }
 
@@ -214,8 +243,8 @@ TEST(LoftSections, Cases) {
 }
 
 TEST(LoftSections, SectionListsThatCannotBeLoftedGiveNullWithOneLine) {
-    // No sections, one section, too few sections for the degree, and sections of different
-    // control-point counts: null and one line on the error stream, nothing on the standard
+    // No sections, one section, too few sections for the degree (a closed loop needs 2 degree + 1),
+    // and sections of different control-point counts: null and one line on the error stream, nothing on the standard
     // output (no rejected knot vector either).
     SectionRow counts;
     threeSections(counts, 2, 4, 0.5);
@@ -224,6 +253,14 @@ TEST(LoftSections, SectionListsThatCannotBeLoftedGiveNullWithOneLine) {
     threeSections(one, 2, 4, 0.5);
     SectionRow single;
     single.add(section(2, {Vector(0, 0, 0), Vector(1, 0, 1), Vector(2, 0, 0)}));
+    // Quadratic sections of equal n: clamped ones of nine control points, a cyclic one of seven.
+    SectionRow cyclicAmongClamped;
+    for (int j = 0; j < 3; ++j) {
+        const knots kv(j == 1 ? 6 : 8, 2, 0.0, 1.0, j == 1 ? knots::CyclicEnd : knots::ClampedEnd, knots::Uniform);
+        NurbsSurf *c = new NurbsSurf(&kv, nullptr);
+        for (int i = 0; i < c->nuCtrlPts(); ++i) c->setControlPointWeighted(i, 0, Vector(std::cos(i), std::sin(i), j), 1.0);
+        cyclicAmongClamped.add(c);
+    }
     const struct {
         const char *what;
         ZQ::Array<NurbsSurf *> *list;
@@ -234,6 +271,8 @@ TEST(LoftSections, SectionListsThatCannotBeLoftedGiveNullWithOneLine) {
         {"three sections, cubic", &one.list, 3, 0},
         {"five and four control points", &counts.list, 2, 0},
         {"closed of degree 0", &one.list, 0, 1},
+        {"closed, three sections, quadratic", &one.list, 2, 1},
+        {"seven cyclic and nine clamped control points", &cyclicAmongClamped.list, 2, 0},
     };
     for (const auto &c : cases) {
         ZQ::Array<NurbsSurf *> none;
@@ -249,6 +288,75 @@ TEST(LoftSections, SectionListsThatCannotBeLoftedGiveNullWithOneLine) {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << ": " << err;
         }
     }
+}
+
+// Closed sections (periodic circles) and closed lofts (cyclic v) under every branch of the
+// switches.  A loft either answers a surface or null with one line.  A periodic section has no
+// boundary rows: whatever the switches, its control points and weights stay the net's column
+// (the later of two sections sharing a column of a cyclic v), so an open loft's first and last
+// iso-lines are the outer circles.  Clamped circles keep their inner rows where the branch leaves
+// them.
+TEST(LoftSections, ClosedSectionsAndClosedLoftsKeepTheSectionsAsColumns) {
+    const struct {
+        const char *what;
+        int controlPointLoft, tierBoundaries, knotsFromBoundaries, tangentAtStart, tangentAtEnd, fitBoundaries;
+        bool innerRowsKept;
+    } switchSets[] = {
+        {"every switch off", 0, 0, 0, 0, 0, 0, true},
+        {"control-point loft", 1, 0, 0, 0, 0, 0, true},
+        {"control-point loft, fitted boundaries", 1, 0, 0, 0, 0, 1, true},
+        {"tier boundaries", 0, 1, 0, 0, 0, 0, false},
+        {"knots from boundaries", 0, 0, 1, 0, 0, 0, true},
+        {"tangents at both ends", 0, 0, 0, 1, 1, 0, false},
+    };
+    for (bool periodic : {true, false})
+        for (int closed : {0, 1})
+            for (int degree : {1, 2})
+                for (const auto &sw : switchSets) {
+                    SCOPED_TRACE(std::string(periodic ? "periodic" : "clamped") + (closed ? ", closed, " : ", open, ") +
+                                 "degree " + std::to_string(degree) + ", " + sw.what);
+                    SectionRow row;
+                    oneTwoOneCircles(row, periodic);
+                    NurbsSurf *S = nullptr;
+                    testing::internal::CaptureStderr();
+                    const std::string out = testsupport::captureStdout([&] {
+                        S = loftSections(row.list, degree, closed, sw.controlPointLoft, sw.tierBoundaries,
+                                         sw.knotsFromBoundaries, sw.tangentAtStart, sw.tangentAtEnd, sw.fitBoundaries);
+                    });
+                    const std::string err = testing::internal::GetCapturedStderr();
+                    std::unique_ptr<NurbsSurf> owned(S);
+                    if (closed && degree == 2) {
+                        // Three sections carry no closed quadratic loop.
+                        EXPECT_EQ(S, nullptr);
+                        EXPECT_EQ(out, "");
+                        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+                        continue;
+                    }
+                    const int nu = row.list[0]->nuCtrlPts();
+                    if (S == nullptr || S->nuCtrlPts() != nu) {
+                        ADD_FAILURE() << "no loft of the sections' control points: " << out << err;
+                        continue;
+                    }
+                    const int nv = S->nvCtrlPts();
+                    EXPECT_EQ(nv, closed ? 3 - degree : 3);
+                    for (int c = 0; c < nv; ++c) {
+                        const int j = c + (closed && c + nv <= 2 ? nv : 0);  // the last section written there
+                        for (int i = 0; i < nu; ++i) {
+                            double w = 0, ws = 0;
+                            const Vector P = S->pointAndWeight(i, c, w), Q = row.list[j]->pointAndWeight(i, 0, ws);
+                            if (!periodic && !(sw.innerRowsKept && i > 0 && i < nu - 1)) {
+                                for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(P[k])) << i << " " << c;
+                                continue;
+                            }
+                            EXPECT_LT(norm(vectorDifference(P, Q)), 1e-12) << i << " " << c;
+                            EXPECT_EQ(w, ws) << i << " " << c;
+                        }
+                    }
+                    if (periodic && !closed) {
+                        EXPECT_LT(isoLineOffCircle(S, S->startV(), 1.0, 0.0), 1e-12);
+                        EXPECT_LT(isoLineOffCircle(S, S->endV(), 1.0, 2.0), 1e-12);
+                    }
+                }
 }
 
 TEST(AverageKnotVectors, Cases) {
@@ -357,5 +465,48 @@ TEST(LoftByMidCurve, Cases) {
         row.add(makeCurve({0, 0, 1, 1}, 1, {Vector(0, 0, 0), Vector(0, 0, 1)}));
         const std::string out = testsupport::captureStdout([&] { EXPECT_EQ(loftByMidCurve(row.list, 3, false), nullptr); });
         EXPECT_NE(out.find("interpolation to mid-curve failed 1 curves"), std::string::npos);
+    }
+}
+
+// The loft interpolates the curves' cartesian points into a non-rational surface, which cannot
+// pass through rational curves: a row holding one is refused with one line before anything is
+// merged.  Equal weights other than 1 make no rational curve.
+TEST(LoftByMidCurve, RationalCurvesAreRefusedWithOneLine) {
+    const struct {
+        const char *what;
+        int kind;  // 0, 1: 1-2-1 circles, periodic or clamped; 2: lines and one quarter circle; 3: equal weights 2
+        bool refused;
+    } cases[] = {
+        {"periodic circles", 0, true},
+        {"clamped circles", 1, true},
+        {"a quarter circle among lines", 2, true},
+        {"equal weights of 2", 3, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SectionRow row;
+        if (c.kind <= 1)
+            oneTwoOneCircles(row, c.kind == 0);
+        for (int t = 0; t < 3 && c.kind >= 2; ++t) {
+            const std::vector<Vector> points = {Vector(0, 0, t), Vector(1, 1, t), Vector(0, 2, t)};
+            row.add(c.kind == 2 && t == 1 ? makeCurve({0, 0, 0, 1, 1, 1}, 2, points, {1, std::sqrt(0.5), 1})
+                                          : makeCurve({0, 0, 0, 0.5, 1, 1, 1}, 2, {points[0], points[1], points[2], Vector(-1, 3, t)},
+                                                      std::vector<double>(4, c.kind == 3 ? 2.0 : 1.0)));
+        }
+        std::vector<int> counts;
+        for (int t = 0; t < row.list.count; ++t) counts.push_back(row.list[t]->nuCtrlPts());
+        NurbsSurf *S = nullptr;
+        const std::string out = testsupport::captureStdout([&] { S = loftByMidCurve(row.list, 2, false); });
+        std::unique_ptr<NurbsSurf> owned(S);
+        if (!c.refused) {
+            ASSERT_NE(S, nullptr) << out;
+            EXPECT_LT(norm(vectorDifference(S->evalPoint(S->startU(), S->startV()), Vector(0, 0, 0))), 1e-3);
+            continue;
+        }
+        EXPECT_EQ(S, nullptr);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find("rational"), std::string::npos) << out;
+        ASSERT_EQ(row.list.count, 3);
+        for (int t = 0; t < 3; ++t) EXPECT_EQ(row.list[t]->nuCtrlPts(), counts[t]) << t;  // nothing merged
     }
 }

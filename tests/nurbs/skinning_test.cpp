@@ -96,7 +96,7 @@ TEST(FilterCurves, CollinearMidpointsKeepFewCurvesOnce) {
 }
 
 // The midpoints alone would let the twisted middle line go; it lies 0.5 off the skin of the
-// others, so the row is kept whole.
+// others, so the row is kept whole, and the filter's line says that nothing was removed.
 TEST(FilterCurves, CurveOffTheSkinOfTheKeptOnesKeepsTheRow) {
     LineRow row;
     for (int i = 0; i < 9; ++i) {
@@ -105,7 +105,7 @@ TEST(FilterCurves, CurveOffTheSkinOfTheKeptOnesKeepsTheRow) {
     }
     std::unique_ptr<ZQ::Array<NurbsSurf *>> kept;
     const std::string out = testsupport::captureStdout([&] { kept.reset(filterCurves(row.curves, 3, false, 0.2)); });
-    EXPECT_EQ(out.find("removed 0 curves"), std::string::npos) << "the midpoints let curves go: " << out;
+    EXPECT_EQ(out, "filterCurves dTol=0.2 removed 0 curves \n");
     ASSERT_EQ(kept->count, 9);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(kept->items[i], row.curves.items[i]);
 }
