@@ -255,8 +255,8 @@ TEST(FillHoles, SeveralPicksInOneCallCloseEveryHole)
 }
 
 // Large holes near the poles leave the advancing front a last small loop whose corners all
-// measure as reflex (beyond the stop angle): a last triangle is closed, a larger loop stays open
-// and the fill answers false; it never answers true over an open hole.
+// measure as reflex (beyond the stop angle): a last triangle is closed another way, a larger loop
+// stays open and the fill answers false; it never answers true over an open hole.
 TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
 {
     const float r = 10.0f;
@@ -264,7 +264,7 @@ TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
         const char *name;
         float offset, azimuth, radius;  // hole centres on the sphere beside both poles
         int picks;                      // 0: none, 1: north only, 2: both
-        bool closes;                    // the front is left a last triangle, which is closed
+        bool closes;                    // the front closes its last corners without a fold
     };
     const Case cases[] = {
         {"last triangle", 4.75f, 0.3f, 3.75f, 1, true},
@@ -286,7 +286,6 @@ TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
         }
         bool filled = false;
         const std::string out = testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.05, 0); });
-        EXPECT_NE(out.find("break with oAngle="), std::string::npos);
         int twisted = 0;
         const int open = openSides(mesh, &twisted);
         EXPECT_EQ(twisted, 0);
@@ -294,6 +293,7 @@ TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
             EXPECT_TRUE(filled);
             EXPECT_EQ(open, 0);
         } else {
+            EXPECT_NE(out.find("break with oAngle="), std::string::npos);
             EXPECT_GT(open, 0);
             EXPECT_FALSE(filled);
         }
