@@ -93,6 +93,23 @@ bool bridgeAndFill(Mesh::CBaseMesh &mesh, const Loop &edges, int i0, int i1, int
     return fillHoleByAdvancingFront(&mesh, side, true);
 }
 
+// True when the loop as a whole turns away from the side that the front fills, as the border of
+// a sheet does: its corners' hinge angles add up to more than pi each (those of a hole add up to
+// less, by 2 pi less the curvature of the surface it leaves out). A corner without an angle
+// counts as straight.
+bool turnsAwayFromItsInside(Mesh::CBaseMesh &mesh, const Loop &loop)
+{
+    const double pi = 3.14159265358979323846;
+    double turn = 0.0;
+    for (int i = 0; i < loop.count; ++i) {
+        CFrontWedge corner(loop.items[i], loop.items[(i + 1) % loop.count]);
+        if (corner.left && corner.right && computeWedgeAngle(mesh, corner) &&
+            corner.angle != CFrontWedge::uncomputedAngle)
+            turn += corner.angle - pi;
+    }
+    return turn > 0.0;
+}
+
 // The loop that holds the boundary edge from `from` to `to`, -1 when none does.
 int loopWithEdge(const ZQ::List<Loop> &loops, int from, int to)
 {
@@ -164,11 +181,14 @@ bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, 
         if (mode == 0)
             recordAddedPolygons(mesh, before);
     } else if (picks.count == 0) {
-        // A loop that the front does not cut at all (the outer border of a sheet, whose corners
-        // all turn away) is no hole; one that it cut but left open is.
+        // A loop that the front does not cut at all and that turns away from its inside (the
+        // outer border of a sheet) is no hole; one that it cut but left open is, and so is one
+        // it never cut that turns towards its inside (a round hole of many corners, each of them
+        // nearly straight). The loop's records are as the front found them when it cut nothing.
         for (int l = 0; l < loops.count; ++l) {
             const int facets = mesh.getFacetCount();
-            if (!fillHoleByAdvancingFront(&mesh, loops.items[l], true) && mesh.getFacetCount() > facets)
+            if (!fillHoleByAdvancingFront(&mesh, loops.items[l], true) &&
+                (mesh.getFacetCount() > facets || !turnsAwayFromItsInside(mesh, loops.items[l])))
                 closed = false;
         }
         recordAddedPolygons(mesh, before);
