@@ -147,6 +147,7 @@ bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, 
         // polygons (the patch rebuilds the hole's neighbours), so the loops are taken again from
         // the mesh before each later fill, and the picked edge, whose vertices keep their
         // numbers, finds its loop among them.
+        const int itemsBefore = mesh.undoItems.count;
         ZQ::List<c_pair<int, int>> holes;
         ZQ::List<int> filled;
         for (int i = 0; i < found.count; ++i) {
@@ -177,9 +178,12 @@ bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, 
             else
                 closed = patchHoleWithSurface(&mesh, loops.items[l], true, tolerance, mode) && closed;
         }
-        // A patch records its own item; the advancing front records none.
+        // A patch records its own item, and the patches of one call are taken back together;
+        // the advancing front records none.
         if (mode == 0)
             recordAddedPolygons(mesh, before);
+        else
+            groupUndoItems(mesh, itemsBefore);
     } else if (picks.count == 0) {
         // A loop that the front does not cut at all and that turns away from its inside (the
         // outer border of a sheet) is no hole; one that it cut but left open is, and so is one
