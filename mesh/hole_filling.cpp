@@ -93,6 +93,23 @@ bool bridgeAndFill(Mesh::CBaseMesh &mesh, const Loop &edges, int i0, int i1, int
     return fillHoleByAdvancingFront(&mesh, side, true);
 }
 
+// True when the loop as a whole turns away from the side that the front fills, as the border of
+// a sheet does: its corners' hinge angles add up to more than pi each (those of a hole add up to
+// less, by 2 pi less the curvature of the surface it leaves out). A corner without an angle
+// counts as straight.
+bool turnsAwayFromItsInside(Mesh::CBaseMesh &mesh, const Loop &loop)
+{
+    const double pi = 3.14159265358979323846;
+    double turn = 0.0;
+    for (int i = 0; i < loop.count; ++i) {
+        CFrontWedge corner(loop.items[i], loop.items[(i + 1) % loop.count]);
+        if (corner.left && corner.right && computeWedgeAngle(mesh, corner) &&
+            corner.angle != CFrontWedge::uncomputedAngle)
+            turn += corner.angle - pi;
+    }
+    return turn > 0.0;
+}
+
 // The loop that holds the boundary edge from `from` to `to`, -1 when none does.
 int loopWithEdge(const ZQ::List<Loop> &loops, int from, int to)
 {
@@ -130,6 +147,7 @@ bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, 
         // polygons (the patch rebuilds the hole's neighbours), so the loops are taken again from
         // the mesh before each later fill, and the picked edge, whose vertices keep their
         // numbers, finds its loop among them.
+        const int itemsBefore = mesh.undoItems.count;
         ZQ::List<c_pair<int, int>> holes;
         ZQ::List<int> filled;
         for (int i = 0; i < found.count; ++i) {
@@ -160,15 +178,21 @@ bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, 
             else
                 closed = patchHoleWithSurface(&mesh, loops.items[l], true, tolerance, mode) && closed;
         }
-        // A patch records its own item; the advancing front records none.
+        // A patch records its own item, and the patches of one call are taken back together;
+        // the advancing front records none.
         if (mode == 0)
             recordAddedPolygons(mesh, before);
+        else
+            groupUndoItems(mesh, itemsBefore);
     } else if (picks.count == 0) {
-        // A loop that the front does not cut at all (the outer border of a sheet, whose corners
-        // all turn away) is no hole; one that it cut but left open is.
+        // A loop that the front does not cut at all and that turns away from its inside (the
+        // outer border of a sheet) is no hole; one that it cut but left open is, and so is one
+        // it never cut that turns towards its inside (a round hole of many corners, each of them
+        // nearly straight). The loop's records are as the front found them when it cut nothing.
         for (int l = 0; l < loops.count; ++l) {
             const int facets = mesh.getFacetCount();
-            if (!fillHoleByAdvancingFront(&mesh, loops.items[l], true) && mesh.getFacetCount() > facets)
+            if (!fillHoleByAdvancingFront(&mesh, loops.items[l], true) &&
+                (mesh.getFacetCount() > facets || !turnsAwayFromItsInside(mesh, loops.items[l])))
                 closed = false;
         }
         recordAddedPolygons(mesh, before);

@@ -14,7 +14,8 @@
 // loop is filled once: mode 0 by the advancing front, else by patchHoleWithSurface with the
 // tolerance and mode as its facet sampling; the loops are taken from the mesh again before each
 // fill, since a patch renumbers polygons. True when the mesh has more polygons afterwards and
-// every picked hole (with three picks: the side that was filled; without picks: every loop that
-// the front began to fill) was closed. The polygons added
-// by the advancing front and the bridge are recorded as one undo item; each patch records its own.
+// every picked hole (with three picks: the side that was filled; without picks: every loop but
+// those that the front did not cut and that turn away from their inside as a whole, the borders
+// of a sheet) was closed. One call is one undo item: the polygons added by the advancing front
+// and the bridge, or the items of the call's patches gathered into one.
 bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, double tolerance, int mode);

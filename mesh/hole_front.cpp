@@ -1,5 +1,6 @@
 #include "mesh/hole_front.h"
 
+#include <initializer_list>
 #include <iostream>
 
 #include "containers/mesh_sorts.h"
@@ -12,6 +13,8 @@ const double frontStopAngle = 0.99 * 3.14159265358979323846;
 bool lessByDoubleKey(const CFrontWedge &a, const CFrontWedge &b) { return !(a.angle >= b.angle); }
 
 namespace {
+
+const char *const foldMessage = "closing triangles would fold over the surface; hole left open.";
 
 int polygonOf(const CPolygonEdge &e) { return e.polygon >= 0 ? e.polygon : e.other; }
 
@@ -45,6 +48,78 @@ bool closesOnItself(const ZQ::Set<CFrontWedge> &front)
     }
     const CFrontWedge &w = *front.items[0];
     return w.left->from != w.left->to && w.right->to != w.left->to;
+}
+
+// The triangle that cuts the wedge's corner off, its corners in the order that runs against the
+// boundary (so that it faces like the polygons around the hole).
+void cutCorners(const CFrontWedge &w, int corners[3])
+{
+    corners[0] = w.right->to;
+    corners[1] = w.left->to;
+    corners[2] = w.left->from;
+}
+
+// True when the triangle would stand against the surface: its normal points away from the sum of
+// the unit normals of the polygons on the given boundary edges. A degenerate triangle has no
+// side and does not count.
+bool foldsOver(Mesh::CBaseMesh &mesh, const int corners[3], std::initializer_list<const CPolygonEdge *> edges)
+{
+    CVertex<float, 3> p[3];
+    for (int i = 0; i < 3; ++i)
+        if (!mesh.getVertex(corners[i], p[i]))
+            return false;
+    CVertex<float, 3> normal;
+    crossOfEdges(p[0], p[1], p[2], normal);
+    CVector<float, 3> sum, n;
+    for (const CPolygonEdge *e : edges)
+        if (mesh.getFacetNormal(polygonOf(*e), n))
+            sum += n;
+    return dot(normal, sum) < 0.0;
+}
+
+// The last triangle of a closed front of three corners.
+bool lastTriangleFolds(Mesh::CBaseMesh &mesh, const ZQ::Set<CFrontWedge> &front)
+{
+    int corners[3];
+    cutCorners(*front.items[0], corners);
+    return foldsOver(mesh, corners, {front.items[0]->left, front.items[1]->left, front.items[2]->left});
+}
+
+// A closed front of four corners is closed by two triangles over one of the quad's diagonals: the
+// one through the first wedge's outer vertices, or the other one. When the first wedge's split
+// would leave a triangle standing against the surface and the other split would not, a wedge of
+// the other split is moved to the front. False when both splits fold.
+bool chooseQuadSplit(Mesh::CBaseMesh &mesh, ZQ::Set<CFrontWedge> &front)
+{
+    const CPolygonEdge *l = front.items[0]->left, *r = front.items[0]->right;
+    const int k = findWedge(front, [r](const CFrontWedge &x) { return x.left == r; });
+    if (k < 0)
+        return true;
+    const CPolygonEdge *r2 = front.items[k]->right;
+    const int m = findWedge(front, [r2](const CFrontWedge &x) { return x.left == r2; });
+    const int j = findWedge(front, [l](const CFrontWedge &x) { return x.right == l; });
+    if (m < 0 || j < 0 || front.items[m]->right != front.items[j]->left)
+        return true;
+    const CPolygonEdge *l0 = front.items[j]->left;
+    for (int i = 0; i < 4; ++i)
+        if (!isValidWedge(*front.items[i]))
+            return true;
+    // The quad a b c d with the first wedge's corner at b.
+    const int a = l->from, b = l->to, c = r->to, d = r2->to;
+    if (a == c || b == d)
+        return true;
+    const int acFirst[3] = {c, b, a}, acSecond[3] = {d, c, a};
+    if (!foldsOver(mesh, acFirst, {l, r}) && !foldsOver(mesh, acSecond, {r2, l0}))
+        return true;
+    const int bdFirst[3] = {d, c, b}, bdSecond[3] = {d, b, a};
+    if (foldsOver(mesh, bdFirst, {r, r2}) || foldsOver(mesh, bdSecond, {l0, l}))
+        return false;
+    // The corner at c or at a, whichever measures smaller.
+    const int other = lessByDoubleKey(*front.items[j], *front.items[k]) ? j : k;
+    CFrontWedge *swap = front.items[0];
+    front.items[0] = front.items[other];
+    front.items[other] = swap;
+    return true;
 }
 
 }  // namespace
@@ -97,21 +172,33 @@ bool fillHoleByAdvancingFront(Mesh::CBaseMesh *mesh, ZQ::List<CPolygonEdge *> &l
             std::cout << "break with oAngle=" << front.items[0]->angle << " critvalue=" << frontStopAngle << std::endl;
             // Three corners that close on themselves are the last triangle of the hole, whatever
             // their angles say (they measure over the reflex side where the averaged normal
-            // turned over): one triangle closes the hole instead of leaving it open.
+            // turned over): one triangle closes the hole instead of leaving it open, unless it
+            // would stand against the surface.
             if (closed && closesOnItself(front)) {
-                const CPolygonEdge *l = front.items[0]->left;
-                const CPolygonEdge *r = front.items[0]->right;
-                const int corners3[3] = {r->to, l->to, l->from};
-                mesh->addPolygon(corners3, 3);
-                ++added;
+                if (lastTriangleFolds(*mesh, front)) {
+                    std::cout << foldMessage << std::endl;
+                } else {
+                    int corners3[3];
+                    cutCorners(*front.items[0], corners3);
+                    mesh->addPolygon(corners3, 3);
+                    ++added;
+                }
             }
+            break;
+        }
+        // The last two triangles are chosen together, so that neither stands against the
+        // surface; nor does the last one alone.
+        if (closed && ((front.count == 4 && !chooseQuadSplit(*mesh, front)) ||
+                       (closesOnItself(front) && lastTriangleFolds(*mesh, front)))) {
+            std::cout << foldMessage << std::endl;
             break;
         }
         CFrontWedge &w = *front.items[0];
         if (isValidWedge(w)) {
             CPolygonEdge *l = w.left;
             CPolygonEdge *r = w.right;
-            const int corners3[3] = {r->to, l->to, l->from};
+            int corners3[3];
+            cutCorners(w, corners3);
             const int t = mesh->addPolygon(corners3, 3);
             ++added;
             // The last triangle of a closed loop takes three corners at once; an open chain

@@ -47,6 +47,10 @@ bool computeWedgeAngle(Mesh::CBaseMesh &mesh, CFrontWedge &wedge);
 // boundary edges (closed false: a corner at every inner vertex) with triangles on its own
 // vertices, cutting the smallest corner first while it is below frontStopAngle. The loop's edge
 // records are edited in place: the left edge of every cut corner becomes the new triangle's
-// outer edge. True when the hole was closed (n - 2 triangles for a closed loop of n edges, n - 1
-// for an open chain); false with a null mesh, or when corners stayed open.
+// outer edge. The last triangles of a closed loop never stand against the surface (their normal
+// turned away from the polygons around them): the last four corners are split over the diagonal
+// that avoids it, and when neither does, or the last three corners alone would fold, the fill
+// stops with "closing triangles would fold over the surface; hole left open.". True when the
+// hole was closed (n - 2 triangles for a closed loop of n edges, n - 1 for an open chain); false
+// with a null mesh, or when corners stayed open.
 bool fillHoleByAdvancingFront(Mesh::CBaseMesh *mesh, ZQ::List<Mesh::CBaseMesh::CPolygonEdge *> &loop, bool closed);

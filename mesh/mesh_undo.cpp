@@ -98,6 +98,34 @@ void CMeshUndoAddFaceMesh::recorded()
         noteStarts(*mesh, addedPolygons, addedStarts);
 }
 
+CMeshUndoGroup::~CMeshUndoGroup()
+{
+    for (int i = 0; i < items.count; ++i)
+        delete items.items[i];
+}
+
+bool CMeshUndoGroup::undo()
+{
+    for (int i = items.count - 1; i >= 0; --i)
+        items.items[i]->undo();
+    return true;
+}
+
+bool groupUndoItems(Mesh::CBaseMesh &mesh, int kept)
+{
+    ZQ::List<Mesh::CMeshUndoItem *> &list = mesh.undoItems;
+    if (kept < 0 || list.count - kept < 2)
+        return false;
+    for (int i = kept; i < list.count; ++i)
+        if (dynamic_cast<CUndoDelete *>(list.items[i]))
+            return false;
+    CMeshUndoGroup *group = new CMeshUndoGroup(&mesh);
+    for (int i = kept; i < list.count; ++i)
+        group->items.append(list.items[i]);
+    list.count = kept;
+    return mesh.pushUndo(group);
+}
+
 bool recordAddedPolygons(Mesh::CBaseMesh &mesh, int first)
 {
     const int last = mesh.getFacetCount();

@@ -98,6 +98,25 @@ public:
     void recorded() override;
 };
 
+// The items of one action that recorded several (a fill of several holes, each patch with its
+// own item), taken back together: undo calls the items' own undo, newest first, as as many undos
+// of the mesh would; answers true. Owns its items, none of them a bare deletion.
+class CMeshUndoGroup : public Mesh::CMeshUndoItem {
+public:
+    ZQ::List<Mesh::CMeshUndoItem *> items;  // oldest first
+
+    explicit CMeshUndoGroup(Mesh::CBaseMesh *mesh) : Mesh::CMeshUndoItem(mesh) {}
+    ~CMeshUndoGroup() override;
+
+    bool undo() override;
+};
+
+// Replaces the items on the mesh's undo list behind its first `kept` ones by one CMeshUndoGroup
+// of them, so that one undo takes the action that recorded them back. Nothing when fewer than two
+// follow, or when one of them is a bare deletion (which the mesh's undo restores itself). True
+// when a group was made.
+bool groupUndoItems(Mesh::CBaseMesh &mesh, int kept);
+
 // Records the polygons from index `first` to the last one as one CMeshUndoAddPolygons (for an
 // edit that only added polygons); nothing when there are none. True when an item was pushed.
 bool recordAddedPolygons(Mesh::CBaseMesh &mesh, int first);

@@ -91,6 +91,9 @@ TEST(EditUndo, EditsTakenBackInReverseGiveTheOriginalMesh)
     };
     const Edit patchEast = fill({CVertex<float, 3>(9.7f, 0.0f, 0.0f)}, 0.05, 1);
     const Edit patchWest = fill({CVertex<float, 3>(-9.7f, 0.0f, 0.0f)}, 0.05, 1);
+    const Edit patchBoth = fill({CVertex<float, 3>(9.7f, 0.0f, 0.0f), CVertex<float, 3>(-9.7f, 0.0f, 0.0f)}, 0.05, 1);
+    const Edit patchBothSampled =
+        fill({CVertex<float, 3>(-9.7f, 0.0f, 0.0f), CVertex<float, 3>(9.7f, 0.0f, 0.0f)}, 0.05, 2);
     const Edit frontFill = fill({CVertex<float, 3>(6.5f, 1.8f, 0.0f)}, 0.1, 0);
     const Edit threePicks = fill({CVertex<float, 3>(3.5f, 5.0f, 0.0f), CVertex<float, 3>(2.0f, 5.5f, 0.0f),
                                   CVertex<float, 3>(3.5f, 6.0f, 0.0f)},
@@ -106,6 +109,9 @@ TEST(EditUndo, EditsTakenBackInReverseGiveTheOriginalMesh)
         {"flips, flips", buildPerturbedGrid, {flip, flip}},
         {"patch, patch", buildSphereWithHoles, {patchEast, patchWest}},
         {"patch, deletion, patch", buildSphereWithHoles, {patchEast, deleteFirstFacet, patchWest}},
+        {"two holes patched in one fill, deletion", buildSphereWithHoles, {patchBoth, deleteFirstFacet}},
+        {"deletion, two holes patched in one fill with facet samples", buildSphereWithHoles,
+         {deleteFirstFacet, patchBothSampled}},
         {"front fill, deletion", buildGridWithThreeHoles, {frontFill, deleteFirstFacet}},
         {"three picks, deletion, front fill", buildGridWithThreeHoles, {threePicks, deleteFirstFacet, frontFill}},
         {"deletion, fill without picks", buildGridWithThreeHoles, {deleteFirstFacet, noPicks}},

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,6 +83,35 @@ int faultyStlEdges(const std::string &path, int &triangles)
             sides.at({s.first.second, s.first.first}) != 1)
             ++faults;
     return faults;
+}
+
+// A flat ring in z = 0 between the radii `inner` and `outer` (a disc with a centre vertex when
+// inner is 0), of `bands` bands of `segments` cells, every triangle counter-clockwise about +z.
+// The two triangles of the cell (band, segment) named by `skip` are left out.
+void buildPolarPlate(CFlatMesh &mesh, double inner, double outer, int bands, int segments, std::pair<int, int> skip)
+{
+    const bool disc = inner <= 0.0;
+    if (disc)
+        meshtest::addPoint(mesh, 0.0f, 0.0f, 0.0f);
+    const int first = disc ? 1 : 0;
+    for (int b = first; b <= bands; ++b) {
+        const double rho = inner + (outer - inner) * b / bands;
+        for (int s = 0; s < segments; ++s)
+            meshtest::addPoint(mesh, float(rho * std::cos(2.0 * M_PI * s / segments)),
+                               float(rho * std::sin(2.0 * M_PI * s / segments)), 0.0f);
+    }
+    auto at = [&](int b, int s) { return disc && b == 0 ? 0 : (disc ? 1 : 0) + (b - first) * segments + s % segments; };
+    for (int b = 0; b < bands; ++b)
+        for (int s = 0; s < segments; ++s) {
+            if (b == skip.first && s == skip.second)
+                continue;
+            if (disc && b == 0) {
+                meshtest::addFace(mesh, {at(0, 0), at(1, s), at(1, s + 1)});
+                continue;
+            }
+            meshtest::addFace(mesh, {at(b, s), at(b + 1, s), at(b + 1, s + 1)});
+            meshtest::addFace(mesh, {at(b, s), at(b + 1, s + 1), at(b, s + 1)});
+        }
 }
 
 }  // namespace
@@ -255,8 +285,8 @@ TEST(FillHoles, SeveralPicksInOneCallCloseEveryHole)
 }
 
 // Large holes near the poles leave the advancing front a last small loop whose corners all
-// measure as reflex (beyond the stop angle): a last triangle is closed, a larger loop stays open
-// and the fill answers false; it never answers true over an open hole.
+// measure as reflex (beyond the stop angle): a last triangle is closed another way, a larger loop
+// stays open and the fill answers false; it never answers true over an open hole.
 TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
 {
     const float r = 10.0f;
@@ -264,7 +294,7 @@ TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
         const char *name;
         float offset, azimuth, radius;  // hole centres on the sphere beside both poles
         int picks;                      // 0: none, 1: north only, 2: both
-        bool closes;                    // the front is left a last triangle, which is closed
+        bool closes;                    // the front closes its last corners without a fold
     };
     const Case cases[] = {
         {"last triangle", 4.75f, 0.3f, 3.75f, 1, true},
@@ -286,7 +316,6 @@ TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
         }
         bool filled = false;
         const std::string out = testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.05, 0); });
-        EXPECT_NE(out.find("break with oAngle="), std::string::npos);
         int twisted = 0;
         const int open = openSides(mesh, &twisted);
         EXPECT_EQ(twisted, 0);
@@ -294,8 +323,48 @@ TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
             EXPECT_TRUE(filled);
             EXPECT_EQ(open, 0);
         } else {
+            EXPECT_NE(out.find("break with oAngle="), std::string::npos);
             EXPECT_GT(open, 0);
             EXPECT_FALSE(filled);
         }
+    }
+}
+
+// Without picks, a loop that the front does not cut at all counts as the border of a sheet only
+// when it turns away from the hole's side as a whole; a round hole of many corners, each of which
+// lies beyond the stop angle, is a hole left open, and the fill answers false.
+TEST(FillHoles, WithoutPicksARoundHoleLeftUncutIsReportedOpen)
+{
+    struct Case {
+        const char *name;
+        std::function<void(CFlatMesh &)> build;
+        int loopsLeft;  // after the fill
+        bool filled;
+    };
+    const int segments = 240;  // a corner of a round loop turns by less than 1/100 of pi
+    const Case cases[] = {
+        {"plate with a round hole", [&](CFlatMesh &m) { buildPolarPlate(m, 5.0, 8.0, 3, segments, {1, 60}); }, 2,
+         false},
+        {"sphere without its polar cap",
+         [&](CFlatMesh &m) {
+             holetest::buildSphere(m, 10.0, 12, segments);
+             const int cell[2] = {segments + 2 * 5 * segments, segments + 2 * 5 * segments + 1};
+             m.deleteFacets(cell, 2, false);  // the two triangles of one cell below the equator
+             holetest::cutHole(m, CVertex<float, 3>(0.0f, 0.0f, 10.0f), 4.5);
+         },
+         1, false},
+        {"round disc", [&](CFlatMesh &m) { buildPolarPlate(m, 0.0, 8.0, 3, segments, {1, 60}); }, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFlatMesh mesh;
+        c.build(mesh);
+        ASSERT_EQ(loopCount(mesh), c.loopsLeft + 1);
+        const int before = mesh.getFacetCount();
+        bool filled = !c.filled;
+        testsupport::captureStdout([&] { filled = fillHoles(mesh, ZQ::List<CVertex<float, 3>>(), 0.1, 0); });
+        EXPECT_GT(mesh.getFacetCount(), before);  // the small hole is closed
+        EXPECT_EQ(loopCount(mesh), c.loopsLeft);
+        EXPECT_EQ(filled, c.filled);
     }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "containers/mesh_sorts.h"
@@ -184,4 +187,105 @@ TEST(AdvancingFront, FrontOrderByAngle)
     EXPECT_TRUE(lessByDoubleKey(w[0], w[2]));
     EXPECT_TRUE(lessByDoubleKey(w[2], w[0]));
     EXPECT_FALSE(lessByDoubleKey(w[2], w[2]));
+}
+
+namespace {
+
+// The largest angle, in degrees, between a polygon's normal (from its corner order) and the
+// outward direction at its centroid, over the polygons from `first` on.
+double worstTurnFromOutward(const CFlatMesh &mesh, int first,
+                            const std::function<CVector<double, 3>(const CVertex<double, 3> &)> &outward)
+{
+    double worst = 0.0;
+    for (int p = first; p < mesh.getFacetCount(); ++p) {
+        const std::vector<int> c = meshtest::cornersOf(mesh, p);
+        CVertex<float, 3> q[3];
+        for (int k = 0; k < 3; ++k)
+            mesh.getVertex(c[k], q[k]);
+        CVertex<double, 3> centroid;
+        CVector<double, 3> u, v;
+        for (int k = 0; k < 3; ++k) {
+            centroid[k] = (double(q[0][k]) + q[1][k] + q[2][k]) / 3.0;
+            u[k] = double(q[1][k]) - q[0][k];
+            v[k] = double(q[2][k]) - q[0][k];
+        }
+        const CVector<double, 3> n = cross(u, v), out = outward(centroid);
+        const double cosine = dot(n, out) / std::sqrt(dot(n, n) * dot(out, out));
+        worst = std::max(worst, std::acos(std::max(-1.0, std::min(1.0, cosine))) * 180.0 / M_PI);
+    }
+    return worst;
+}
+
+}  // namespace
+
+// Holes beside the poles of a UV sphere leave the front a last loop of three neighbours on one
+// ring, closed across their reflex side unless the last two triangles are chosen together; a
+// front whose last four corners cannot be closed without a fold stops with its line instead.
+// Every triangle added faces outward, within 90 degrees.
+TEST(AdvancingFront, LastTrianglesNeverStandAgainstTheSurface)
+{
+    struct Case {
+        const char *name;
+        int rings;                      // of the sphere of radius 10, twice as many segments; 0: plane
+        float offset, azimuth, radius;  // hole centres beside both poles
+        bool closes;
+    };
+    const Case cases[] = {
+        {"24 rings, 4.75 off, radius 3", 24, 4.75f, 0.0f, 3.0f, true},
+        {"24 rings, 4.75 off, radius 3.75, turned", 24, 4.75f, 0.3f, 3.75f, true},
+        {"24 rings, 4 off, radius 2, turned", 24, 4.0f, 0.3f, 2.0f, true},
+        {"24 rings, 3 off, radius 2", 24, 3.0f, 0.0f, 2.0f, true},
+        {"12 rings, 6.5 off, radius 4, turned", 12, 6.5f, 0.3f, 4.0f, true},
+        {"24 rings, 4.75 off, radius 2, turned: left open", 24, 4.75f, 0.3f, 2.0f, false},
+        {"plane", 0, 0.0f, 0.0f, 0.0f, true},
+    };
+    const float r = 10.0f;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFlatMesh mesh;
+        std::function<CVector<double, 3>(const CVertex<double, 3> &)> outward;
+        if (c.rings > 0) {
+            holetest::buildSphere(mesh, r, c.rings, 2 * c.rings);
+            for (float z : {1.0f, -1.0f}) {
+                const float h = std::sqrt(r * r - c.offset * c.offset);
+                holetest::cutHole(
+                    mesh, CVertex<float, 3>(c.offset * std::cos(c.azimuth), c.offset * std::sin(c.azimuth), z * h),
+                    c.radius);
+            }
+            outward = [](const CVertex<double, 3> &p) { return CVector<double, 3>(p[0], p[1], p[2]); };
+        } else {
+            // An L-shaped hole in a plate: three cells in a row and two above the first.
+            std::set<int> skip;
+            holetest::holeCells(skip, 6, 1, 1, 3, 1);
+            holetest::holeCells(skip, 6, 1, 2, 1, 2);
+            buildTriangleGrid(mesh, 6, 5, skip);
+            outward = [](const CVertex<double, 3> &) { return CVector<double, 3>(0.0, 0.0, 1.0); };
+        }
+        const int before = mesh.getFacetCount();
+        ZQ::List<Edge> edges;
+        ZQ::List<ZQ::List<Edge *>> loops;
+        getBoundaryLoops(mesh, edges, loops);
+        ASSERT_EQ(loops.count, 2);
+        int leftOpen = 0;
+        std::string out;
+        for (int l = 0; l < loops.count; ++l) {
+            bool closed = false;
+            out += testsupport::captureStdout([&] { closed = fillHoleByAdvancingFront(&mesh, loops.items[l], true); });
+            // The plate's outer border is not cut at all.
+            if (!closed && (c.rings > 0 || loops.items[l].count < 20))
+                ++leftOpen;
+        }
+        EXPECT_LT(worstTurnFromOutward(mesh, before, outward), 90.0);
+        int twisted = 0;
+        const int open = openSides(mesh, &twisted);
+        EXPECT_EQ(twisted, 0);
+        if (c.closes) {
+            EXPECT_EQ(leftOpen, 0);
+            EXPECT_EQ(open, c.rings > 0 ? 0 : 2 * (6 + 5));
+        } else {
+            EXPECT_GT(leftOpen, 0);
+            EXPECT_GT(open, 0);
+            EXPECT_NE(out.find("closing triangles would fold over the surface; hole left open."), std::string::npos);
+        }
+    }
 }

@@ -214,3 +214,29 @@ TEST(MeshUndo, TriangulationKeepsTrianglesAndReplacesTheRest)
     // The replaced polygon comes back behind the polygons that stayed.
     EXPECT_EQ(allCorners(mesh), (std::vector<Ints>{{0, 1, 2}, {3, 4, 5}, {0, 1, 2, 3, 4}}));
 }
+
+// Items of one action gathered into one: a single undo takes all of them back, newest first; a
+// bare deletion, which only the mesh itself restores, is never gathered, nor is a single item.
+TEST(MeshUndo, GroupedItemsAreTakenBackByOneUndo)
+{
+    CFlatMesh mesh;
+    buildFive(mesh);
+    mesh.deleteFacets(Ints{4}.data(), 1, true);  // the one item kept out of the group
+    const std::vector<std::vector<int>> before = allCorners(mesh);
+    // Two additions, the second of a polygon over the first one's corners, then both taken back.
+    addFace(mesh, {0, 2, 4});
+    recordAddedPolygons(mesh, 4);
+    addFace(mesh, {1, 3, 5});
+    addFace(mesh, {2, 4, 6});
+    recordAddedPolygons(mesh, 5);
+    EXPECT_FALSE(groupUndoItems(mesh, 2));
+    EXPECT_FALSE(groupUndoItems(mesh, 0));  // the deletion is among them
+    ASSERT_EQ(mesh.undoItems.count, 3);
+    ASSERT_TRUE(groupUndoItems(mesh, 1));
+    ASSERT_EQ(mesh.undoItems.count, 2);
+    ASSERT_TRUE(mesh.undo());
+    EXPECT_EQ(allCorners(mesh), before);
+    ASSERT_TRUE(mesh.undo());
+    EXPECT_EQ(firstCorners(mesh), (Ints{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(mesh.canUndo());
+}
