@@ -12,18 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/stopwatch.h"
 #include "platform/little_endian.h"
 
-// Process-wide objects.  They live here, with the Vector's core operations, so
-// that every program links them.  They are constructed in this order and
-// destroyed in the reverse one: the global stopwatch goes first and writes the
-// program's lifetime while the streams still exist.
 int vectorOutputPrecision = 5;
-std::ofstream debugLog;
-std::ofstream debugDump;
-StopUhr globalStopwatch(true, nullptr, false);
-bool debugStreamsOpened = false;
 
 namespace {
 

@@ -306,7 +306,16 @@ void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
         if (!readFiniteReal(*value, what))
             return;
     const double r1 = std::hypot(entry->X2 - entry->X1, entry->Y2 - entry->Y1);
-    const double r2 = std::hypot(entry->X3 - entry->X1, entry->Y3 - entry->Y1);
+    double r2 = std::hypot(entry->X3 - entry->X1, entry->Y3 - entry->Y1);
+    // The arc lies on the circle about the centre through the start.  An end off that circle by
+    // more than a rounding error is moved onto it along its ray from the centre: the mean of two
+    // radii far apart would put the arc, start and all, far from where the file has it.
+    double X3 = entry->X3, Y3 = entry->Y3;
+    if (r1 > 0.0 && r2 > 0.0 && std::fabs(r2 - r1) > 1e-6 * r1) {
+        X3 = entry->X1 + (entry->X3 - entry->X1) * (r1 / r2);
+        Y3 = entry->Y1 + (entry->Y3 - entry->Y1) * (r1 / r2);
+        r2 = r1;
+    }
     entry->radius = 0.5 * r2 + 0.5 * r1;
     auto angleOf = [entry](double x, double y) {
         double c = (x - entry->X1) / std::max(entry->radius, 1e-16);
@@ -315,7 +324,7 @@ void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
         return y - entry->Y1 < 0.0 ? 2.0 * M_PI - a : a;
     };
     const double a1 = angleOf(entry->X2, entry->Y2);
-    double a2 = angleOf(entry->X3, entry->Y3);
+    double a2 = angleOf(X3, Y3);
     if (a2 < a1)
         a2 += 2.0 * M_PI;
     entry->startAngle = a1;

@@ -1,7 +1,7 @@
 #pragma once
 // STL files: the binary and ascii readers into any mesh, the raw facet reader, the sampled
 // writer, and the byte-order utility shared with the .pol readers. The binary writer itself is
-// Mesh::CBaseMesh::writeBinaryStl (defined in formats/stl.cpp).
+// Mesh::CBaseMesh::writeBinaryStl (defined in mesh/base_mesh_stl.cpp).
 //
 // Readers append to the mesh they are given through its virtual interface and finish it:
 // stitchVertices (1e-8), buildPolygonEdges, computeBoundingBox, modified flag set. No reader reads

@@ -46,6 +46,11 @@ private:
     Platform::CCriticalSection section;
 };
 
+// The byte layout of a binary STL file: an 80-byte header, the facet count (4 bytes), then one
+// record of 50 bytes per facet (normal, three corners, attribute word).
+const int stlHeaderSize = 80;
+const int stlFacetSize = 50;
+
 // The record behind one facet of a binary STL file: normal, then corners 0, 1 and 2, three floats
 // each, with nothing between them, then the attribute word.
 struct CStlFacet {
@@ -420,7 +425,7 @@ public:
     // =========================================================================================
     // Facet-centroid hash (mesh/centroid_hash.cpp), line hit tests (mesh/mesh_hits.cpp), drawing
     // (mesh/mesh_draw.cpp), boundary geometry (mesh/mesh_boundary.cpp) and the binary STL writer
-    // (formats/stl.cpp).
+    // (mesh/base_mesh_stl.cpp).
     // =========================================================================================
 
     // One crossing of the cutting plane of a boundary vertex (position P, outward direction D,

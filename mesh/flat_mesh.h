@@ -239,7 +239,8 @@ public:
     // sizes, adds nothing; a polygon block cut short keeps the polygons read. True when the whole
     // file was read.
     bool readPol(const char *path);
-    // Writes this mesh as a .pol file (new or truncated); true when everything was written.
+    // Writes this mesh as a .pol file (new or truncated; mesh/pol_writer.h); true when everything
+    // was written.
     bool writePol(const char *path);
 
     // With derived data these look up the vertex's own boundary records; without it they are

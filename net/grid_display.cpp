@@ -2,6 +2,7 @@
 // and the highlighted point) and its display settings.  The entities draw themselves; the grid
 // only sets what they show.
 #include "net/offset_grid.h"
+#include "net/polyline_entity.h"
 #include "plugin/gl_entities.h"
 #include "plugin/key_poll.h"
 

@@ -1,8 +1,6 @@
 // The network edge: a poly-line of grid points.
 #include "net/point_list.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -13,7 +11,6 @@
 #include "net/offset_grid.h"
 #include "numerics/geometry_solvers.h"
 #include "nurbs/parametric_geometry.h"
-#include "plugin/gl_entities.h"
 
 namespace {
 
@@ -312,24 +309,4 @@ bool COffset_PointList::invalidateGeometry()
     }
     geometry = nullptr;
     return true;
-}
-
-// The display entity of a poly-line (plugin/gl_entities.h) draws through the poly-line, so its
-// draw() lives here, beside what it calls.
-int COpenGLPointList::draw()
-{
-    beginCompile();
-    if (dirty && pointList) {
-        beginDraw();
-        depthSwitch(useDepthTest);
-        glDisable(GL_LIGHTING);
-        // The curve of the poly-line (built when it has none; a ribbon keeps its own), then the
-        // line and its points.
-        CParametricGeometry *curve = pointList->getGeometry();
-        if (!curve && !pointList->isRibbon)
-            curve = pointList->getCurve();
-        recordPolyline(curve, pointList->points.items, pointList->points.count);
-        endDraw();
-    }
-    return endCompileAndCall();
 }

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "net/face_steps.h"
+#include "net/polyline_entity.h"
 #include "net/seam_patches.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/debug_file.h"

@@ -115,9 +115,13 @@ std::ostream &printTimer(std::ostream &stream, const TimerInterface &timer) {
     return stream;
 }
 
-// debugLog, debugDump, globalStopwatch and debugStreamsOpened are defined with
-// the numeric vector (containers/vector.cpp), which every program links, so that
-// the stopwatch exists and reports in every program.
+// The process-wide diagnostics.  They are constructed in this order and destroyed
+// in the reverse one: the global stopwatch goes first and writes the program's
+// lifetime while the streams still exist.
+std::ofstream debugLog;
+std::ofstream debugDump;
+StopUhr globalStopwatch(true, nullptr, false);
+bool debugStreamsOpened = false;
 
 void openDebugStreams(const char *logFileName, const char *dumpFileName) {
     if (debugStreamsOpened)

@@ -2,7 +2,6 @@
 // The display entities of the tool window (all COpenGLEntity subclasses):
 //   COpenGLMesh          the loaded mesh, shaded and lit from both sides;
 //   COpenGLPoint         one point of the poly-line grid;
-//   COpenGLPointList     one poly-line of the grid: its curve, the line and its points;
 //   COpenGLVertexList    float vertices drawn as screen-aligned markers;
 //   COpenGLVertexList_0  float vertices drawn as a thick red line strip;
 //   COpenGLSeamError     the position and tangent errors of the seam samples;
@@ -15,7 +14,6 @@
 #include "plugin/gl_entity.h"
 
 class CColorCoding;
-class COffset_PointList;
 class CParametricGeometry;
 class NurbsSurf;
 namespace Mesh {
@@ -64,29 +62,6 @@ public:
     COpenGLPoint();
     ~COpenGLPoint() override;
     int draw() override;
-};
-
-// ---------------------------------------------------------------------------------------------
-// One poly-line of the grid: the curve through its points (the poly-line's own geometry, in its
-// own colour or curveColor), the poly-line and its points.  The owner key is the poly-line.
-class COpenGLPointList : public COpenGLEntity {
-public:
-    CColorRGBA lineColor;
-    CColorRGBA curveColor;
-    CColorRGBA pointColor;
-    bool useDepthTest;
-    double lineWidth;
-    double pointSize;
-    COffset_PointList *pointList;  // not owned
-
-    COpenGLPointList();
-    ~COpenGLPointList() override;
-    // Records nothing without a poly-line.
-    int draw() override;
-    // Inside the recording: line width 2 and curveColor, the geometry (when there is one) by
-    // its own draw operation with its own colour; then the line strip through the points in
-    // lineWidth and lineColor and the points in pointSize and pointColor.
-    void recordPolyline(CParametricGeometry *geometry, CVertex<float, 3> *const *points, int count);
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// The point, poly-line and vertex-list entities.
+// The point and vertex-list entities.
 #include <GL/gl.h>
 
 #include "nurbs/parametric_geometry.h"
@@ -24,45 +24,6 @@ int COpenGLPoint::draw()
         glEnd();
     }
     return endCompileAndCall();
-}
-
-// ---- COpenGLPointList -----------------------------------------------------------------------
-
-COpenGLPointList::COpenGLPointList()
-    : lineColor(0.0f, 0.0f, 0.0f, 1.0f),
-      curveColor(0.0f, 0.0f, 0.0f, 1.0f),
-      pointColor(0.0f, 0.0f, 0.0f, 1.0f),
-      useDepthTest(false),
-      lineWidth(1.0),
-      pointSize(1.0),
-      pointList(nullptr)
-{
-}
-
-COpenGLPointList::~COpenGLPointList() {}
-
-// draw() is defined beside the net's poly-line, in net/point_list.cpp.
-
-void COpenGLPointList::recordPolyline(CParametricGeometry *geometry, CVertex<float, 3> *const *points, int count)
-{
-    glLineWidth(2.0f);
-    glColor3f(curveColor.red, curveColor.green, curveColor.blue);
-    if (geometry)
-        geometry->draw(0.01, true, false);
-
-    glLineWidth(GLfloat(lineWidth));
-    glColor3f(lineColor.red, lineColor.green, lineColor.blue);
-    glBegin(GL_LINE_STRIP);
-    for (int i = 0; i < count; ++i)
-        glVertex3fv(points[i]->coords);
-    glEnd();
-
-    glPointSize(GLfloat(pointSize));
-    glColor3f(pointColor.red, pointColor.green, pointColor.blue);
-    glBegin(GL_POINTS);
-    for (int i = 0; i < count; ++i)
-        glVertex3fv(points[i]->coords);
-    glEnd();
 }
 
 // ---- COpenGLVertexList ----------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "mesh/flat_mesh.h"
 #include "net/face.h"
+#include "net/polyline_entity.h"
 #include "numerics/progress.h"
 #include "platform/host/on_types.h"
 #include "platform/key_state.h"

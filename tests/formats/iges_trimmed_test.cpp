@@ -19,6 +19,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "support/capture_output.h"
 #include "support/debug_dir.h"
+#include "support/test_environment.h"
 #include "toolbox/topology.h"
 
 using namespace IGES_VANTREL;
@@ -575,4 +576,47 @@ TEST_F(IgesTrimmedTest, CompositesMultiplyingTheirMembersGiveNothing)
         EXPECT_EQ(reader.curvesOf(reader.findDirectoryEntry(top + 2 * (depth - 3))).count, endsInCurve ? 8 : 0);
         releaseGeometry(reader);
     }
+}
+
+TEST_F(IgesTrimmedTest, ArcEndingOffItsCircleCostsWhatAGoodArcCosts)
+{
+    // A fuzzed file: four faces on the plane, the third trimmed by an arc about (0.5, 0.5) from
+    // (0.7, 0.5) whose end (35, 0.7) lies far off its circle; the arc is also its model curve.
+    IGESistream reader;
+    const std::string path = std::string(testDataDir()) + "/trimmed-arc-end-off-circle.igs";
+    const std::string out = captureStdout([&] { reader.readFile(path.c_str()); });
+    EXPECT_EQ(4, countOf(out, "end trimmed face\n")) << out;
+
+    // The arc keeps the circle through its start, and ends there on the ray towards its end.
+    const CIges100 *arc = dynamic_cast<const CIges100 *>(reader.findDirectoryEntry(7)->parameters);
+    ASSERT_NE(arc, nullptr);
+    NurbsSurf *curve = dynamic_cast<NurbsSurf *>(arc->arc);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_NEAR(arc->radius, 0.2, 1e-12);
+    const Vector start = curve->evalPoint(curve->startU(), 0.0), end = curve->evalPoint(curve->endU(), 0.0);
+    EXPECT_NEAR(start[0], 0.7, 1e-12);
+    EXPECT_NEAR(start[1], 0.5, 1e-12);
+    EXPECT_NEAR(std::hypot(end[0] - 0.5, end[1] - 0.5), 0.2, 1e-12);
+    EXPECT_NEAR(std::atan2(end[1] - 0.5, end[0] - 0.5), std::atan2(0.2, 34.5), 1e-12);
+
+    // Every face is kept, and copies with edges of a handful of control points.
+    ASSERT_EQ(reader.trimmedFaces().faces.count, 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const CFace &face = *reader.trimmedFaces().faces[i];
+        CFace *copy = nullptr;
+        const std::string said = captureStdout([&] { copy = copyFace(face); });
+        EXPECT_EQ(0, countOf(said, "too many control points")) << said;
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->loops.count, face.loops.count);
+        for (int k = 0; k < copy->loops[0]->numCurves(); ++k) {
+            const CParCurve *c = copy->loops[0]->curves[k];
+            ASSERT_NE(c->edge, nullptr);
+            const NurbsSurf *edge = dynamic_cast<const NurbsSurf *>(c->edge->curve);
+            ASSERT_NE(edge, nullptr) << k;
+            EXPECT_LT(edge->nuCtrlPts(), 50) << k;
+        }
+        delete copy;
+    }
+    releaseGeometry(reader);
 }

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "grid_fixture.h"
+#include "net/polyline_entity.h"
 #include "plugin/gl_entities.h"
 #include "support/gl_offscreen.h"
+#include "tests/plugin/plugin_fixtures.h"
 
 using gridtest::addList;
 using gridtest::gridPoint;
@@ -280,4 +282,54 @@ TEST(GridDisplay, PolylineDrawnOffScreen)
         EXPECT_EQ(points, 3);
     }
     glFinish();
+}
+
+TEST(GridDisplay, PolylineEntityRecordsItsLineAndPoints)
+{
+    gltest::FinishedContext gl(512, 512);
+    ASSERT_TRUE(gl.valid());
+    glViewport(0, 0, 512, 512);
+    gltest::setOrthoView(-10, 10, -10, 10, -100, 100);
+    COpenGLPointList list;
+    // No poly-line: an empty list.
+    {
+        gltest::CFeedbackCapture feedback(2000);
+        feedback.begin();
+        list.draw();
+        EXPECT_EQ(feedback.end(), 0);
+    }
+    EXPECT_NE(list.listId, 0u);
+    EXPECT_FALSE(list.isDirty());
+
+    CVertex<float, 3> a(0.0f, 0.0f, 0.0f), b(2.0f, 1.0f, 0.0f), c(4.0f, 0.0f, 0.0f);
+    CVertex<float, 3> *points[3] = {&a, &b, &c};
+    list.lineColor.set(0.5f, 0.5f, 0.5f, 1.0f);
+    list.pointColor.set(0.0f, 1.0f, 1.0f, 1.0f);
+    list.lineWidth = 3.0;
+    list.pointSize = 6.0;
+
+    // A ribbon's geometry is a surface: its draw operation only writes its notice.
+    std::unique_ptr<NurbsSurf> ribbon = plugintest::gridSurface(2, 2, 1, 1);
+    gltest::CFeedbackCapture feedback(10000);
+    feedback.begin();
+    testing::internal::CaptureStdout();
+    list.recordPolyline(ribbon.get(), points, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "render of base surfaces not supported\n");
+    ASSERT_GT(feedback.end(), 0);
+    int lines = 0, dots = 0;
+    for (const gltest::CFeedbackPrimitive &p : feedback.primitives()) {
+        if (p.token == GL_LINE_TOKEN || p.token == GL_LINE_RESET_TOKEN) {
+            ++lines;
+            EXPECT_NEAR(p.vertices[0].color[0], 0.5f, 1e-3);
+        }
+        if (p.token == GL_POINT_TOKEN) {
+            ++dots;
+            EXPECT_NEAR(p.vertices[0].color[1], 1.0f, 1e-3);
+        }
+    }
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(dots, 3);
+    GLfloat size = 0;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_EQ(size, 6.0f);
 }

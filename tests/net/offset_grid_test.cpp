@@ -5,6 +5,7 @@
 #include <string>
 
 #include "grid_fixture.h"
+#include "net/polyline_entity.h"
 #include "platform/message_box.h"
 #include "plugin/gl_entities.h"
 

@@ -191,48 +191,6 @@ TEST_F(EntityView, VertexLists)
     EXPECT_EQ(width, 1.5f);
 }
 
-TEST_F(EntityView, PolylineRecording)
-{
-    view(10);
-    COpenGLPointList list;
-    // No poly-line: an empty list.
-    EXPECT_EQ(drawn(list).points.size(), 0u);
-    EXPECT_NE(list.listId, 0u);
-    EXPECT_FALSE(list.isDirty());
-
-    CVertex<float, 3> a = vertex(0, 0, 0), b = vertex(2, 1, 0), c = vertex(4, 0, 0);
-    CVertex<float, 3> *points[3] = {&a, &b, &c};
-    list.lineColor.set(0.5f, 0.5f, 0.5f, 1.0f);
-    list.pointColor.set(0.0f, 1.0f, 1.0f, 1.0f);
-    list.lineWidth = 3.0;
-    list.pointSize = 6.0;
-
-    // A ribbon's geometry is a surface: its draw operation only writes its notice.
-    std::unique_ptr<NurbsSurf> ribbon = gridSurface(2, 2, 1, 1);
-    gltest::CFeedbackCapture feedback(10000);
-    feedback.begin();
-    testing::internal::CaptureStdout();
-    list.recordPolyline(ribbon.get(), points, 3);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "render of base surfaces not supported\n");
-    ASSERT_GT(feedback.end(), 0);
-    int lines = 0, dots = 0;
-    for (const gltest::CFeedbackPrimitive &p : feedback.primitives()) {
-        if (p.token == GL_LINE_TOKEN || p.token == GL_LINE_RESET_TOKEN) {
-            ++lines;
-            EXPECT_NEAR(p.vertices[0].color[0], 0.5f, 1e-3);
-        }
-        if (p.token == GL_POINT_TOKEN) {
-            ++dots;
-            EXPECT_NEAR(p.vertices[0].color[1], 1.0f, 1e-3);
-        }
-    }
-    EXPECT_EQ(lines, 2);
-    EXPECT_EQ(dots, 3);
-    GLfloat size = 0;
-    glGetFloatv(GL_POINT_SIZE, &size);
-    EXPECT_EQ(size, 6.0f);
-}
-
 TEST_F(EntityView, SeamErrorsFollowTheirTolerances)
 {
     view(60);
