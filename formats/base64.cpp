@@ -7,7 +7,7 @@
 #include <string>
 
 #include "formats/memory_stream.h"
-#include "formats/pol.h"
+#include "mesh/pol_reader.h"
 #include "formats/pol_welded.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "platform/file_size.h"
 #include "formats/memory_stream.h"
-#include "formats/pol.h"
-#include "formats/pol_blocks.h"
+#include "mesh/pol_reader.h"
+#include "mesh/pol_blocks.h"
 
 using Mesh::CSTLVertex;
 

@@ -228,7 +228,7 @@ public:
     bool computeFacetBound(int polygon, float centre[3], float &radius) const override;
 
     // =========================================================================================
-    // The .pol reader (formats/pol.cpp) and the boundary queries over the derived data
+    // The .pol reader (mesh/pol_reader.cpp) and the boundary queries over the derived data
     // (mesh/flat_mesh_boundary.cpp).
     // =========================================================================================
 

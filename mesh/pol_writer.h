@@ -2,7 +2,7 @@
 // The writer of .pol files: a 512-byte header, a block of float vertices and a block of polygon
 // definitions (contour count, then per contour a corner count and that many vertex indices), all
 // numbers 32 bits, little-endian.  CFlatMesh::writePol is defined here; the reader is
-// formats/pol.h.
+// mesh/pol_reader.h.
 
 #include <cstdint>
 #include <iosfwd>

@@ -432,7 +432,7 @@ public:
     // written, and nothing reported, when the file cannot be opened.
     void exportBs3Face(const std::string &path);
 
-    // --- display (plugin/nurbs_draw*.cpp; drawShadedGL nurbs/surface_shading.cpp) ------
+    // --- display (nurbs/nurbs_draw*.cpp; drawShadedGL nurbs/surface_shading.cpp) ------
     // Trim curve in the parameter plane, its control points holding (u, v); read by the
     // GLU drawing.  Not owned; null unless a caller sets it.
     NurbsSurf *trimCurve = nullptr;

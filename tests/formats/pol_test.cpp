@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/file_size.h"
-#include "formats/pol.h"
+#include "mesh/pol_reader.h"
 #include "mesh/flat_mesh.h"
 #include "support/mesh_fixtures.h"
 #include "support/capture_output.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "formats/pol.h"
+#include "mesh/pol_reader.h"
 #include "formats/pol_welded.h"
 #include "mesh/flat_mesh.h"
 #include "pol_words.h"

@@ -15,7 +15,7 @@
 #include "containers/messpunkt.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
-#include "plugin/nurbs_draw.h"
+#include "nurbs/nurbs_draw.h"
 #include "platform/xfig_plot.h"
 #include "support/gl_offscreen.h"
 #include "tests/plugin/plugin_fixtures.h"

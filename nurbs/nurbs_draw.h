@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the immediate-mode NURBS drawing (the drawing operations themselves
-// are members of NurbsSurf, defined in plugin/nurbs_draw*.cpp; the shaded drawing and its
+// are members of NurbsSurf, defined in nurbs/nurbs_draw*.cpp; the shaded drawing and its
 // surfacePointAndNormal in nurbs/surface_shading.cpp).
 
 #include "containers/vector.h"

@@ -1,4 +1,4 @@
-#include "formats/pol.h"
+#include "mesh/pol_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 #include "containers/list.h"
 #include "platform/file_size.h"
-#include "formats/pol_blocks.h"
+#include "mesh/pol_blocks.h"
 #include "mesh/flat_mesh.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // .pol files: a 512-byte header, a block of float vertices and a block of polygon definitions
 // (contour count, then per contour a corner count and that many vertex indices), all numbers
 // 32 bits. Written little-endian (mesh/pol_writer.h); read in either byte order. The reader into a
-// CFlatMesh is CFlatMesh::readPol (defined in formats/pol.cpp).
+// CFlatMesh is CFlatMesh::readPol (defined in mesh/pol_reader.cpp).
 
 #include <cstdint>
 #include <iosfwd>

@@ -7,7 +7,7 @@
 
 #include "containers/messpunkt.h"
 #include "nurbs/nurbs_surf.h"
-#include "plugin/nurbs_draw.h"
+#include "nurbs/nurbs_draw.h"
 
 double randomUnit()
 {

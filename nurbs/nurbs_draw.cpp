@@ -1,6 +1,6 @@
 // Wire-frame drawing of NURBS surfaces and curves: NurbsSurf::drawGL,
 // NurbsSurf::drawCurveGL, NurbsSurf::controlPointBox and drawVectorLine.
-#include "plugin/nurbs_draw.h"
+#include "nurbs/nurbs_draw.h"
 
 #include <GL/gl.h>
 
