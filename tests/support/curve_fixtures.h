@@ -23,36 +23,36 @@ inline NurbsSurf *polygonCurve(std::vector<Vector> points, bool closed = false)
     return c;
 }
 
+// The distance of p from the curve by brute force: the nearest of many samples, refined by
+// ternary search on the neighbouring sample intervals.
+inline double distanceFromCurve(NurbsSurf *c, const Vector &p, int samples = 4000)
+{
+    const double a = c->startU(), b = c->endU();
+    auto d = [&](double u) {
+        const Vector q = c->evalPoint(u, 0.0);
+        return std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]));
+    };
+    int best = 0;
+    double bestD = d(a);
+    for (int k = 1; k <= samples; ++k) {
+        const double dk = d(a + (b - a) * k / samples);
+        if (dk < bestD) bestD = dk, best = k;
+    }
+    double lo = a + (b - a) * std::max(best - 1, 0) / samples, hi = a + (b - a) * std::min(best + 1, samples) / samples;
+    for (int it = 0; it < 100; ++it) {
+        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        (d(m1) < d(m2) ? hi : lo) = d(m1) < d(m2) ? m2 : m1;
+    }
+    return std::min(bestD, d(0.5 * (lo + hi)));
+}
+
 // The largest distance of the curve `moved`, at n + 1 equal parameter steps, from the curve
-// `original`: for each point the nearest of 400 samples of `original`, refined by a ternary
-// search between that sample's neighbours.
+// `original`.
 inline double farthestFromCurve(NurbsSurf *moved, NurbsSurf *original, int n = 200)
 {
-    const double a = original->startU(), b = original->endU();
-    const int m = 400;
     double worst = 0.0;
-    for (int i = 0; i <= n; ++i) {
-        const Vector P = moved->evalPoint(moved->startU() + (moved->endU() - moved->startU()) * i / n, 0.0);
-        auto off = [&](double t) {
-            const Vector Q = original->evalPoint(t, 0.0);
-            return std::sqrt((P[0] - Q[0]) * (P[0] - Q[0]) + (P[1] - Q[1]) * (P[1] - Q[1]) + (P[2] - Q[2]) * (P[2] - Q[2]));
-        };
-        int best = 0;
-        double bestOff = off(a);
-        for (int k = 1; k <= m; ++k) {
-            const double d = off(a + (b - a) * k / m);
-            if (d < bestOff) best = k, bestOff = d;
-        }
-        double lo = a + (b - a) * std::max(best - 1, 0) / m, hi = a + (b - a) * std::min(best + 1, m) / m;
-        for (int k = 0; k < 60; ++k) {
-            const double t1 = lo + (hi - lo) / 3.0, t2 = hi - (hi - lo) / 3.0;
-            if (off(t1) < off(t2))
-                hi = t2;
-            else
-                lo = t1;
-        }
-        worst = std::max(worst, std::min(off(0.5 * (lo + hi)), bestOff));
-    }
+    for (int i = 0; i <= n; ++i)
+        worst = std::max(worst, distanceFromCurve(original, moved->evalPoint(moved->startU() + (moved->endU() - moved->startU()) * i / n, 0.0), 400));
     return worst;
 }
 
