@@ -23,9 +23,10 @@ class CProgress;
 int removeRemovableKnots(NurbsSurf *surface, double tol, CProgress *progress);
 // removeRemovableKnots in u and then in v (progress text "simplify"); the sum.
 int simplify(NurbsSurf *surface, double tol, CProgress *progress);
-// Re-places the control points of a non-cyclic curve on its length-checked conversion
-// within tol (its own degree, ends held on an open curve), at the arc-length fractions
-// of its control polygon; knots and count stay.  False, the curve unchanged, for a
+// Moves a non-cyclic curve onto its length-checked conversion within tol (its own degree,
+// ends held on an open curve): each control point by the step from the curve's point at
+// its Greville parameter to the conversion, so the curve stays within the conversion's
+// distance of itself; knots, weights and count stay.  False, the curve unchanged, for a
 // cyclic curve or when the conversion gives nothing.  flag has no effect.
 bool reapproximateCurve(NurbsSurf *curve, double tol, bool flag);
 

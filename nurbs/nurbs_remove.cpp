@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "numerics/progress.h"
-#include "nurbs/boundary_fits.h"
 #include "nurbs/constraint.h"
 #include "nurbs/curve_conversion.h"
+#include "nurbs/nearest_parameters.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 
@@ -229,8 +229,28 @@ bool reapproximateCurve(NurbsSurf *curve, double tol, bool flag) {
     NurbsSurf *converted =
         toNurbsLengthChecked(curve, tol, curve->uKnots->p, true, true, !curve->isClosed(), false, &ok);
     if (!converted) return false;
-    // The control points move onto the conversion; knots and count stay.
-    fitBoundaryToCurve(curve, uvSouth, converted);
+    // Each control point moves by the step that takes the curve, at the control point's
+    // Greville parameter, onto the conversion; knots, weights and count stay.  Every point
+    // of the curve then moves by a weighted mean of those steps, so the curve follows the
+    // conversion and stays within the conversion's distance of itself.  (Control points put
+    // on the conversion itself would move the curve by as much as it lies off its control
+    // polygon, whatever the tolerance.)
+    const int m = curve->nuCtrlPts();
+    std::vector<Vector> steps(m);
+    for (int i = 0; i < m; ++i) {
+        const Vector P = curve->evalPoint(curve->uKnots->grevilleAt(i), 0.0);
+        double t = converted->startU();
+        if (!nearestParameterBySampling(P, converted, &t, nullptr)) {
+            delete converted;
+            return false;
+        }
+        const Vector Q = converted->evalPoint(t, 0.0);
+        steps[i] = Vector(Q[0] - P[0], Q[1] - P[1], Q[2] - P[2]);
+    }
+    for (int i = 0; i < m; ++i) {
+        const Vector C = curve->cartesianControlPointValue(i, 0);
+        curve->setCartesianControlPointAt(i, 0, Vector(C[0] + steps[i][0], C[1] + steps[i][1], C[2] + steps[i][2]));
+    }
     delete converted;
     return true;
 }

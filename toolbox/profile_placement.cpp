@@ -145,7 +145,11 @@ NurbsSurf *placeProfileBetweenRails(NurbsSurf *profile, Vector A, Vector K, Vect
     A = point3(A);
     translateCurve(S, vectorDifference(A, point3(S->startPoint())));
     if (!keepOrientation) {
-        rotateCurveAbout(S, A, vectorDifference(point3(S->endPoint()), point3(S->startPoint())), K);
+        // D is the profile's own normal: it turns with the chord, or the second turn starts
+        // from a normal the turned profile no longer has.
+        const Vector chord = vectorDifference(point3(S->endPoint()), point3(S->startPoint()));
+        rotateCurveAbout(S, A, chord, K);
+        D = matrixTimesVector(CRotation(chord, K), point3(D));
         removeComponentAlong(D, K);
     }
     removeComponentAlong(E, K);

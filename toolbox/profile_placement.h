@@ -38,8 +38,9 @@ NurbsSurf *weightedCurveSum(NurbsSurf *A, NurbsSurf *B, double a, double b);
 bool isStraightCurve(NurbsSurf *curve);
 
 // A copy of the profile moved to start at A; unless keepOrientation its chord is
-// turned onto K; then it is turned about A by the rotation that takes D into E (both
-// made perpendicular to K first; D only without keepOrientation).
+// turned onto K (and its normal D with it); then it is turned about A by the rotation
+// that takes D into E (both made perpendicular to K first; D only without
+// keepOrientation).
 NurbsSurf *placeProfileBetweenRails(NurbsSurf *profile, Vector A, Vector K, Vector D, Vector E,
                                     bool keepOrientation);
 

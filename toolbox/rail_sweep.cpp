@@ -142,6 +142,32 @@ void tiltToTangentPlane(NurbsSurf *S, const Vector &N, bool atStart)
     }
 }
 
+// Nine points along the section, for measuring the skin against it.
+void sampleSection(NurbsSurf *S, CMessPunktArray &points)
+{
+    for (int j = 0; j <= 8; ++j)
+        points.append(MessPunkt(p3(S->evalPoint(S->startU() + (S->endU() - S->startU()) * j / 8.0, 0.0)), Vector(0.0, 0.0)));
+}
+
+// The largest distance of the points from the surface.
+double farthestFromSurface(NurbsSurf *surface, CMessPunktArray &points)
+{
+    if (points.count == 0) return 0.0;
+    CMessPunktSubset subset(points);
+    subset.selectAll();
+    // Eight start samples a span across the sections: the skin may swing back near its ends,
+    // and from a start on the wrong side of such a swing the inversion stops at the end.
+    surface->gridStartParameters(subset, 4, 8, 0);
+    PointInversion(surface, &subset, 20);
+    double worst = 0.0;
+    for (int k = 0; k < points.count; ++k) {
+        const Vector &uv = points.items[k].uv;
+        const double d = norm(vectorDifference(p3(surface->evalPoint(uv[0], uv[1])), points.items[k].Point));
+        if (!(d <= worst)) worst = d;
+    }
+    return worst;
+}
+
 }  // namespace
 
 bool CRailSweep::buildSurface()
@@ -153,6 +179,7 @@ bool CRailSweep::buildSurface()
     knots blend(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     ZQ::List<int> pieceStarts;
     ZQ::List<NurbsSurf *> all;
+    CMessPunktArray checkPoints;
 
     for (int i = 1; i < profiles.count; ++i) {
         NurbsSurf *prev = profiles[i - 1], *cur = profiles[i];
@@ -198,9 +225,8 @@ bool CRailSweep::buildSurface()
             std::cout << "need nSegs = " << nSegs << " for dTol=" << dTol << std::endl;
         }
 
-        ZQ::Array<NurbsSurf *> sections;
-        for (int k = 0; k <= nSegs; ++k) {
-            const double s = (double)k / nSegs;
+        // The section at the fraction s of the span.
+        auto makeSection = [&](double s) {
             CRotation R(w, s * theta);
             const Vector nk = p3(matrixTimesVector(R, nStart));
             const double tA = tableA.parameterAtFraction(s);
@@ -242,7 +268,18 @@ bool CRailSweep::buildSurface()
                 delete SCur;
                 S->setColour(0.2, 0.8, 0.2);
             }
-            sections.append(S);
+            return S;
+        };
+        ZQ::Array<NurbsSurf *> sections;
+        for (int k = 0; k <= nSegs; ++k) {
+            sections.append(makeSection((double)k / nSegs));
+            sampleSection(sections[k], checkPoints);
+        }
+        // The sections half a step between them: what the skin makes of the sweep between
+        // the sections it goes through.
+        for (int k = 0; k < nSegs; ++k) {
+            std::unique_ptr<NurbsSurf> H(makeSection((k + 0.5) / nSegs));
+            sampleSection(H.get(), checkPoints);
         }
         delete apex;
 
@@ -289,5 +326,12 @@ bool CRailSweep::buildSurface()
         pieces.append(new NurbsSurf(*surface));
     }
     for (int k = 0; k < all.count; ++k) delete all[k];
-    return surface != nullptr;
+    if (!surface) return false;
+    const double reached = farthestFromSurface(surface, checkPoints);
+    if (reached > dTol) {
+        std::cout << "rail sweep: the surface lies " << reached << " from its sections, more than dTol=" << dTol
+                  << std::endl;
+        return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "g1_fixture.h"
 #include "numerics/numeric_helpers.h"
@@ -164,4 +165,72 @@ TEST(RollingBlend, MatchBlendRadiusOnACollapsedSideStaysFinite) {
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(g[c])) << c;
     const Vector centre = problem.ballCentre(x);
     for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(centre[c])) << c;
+}
+
+namespace {
+
+// A floor that folds down along x = 2 in the middle of its length: degree 1 across x
+// (columns at x = 0, 2 and 4, so the fold is a crease), degree 2 along y over [0, 3] with
+// thirteen rows, of which only the middle one lowers its x = 4 point to z = dip.  Its normal
+// points up (+z).  The wall x = 1.2 faces +x.
+NurbsSurf *creasedFloor(double dip) {
+    const knots across = nurbs_test::makeKnots({0, 0, 0.5, 1, 1}, 1);
+    std::vector<double> values{0, 0, 0};
+    for (int i = 1; i < 11; ++i)
+        values.push_back(i / 11.0);
+    values.insert(values.end(), {1, 1, 1});
+    const knots along = nurbs_test::makeKnots(values, 2);
+    NurbsSurf *s = new NurbsSurf(&across, &along);
+    for (int j = 0; j < 13; ++j) {
+        const double y = 0.25 * j;
+        s->setControlPoint(0, j, Vector(0, y, 0));
+        s->setControlPoint(1, j, Vector(2, y, 0));
+        s->setControlPoint(2, j, Vector(4, y, j == 6 ? dip : 0.0));
+    }
+    return s;
+}
+
+// The radius of the circle through a, b and c.
+double radiusThrough(const Vector &a, const Vector &b, const Vector &c) {
+    const double ab = norm(vectorDifference(a, b)), bc = norm(vectorDifference(b, c)), ca = norm(vectorDifference(c, a));
+    return ab * bc * ca / (2.0 * norm(crossProduct(vectorDifference(b, a), vectorDifference(c, a))));
+}
+
+}  // namespace
+
+// A ball of radius 1 between the creased floor and the wall x = 1.2 has its centre on the
+// plane x = 2.2.  Where the floor's far side is flat it rests on it at x = 2.2; where that
+// side falls away more steeply than about 11.5 degrees (sin = 0.2) its foot would lie before
+// the crease while the near side stays beyond reach: the ball cannot touch both.  The offset
+// of the floor (its control points moved along normals) bridges the crease, so the traced
+// path runs through that stretch and the positions there fail to refine.  Those positions
+// must leave the skin, whose every cross-section is then an arc of radius 1; an arc built
+// from a failed position's feet and centre, or from its unrefined traced records, is not.
+TEST(RollingBlend, BallPositionsThatCannotTouchBothSurfacesLeaveTheSkin) {
+    std::unique_ptr<NurbsSurf> creased(creasedFloor(-3.0));
+    std::unique_ptr<NurbsSurf> wall(parallelogram(Vector(1.2, 0, -1), Vector(0, 3, 0), Vector(0, 0, 4)));
+    {
+        // Half way along, the best the refinement can do from the crease leaves the two
+        // offset points about 0.2 apart.
+        CMatchBlendRadius problem(creased.get(), wall.get(), 1.0);
+        Vector x(4);
+        x[0] = 0.55, x[1] = 0.5, x[2] = 0.5, x[3] = 0.5;
+        EXPECT_GT(problem.minimize(x, 100, 0), 1e-3);
+    }
+    NurbsSurf *skin = nullptr;
+    const std::string out =
+        testsupport::captureStdout([&] { skin = rollingBlendSurface(creased.get(), wall.get(), 1.0, true, 1e-3, nullptr); });
+    std::unique_ptr<NurbsSurf> owned(skin);
+    ASSERT_NE(skin, nullptr) << out;
+    double worst = 0.0, worstY = 0.0;
+    for (int j = 0; j <= 300; ++j) {
+        const double v = skin->startV() + (skin->endV() - skin->startV()) * j / 300.0;
+        const double u0 = skin->startU(), u1 = skin->endU();
+        const Vector a = skin->evalPoint(u0, v);
+        const double off = std::fabs(radiusThrough(a, skin->evalPoint(0.5 * (u0 + u1), v), skin->evalPoint(u1, v)) - 1.0);
+        if (!(off <= worst))
+            worst = off, worstY = a[1];
+    }
+    // (About 0.007 where the skin bridges the gap; an arc of a failed position is 0.08 off.)
+    EXPECT_LT(worst, 0.025) << "at y = " << worstY;
 }

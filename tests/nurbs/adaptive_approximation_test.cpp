@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../support/capture_output.h"
+#include "../support/curve_fixtures.h"
 #include "nurbs/adaptive_approximation.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/point_approximation.h"
@@ -28,25 +29,6 @@ void helix(CMessPunktArray &points, int n, double turns = 2.0, double noise = 0.
     }
 }
 
-// The distance of p from the curve by brute force: the nearest of many samples, refined by
-// ternary search on the neighbouring sample intervals.
-double bruteDistance(NurbsSurf *c, const Vector &p, int samples = 4000) {
-    const double a = c->startU(), b = c->endU();
-    auto d = [&](double u) { return norm(vectorDifference(c->evalPoint(u, 0), p)); };
-    int best = 0;
-    double bestD = d(a);
-    for (int k = 1; k <= samples; ++k) {
-        const double dk = d(a + (b - a) * k / samples);
-        if (dk < bestD) bestD = dk, best = k;
-    }
-    double lo = a + (b - a) * std::max(best - 1, 0) / samples, hi = a + (b - a) * std::min(best + 1, samples) / samples;
-    for (int it = 0; it < 100; ++it) {
-        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-        (d(m1) < d(m2) ? hi : lo) = d(m1) < d(m2) ? m2 : m1;
-    }
-    return std::min(bestD, d(0.5 * (lo + hi)));
-}
-
 }  // namespace
 
 TEST(AdaptiveApproximation, HelixWithinTolerance) {
@@ -61,7 +43,7 @@ TEST(AdaptiveApproximation, HelixWithinTolerance) {
     EXPECT_EQ(curve->uKnots->p, 3);
     double worst = 0.0;
     for (int i = 0; i < points.count; ++i)
-        worst = std::max(worst, bruteDistance(curve, points.items[i].Point));
+        worst = std::max(worst, curvefixture::distanceFromCurve(curve, points.items[i].Point));
     EXPECT_LE(worst, 1e-3);
 }
 

@@ -8,6 +8,7 @@
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_edit_support.h"
+#include "support/curve_fixtures.h"
 
 using namespace edit_test;
 using nurbs_test::makeCurve;
@@ -213,9 +214,11 @@ TEST(ReapproximateCurve, CyclicCurveIsRefused) {
     EXPECT_EQ(textOf(*c), before);
 }
 
-// An open curve: its control points move onto a conversion of itself, on the curve's own
-// shape, with the knots, the count and the end points kept.
-TEST(ReapproximateCurve, ControlPointsMoveOntoTheCurve) {
+// An open rational curve moves onto a conversion of itself within the tolerance: every
+// point of it stays within 0.01 of the curve it was, with the knots, the weights, the count
+// and the end points kept.  (Control points put on the conversion itself moved this curve
+// by about 0.44.)
+TEST(ReapproximateCurve, TheCurveStaysWithinTheToleranceOfItself) {
     std::unique_ptr<NurbsSurf> c(randomCubicCurve(5));
     const std::unique_ptr<NurbsSurf> before = copyOf(*c);
     std::string out;
@@ -227,13 +230,9 @@ TEST(ReapproximateCurve, ControlPointsMoveOntoTheCurve) {
     ASSERT_EQ(c->nuCtrlPts(), before->nuCtrlPts());
     for (int i = 0; i <= c->uKnots->n + c->uKnots->p + 1; ++i) EXPECT_EQ(c->uKnots->value(i), before->uKnots->value(i));
     const int m = c->nuCtrlPts();
-    EXPECT_LT(norm(vectorDifference(c->cartesianControlPointValue(0, 0), before->startPoint())), 0.012);
-    EXPECT_LT(norm(vectorDifference(c->cartesianControlPointValue(m - 1, 0), before->endPoint())), 0.012);
-    for (int i = 0; i < m; ++i) {
-        const Vector P = c->cartesianControlPointValue(i, 0);
-        double best = 1e300;
-        for (int k = 0; k <= 4000; ++k)
-            best = std::min(best, norm(vectorDifference(P, before->evalPoint(k / 4000.0, 0.0))));
-        EXPECT_LT(best, 0.012) << i;
-    }
+    for (int i = 0; i < m; ++i) EXPECT_EQ(c->controlPointAt(i, 0)[3], before->controlPointAt(i, 0)[3]) << i;
+    EXPECT_LT(norm(vectorDifference(c->startPoint(), before->startPoint())), 0.01);
+    EXPECT_LT(norm(vectorDifference(c->endPoint(), before->endPoint())), 0.01);
+    EXPECT_LE(curvefixture::farthestFromCurve(c.get(), before.get()), 0.01);
+    EXPECT_LE(curvefixture::farthestFromCurve(before.get(), c.get()), 0.01);
 }

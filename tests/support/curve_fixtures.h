@@ -1,6 +1,8 @@
 #pragma once
 // Small curves the tests build directly.
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "nurbs/knots.h"
@@ -19,6 +21,39 @@ inline NurbsSurf *polygonCurve(std::vector<Vector> points, bool closed = false)
     for (size_t i = 0; i < points.size(); ++i)
         c->setControlPoint(int(i), 0, points[i]);
     return c;
+}
+
+// The distance of p from the curve by brute force: the nearest of many samples, refined by
+// ternary search on the neighbouring sample intervals.
+inline double distanceFromCurve(NurbsSurf *c, const Vector &p, int samples = 4000)
+{
+    const double a = c->startU(), b = c->endU();
+    auto d = [&](double u) {
+        const Vector q = c->evalPoint(u, 0.0);
+        return std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2]));
+    };
+    int best = 0;
+    double bestD = d(a);
+    for (int k = 1; k <= samples; ++k) {
+        const double dk = d(a + (b - a) * k / samples);
+        if (dk < bestD) bestD = dk, best = k;
+    }
+    double lo = a + (b - a) * std::max(best - 1, 0) / samples, hi = a + (b - a) * std::min(best + 1, samples) / samples;
+    for (int it = 0; it < 100; ++it) {
+        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        (d(m1) < d(m2) ? hi : lo) = d(m1) < d(m2) ? m2 : m1;
+    }
+    return std::min(bestD, d(0.5 * (lo + hi)));
+}
+
+// The largest distance of the curve `moved`, at n + 1 equal parameter steps, from the curve
+// `original`.
+inline double farthestFromCurve(NurbsSurf *moved, NurbsSurf *original, int n = 200)
+{
+    double worst = 0.0;
+    for (int i = 0; i <= n; ++i)
+        worst = std::max(worst, distanceFromCurve(original, moved->evalPoint(moved->startU() + (moved->endU() - moved->startU()) * i / n, 0.0), 400));
+    return worst;
 }
 
 }  // namespace curvefixture

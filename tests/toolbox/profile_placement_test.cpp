@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "containers/vector.h"
+#include "numerics/numeric_helpers.h"
 #include "nurbs/knots.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
@@ -142,6 +143,59 @@ TEST(ProfilePlacement, PlacementPutsTheChordOnKAndTurnsTheNormal)
     std::unique_ptr<NurbsSurf> q(placeProfileAtPoint(p.get(), A, Vector(1, 0, 0), Vector(0, 1, 0)));
     EXPECT_LT(xyzDistance(q->startPoint(), A), 1e-9);
     EXPECT_LT(xyzDistance(q->endPoint(), Vector(5, 7, 5)), 1e-9);
+}
+
+namespace {
+
+Vector unitOf(const Vector &v)
+{
+    const Vector r(v[0], v[1], v[2]);
+    return scaledVector(1.0 / norm(r), r);
+}
+
+}  // namespace
+
+TEST(ProfilePlacement, PlacementIsARigidMotionOntoTheChordAndTheTargetNormal)
+{
+    // A profile in the plane y = 0 (normal D = +y) bulging away from its chord (-2, 0, 2).
+    // Placed at A with its chord along K and its normal along E, each point keeps its
+    // coordinates in the frame of chord, normal and their cross product: the profile moves
+    // as a whole.  Turning the chord turns the profile's normal too, so the second turn
+    // has to start from the normal the profile has after the first.
+    const knots k(2, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    const std::unique_ptr<NurbsSurf> profile(curveFrom(k, {Vector(10, 0, 0), Vector(10, 0, 2), Vector(8, 0, 2)}));
+    const Vector D(0, 1, 0), S0(10, 0, 0);
+    const Vector c = unitOf(Vector(-2, 0, 2)), n = unitOf(D), b = crossProduct(c, n);
+    const struct {
+        const char *what;
+        Vector K, E;
+    } cases[] = {
+        {"chord and normal kept", Vector(-2, 0, 2), Vector(0, 1, 0)},
+        {"chord turned a third of a turn", Vector(0, -2, 2), Vector(1, 0, 0)},
+        {"chord turned a third of a turn, normal reversed", Vector(0, -2, 2), Vector(-1, 0, 0)},
+        {"chord along the diagonal", Vector(1, 1, 1), Vector(1, -1, 0)},
+        {"chord onto the profile's own normal", Vector(0, 1, 0), Vector(0, 0, 1)},
+        {"chord reversed", Vector(2, 0, -2), Vector(0, 0.6, 0.8)},
+        {"chord kept, normal turned about it", Vector(-2, 0, 2), Vector(1, 0, 1)},
+    };
+    const Vector A(1, 2, 3);
+    for (const auto &tc : cases) {
+        SCOPED_TRACE(tc.what);
+        std::unique_ptr<NurbsSurf> placed(placeProfileBetweenRails(profile.get(), A, tc.K, D, tc.E, false));
+        const Vector K = unitOf(tc.K);
+        const Vector E = unitOf(vectorDifference(tc.E, scaledVector(dotProduct(tc.E, K), K)));
+        const Vector B = crossProduct(K, E);
+        double worst = 0.0;
+        for (int i = 0; i <= 10; ++i) {
+            const double t = i / 10.0;
+            const Vector P = vectorDifference(profile->pointAt(t, 0.0), S0);
+            const Vector expected = vectorSum(
+                A, vectorSum(scaledVector(dotProduct(P, c), K),
+                             vectorSum(scaledVector(dotProduct(P, n), E), scaledVector(dotProduct(P, b), B))));
+            worst = std::max(worst, xyzDistance(placed->pointAt(t, 0.0), expected));
+        }
+        EXPECT_LT(worst, 1e-6);
+    }
 }
 
 TEST(ProfilePlacement, ScaleCurveToVectorTable)

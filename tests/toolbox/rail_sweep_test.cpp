@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -321,4 +322,45 @@ TEST(RailSweep, QuarterTorusKeepsItsToleranceWithManySections)
         });
         EXPECT_LT(worst, sweep.dTol);
     }
+}
+
+TEST(RailSweep, QuarterTorusAtFineTolerancesHoldsOrSaysHowFarItGot)
+{
+    // The quarter torus swept with the fixed 21 steps and with the adaptive count, at the
+    // default tolerance and two finer ones.  Every section lies on the torus, so the sweep
+    // either stays within twice the tolerance of it, or it answers false with one line that
+    // gives the distance it reached, keeping its surface.  The default tolerance holds.
+    const std::string said = "rail sweep: the surface lies ";
+    for (bool adaptive : {false, true})
+        for (double dTol : {5e-3, 5e-4, 1e-4}) {
+            SCOPED_TRACE(std::string(adaptive ? "adaptive" : "21 steps") + " at " + std::to_string(dTol));
+            QuarterTorus torus;
+            CRailSweep sweep;
+            setUpSweep(sweep, torus.railA.get(), torus.railB.get(), torus.p0.get(), torus.p1.get(), adaptive, 21);
+            sweep.dTol = dTol;
+            bool ok = false;
+            const std::string out = testsupport::captureStdout([&] { ok = sweep.buildSurface(); });
+            SweepResult r = takeResult(sweep);
+            ASSERT_NE(r.surface, nullptr) << out;
+            EXPECT_FALSE(r.pieces.empty());
+            const double worst = worstOverGrid(r.surface.get(), 200, [](const Vector &P) {
+                return std::fabs(std::hypot(std::hypot(P[0], P[1]) - 8.0, P[2]) - 2.0);
+            });
+            const size_t at = out.find(said);
+            if (dTol == 5e-3) {
+                EXPECT_TRUE(ok) << out;
+            }
+            if (ok) {
+                EXPECT_LT(worst, 2.0 * dTol);
+                EXPECT_EQ(at, std::string::npos) << out;
+                continue;
+            }
+            ASSERT_NE(at, std::string::npos) << out;
+            EXPECT_EQ(out.find(said, at + 1), std::string::npos) << out;
+            double reached = 0.0;
+            std::istringstream(out.substr(at + said.size())) >> reached;
+            EXPECT_GT(reached, dTol) << out;
+            EXPECT_GT(reached, 0.5 * worst) << out;
+            EXPECT_LT(reached, 2.0 * worst) << out;
+        }
 }

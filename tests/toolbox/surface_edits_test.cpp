@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,10 +11,13 @@
 #include <algorithm>
 
 #include "containers/vector.h"
+#include "nurbs/boundary_curves.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/knots.h"
+#include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs/nurbs_test_support.h"
+#include "support/curve_fixtures.h"
 
 using nurbs_test::makeCurve;
 using nurbs_test::makeKnots;
@@ -147,26 +151,90 @@ TEST(RefitControlRow, RowAndColumnLandOnTheFitAndRangesAreChecked)
     delete S;
 }
 
+namespace {
+
+// A surface on the knot vectors with control point (i, j) at point(i, j) and weight
+// weight(i, j).
+template <class Point, class Weight>
+NurbsSurf *surfaceFrom(const knots &u, const knots &v, Point point, Weight weight)
+{
+    NurbsSurf *S = new NurbsSurf(&u, &v);
+    for (int i = 0; i < S->nuCtrlPts(); ++i)
+        for (int j = 0; j < S->nvCtrlPts(); ++j) S->setControlPointWeighted(i, j, point(i, j), weight(i, j));
+    return S;
+}
+
+}  // namespace
+
 TEST(ReapproximateBoundary, TheSideStaysOnItselfAndNothingElseMoves)
 {
-    // A bicubic whose south side bends in z: the side is refitted onto a conversion of itself,
-    // keeping its control-point count; every other row stays.
-    const knots u = makeKnots({0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1}, 3);
-    const knots v(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
-    std::unique_ptr<NurbsSurf> S(new NurbsSurf(&u, &v));
-    for (int i = 0; i < S->nuCtrlPts(); ++i)
-        for (int j = 0; j < 4; ++j)
-            S->setControlPoint(i, j, Vector(i, j, j == 0 ? 0.05 * i * i : 0.1 * j));
-    NurbsSurf before(*S);
+    // Each side is refitted onto a conversion of itself and written back: the surface's side
+    // is the refit boundary curve, it lies within the tolerance of the side it was (these
+    // sides are exactly what they are, nothing for the refit to smooth away), and no other
+    // control point moves.  Open and closed, polynomial and rational sides, on all four
+    // sides of a patch.
     const double tol = 1e-3;
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(reapproximateBoundary(S.get(), uvSouth, tol));
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(S->nuCtrlPts(), before.nuCtrlPts());
-    for (int i = 0; i < S->nuCtrlPts(); ++i)
-        for (int j = 1; j < 4; ++j)
-            EXPECT_EQ(norm(vectorDifference(S->controlPointAt(i, j), before.controlPointAt(i, j))), 0.0) << i << " " << j;
-    // The side itself moves (its control points are those of the refit); it stays finite.
-    for (int i = 0; i < S->nuCtrlPts(); ++i)
-        for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(S->cartesianControlPointValue(i, 0)[c])) << i;
+    const knots u = makeKnots({0, 0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1, 1}, 3);
+    const knots cubic(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    const knots six(5, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    const knots line(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    const knots quarter(2, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    auto one = [](int, int) { return 1.0; };
+    const double r = std::sqrt(0.5);
+    const struct {
+        const char *what;
+        int side;
+        std::function<NurbsSurf *()> make;
+    } cases[] = {
+        {"south side bending in z", uvSouth,
+         [&] { return surfaceFrom(u, cubic, [](int i, int j) { return Vector(i, j, j == 0 ? 0.05 * i * i : 0.1 * j); }, one); }},
+        {"a curved patch, north", uvNorth,
+         [&] { return surfaceFrom(six, six, [](int i, int j) { return Vector(i, j, 0.05 * i * i - 0.04 * j * j + 0.02 * i * j); }, one); }},
+        {"a curved patch, west", uvWest,
+         [&] { return surfaceFrom(six, six, [](int i, int j) { return Vector(i, j, 0.05 * i * i - 0.04 * j * j + 0.02 * i * j); }, one); }},
+        {"a curved patch, east", uvEast,
+         [&] { return surfaceFrom(six, six, [](int i, int j) { return Vector(i, j, 0.05 * i * i - 0.04 * j * j + 0.02 * i * j); }, one); }},
+        {"a closed south side", uvSouth,
+         [&] {
+             return surfaceFrom(u, cubic, [](int i, int j) {
+                 const double a = 2.0 * M_PI * (i % 7) / 7.0;
+                 return Vector((3 + j) * std::cos(a), (2 + j) * std::sin(a), j);
+             }, one);
+         }},
+        {"a rational quarter circle, south", uvSouth,
+         [&] {
+             return surfaceFrom(quarter, line, [](int i, int j) {
+                 return Vector(i == 2 ? 0 : 5, i == 0 ? 0 : 5, j);
+             }, [r](int i, int) { return i == 1 ? r : 1.0; });
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<NurbsSurf> S(c.make());
+        NurbsSurf before(*S);
+        std::unique_ptr<NurbsSurf> oldSide(getBoundaryCurveWithConstraints(S.get(), c.side));
+        std::unique_ptr<NurbsSurf> refit(getBoundaryCurveWithConstraints(S.get(), c.side));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(reapproximateCurve(refit.get(), tol, false));
+        EXPECT_TRUE(reapproximateBoundary(S.get(), c.side, tol));
+        testing::internal::GetCapturedStdout();
+        std::unique_ptr<NurbsSurf> side(getBoundaryCurveWithConstraints(S.get(), c.side));
+        ASSERT_EQ(side->nuCtrlPts(), refit->nuCtrlPts());
+        double moved = 0.0;
+        for (int k = 0; k < side->nuCtrlPts(); ++k) {
+            EXPECT_LT(norm(vectorDifference(side->controlPointAt(k, 0), refit->controlPointAt(k, 0))), 1e-12) << k;
+            moved = std::max(moved, norm(vectorDifference(refit->controlPointAt(k, 0), oldSide->controlPointAt(k, 0))));
+        }
+        // The refit does move these sides, so a side left as it was would show.
+        EXPECT_GT(moved, 1e-9);
+        EXPECT_LE(curvefixture::farthestFromCurve(side.get(), oldSide.get()), tol);
+        EXPECT_LE(curvefixture::farthestFromCurve(oldSide.get(), side.get()), tol);
+        const bool alongU = c.side == uvSouth || c.side == uvNorth;
+        const int fixed = c.side == uvSouth || c.side == uvWest ? 0 : (alongU ? S->nvCtrlPts() : S->nuCtrlPts()) - 1;
+        for (int i = 0; i < S->nuCtrlPts(); ++i)
+            for (int j = 0; j < S->nvCtrlPts(); ++j) {
+                if ((alongU ? j : i) == fixed) continue;
+                EXPECT_EQ(norm(vectorDifference(S->controlPointAt(i, j), before.controlPointAt(i, j))), 0.0) << i << " " << j;
+            }
+    }
 }
