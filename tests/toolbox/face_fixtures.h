@@ -108,8 +108,9 @@ inline CLoop *ellipseLoop(CParametricGeometry *surface, double cu, double cv, do
 
 // What a faceting gives: its pieces, their area in (u, v), the largest distance between a piece
 // and the surface (the surface point at a parameter point of the piece against the piece's own
-// point there: linear over a triangle, bilinear over a quad; sampled at the centre, the edge
-// midpoints and between), and the pieces whose centroid lies outside the face's polygon.
+// point there, interpolated from its corners; sampled at the centroid, the edge midpoints and,
+// on a quad, the midpoints of its diagonals), and the pieces whose centroid lies outside the
+// face's polygon.
 struct FacetingFigures {
     int pieces = 0;
     double uvArea = 0.0;
