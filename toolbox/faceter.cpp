@@ -6,6 +6,9 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "containers/set.h"
@@ -129,6 +132,19 @@ void centroidQuads(const std::vector<Point> &p, ZQ::List<quadDataType> &quads)
     }
 }
 
+// Appends the triangles, or with quadsOnly three quads around the centroid of each.
+void appendPieces(const ZQ::List<triDataType> &pieces, bool quadsOnly, ZQ::List<quadDataType> &quads,
+                  ZQ::List<triDataType> &triangles)
+{
+    for (int t = 0; t < pieces.count; ++t) {
+        const triDataType &p = pieces[t];
+        if (quadsOnly)
+            centroidQuads({Point(p.u[0], p.v[0], 0.0), Point(p.u[1], p.v[1], 0.0), Point(p.u[2], p.v[2], 0.0)}, quads);
+        else
+            triangles.append(p);
+    }
+}
+
 // The area of the polygon clipped to the rectangle [u0, u1] x [v0, v1] (clipped edge by edge;
 // a keyhole polygon's bridges cancel, so holes count negative).
 double clippedArea(const CVertexList &polygon, double u0, double u1, double v0, double v1)
@@ -193,16 +209,246 @@ double coverageError(const CVertexList &polygon, double area, const ZQ::List<qua
     return std::fabs(covered - area);
 }
 
+// The rectangle of one grid cell in (u, v).
+struct CellBox {
+    double u0, u1, v0, v1;
+};
+
+// The index of the grid interval [G[i], G[i + 1]] that holds x, clamped to the grid.
+int intervalOf(const Vector &G, double x)
+{
+    const int i = int(std::upper_bound(G.data, G.data + G.n, x) - G.data) - 1;
+    return std::max(0, std::min(G.n - 2, i));
+}
+
+// The loop edges of the polygon (keyhole bridges left out) by the grid cells they come within
+// eps of: pairs (cell index i (nv - 1) + j, edge), sorted, so that the cells in the faceting's
+// order (i outer, j inner) read their edges in turn.
+std::vector<std::pair<int, int>> edgesByCell(const CVertexList &boundary, const std::vector<int> &bridges,
+                                             const Vector &U, const Vector &V, double eps)
+{
+    std::vector<std::pair<int, int>> out;
+    const int rows = V.n - 1;
+    for (int k = 0; k < boundary.count(); ++k) {
+        if (bridges[k] >= 0) continue;
+        const Point &a = *boundary.vertex(k), &b = *boundary.vertex(k + 1);
+        const int i0 = intervalOf(U, std::min(a[0], b[0]) - eps), i1 = intervalOf(U, std::max(a[0], b[0]) + eps);
+        for (int i = i0; i <= i1; ++i) {
+            // The v range of the edge over the column, widened by eps.
+            double t0 = 0.0, t1 = 1.0;
+            const double du = b[0] - a[0];
+            if (du != 0.0) {
+                const double ta = (U[i] - eps - a[0]) / du, tb = (U[i + 1] + eps - a[0]) / du;
+                t0 = std::max(0.0, std::min(ta, tb));
+                t1 = std::min(1.0, std::max(ta, tb));
+                if (t0 > t1) continue;
+            }
+            const double va = a[1] + t0 * (b[1] - a[1]), vb = a[1] + t1 * (b[1] - a[1]);
+            const int j0 = intervalOf(V, std::min(va, vb) - eps), j1 = intervalOf(V, std::max(va, vb) + eps);
+            for (int j = j0; j <= j1; ++j) out.emplace_back(i * rows + j, k);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// The part of segment ab inside the cell (its ends p, q); an end cut off by a side of the cell
+// takes that side's coordinate exactly, so that it lies on the cell's edge.  False when nothing
+// of length is left.
+bool clipToCell(const Point &a, const Point &b, const CellBox &cell, Point &p, Point &q)
+{
+    const double lo[2] = {cell.u0, cell.v0}, hi[2] = {cell.u1, cell.v1};
+    double t0 = 0.0, t1 = 1.0, at0[2] = {0.0, 0.0}, at1[2] = {0.0, 0.0};
+    int side0 = -1, side1 = -1;  // the coordinate that cut the end, its value in at0 / at1
+    for (int c = 0; c < 2; ++c) {
+        const double d = b[c] - a[c];
+        if (d == 0.0) {
+            if (a[c] < lo[c] || a[c] > hi[c]) return false;
+            continue;
+        }
+        double ta = (lo[c] - a[c]) / d, tb = (hi[c] - a[c]) / d, xa = lo[c], xb = hi[c];
+        if (ta > tb) {
+            std::swap(ta, tb);
+            std::swap(xa, xb);
+        }
+        if (ta > t0) t0 = ta, side0 = c, at0[c] = xa;
+        if (tb < t1) t1 = tb, side1 = c, at1[c] = xb;
+    }
+    if (!(t0 < t1)) return false;
+    p = lerp(t0, a, b);
+    q = lerp(t1, a, b);
+    if (side0 >= 0) p[side0] = at0[side0];
+    if (side1 >= 0) q[side1] = at1[side1];
+    return squaredDistance2d(p, q) > 0.0;
+}
+
+// The face's part of one cell triangulated: the cell's edges and the loop edges that reach into
+// it (`edges`, clipped to the cell) bound the triangles; those whose centroid lies in the
+// polygon are appended, counter-clockwise.  False when the triangulator fails.
+bool appendCellTriangles(const CVertexList &boundary, const std::vector<int> &edges, const CellBox &cell,
+                         ZQ::List<triDataType> &triangles)
+{
+    TriangulatorIn in;
+    in.points = {cell.u0, cell.v0, cell.u1, cell.v0, cell.u1, cell.v1, cell.u0, cell.v1};
+    in.segments = {0, 1, 1, 2, 2, 3, 3, 0};
+    for (int k : edges) {
+        Point p, q;
+        if (!clipToCell(*boundary.vertex(k), *boundary.vertex(k + 1), cell, p, q)) continue;
+        const int n = int(in.points.size() / 2);
+        in.points.insert(in.points.end(), {p[0], p[1], q[0], q[1]});
+        in.segments.insert(in.segments.end(), {n, n + 1});
+    }
+    TriangulatorOut out;
+    if (triangulate("zp", in, out) != 0) return false;
+    const std::vector<double> &x = out.points;
+    for (int t = 0; t < out.numberOfTriangles(); ++t) {
+        const int a = 2 * out.triangles[3 * t], b = 2 * out.triangles[3 * t + 1], c = 2 * out.triangles[3 * t + 2];
+        const Point centroid((x[a] + x[b] + x[c]) / 3.0, (x[a + 1] + x[b + 1] + x[c + 1]) / 3.0, 0.0);
+        if (boundary.containsPoint(centroid))
+            triangles.append(triDataType(x[a], x[a + 1], x[b], x[b + 1], x[c], x[c + 1]));
+    }
+    return true;
+}
+
+// Whether the pieces of one cell (the quads from quadStart, the triangles from triangleStart on)
+// cover the face's part of the cell: every corner in the cell, no centroid outside the polygon,
+// and their area that of the polygon clipped to the cell within tol.
+bool cellCovered(const CVertexList &boundary, const CellBox &cell, const ZQ::List<quadDataType> &quads,
+                 int quadStart, const ZQ::List<triDataType> &triangles, int triangleStart, double tol)
+{
+    const double slack = 1e-9 * (cell.u1 - cell.u0 + cell.v1 - cell.v0);
+    const double sliver = 1e-12 * (cell.u1 - cell.u0) * (cell.v1 - cell.v0);
+    const auto fits = [&](const double *u, const double *v, int n, double area) {
+        double cu = 0.0, cv = 0.0;
+        for (int k = 0; k < n; ++k) {
+            if (u[k] < cell.u0 - slack || u[k] > cell.u1 + slack || v[k] < cell.v0 - slack || v[k] > cell.v1 + slack)
+                return false;
+            cu += u[k] / n;
+            cv += v[k] / n;
+        }
+        return area <= sliver || boundary.containsPoint(Point(cu, cv, 0.0));
+    };
+    double covered = 0.0;
+    for (int q = quadStart; q < quads.count; ++q) {
+        const double a = quadArea(quads[q]);
+        if (!fits(quads[q].u, quads[q].v, 4, a)) return false;
+        covered += a;
+    }
+    for (int t = triangleStart; t < triangles.count; ++t) {
+        const double a = triangleArea(triangles[t]);
+        if (!fits(triangles[t].u, triangles[t].v, 3, a)) return false;
+        covered += a;
+    }
+    return std::fabs(covered - clippedArea(boundary, cell.u0, cell.u1, cell.v0, cell.v1)) <= tol;
+}
+
+// The distances of a piece with the corners (u[k], v[k]) from the surface: the surface point at
+// the piece's centroid (into at[n]) and at its edge midpoints (edge k from corner k: at[k])
+// against the piece's own point there.  scale grows to the largest coordinate of the corners'
+// surface points.  Answers the largest.
+double pieceDistances(CParametricGeometry &surface, const double *u, const double *v, int n, double *at,
+                      double &scale)
+{
+    Vector corner[4], point;
+    for (int k = 0; k < n; ++k) {
+        surface.pointAtInto(corner[k], u[k], v[k]);
+        for (int c = 0; c < 3; ++c) scale = std::max(scale, std::fabs(corner[k][c]));
+    }
+    const auto distance = [&](const double *w) {
+        double pu = 0.0, pv = 0.0, flat[3] = {0.0, 0.0, 0.0};
+        for (int k = 0; k < n; ++k) {
+            pu += w[k] * u[k];
+            pv += w[k] * v[k];
+            for (int c = 0; c < 3; ++c) flat[c] += w[k] * corner[k][c];
+        }
+        surface.pointAtInto(point, pu, pv);
+        return std::sqrt((point[0] - flat[0]) * (point[0] - flat[0]) + (point[1] - flat[1]) * (point[1] - flat[1]) +
+                         (point[2] - flat[2]) * (point[2] - flat[2]));
+    };
+    double w[4] = {1.0 / n, 1.0 / n, 1.0 / n, 1.0 / n};
+    double largest = at[n] = distance(w);
+    for (int k = 0; k < n; ++k) {
+        std::fill(w, w + 4, 0.0);
+        w[k] = w[(k + 1) % n] = 0.5;
+        largest = std::max(largest, at[k] = distance(w));
+    }
+    return largest;
+}
+
+// The face's domain triangulated from `in` (its loops as segments) with points inside: first the
+// `interior` ones, then, round after round, for every triangle that lies farther than `target`
+// from the surface the point where it lies farthest (its centroid, or an edge midpoint, which on
+// a loop segment splits that segment), until none does, after 20 rounds or `budget` added
+// points.  The triangles replace `out`; answers their largest distance from the surface,
+// infinity when the triangulator fails.
+double refinedTriangles(CParametricGeometry &surface, TriangulatorIn in, const std::vector<Point> &interior,
+                        double target, int budget, ZQ::List<triDataType> &out)
+{
+    for (const Point &p : interior) in.points.insert(in.points.end(), {p[0], p[1]});
+    const int given = int(in.points.size() / 2);
+    for (int round = 0;; ++round) {
+        TriangulatorOut result;
+        out.truncate(0);
+        if (triangulate("zp", in, result) != 0) return std::numeric_limits<double>::infinity();
+        std::map<std::pair<int, int>, std::size_t> segments;  // (low, high) -> its place in in.segments
+        for (std::size_t s = 0; s + 1 < in.segments.size(); s += 2)
+            segments.emplace(std::minmax(in.segments[s], in.segments[s + 1]), s);
+        const int inputs = int(in.points.size() / 2);
+        const std::vector<double> &x = result.points;
+        std::set<std::pair<int, int>> split;
+        std::vector<double> added;
+        double largest = 0.0, scale = 0.0;
+        for (int t = 0; t < result.numberOfTriangles(); ++t) {
+            const int *c = &result.triangles[3 * t];
+            const double u[3] = {x[2 * c[0]], x[2 * c[1]], x[2 * c[2]]};
+            const double v[3] = {x[2 * c[0] + 1], x[2 * c[1] + 1], x[2 * c[2] + 1]};
+            out.append(triDataType(u[0], v[0], u[1], v[1], u[2], v[2]));
+            double at[4];
+            largest = std::max(largest, pieceDistances(surface, u, v, 3, at, scale));
+            const int worst = int(std::max_element(at, at + 4) - at);
+            if (at[worst] <= target) continue;
+            if (worst == 3) {
+                added.insert(added.end(), {(u[0] + u[1] + u[2]) / 3.0, (v[0] + v[1] + v[2]) / 3.0});
+                continue;
+            }
+            const int e = worst, f = (worst + 1) % 3;
+            const std::pair<int, int> edge = std::minmax(c[e], c[f]);
+            if (!split.insert(edge).second) continue;  // the neighbour split it this round
+            const int m = inputs + int(added.size() / 2);
+            added.insert(added.end(), {0.5 * (u[e] + u[f]), 0.5 * (v[e] + v[f])});
+            const auto segment = segments.find(edge);
+            if (edge.second < inputs && segment != segments.end()) {
+                const int end = in.segments[segment->second + 1];
+                in.segments[segment->second + 1] = m;
+                in.segments.insert(in.segments.end(), {m, end});
+                segments.erase(segment);
+            }
+        }
+        if (added.empty() || round == 20 || inputs - given + int(added.size() / 2) > budget) return largest;
+        in.points.insert(in.points.end(), added.begin(), added.end());
+    }
+}
+
+// The line that names a face whose faceting is off its trim or its surface.
+void reportFaceting(CFace &face, const double *lo, const double *hi, const std::string &what)
+{
+    std::cout << "faceting: face in u [" << lo[0] << ", " << hi[0] << "] v [" << lo[1] << ", " << hi[1] << "] with "
+              << face.loops.count << " loops: " << what << std::endl;
+}
+
 // The faceter's own check of a cut-cell faceting: the pieces from `quadStart` and
 // `triangleStart` on must cover the boundary polygon (within the grid's rectangle) and put no
 // triangle outside it.  When they do not, and the polygon lies on the surface's domain, the
-// whole polygon triangulated takes their place if it covers the face better: cells that a loop
-// grazes, that two loops cross, or that hold a hole touching none of their edges are beyond the
-// cut-cell rules.  The polygon is triangulated whole as it is (with its keyhole bridges), or,
-// when that fails (bridges crossing other loops), from the loops and their holes by the
-// Delaunay faceting.
+// face's domain triangulated whole takes their place if it covers the face better: the polygon as
+// it is (with its keyhole bridges), or, when that covers worse (bridges crossing other loops),
+// the loops and their holes.  Either gets the grid's inside nodes as points and is refined until
+// its triangles lie as near the surface as the pieces it would replace (quads only get three
+// quads per triangle); one that cannot be refined so far leaves the pieces as they are.  A
+// faceting that still misses the polygon is named by one line, with what is off.
 void checkCoverage(CFace &face, const CVertexList &boundary, const Vector &U, const Vector &V,
-                   ZQ::List<quadDataType> &quads, int quadStart, ZQ::List<triDataType> &triangles, int triangleStart)
+                   const std::vector<unsigned char> &inside, ZQ::List<quadDataType> &quads, int quadStart,
+                   ZQ::List<triDataType> &triangles, int triangleStart, bool quadsOnly)
 {
     const int count = boundary.count();
     if (count < 3) return;
@@ -210,42 +456,82 @@ void checkCoverage(CFace &face, const CVertexList &boundary, const Vector &U, co
     const double reference = clippedArea(boundary, u0, u1, v0, v1);
     if (!(reference > 0.0)) return;
     double perimeter = 0.0, lo[2] = {u0, v0}, hi[2] = {u1, v1};
+    double from[2] = {(*boundary.vertex(0))[0], (*boundary.vertex(0))[1]}, to[2] = {from[0], from[1]};
     for (int k = 0; k < count; ++k) {
         const Point &a = *boundary.vertex(k), &b = *boundary.vertex(k + 1);
         perimeter += std::sqrt(squaredDistance2d(a, b));
         for (int c = 0; c < 2; ++c) {
             lo[c] = std::min(lo[c], a[c]);
             hi[c] = std::max(hi[c], a[c]);
+            from[c] = std::min(from[c], a[c]);
+            to[c] = std::max(to[c], a[c]);
         }
     }
     // Nodes within 1e-6 of a loop count as inside, so the cells may reach that far over it.
     const double tolerance = 1e-6 * reference + 2e-6 * perimeter;
     const double cutError = coverageError(boundary, reference, quads, quadStart, triangles, triangleStart);
     if (cutError <= tolerance) return;
+    std::ostringstream miss;
+    miss << "pieces miss " << cutError << " of its area " << reference << " in (u, v)";
     // The end u-lines were pulled in by at most 1e-6; beyond that the polygon leaves the domain.
     const double margin = 2e-6 + 1e-9 * std::max(u1 - u0, v1 - v0);
-    if (lo[0] < u0 - margin || hi[0] > u1 + margin || lo[1] < v0 - margin || hi[1] > v1 + margin) return;
+    if (lo[0] < u0 - margin || hi[0] > u1 + margin || lo[1] < v0 - margin || hi[1] > v1 + margin) {
+        reportFaceting(face, from, to, miss.str() + "; its polygon leaves the grid");
+        return;
+    }
+
+    // As near the surface as the pieces of the cut cells.
+    CParametricGeometry &surface = *face.baseSurface;
+    double target = 0.0, scale = 0.0;
+    double at[5];
+    for (int q = quadStart; q < quads.count; ++q)
+        target = std::max(target, pieceDistances(surface, quads[q].u, quads[q].v, 4, at, scale));
+    for (int t = triangleStart; t < triangles.count; ++t)
+        target = std::max(target, pieceDistances(surface, triangles[t].u, triangles[t].v, 3, at, scale));
+    target += 1e-9 * scale;
+    std::vector<Point> interior;
+    for (int i = 0; i < U.n; ++i)
+        for (int j = 0; j < V.n; ++j)
+            if (inside[i + j * U.n]) interior.push_back(node(U, V, i, j));
+    const int budget = 8 * (quads.count - quadStart + triangles.count - triangleStart) + 1000;
 
     const ZQ::List<quadDataType> none;
     const double area = clippedArea(boundary, lo[0], hi[0], lo[1], hi[1]);
     CFaceter whole;
-    CVertexList ring;
-    for (int k = 0; k < count; ++k) ring.addVertex(*boundary.vertex(k));
-    appendTriangles(ring, whole.triangles);
+    TriangulatorIn ring;
+    for (int k = 0; k < count; ++k) {
+        ring.points.insert(ring.points.end(), {(*boundary.vertex(k))[0], (*boundary.vertex(k))[1]});
+        ring.segments.insert(ring.segments.end(), {k, (k + 1) % count});
+    }
+    double wholeDistance = refinedTriangles(surface, ring, interior, target, budget, whole.triangles);
     double wholeError = coverageError(boundary, area, none, 0, whole.triangles, 0);
     if (wholeError > tolerance) {
-        CFaceter delaunay;
-        delaunay.facetFaceDelaunay(face);
-        const double delaunayError = coverageError(boundary, area, none, 0, delaunay.triangles, 0);
-        if (delaunayError < wholeError) {
-            wholeError = delaunayError;
-            whole.triangles = delaunay.triangles;
+        CFaceter loops;
+        TriangulatorIn domain;
+        faceDomainInput(face, domain);
+        const double loopsDistance = refinedTriangles(surface, domain, interior, target, budget, loops.triangles);
+        const double loopsError = coverageError(boundary, area, none, 0, loops.triangles, 0);
+        if (loopsError < wholeError) {
+            wholeError = loopsError;
+            wholeDistance = loopsDistance;
+            whole.triangles = loops.triangles;
         }
     }
-    if (wholeError >= cutError) return;
+    if (wholeError >= cutError || wholeDistance > target) {
+        if (wholeError < cutError)
+            miss << "; the whole domain would lie up to " << wholeDistance << " off the surface (cut cells " << target
+                 << ")";
+        reportFaceting(face, from, to, miss.str());
+        return;
+    }
     quads.truncate(quadStart);
     triangles.truncate(triangleStart);
-    for (int t = 0; t < whole.triangles.count; ++t) triangles.append(whole.triangles[t]);
+    appendPieces(whole.triangles, quadsOnly, quads, triangles);
+    if (wholeError > tolerance) {
+        std::ostringstream still;
+        still << "pieces of the whole domain miss " << wholeError << " of its area " << area << " in (u, v)";
+        reportFaceting(face, from, to, still.str());
+    }
 }
 
 }  // namespace
@@ -367,75 +653,110 @@ int CFaceter::facetFace(CFace &face)
     const int count = boundary.count();
     const std::vector<int> bridges = keyholeBridges(boundary);
     const bool quadsOnly = face.MeshType == 2;
+    // The cut-cell rules for cell (i, j).
+    const auto cutCell = [&](int i, int j) {
+        bool in[8] = {};
+        int c = 0;
+        for (int code = 0; code < 8; code += 2) {
+            int ni = 0, nj = 0;
+            cornerNode(i, j, code, ni, nj);
+            in[code] = inside[ni + nj * nu] != 0;
+            c += in[code] ? 1 : 0;
+        }
+        auto corner = [&](int code) {
+            int ni = 0, nj = 0;
+            cornerNode(i, j, code % 8, ni, nj);
+            return node(U, V, ni, nj);
+        };
+        if (c == 4) {
+            quads.append(quadDataType(corner(0), corner(2), corner(4), corner(6)));
+        } else if (c == 1) {
+            int k = 0;
+            while (!in[k]) k += 2;
+            Point p0, p2, p3;
+            int d = 0, e = 0;
+            if (!cutCellCorner(i, j, U, V, k, p0, p2, p3, boundary, d, e, &bridges)) return;
+            if (quadsOnly) {
+                centroidQuads({p0, p2, p3}, quads);
+                return;
+            }
+            triangulateCut({&p3, &p0, &p2}, boundary, bridges, d, e, count / 3, triangles);
+        } else if (c == 2) {
+            int x = 0;
+            while (x < 8 && !(in[x] && in[(x + 2) % 8])) x += 2;
+            if (x >= 8) return;  // two diagonal inside corners
+            const Point X = corner(x), Y = corner(x + 2);
+            Point p2, p3;
+            int d = 0, e = 0;
+            if (!boundary.firstCrossing(X, corner(x + 6), p3, e, &bridges) ||
+                !boundary.firstCrossing(Y, corner(x + 4), p2, d, &bridges))
+                return;
+            if (quadsOnly) {
+                quads.append(quadDataType(Y, p2, p3, X));
+                return;
+            }
+            triangulateCut({&p3, squaredDistance2d(X, p3) > 1e-8 ? &X : nullptr, &Y,
+                            squaredDistance2d(p2, Y) > 1e-8 ? &p2 : nullptr},
+                           boundary, bridges, d, e, count / 3, triangles);
+        } else if (c == 3) {
+            int k = 0;
+            while (in[k]) k += 2;
+            Point o, p2, p3;
+            int d = 0, e = 0;
+            if (!cutCellCorner(i, j, U, V, k, o, p2, p3, boundary, d, e, &bridges)) return;
+            const Point n1 = corner(k + 2), n2 = corner(k + 4), n3 = corner(k + 6);
+            if (quadsOnly) {
+                centroidQuads({p2, n1, n2, n3, p3}, quads);
+                return;
+            }
+            // The boundary runs from p3 (edge e) on to p2 (edge d), the inside on its left.
+            triangulateCut({&p2, &n1, &n2, &n3, &p3}, boundary, bridges, e, d, count / 2, triangles);
+        }
+    };
+    // A cell that a loop reaches into keeps the pieces of the rules when they cover the face's
+    // part of it; otherwise (a loop grazing a grid line or leaving and entering the cell again,
+    // two loops in one cell, a hole inside it, the quads' chords cutting off the loop's bends)
+    // that part is triangulated from the cell's edges and the loop edges in it.
+    // A grid reaching far beyond the face (a straight direction of the curvature grid) is taken
+    // within the polygon's bounds.
+    double lo[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    double hi[2] = {-lo[0], -lo[1]};
+    for (int k = 0; k < count; ++k)
+        for (int c = 0; c < 2; ++c) {
+            lo[c] = std::min(lo[c], (*boundary.vertex(k))[c]);
+            hi[c] = std::max(hi[c], (*boundary.vertex(k))[c]);
+        }
+    const double eps = 2e-6 + 1e-9 * std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    const std::vector<std::pair<int, int>> cellEdges = edgesByCell(boundary, bridges, U, V, eps);
+    std::size_t cursor = 0;
+    std::vector<int> edges;
     for (int i = 0; i + 1 < nu; ++i)
         for (int j = 0; j + 1 < nv; ++j) {
-            bool in[8] = {};
-            int c = 0;
-            for (int code = 0; code < 8; code += 2) {
-                int ni = 0, nj = 0;
-                cornerNode(i, j, code, ni, nj);
-                in[code] = inside[ni + nj * nu] != 0;
-                c += in[code] ? 1 : 0;
-            }
-            auto corner = [&](int code) {
-                int ni = 0, nj = 0;
-                cornerNode(i, j, code % 8, ni, nj);
-                return node(U, V, ni, nj);
-            };
-            if (c == 4) {
-                quads.append(quadDataType(corner(0), corner(2), corner(4), corner(6)));
-            } else if (c == 1) {
-                int k = 0;
-                while (!in[k]) k += 2;
-                Point p0, p2, p3;
-                int d = 0, e = 0;
-                if (!cutCellCorner(i, j, U, V, k, p0, p2, p3, boundary, d, e, &bridges)) continue;
-                if (quadsOnly) {
-                    centroidQuads({p0, p2, p3}, quads);
-                    continue;
-                }
-                triangulateCut({&p3, &p0, &p2}, boundary, bridges, d, e, count / 3, triangles);
-            } else if (c == 2) {
-                int x = 0;
-                while (x < 8 && !(in[x] && in[(x + 2) % 8])) x += 2;
-                if (x >= 8) continue;  // two diagonal inside corners
-                const Point X = corner(x), Y = corner(x + 2);
-                Point p2, p3;
-                int d = 0, e = 0;
-                if (!boundary.firstCrossing(X, corner(x + 6), p3, e, &bridges) ||
-                    !boundary.firstCrossing(Y, corner(x + 4), p2, d, &bridges))
-                    continue;
-                if (quadsOnly) {
-                    quads.append(quadDataType(Y, p2, p3, X));
-                    continue;
-                }
-                triangulateCut({&p3, squaredDistance2d(X, p3) > 1e-8 ? &X : nullptr, &Y,
-                                squaredDistance2d(p2, Y) > 1e-8 ? &p2 : nullptr},
-                               boundary, bridges, d, e, count / 3, triangles);
-            } else if (c == 3) {
-                int k = 0;
-                while (in[k]) k += 2;
-                Point o, p2, p3;
-                int d = 0, e = 0;
-                if (!cutCellCorner(i, j, U, V, k, o, p2, p3, boundary, d, e, &bridges)) continue;
-                const Point n1 = corner(k + 2), n2 = corner(k + 4), n3 = corner(k + 6);
-                if (quadsOnly) {
-                    centroidQuads({p2, n1, n2, n3, p3}, quads);
-                    continue;
-                }
-                // The boundary runs from p3 (edge e) on to p2 (edge d), the inside on its left.
-                triangulateCut({&p2, &n1, &n2, &n3, &p3}, boundary, bridges, e, d, count / 2, triangles);
-            }
+            const int cellQuads = quads.count, cellTriangles = triangles.count;
+            cutCell(i, j);
+            edges.clear();
+            for (; cursor < cellEdges.size() && cellEdges[cursor].first == i * (nv - 1) + j; ++cursor)
+                edges.push_back(cellEdges[cursor].second);
+            if (edges.empty()) continue;
+            const CellBox cell{std::max(U[i], lo[0] - eps), std::min(U[i + 1], hi[0] + eps),
+                               std::max(V[j], lo[1] - eps), std::min(V[j + 1], hi[1] + eps)};
+            if (!(cell.u0 < cell.u1 && cell.v0 < cell.v1)) continue;
+            const double w = cell.u1 - cell.u0, h = cell.v1 - cell.v0;
+            if (cellCovered(boundary, cell, quads, cellQuads, triangles, cellTriangles, 1e-6 * w * h + 2e-6 * (w + h)))
+                continue;
+            ZQ::List<triDataType> part;
+            if (!appendCellTriangles(boundary, edges, cell, part)) continue;
+            quads.truncate(cellQuads);
+            triangles.truncate(cellTriangles);
+            appendPieces(part, quadsOnly, quads, triangles);
         }
 
     if (quads.count == 0 && triangles.count == 0) {
         CVertexList whole;
         for (int k = 0; k < count; ++k) whole.addVertex(*boundary.vertex(k));
         appendTriangles(whole, triangles);
-    } else if (!quadsOnly) {
-        // Quads only cut their cells by chords between the crossings, not along the loops: their
-        // cover is not the polygon's, and they stay quads.
-        checkCoverage(face, boundary, U, V, quads, quadStart, triangles, triangleStart);
+    } else {
+        checkCoverage(face, boundary, U, V, inside, quads, quadStart, triangles, triangleStart, quadsOnly);
     }
     if (face.SenseData) {
         for (int q = quadStart; q < quads.count; ++q) {

@@ -62,11 +62,14 @@ public:
 // node inside or outside the face's boundary polygon, makes a quad of every cell with four inside
 // corners and closes the cells the boundary cuts with the boundary's own vertices: triangulated,
 // or (MeshType 2) split into quads.  MeshType 32 and above gives the iso-line wireframe only.
-// The triangulated cut cells are checked: when their pieces do not cover the boundary polygon's
-// area (within the grid) or put a triangle outside it (a loop grazing a grid line, a cell crossed
-// by two loops, a hole inside a cell), and the polygon lies on the surface's domain, the polygon
-// triangulated whole (with its bridges, else by the Delaunay faceting of the loops) replaces
-// them.  Quads only (MeshType 2) are not checked: their cut cells follow chords, not the loops.
+// Every cell a loop reaches into is checked: when the pieces of its rules do not cover the face's
+// part of the cell (a loop grazing a grid line, a cell crossed by two loops, a hole inside a
+// cell, quads whose chords cut off the loop's bends), that part is triangulated from the cell's
+// edges and the loop edges in it (MeshType 2: three quads per triangle).  When the pieces still
+// do not cover the boundary polygon's area (within the grid), and the polygon lies on the
+// surface's domain, the face's domain triangulated whole with points inside, refined until it
+// lies as near the surface as the cut cells, replaces them; a faceting that stays off its trim
+// is named by one line ("faceting: face in u [..] v [..] with n loops: " and what is off).
 class CFaceter {
 public:
     ZQ::List<quadDataType> quads;                     // quadrilaterals in (u, v)

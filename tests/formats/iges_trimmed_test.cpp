@@ -20,6 +20,8 @@
 #include "support/capture_output.h"
 #include "support/debug_dir.h"
 #include "support/test_environment.h"
+#include "toolbox/face_fixtures.h"
+#include "toolbox/faceter.h"
 #include "toolbox/topology.h"
 
 using namespace IGES_VANTREL;
@@ -617,6 +619,45 @@ TEST_F(IgesTrimmedTest, ArcEndingOffItsCircleCostsWhatAGoodArcCosts)
             EXPECT_LT(edge->nuCtrlPts(), 50) << k;
         }
         delete copy;
+    }
+    releaseGeometry(reader);
+}
+
+TEST_F(IgesTrimmedTest, QuarterCylinderWithTwoHolesFacetsOnItsSurfaceAndTrim)
+{
+    // The quarter of the cylinder of radius 5, 10 high (u around over [0, 1], v along over
+    // [0, 1]), bounded by its parameter square, with two round holes in (u, v).
+    const double h = std::sqrt(0.5);
+    std::string cylinder = "128,2,1,2,1,0,0,0,0,0,0,0,0,1,1,1,0,0,1,1,";
+    for (double w : {1.0, h, 1.0, 1.0, h, 1.0}) cylinder += num(w) + ",";
+    cylinder += "5,0,0,5,5,0,0,5,0,5,0,10,5,5,10,0,5,10,0,1,0,1;";
+    Builder b;
+    const int surface = b.add({128, cylinder});
+    const int square = b.add({126, polylineText({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}})});
+    const int hole1 = b.add({126, circleText(0.3, 0.3, 0.08)});
+    const int hole2 = b.add({126, circleText(0.68, 0.68, 0.08)});
+    const int outer = b.add({142, curveOnSurfaceText(surface, square, 0, 1)});
+    const int inner1 = b.add({142, curveOnSurfaceText(surface, hole1, 0, 1)});
+    const int inner2 = b.add({142, curveOnSurfaceText(surface, hole2, 0, 1)});
+    b.add({144, trimmedText(surface, outer, {inner1, inner2})});
+
+    IGESistream reader;
+    read(reader, b);
+    ASSERT_EQ(reader.trimmedFaces().faces.count, 1);
+    CFace &face = *reader.trimmedFaces().faces[0];
+    ASSERT_EQ(face.loops.count, 3);
+    EXPECT_EQ(face.MeshType, 1);
+    for (double arcTol : {1.0, 0.01}) {
+        SCOPED_TRACE("MeshArcTol " + num(arcTol));
+        face.MeshArcTol = arcTol;
+        CFaceter f;
+        EXPECT_EQ(captureStdout([&] { f.facetFace(face); }), "");
+        const face_test::FacetingFigures r = face_test::facetingFigures(face, f);
+        EXPECT_NEAR(r.uvArea, boundaryArea(face), 1e-6);
+        EXPECT_NEAR(r.uvArea, 1.0 - 2 * M_PI * 0.08 * 0.08, 2e-3);  // the holes' chords cut off a little
+        EXPECT_EQ(r.outside, 0);
+        EXPECT_EQ(face_test::misplacedSamples(face, f, 0, 1, 0, 1, 100, 1e-4), 0);
+        EXPECT_LE(r.distance, face_test::gridCellDistance(face, 0, 1, 0, 1) * (1 + 1e-9));
     }
     releaseGeometry(reader);
 }

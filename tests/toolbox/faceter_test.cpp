@@ -500,10 +500,10 @@ TEST(Faceter, PiecesCoverTheFaceOnce)
         face->MeshType = 0;
         cases.push_back({"hole within one cell", std::move(face), 1.0 - ngonArea(0.3, 24), 1.0, false});
     }
-    for (int meshType : {0, 1}) {
+    for (int meshType : {0, 1, 2}) {
         // The ordinary case: a hole well inside, unit cells (MeshType 1 lays a grid of two by two
-        // cells on the plane, each crossed by both loops).  MeshType 2 cuts its cells by chords,
-        // not along the loops, and is not in this table.
+        // cells on the plane, each crossed by both loops: no whole cell; MeshType 2 keeps its
+        // chords where they follow the loops).
         NurbsSurf *plane = makeParameterPlane(0, 10, 0, 10);
         std::unique_ptr<CFace> face(new CFace(plane, nullptr));
         face->setOuterLoop(face_test::squareLoop(plane, 0.5, 0.5, 9.5, 9.5));
@@ -529,5 +529,152 @@ TEST(Faceter, PiecesCoverTheFaceOnce)
         if (c.keepsCells) {
             EXPECT_GT(f.quads.count, 0);
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// On the surface as well as on the trim: faces of known area over u in [0, 1], v in [0, 10],
+// faceted at coarse and fine settings.
+
+namespace {
+
+// The plane 7.854 x 10 (z = 0) over the parameters [0, 1] x [0, 10].
+NurbsSurf *flatSheet()
+{
+    const knots ku(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    const knots kv(1, 1, 0.0, 10.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *s = new NurbsSurf(&ku, &kv);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) s->setControlPoint(i, j, Vector(7.854 * i, 10.0 * j, 0.0));
+    return s;
+}
+
+// A bicubic sheet of the same size with waves of about 0.5 in z, three spans each way.
+NurbsSurf *wavySheet()
+{
+    const knots ku(5, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    const knots kv(5, 3, 0.0, 10.0, knots::ClampedEnd, knots::Uniform);
+    NurbsSurf *s = new NurbsSurf(&ku, &kv);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            s->setControlPoint(i, j, Vector(7.854 * i / 5, 10.0 * j / 5, 0.6 * std::sin(1.9 * i) * std::cos(1.7 * j)));
+    return s;
+}
+
+struct SurfaceFace {
+    const char *name;
+    std::unique_ptr<CFace> face;
+    double area;  // in (u, v), with the exact loops
+};
+
+// The surface trimmed to the outer rectangle (its whole domain when `inset` is 0) with one or two
+// elliptic holes, round in space on the cylinder (half axes 0.6 / 7.854 in u, 0.6 in v).
+SurfaceFace surfaceFace(const char *name, NurbsSurf *surface, double inset, int holes)
+{
+    std::unique_ptr<CFace> face;
+    double area = (1.0 - 2 * inset) * (10.0 - 20 * inset);
+    if (inset > 0) {
+        face.reset(new CFace(surface, nullptr));
+        face->setOuterLoop(face_test::squareLoop(surface, inset, 10 * inset, 1 - inset, 10 - 10 * inset));
+    } else {
+        face.reset(new CFace(surface));
+    }
+    const double centres[2][2] = {{0.3, 3.0}, {0.68, 6.8}}, ru = 0.6 / 7.854, rv = 0.6;
+    for (int h = 0; h < holes; ++h) {
+        EXPECT_TRUE(face->addInnerLoop(face_test::ellipseLoop(surface, centres[h][0], centres[h][1], ru, rv)));
+        area -= M_PI * ru * rv;
+    }
+    return {name, std::move(face), area};
+}
+
+double polygonArea(const CVertexList &ring)
+{
+    double twice = 0.0;
+    for (int k = 0; k < ring.count(); ++k)
+        twice += (*ring.vertex(k))[0] * (*ring.vertex(k + 1))[1] - (*ring.vertex(k + 1))[0] * (*ring.vertex(k))[1];
+    return 0.5 * twice;
+}
+
+}  // namespace
+
+TEST(Faceter, PiecesStayOnTheSurfaceAndCoverTheTrim)
+{
+    struct Setting {
+        int meshType;
+        double meshDistance;
+    };
+    // Coarse and fine (MeshType 1: MeshArcTol 0.01); the finest only on the quarter cylinder with
+    // two holes, whose cells the others' would only repeat at more cost.
+    const std::vector<Setting> settings = {{0, 1.0}, {0, 0.3}, {1, 0.0}, {2, 1.0}, {2, 0.3}};
+    const std::vector<Setting> finest = {{0, 0.15}, {2, 0.15}};
+    for (int holes : {1, 2}) {
+        std::vector<SurfaceFace> faces;
+        faces.push_back(surfaceFace("plane", flatSheet(), 0.05, holes));
+        faces.push_back(surfaceFace("quarter cylinder", face_test::makeQuarterCylinder(5.0, 10.0), 0.0, holes));
+        faces.push_back(surfaceFace("wavy bicubic", wavySheet(), 0.02, holes));
+        for (SurfaceFace &c : faces) {
+            std::vector<Setting> runs = settings;
+            if (holes == 2 && std::string(c.name) == "quarter cylinder")
+                runs.insert(runs.end(), finest.begin(), finest.end());
+            for (const Setting &s : runs) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(holes) + " holes, MeshType " +
+                             std::to_string(s.meshType) + ", MeshDistance " + std::to_string(s.meshDistance));
+                CFace &face = *c.face;
+                face.MeshType = s.meshType;
+                face.MeshDistance = s.meshDistance;
+                face.MeshArcTol = 0.01;
+                CFaceter f;
+                const std::string out = captureStdout([&] { f.facetFace(face); });
+                const face_test::FacetingFigures r = face_test::facetingFigures(face, f);
+                // The trim polygon's chords cut off a little of the exact loops; the pieces may
+                // differ from the exact area by that and by the end u-lines pulled in (1e-6).
+                const double sag = std::fabs(polygonArea(face.boundary) - c.area);
+                EXPECT_NEAR(r.uvArea, c.area, sag + 1e-5 * c.area);
+                EXPECT_EQ(r.outside, 0);
+                EXPECT_EQ(face_test::misplacedSamples(face, f, 0, 1, 0, 10, 100, 1e-4), 0);
+                // Every piece as near the surface as a cut cell, or the line that says it is not.
+                const double cells = face_test::gridCellDistance(face, 0, 1, 0, 10);
+                if (r.distance > cells * (1 + 1e-9) + 1e-12)
+                    EXPECT_NE(out.find("off the surface"), std::string::npos) << r.distance << " > " << cells;
+                else
+                    EXPECT_EQ(out, "");
+            }
+        }
+    }
+}
+
+TEST(Faceter, FacetingOffItsTrimIsNamed)
+{
+    // A hole that crosses the outer loop: no faceting covers what the loops' signed areas say.
+    // Where the face's domain triangulated whole covers it better, it replaces the cut cells only
+    // as near the surface as they are; what is still off is named by one line.
+    struct Case {
+        const char *name;
+        double outerStart;  // u of the outer loop's left side; below 0 it leaves the domain
+        int meshType;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"MeshType 0", 0.05, 0, "faceting: face in u [0.05, 0.99] v [0.5, 9.5] with 2 loops: pieces "},
+        {"MeshType 1", 0.05, 1, "faceting: face in u [0.05, 0.99] v [0.5, 9.5] with 2 loops: pieces "},
+        {"MeshType 2", 0.05, 2, "faceting: face in u [0.05, 0.99] v [0.5, 9.5] with 2 loops: pieces "},
+        {"leaving the domain", -0.05, 0, "faceting: face in u [-0.05, 0.99] v [0.5, 9.5] with 2 loops: pieces miss "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NurbsSurf *surface = face_test::makeQuarterCylinder(5.0, 10.0);
+        CFace face(surface, nullptr);
+        face.setOuterLoop(face_test::squareLoop(surface, c.outerStart, 0.5, 0.95, 9.5));
+        ASSERT_TRUE(face.addInnerLoop(face_test::ellipseLoop(surface, 0.93, 5.0, 0.06, 0.6)));
+        face.MeshType = c.meshType;
+        face.MeshDistance = 1.0;
+        face.MeshArcTol = 0.01;
+        CFaceter f;
+        const std::string out = captureStdout([&] { f.facetFace(face); });
+        EXPECT_EQ(out.rfind(c.says, 0), 0u) << out;
+        EXPECT_EQ(testsupport::countOf(out, "\n"), 1) << out;
+        const face_test::FacetingFigures r = face_test::facetingFigures(face, f);
+        EXPECT_LE(r.distance, face_test::gridCellDistance(face, 0, 1, 0, 10) * (1 + 1e-9));
+        EXPECT_EQ(r.outside, 0);
     }
 }
