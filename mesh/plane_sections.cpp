@@ -123,8 +123,9 @@ bool collectPlaneCrossings(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origi
                 if ((s[j] - L) * (s[i] - L) > 0.0f)
                     continue;
                 const float *P = c + 3 * i, *Q = c + 3 * j;
-                const float e[3] = {Q[0] - P[0], Q[1] - P[1], Q[2] - P[2]};
-                const float den = dot3(e, n);
+                // The offsets themselves measure the edge across the plane: the same numbers as
+                // the crossing test, so a corner lying in the plane gives u = 0 or 1 exactly.
+                const float den = s[j] - s[i];
                 if (!(std::fabs(den) > 2.2e-16f))
                     continue;
                 const float u = (L - s[i]) / den;
@@ -220,9 +221,9 @@ bool sectionFacets(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &point, const 
             const float R[3] = {corner[0] - q[0], corner[1] - q[1], corner[2] - q[2]};
             const float e2 = dot3(R, n);
             if (double(e) * double(e2) <= 0.0) {
-                const float d[3] = {R[0] - P[0], R[1] - P[1], R[2] - P[2]};
-                const float den = dot3(d, n);
-                if (std::fabs(den) > 2.2e-16f) {
+                // The offsets themselves measure the edge across the plane (as in the batch).
+                const double den = double(e2) - double(e);
+                if (std::fabs(den) > 2.2e-16) {
                     const double u = -double(e) / double(den);
                     if (u >= 0.0 && u <= 1.0) {
                         const float uf = float(u);

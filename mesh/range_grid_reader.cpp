@@ -57,6 +57,12 @@ CFlatMesh *readRangeGridMesh(const char *path, bool quads)
                   << rangeGridPointLimit << " in " << path << std::endl;
         return nullptr;
     }
+    // A single row or column of points has no cell, so no facet could come of it.
+    if (rows == 1 || columns == 1) {
+        std::cout << "readRangeGridMesh: grid of " << rows << " x " << columns << " points has no cell in " << path
+                  << std::endl;
+        return nullptr;
+    }
     double m[12];
     for (int i = 0; i < 12; ++i) {
         m[i] = floatAt(header + 128 + 4 * i);

@@ -22,6 +22,7 @@ constexpr std::uint64_t rangeGridPointLimit = std::uint64_t(1) << 26;
 // two triangles on its diagonal from (r, c) to (r + 1, c + 1). Memory goes with the records the
 // file holds, not with the grid size the header declares. Null, with one line on standard
 // output, when the file cannot be opened, its header is short, the grid exceeds
-// rangeGridPointLimit, the file holds no record for a grid of points, or the transform or a
-// transformed point of the grid is not finite as a float (no partial mesh).
+// rangeGridPointLimit, it has a single row or column (no cell), the file holds no record for a
+// grid of points, or the transform or a transformed point of the grid is not finite as a float
+// (no partial mesh).
 CFlatMesh *readRangeGridMesh(const char *path, bool quads);

@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <unordered_map>
+#include <vector>
 
 #include "numerics/statistics.h"
 #include "containers/vector.h"
@@ -130,9 +132,41 @@ bool continuePath(const ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossing
 
     EdgeHash hash;
     hash.setCellSize(2.0 * double(r));
+    // Every end goes to the first stored point within r, or becomes a stored point itself.
+    std::vector<CEdgeVertex_ *> ends(size_t(crossings.count) * 2);
+    std::unordered_map<const CEdgeVertex_ *, int> number;  // stored points in the order they came
+    std::vector<CEdgeVertex_ *> byNumber;
+    std::vector<int> group;  // union-find over the numbers
+    for (int c = 0; c < crossings.count; ++c)
+        for (int e = 0; e < 2; ++e) {
+            CEdgeVertex_ *p = mergeEdgePoint(hash, e == 0 ? crossings.items[c].p1 : crossings.items[c].p2, r);
+            ends[2 * size_t(c) + e] = p;
+            if (number.emplace(p, int(group.size())).second) {
+                group.push_back(int(group.size()));
+                byNumber.push_back(p);
+            }
+        }
+    // One end of a mesh edge is computed by both facets of the edge, not always to the same
+    // float: where short crossings follow one another (a fan of facets just beside the plane)
+    // the two can go to different stored points within r of them, and the link between those
+    // points is lost. So stored points within r of one end are one point, the earliest of them.
+    auto root = [&group](int i) {
+        while (group[size_t(i)] != i)
+            i = group[size_t(i)] = group[size_t(group[size_t(i)])];
+        return i;
+    };
+    for (int c = 0; c < crossings.count; ++c)
+        for (int e = 0; e < 2; ++e) {
+            if (!hash.findWithin(e == 0 ? crossings.items[c].p1 : crossings.items[c].p2, r, true))
+                continue;
+            for (int h = 0; h < hash.m_hits.count; ++h) {
+                const int a = root(number.at(ends[2 * size_t(c) + e])), b = root(number.at(hash.m_hits.items[h]));
+                group[size_t(std::max(a, b))] = std::min(a, b);
+            }
+        }
     for (int c = 0; c < crossings.count; ++c) {
-        CEdgeVertex_ *a = mergeEdgePoint(hash, crossings.items[c].p1, r);
-        CEdgeVertex_ *b = mergeEdgePoint(hash, crossings.items[c].p2, r);
+        CEdgeVertex_ *a = byNumber[size_t(root(number.at(ends[2 * size_t(c)])))];
+        CEdgeVertex_ *b = byNumber[size_t(root(number.at(ends[2 * size_t(c) + 1])))];
         // A crossing whose ends merged (a facet that touches the plane at a vertex) links
         // nothing, and an edge lying in the plane, reported by both of its facets, is one link.
         if (a == b || a->neighbours.contains(b))

@@ -54,8 +54,10 @@ CEdgeVertex_ *mergeEdgePoint(Mesh::C3DHash<CEdgeVertex_, float> &hash, const CVe
 
 // Chains the crossings into polylines appended to `curves` (the caller owns them). The merge
 // value t = max(tolerance^2, shortest squared crossing length / 5) is stored in
-// edgeMergeTolerance2; points closer than sqrt(t) are one point. A crossing whose two ends are one
-// point adds no link (a facet touching the plane at a vertex), and two crossings between the same
+// edgeMergeTolerance2; points closer than sqrt(t) are one point, and so are all stored points
+// within sqrt(t) of one crossing end (an end shared by two facets is computed by each of them, to
+// floats that need not agree: no link is lost between its two copies). A crossing whose two ends
+// are one point adds no link (a facet touching the plane at a vertex), and two crossings between the same
 // two points add one (an edge lying in the plane, reported by both its facets), so a plane through
 // a ring of mesh vertices still gives the ring. After every walk the search for the next start
 // point begins again at chain ends (degree 1), then loops (2), then branch points (3), then any

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,14 @@ public:
         return CSimpleProgress::setText(text);
     }
     void step(int) override {}
+    // The span count |b_u| |b_v| each measurement starts with, in order.
+    std::vector<int> measured;
+    void start(int from, int to) override
+    {
+        if (!texts.empty() && texts.back() == "check distance")
+            measured.push_back(to - from);
+        CSimpleProgress::start(from, to);
+    }
 };
 
 std::unique_ptr<NurbsSurf> patchAt(double x0, double y0, double z, int n = 4)
@@ -108,4 +118,48 @@ TEST(RefineByDeviation, ProgressTextsOfEachStepAndAbort)
             ++at;
     EXPECT_EQ(at, want.size());
     EXPECT_EQ(progress.texts.back(), "step (4/50)");  // the abort is seen there
+}
+
+TEST(RefineByDeviation, BelowTheMeshChordItStopsAtTheSecondMeasurementWithoutGainAndHandsBackTheBest)
+{
+    // A wave on a coarse mesh: the quantile falls while the knots resolve the wave, then rises
+    // and wavers once the surface chases the facets (0.0465, 0.0111, 0.0114, 0.00168, 0.00149,
+    // 0.00188, 0.00155 on this mesh). A rise that is followed by a new lowest does not count.
+    CFlatMesh mesh;
+    fitfixture::buildHeightField(mesh, 40, 0.05, [](double x, double y) { return 0.3 * std::sin(4 * x) * std::sin(4 * y); });
+    auto s = patchAt(0.0, 0.0, 0.0);
+    RecordingProgress progress;
+    double deviation = 99.0;
+    bool ok = true;
+    const std::string out =
+        testsupport::captureStdout([&] { ok = refineByDeviation(s.get(), &mesh, 1e-9, &progress, &deviation); });
+    EXPECT_FALSE(ok);
+    std::vector<double> q;
+    std::istringstream lines(out);
+    const std::string label = "V2 Maximal Deviation (0.98%quantile)= ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.compare(0, label.size(), label) == 0)
+            q.push_back(std::stod(line.substr(label.size())));
+    ASSERT_EQ(q.size(), progress.measured.size());
+    const size_t best = size_t(std::min_element(q.begin(), q.end()) - q.begin());
+    bool roseAndFellAgain = false;  // the case that must not end the run
+    for (size_t k = 1; k + 1 < best; ++k)
+        roseAndFellAgain = roseAndFellAgain || (q[k] >= *std::min_element(q.begin(), q.begin() + k));
+    EXPECT_TRUE(roseAndFellAgain);
+    // Two measurements after the lowest, both higher, and no third.
+    ASSERT_EQ(q.size(), best + 3);
+    EXPECT_GE(q[best + 1], q[best]);
+    EXPECT_GE(q[best + 2], q[best]);
+    std::ostringstream stop;
+    stop << "V2 deviation no longer falling, best= " << q[best] << "\n";
+    EXPECT_NE(out.find(stop.str()), std::string::npos);
+    EXPECT_EQ(out.find("V2 success!"), std::string::npos);
+    // The surface handed back is the one of the lowest measurement (its span grid, not the grid
+    // of the last one), with its quantile.
+    Vector bu, bv;
+    s->uKnots->breakpoints(bu, 0);
+    s->vKnots->breakpoints(bv, 0);
+    EXPECT_EQ(bu.n * bv.n, progress.measured[best]);
+    EXPECT_NE(progress.measured[best], progress.measured.back());
+    EXPECT_NEAR(deviation, q[best], 1e-5 * q[best]);  // the line prints six digits
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "nurbs/nurbs_surf.h"
 #include "support/capture_output.h"
@@ -345,4 +349,118 @@ TEST(SectionMesh, SlitInAnOpenCylinderStaysOpenWhateverItsSize)
                 curves.deleteAll();
             }
         }
+}
+
+namespace {
+
+// The distance from the origin to the nearest facet plane of a mesh about the origin: a convex
+// mesh holds the ball of that radius, so its section at height h runs around the circle of radius
+// sqrt(d^2 - h^2) in the plane.
+double nearestFacetPlaneDistance(const CFlatMesh &mesh)
+{
+    double nearest = DBL_MAX;
+    for (const auto &f : meshfixture::facetCorners(mesh)) {
+        double a[3], b[3];
+        for (int c = 0; c < 3; ++c) {
+            a[c] = double(f[1][c]) - f[0][c];
+            b[c] = double(f[2][c]) - f[0][c];
+        }
+        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        nearest = std::min(nearest, std::fabs(n[0] * f[0][0] + n[1] * f[0][1] + n[2] * f[0][2]) / l);
+    }
+    return nearest;
+}
+
+// A plane through the origin's axis z at the angle a (degrees) from the x axis: normal
+// (-sin a, cos a, 0).
+CLocalVector3f meridianNormal(double degrees)
+{
+    const double a = degrees * M_PI / 180.0;
+    CLocalVector3f n;
+    n[0] = float(-std::sin(a));
+    n[1] = float(std::cos(a));
+    return n;
+}
+
+}  // namespace
+
+// Spheres of radius 10 about the origin cut through vertex rows, through columns of vertices and
+// the poles, and just beside vertices: every cut is one closed ring as long as the circle it
+// follows, in the batch and the facet entry, joined or not.
+TEST(SectionMesh, SphereCutThroughOrBesideVerticesInAnyOrientationIsOneClosedRing)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    const double R = 10.0;
+    struct Sphere {
+        const char *name;
+        CFlatMesh mesh;
+        std::vector<float> rows;  // heights of the vertex rows
+        double edge;              // of a meridian (the icosphere: its longest edge)
+        double inner;             // nearest facet plane
+    };
+    std::vector<std::unique_ptr<Sphere>> spheres;
+    for (int bands : {24, 12}) {
+        spheres.emplace_back(new Sphere);
+        Sphere &s = *spheres.back();
+        s.name = bands == 24 ? "UV sphere 24 x 48" : "UV sphere 12 x 24";
+        sectionfixture::addUVSphere(s.mesh, R, bands, 2 * bands);
+        for (int k = 1; k < bands; ++k)
+            s.rows.push_back(float(R * std::cos(M_PI * k / bands)));  // as the fixture places them
+        s.edge = 2.0 * R * std::sin(M_PI / (2.0 * bands));
+    }
+    spheres.emplace_back(new Sphere);
+    Sphere &ico = *spheres.back();
+    ico.name = "icosphere";
+    meshfixture::buildIcosphere(ico.mesh, 3, R);
+    for (const auto &v : meshfixture::vertexList(ico.mesh))
+        if (std::fabs(v[2]) < R && std::find(ico.rows.begin(), ico.rows.end(), v[2]) == ico.rows.end())
+            ico.rows.push_back(v[2]);
+    ico.edge = meshfixture::longestTriangleEdge(ico.mesh);
+    for (auto &s : spheres)
+        s->inner = nearestFacetPlaneDistance(s->mesh);
+
+    for (auto &s : spheres) {
+        struct Cut {
+            std::string name;
+            CLocalVector3f normal;
+            double offset;
+        };
+        std::vector<Cut> cutsOfSphere;
+        for (size_t k = 0; k < s->rows.size(); ++k) {
+            const float z = s->rows[k];
+            cutsOfSphere.push_back({"through the row at z = " + std::to_string(z), axisVector(2), z});
+            if (s->rows.size() < 30 || k % 8 == 0)  // the icosphere's 163 rows: a sample of them
+                cutsOfSphere.push_back({"1e-3 edge above the row at z = " + std::to_string(z), axisVector(2),
+                                        z + 1e-3 * s->edge});
+        }
+        for (double a : {0.0, 15.0, 22.5, 45.0}) {
+            cutsOfSphere.push_back({"meridian at " + std::to_string(a), meridianNormal(a), 0.0});
+            cutsOfSphere.push_back({"1e-3 edge beside the meridian at " + std::to_string(a), meridianNormal(a),
+                                    1e-3 * s->edge});
+        }
+        cutsOfSphere.push_back({"x = 1e-3", axisVector(0), 1e-3});
+        for (const Cut &cut : cutsOfSphere) {
+            // The section lies inside the sphere's circle and outside the circle of the nearest
+            // facet plane; on a fine enough mesh both are within 1 % of 2 pi r.
+            const double h = float(cut.offset), r = std::sqrt(R * R - h * h);
+            const double low = 2.0 * M_PI * std::sqrt(s->inner * s->inner - h * h), high = 2.0 * M_PI * r;
+            // Both entries, and both ways of handing back the pieces.
+            for (bool facets : {false, true}) {
+                SCOPED_TRACE(std::string(s->name) + ", " + cut.name + (facets ? ", listed facets, joined" : ", batch"));
+                ZQ::List<NurbsSurf *> curves;
+                testsupport::captureStdout(
+                    [&] { cutOnce(s->mesh, cut.normal, float(cut.offset), facets, facets, curves); });
+                ASSERT_EQ(curves.count, 1);
+                EXPECT_EQ(curves.items[0]->uKnots->endCondition, knots::CyclicEnd);
+                const double length = curves.items[0]->curveLength(nullptr);
+                EXPECT_GE(length, low * (1.0 - 1e-5));
+                EXPECT_LE(length, high * (1.0 + 1e-5));
+                if (low > 0.99 * high) {
+                    EXPECT_NEAR(length, high, 0.01 * high);
+                }
+                curves.deleteAll();
+            }
+        }
+    }
 }
