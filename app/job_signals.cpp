@@ -1,7 +1,10 @@
 #include "app/job_signals.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <unistd.h>
 
@@ -48,6 +51,34 @@ int CJobSignals::received() { return requestSignal; }
 
 int signalExitCode(int signalNumber) { return 128 + signalNumber; }
 
-CJobProgress::CJobProgress() { setRewriteInPlace(isatty(STDOUT_FILENO) == 1); }
+void holdPhaseUntilSignalled(const char *phase)
+{
+    const char *held = std::getenv("VELMORA_HOLD_PHASE");
+    if (phase == nullptr || held == nullptr || std::strcmp(held, phase) != 0)
+        return;
+    // The handler may run on any of the job's threads: the request is looked at, not waited for.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (requestSignal == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+CJobProgress::CJobProgress(const char *phaseName) : phase(phaseName) { setRewriteInPlace(isatty(STDOUT_FILENO) == 1); }
 
 bool CJobProgress::isAborted() { return CSimpleProgress::isAborted() || CJobSignals::received() != 0; }
+
+void CJobProgress::step(int n)
+{
+    int due = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        due = m_nextPercent;
+    }
+    CSimpleProgress::step(n);
+    bool written = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        written = m_nextPercent != due;
+    }
+    if (written)
+        holdPhaseUntilSignalled(phase);
+}

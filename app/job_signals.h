@@ -24,10 +24,23 @@ public:
 // The exit code of a job ended by the signal: 128 + its number (130 for an interrupt).
 int signalExitCode(int signalNumber);
 
+// For the tests of the signal handling, not for users (the help leaves it out): with the
+// environment variable VELMORA_HOLD_PHASE naming `phase` ("fitting" or "matching"), the job
+// waits here until a signal has been received (at most a few minutes, so that a job whose
+// signaller went away still ends), so that a signal sent when the job's line for that phase
+// appears reaches the job in that phase on any machine.  Without the variable, or for another
+// phase, it returns at once.
+void holdPhaseUntilSignalled(const char *phase);
+
 // A console progress object that also reports an abort once a signal has been received.
 // On a terminal its progress line rewrites itself in place; in a pipe or a file every line stays.
+// With a phase, each progress line it writes is followed by holdPhaseUntilSignalled(phase).
 class CJobProgress : public CSimpleProgress {
 public:
-    CJobProgress();
+    explicit CJobProgress(const char *phase = nullptr);
     bool isAborted() override;
+    void step(int n) override;
+
+private:
+    const char *const phase;
 };

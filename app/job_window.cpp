@@ -4,6 +4,8 @@
 #include <iostream>
 #include <utility>
 
+#include "app/job_signals.h"
+
 CJobWindow::CJobWindow(std::function<CIterationFigures()> figuresOf) : figures(std::move(figuresOf)), window(nullptr)
 {
     window = Platform::registerWindow([this](Platform::HWND, Platform::UINT message, Platform::WPARAM,
@@ -12,6 +14,7 @@ CJobWindow::CJobWindow(std::function<CIterationFigures()> figuresOf) : figures(s
             // Through std::cout, as every other line of the job (sendMessage waits for it).
             std::cout << iterationLine(figures()) << std::flush;
             ++linesPrinted;
+            holdPhaseUntilSignalled("matching");
         }
         return 1;
     });

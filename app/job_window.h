@@ -1,8 +1,9 @@
 #pragma once
 // The program's own window handle.  The run gives it to the net: the net's seam matcher sends it
 // WM_USER+15 after each of its iterations, the grid sends it WM_USER+16 when its display
-// changed.  With no display, +15 prints the matcher's iteration line on standard output and
-// +16 only answers; every message answers 1.
+// changed.  With no display, +15 prints the matcher's iteration line on standard output (then
+// holdPhaseUntilSignalled("matching"), app/job_signals.h) and +16 only answers; every message
+// answers 1.
 
 #include <functional>
 #include <string>

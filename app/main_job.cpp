@@ -146,7 +146,7 @@ int runNet(const CCommandLine &line, CFlatMesh *mesh, CJobTimes &t, PhaseClock &
     if (line.hasGap)
         net.gapTolerance = line.gap;
     {
-        CJobProgress progress;
+        CJobProgress progress("fitting");
         progress.setText("faces");
         buildTopologyAndFit(net, &progress);
     }

@@ -167,16 +167,13 @@ public:
     // Removes every element equal to value; returns how many were removed.
     int removeAll(const T& value)
     {
-        if (holds(value)) {
-            // The removals would move other elements into the slot the value is read from.
-            T copy;
-            copy = value;
-            return removeAll(copy);
-        }
+        // The value is read once: the removals may move other elements into its slot.
+        T wanted;
+        wanted = value;
         int removedCount = 0;
         int i = 0;
         while (i < count) {
-            if (items[i] == value)
+            if (items[i] == wanted)
                 removedCount += removeAt(i) ? 1 : 0;
             else
                 ++i;

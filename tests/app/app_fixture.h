@@ -3,17 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include "support/bounded_wait.h"
+
+extern char **environ;
 
 namespace apptest {
 
@@ -61,7 +69,11 @@ public:
     const std::string path;
 
 private:
-    void removeAll() { (void)std::system(("rm -rf '" + path + "'").c_str()); }
+    void removeAll()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
 };
 
 // The lines of the report block (from "Velmora report" to the end of standard output, the
@@ -94,17 +106,61 @@ struct RunResult {
     }
 };
 
-// Runs velmora with the arguments (each quoted for the shell) in the folder.
+// Starts velmora with the arguments in the folder, its standard output and error into the two
+// files, with the extra environment entries ("NAME=value") besides this program's; its process
+// id, or -1 when it could not be started.
+inline pid_t startVelmora(const TempFolder &folder, const std::vector<std::string> &arguments,
+                          const std::string &outPath, const std::string &errPath,
+                          const std::vector<std::string> &extraEnvironment = {})
+{
+    // Everything the child needs is made before the fork.
+    const std::string program = programPath();
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(program.c_str()));
+    for (const std::string &a : arguments)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (char **e = environ; *e != nullptr; ++e)
+        envp.push_back(*e);
+    for (const std::string &e : extraEnvironment)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.path.c_str()) != 0)
+            _exit(120);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(121);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(122);
+    }
+    return pid;
+}
+
+// The longest a whole run of the program may take in a test (the sanitised build on a loaded
+// machine runs the largest of them in well under a minute).
+const std::chrono::minutes kRunBound(5);
+
+// Runs velmora with the arguments in the folder; a run that does not end within kRunBound is
+// killed and fails the test.
 inline RunResult runVelmora(const TempFolder &folder, const std::vector<std::string> &arguments)
 {
-    std::string command = "cd '" + folder.path + "' && '" + programPath() + "'";
-    for (const std::string &argument : arguments)
-        command += " '" + argument + "'";
     const std::string outPath = folder.file(".stdout"), errPath = folder.file(".stderr");
-    command += " >'" + outPath + "' 2>'" + errPath + "'";
     RunResult result;
-    const int status = std::system(command.c_str());
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const pid_t pid = startVelmora(folder, arguments, outPath, errPath);
+    int status = 0;
+    if (pid < 0) {
+        ADD_FAILURE() << "velmora could not be started";
+    } else if (!testwait::waitForChild(pid, kRunBound, status)) {
+        ADD_FAILURE() << "velmora did not end within " << kRunBound.count() << " minutes: killed";
+    } else {
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     std::remove(outPath.c_str());

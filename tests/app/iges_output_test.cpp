@@ -10,6 +10,8 @@
 #include "app_fixture.h"
 #include "iges_check.h"
 #include "nurbs/nurbs_surf.h"
+#include "platform/host/on_types.h"
+#include "plugin/host_nurbs.h"
 
 using apptest::exists;
 using apptest::readFile;
@@ -66,6 +68,56 @@ TEST(IgesOutput, WritesThroughTheTemporaryFileAndKeepsTheTargetName)
     std::string shortRecord = text;
     shortRecord.erase(100, 1);
     EXPECT_NE(apptest::igesStructureProblem(shortRecord, 2), "");
+}
+
+// The window's document written as IGES: every face of every Brep one surface, in order, none
+// left out, whether the faces come in one Brep or in several.
+TEST(IgesOutput, BrepsAreWrittenFaceByFaceInOrder)
+{
+    const apptest::TempFolder folder("iges_output_breps");
+    struct Case {
+        const char *name;
+        std::vector<int> facesPerBrep;
+    };
+    const Case cases[] = {
+        {"one face", {1}},
+        {"one Brep of three faces", {3}},
+        {"a Brep of two faces and one of one", {2, 1}},
+        {"four Breps of one face", {1, 1, 1, 1}},
+        {"three Breps of two faces", {2, 2, 2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Face k (counted over all Breps) lifts control point (1, 2) to 0.1 (k + 1).
+        std::vector<ON_Brep> breps(c.facesPerBrep.size());
+        int faces = 0;
+        for (std::size_t b = 0; b < breps.size(); ++b)
+            for (int f = 0; f < c.facesPerBrep[b]; ++f) {
+                std::unique_ptr<NurbsSurf> patch = bicubicPatch();
+                patch->setCartesianControlPoint(1, 2, Vector(1 / 3.0, 2 / 3.0, 0.1 * (faces + 1)));
+                ON_NurbsSurface *surface = toONNurbsSurface(patch.get());
+                ON_Brep face;
+                ASSERT_TRUE(face.Create(surface));
+                breps[b].Append(face);
+                ++faces;
+            }
+        std::vector<const ON_Brep *> given;
+        for (const ON_Brep &b : breps)
+            given.push_back(&b);
+        const std::string target = folder.file("breps.igs");
+        std::string cause;
+        ASSERT_TRUE(writeBrepsAsIges(given, target, cause)) << cause;
+        EXPECT_FALSE(exists(target + ".part"));
+        const std::string text = readFile(target);
+        EXPECT_EQ(apptest::igesStructureProblem(text, faces), "");
+        const apptest::IgesReadBack back = apptest::readIges(target);
+        EXPECT_TRUE(back.answer);
+        EXPECT_EQ(back.types, std::vector<int>(std::size_t(faces), 128));
+        ASSERT_EQ(back.surfaces.size(), std::size_t(faces));
+        for (int k = 0; k < faces; ++k)
+            EXPECT_NEAR(back.surfaces[std::size_t(k)]->cartesianControlPointValue(1, 2)[2], 0.1 * (k + 1), 1e-7)
+                << "surface " << k + 1;
+    }
 }
 
 // Nothing is written and nothing is touched when the target cannot be written.

@@ -12,6 +12,7 @@
 
 #include "platform/perf_counter.h"
 #include "platform/window.h"
+#include "support/bounded_wait.h"
 
 namespace {
 
@@ -221,15 +222,17 @@ TEST_F(ProgressTest, AbortFromAnotherThreadIsSeen) {
         CDlgProgress progress(window.handle, 12);
         progress.start(0, 1000000);
         std::atomic<int> polls{0};
-        std::thread worker([&]() {
+        testwait::BoundedThread worker([&]() {
             while (!progress.isAborted()) {
                 progress.step(1);
                 ++polls;
                 std::this_thread::yield();
             }
-        });
-        while (polls.load() < 10)
+        }, "worker");
+        const auto limit = std::chrono::steady_clock::now() + testwait::kThreadBound;
+        while (polls.load() < 10 && std::chrono::steady_clock::now() < limit)
             std::this_thread::yield();
+        EXPECT_GE(polls.load(), 10) << "the worker did not poll ten times within the bound";
         progress.setAbort(true);
         worker.join();
         EXPECT_TRUE(progress.isAborted());
@@ -241,7 +244,7 @@ TEST_F(ProgressTest, AbortFromAnotherThreadIsSeen) {
     EXPECT_NE(out.find("waiting for termination\n"), std::string::npos);
 
     CSimpleProgress simple;
-    std::thread([&]() { simple.setAbort(true); }).join();
+    testwait::runOnOtherThread([&]() { simple.setAbort(true); });
     EXPECT_TRUE(simple.isAborted());
 }
 

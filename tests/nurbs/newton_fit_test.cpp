@@ -24,6 +24,7 @@
 #include "platform/event.h"
 #include "platform/window.h"
 #include "support/capture_output.h"
+#include "support/bounded_wait.h"
 
 using namespace nurbs_test;
 
@@ -610,7 +611,7 @@ TEST(NewtonFit, FitsSideBySideOnTwoThreads) {
     SurfaceFit a(300, 11), b(300, 12);
     a.prepare();
     b.prepare();
-    std::thread other([&b] { b.fit(4, true, 1); });
+    testwait::BoundedThread other([&b] { b.fit(4, true, 1); }, "second fit");
     a.fit(4, true, 1);
     other.join();
     EXPECT_TRUE(sameBits(netOf(*a.surface), first));
@@ -648,8 +649,10 @@ TEST(NewtonFit, FitsSideBySideOnTwoThreads) {
         const Platform::HWND wf = Platform::registerWindow(handler), wg = Platform::registerWindow(handler);
         NewtonFitNotify nf{wf, 0, RecordingWindow::doneMessage, RecordingWindow::stepMessage, false, &ef};
         NewtonFitNotify ng{wg, 0, RecordingWindow::doneMessage, RecordingWindow::stepMessage, false, &eg};
-        std::thread second([&] { g.fit(10, true, 1, &ng); });
-        f.fit(10, true, 1, &nf);
+        // Both fits wait for the request: each runs on a thread joined with a bound.
+        testwait::BoundedThread first([&] { f.fit(10, true, 1, &nf); }, "first fit");
+        testwait::BoundedThread second([&] { g.fit(10, true, 1, &ng); }, "second fit");
+        first.join();
         second.join();
         Platform::flushNotifyMessages();
         Platform::unregisterWindow(wf);

@@ -11,6 +11,7 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
 #include "nurbs_test_support.h"
+#include "support/bounded_wait.h"
 
 using nurbs_test::dist3;
 
@@ -241,8 +242,8 @@ TEST(ProjectionTest, TwoThreadsMatchASerialRun) {
     std::vector<Query> serialA, serialB, threadA, threadB;
     run(a.get(), serialA);
     run(b.get(), serialB);
-    std::thread first(run, a.get(), std::ref(threadA));
-    std::thread second(run, b.get(), std::ref(threadB));
+    testwait::BoundedThread first([&] { run(a.get(), threadA); }, "first projection");
+    testwait::BoundedThread second([&] { run(b.get(), threadB); }, "second projection");
     first.join();
     second.join();
     ASSERT_EQ(threadA.size(), serialA.size());

@@ -1,4 +1,5 @@
 #include "platform/critical_section.h"
+#include "support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +11,18 @@ TEST(CriticalSection, HolderMayReenterOthersMayNot)
     section.enter();
     EXPECT_TRUE(section.tryEnter());  // the holding thread enters again
     bool other = true;
-    std::thread t([&section, &other]() {
+    testwait::runOnOtherThread([&section, &other]() {
         other = section.tryEnter();
         if (other)
             section.leave();
     });
-    t.join();
     EXPECT_FALSE(other);
     section.leave();
     section.leave();
-    std::thread u([&section, &other]() {
+    testwait::runOnOtherThread([&section, &other]() {
         other = section.tryEnter();
         if (other)
             section.leave();
     });
-    u.join();
     EXPECT_TRUE(other);
 }

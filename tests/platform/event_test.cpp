@@ -11,6 +11,7 @@
 
 #include "platform/event.h"
 #include "platform/window.h"
+#include "support/bounded_wait.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,14 +29,14 @@ TEST(Event, SetResetAndWait) {
 
     // A waiter goes on only once another thread sets the event.
     std::atomic<bool> through(false);
-    std::thread waiter([&] {
+    testwait::BoundedThread waiter([&] {
         CSingleLock lock(&event);
         lock.lock();
         EXPECT_TRUE(lock.isLocked());
         through = true;
         lock.unlock();
         EXPECT_FALSE(lock.isLocked());
-    });
+    }, "waiter");
     EXPECT_FALSE(through);
     event.setEvent();
     waiter.join();
@@ -91,16 +92,8 @@ TEST(NotifyMessage, ForkedChildDeliversAndEnds) {
         std::exit(seen == 2 ? 0 : 3);  // static objects are destroyed, as in any program
     }
     int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 600 && ended == 0; ++i) {  // a hang guard of a minute, not a timing
-        ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == 0) ::usleep(100000);
-    }
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the forked child did not end";
-    }
+    ASSERT_TRUE(testwait::waitForChild(child, std::chrono::minutes(1), status))
+        << "the forked child did not end within a minute: killed";
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     unregisterWindow(window);

@@ -1,7 +1,9 @@
 #include "platform/guid.h"
+#include "support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -35,15 +37,15 @@ TEST(Guid, IsLowerCaseVersion4Text) {
 TEST(Guid, DistinctAcrossConcurrentThreads) {
     const int threads = 4, each = 2000;
     std::vector<std::vector<std::string>> made(threads);
-    std::vector<std::thread> workers;
+    std::vector<std::unique_ptr<testwait::BoundedThread>> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&made, t, each] {
+        workers.emplace_back(new testwait::BoundedThread([&made, t, each] {
             for (int i = 0; i < each; ++i) {
                 std::string g;
                 if (Platform::createGuid(g)) made[t].push_back(g);
             }
-        });
-    for (auto &w : workers) w.join();
+        }));
+    for (auto &w : workers) w->join();
     std::set<std::string> all;
     for (const auto &list : made) {
         EXPECT_EQ(list.size(), static_cast<size_t>(each));
@@ -59,10 +61,10 @@ TEST(Guid, SeamMakesCreationFailAndRestores) {
     EXPECT_TRUE(g.empty());
     // The switch holds for other threads as well.
     bool otherThreadMade = true;
-    std::thread([&otherThreadMade] {
+    testwait::runOnOtherThread([&otherThreadMade] {
         std::string s;
         otherThreadMade = Platform::createGuid(s);
-    }).join();
+    });
     EXPECT_FALSE(otherThreadMade);
     EXPECT_TRUE(Platform::setGuidCreationFails(false));
     EXPECT_TRUE(Platform::createGuid(g));

@@ -18,6 +18,7 @@
 
 #include "platform/perf_counter.h"
 #include "support/debug_dir.h"
+#include "support/bounded_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -215,12 +216,13 @@ TEST(GlobalStopwatch, AProgramWritesOneElapsedLineAtExit) {
         std::exit(0);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    const bool ended = testwait::waitForChild(child, std::chrono::minutes(1), status);
     ::close(fd);
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     ::unlink(path);
+    ASSERT_TRUE(ended) << "the forked child did not end within a minute: killed";
     const std::string out = text.str();
     std::string number;
     for (const char *form : {"elapsed seconds = ", "elapsed milliseconds = ", "elapsed ticks="}) {

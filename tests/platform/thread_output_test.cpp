@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/thread_output.h"
+#include "support/bounded_wait.h"
 
 TEST(ThreadOutput, EachThreadsTextGoesToItsCaptureAndTheRestStraightOn)
 {
@@ -15,16 +17,16 @@ TEST(ThreadOutput, EachThreadsTextGoesToItsCaptureAndTheRestStraightOn)
     testing::internal::CaptureStdout();
     {
         Platform::CThreadOutputRouting routing;
-        std::vector<std::thread> threads;
+        std::vector<std::unique_ptr<testwait::BoundedThread>> threads;
         for (int t = 0; t < 4; ++t)
-            threads.emplace_back([t, &captured] {
+            threads.emplace_back(new testwait::BoundedThread([t, &captured] {
                 Platform::CThreadOutputCapture capture(captured[std::size_t(t)]);
                 for (int line = 0; line < 200; ++line)
                     std::cout << "thread " << t << " line " << line << std::endl;
-            });
+            }));
         std::cout << "not captured" << std::endl;
-        for (std::thread &t : threads)
-            t.join();
+        for (const std::unique_ptr<testwait::BoundedThread> &t : threads)
+            t->join();
         {
             // A capture inside a capture; the outer one takes the text again after it.
             std::string outer, inner;
@@ -89,11 +91,11 @@ TEST(ThreadOutput, RoutingsComeAndGoWhileAThreadWrites)
     testing::internal::CaptureStdout();
     {
         Platform::CThreadOutputRouting outer;
-        std::thread writer([&captured] {
+        testwait::BoundedThread writer([&captured] {
             Platform::CThreadOutputCapture capture(captured);
             for (int line = 0; line < 2000; ++line)
                 std::cout << "line " << line << '\n';
-        });
+        }, "writer");
         for (int k = 0; k < 200; ++k) {
             Platform::CThreadOutputRouting inner;
             std::string mine;

@@ -1,4 +1,5 @@
 #include "platform/window.h"
+#include "support/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST(Window, SendWaitsForTheHandlerFromAnyThread) {
             return ++handled;
         });
     Platform::LRESULT answer = 0;
-    std::thread([&]() { answer = Platform::sendMessage(window, 1, 0, 0); }).join();
+    testwait::runOnOtherThread([&]() { answer = Platform::sendMessage(window, 1, 0, 0); }, "sender");
     EXPECT_EQ(answer, 1);
     EXPECT_EQ(handled, 1);
     Platform::unregisterWindow(window);

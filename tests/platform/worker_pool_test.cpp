@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "support/bounded_wait.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,7 +186,8 @@ TEST(WorkerPool, FailingFirstWorkerLeavesEverythingToTheCaller) {
 }
 
 // A block that starts a run on its own pool finds it busy and runs that inner run
-// itself instead of waiting for the pool forever.
+// itself instead of waiting for the pool forever (the run is made on a thread joined with a
+// bound, so a wait for the pool fails instead of hanging).
 TEST(WorkerPool, RunFromInsideABlockRunsOnItsThread) {
     WorkerPool pool;
     std::vector<std::vector<std::thread::id>> inner(3);
@@ -197,7 +199,7 @@ TEST(WorkerPool, RunFromInsideABlockRunsOnItsThread) {
         auto innerBlock = [&mine](int j) { mine[j] = std::this_thread::get_id(); };
         EXPECT_FALSE(pool.run(4, innerBlock));
     };
-    pool.run(3, block);
+    testwait::runOnOtherThread([&] { pool.run(3, block); }, "run");
     for (int k = 0; k < 3; ++k)
         for (int j = 0; j < 4; ++j)
             EXPECT_EQ(outer[k], inner[k][j]) << k << " " << j;
@@ -215,7 +217,7 @@ TEST(WorkerPool, ConcurrentCallersAllFinish) {
                 badRuns.fetch_add(1);
         }
     };
-    std::thread a(caller), b(caller);
+    testwait::BoundedThread a(caller, "first caller"), b(caller, "second caller");
     a.join();
     b.join();
     EXPECT_EQ(0, badRuns.load());
@@ -277,7 +279,8 @@ TEST(WorkerPool, ForkedChildRunsOnItsOwnThreadAndExitsCleanly) {
         std::exit(code);
     }
     int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(testwait::waitForChild(child, std::chrono::minutes(1), status))
+        << "the forked child did not end within a minute: killed";
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(0, WEXITSTATUS(status));
     BlockLog log(4);
@@ -302,7 +305,9 @@ TEST(WorkerPool, BackgroundRunGoesOnBesideTheCaller) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         log(k);
     };
-    {
+    // A run made on the starter would wait for it forever: the starter is a thread joined with
+    // a bound.
+    testwait::runOnOtherThread([&] {
         Platform::BackgroundRun run(WorkerPool::background(), 4, block);
         // The blocks wait for the caller, so the run cannot be made on it.
         BlockLog beside(3);
@@ -313,7 +318,7 @@ TEST(WorkerPool, BackgroundRunGoesOnBesideTheCaller) {
         EXPECT_TRUE(log.eachRanOnce());
         for (int k = 0; k < 4; ++k)
             EXPECT_NE(log.threads[k], std::this_thread::get_id()) << k;
-    }
+    }, "starter");
 }
 
 #ifdef __linux__

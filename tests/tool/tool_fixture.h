@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "../net/saddle_fixture.h"
 #include "platform/key_state.h"
@@ -27,7 +29,12 @@ public:
         const char *made = mkdtemp(name);
         path = made ? made : "/tmp";
     }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        if (path != "/tmp")
+            std::filesystem::remove_all(path, ignored);
+    }
     std::string file(const std::string &name) const { return path + "/" + name; }
     std::string path;
 };
@@ -91,11 +98,20 @@ protected:
         window->updateControls();
     }
 
+    // Pumps the GUI thread until the window's run has ended; a failure with a message when it
+    // goes on past the host's bound.
+    ::testing::AssertionResult runEnded()
+    {
+        if (host.pumpUntil([this] { return !window->workerRunning(); }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window's run did not end within the bound of pumpUntil";
+    }
+
     // Finish, then pumps the GUI thread until the run has ended.
     void finishAndWait()
     {
         window->onFinish();
-        ASSERT_TRUE(host.pumpUntil([this] { return !window->workerRunning(); }));
+        ASSERT_TRUE(runEnded());
     }
 
     rechost::CRecordingHost host;

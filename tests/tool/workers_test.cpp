@@ -87,7 +87,7 @@ TEST_F(ToolWindow, MultiPatchRunPrintsIterationsAndRegistersSeamErrorsOnce)
     EXPECT_EQ(window->net.container.findByName(CHollerithString("GLSeamError")), seam);
     window->onFinish();
     EXPECT_EQ(window->model.caption(idFinish), "term signal..");
-    ASSERT_TRUE(host.pumpUntil([this] { return !window->workerRunning(); }));
+    ASSERT_TRUE(runEnded());
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(window->net.container.findByName(CHollerithString("GLSeamError")), seam);
 }
@@ -135,7 +135,7 @@ TEST_F(ToolWindow, FinishDuringARunStopsItAndTheCloseIsRefused)
         refusals += b.text == "Failed to close. terminate computations first.";
     EXPECT_EQ(refusals, 2);
     EXPECT_FALSE(window->isDestroyed());
-    ASSERT_TRUE(host.pumpUntil([this] { return !window->workerRunning(); }));
+    ASSERT_TRUE(runEnded());
     EXPECT_EQ(host.boxes.back().text, getMessageText(15));
     EXPECT_EQ(window->model.caption(idFinish), getMessageText(16));
 }
@@ -155,7 +155,7 @@ TEST_F(ToolWindow, EditsAreRefusedDuringARun)
     EXPECT_EQ(window->net.getPointListCount(), lists);
     EXPECT_EQ(host.fileAnswers.size(), 1u);  // no dialog was shown
     EXPECT_FALSE(window->isDestroyed());
-    ASSERT_TRUE(host.pumpUntil([this] { return !window->workerRunning(); }));
+    ASSERT_TRUE(runEnded());
     window->onKey(Platform::VK_DELETE, false);
 }
 
