@@ -14,14 +14,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "app/iges_check.h"
 #include "app/window_session.h"
+#include "net/face.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/fltk/fltk_host.h"
 #include "platform/host/host.h"
@@ -443,6 +446,64 @@ TEST(WindowRoad, SaveAndCloseKeepsTheSurfacesShowsThemAndWritesThemAsIges)
                     EXPECT_NEAR(p[c], before[n][c], 1e-6) << n << " " << c;
                 ++n;
             }
+}
+
+namespace {
+
+// The faces of the net with their surfaces, as pointers: what the window holds, unchanged or not.
+std::vector<const void *> netFacesAndSurfaces(TD::CSurfaceNet &net)
+{
+    std::vector<const void *> held;
+    for (TD::Face *f = net.faces; f; f = f->getNext()) {
+        held.push_back(f);
+        held.push_back(f->getSurface());
+    }
+    return held;
+}
+
+}  // namespace
+
+TEST(WindowRoad, OpenGridRefusesAFileCutInsideItsTopologySection)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    TempFolder folder;
+    const std::string saved = folder.file("net.grid"), cut = folder.file("cut.grid");
+    std::vector<std::string> boxes;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        openSample(s, "half_cylinder.grid");
+        window.onBuildTopology();
+        s.host->fileAnswers.push_back(saved);
+        s.toolWindow->widget(idSaveGrid)->do_callback();
+        std::string text;
+        {
+            std::ifstream in(saved.c_str());
+            std::stringstream all;
+            all << in.rdbuf();
+            text = all.str();
+        }
+        const std::size_t topology = text.find("\nTopology\n");
+        ASSERT_NE(topology, std::string::npos);
+        // Cut in the middle of the stored faces.
+        {
+            std::ofstream out(cut.c_str());
+            out << text.substr(0, topology + (text.size() - topology) / 2);
+        }
+        const int lists = window.net.getPointListCount();
+        const std::vector<const void *> held = netFacesAndSurfaces(window.net);
+        ASSERT_GT(held.size(), 2u);
+        s.host->boxes.clear();
+        s.host->boxAnswers = {Platform::IDOK};
+        s.host->fileAnswers.push_back(cut);
+        s.toolWindow->widget(idOpenGrid)->do_callback();
+        boxes = s.host->boxes;
+        EXPECT_EQ(window.net.getPointListCount(), lists);
+        EXPECT_EQ(netFacesAndSurfaces(window.net), held);
+        s.host->boxAnswers = {Platform::IDYES};
+        s.closeAll();
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("failed to read the grid. At line ", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("found the end of the file"), std::string::npos) << boxes[0];
 }
 
 TEST(WindowRoad, ClosingWithUnwrittenSurfacesAsksOnce)
