@@ -774,6 +774,11 @@ bool CHost::confirmClose()
 
 bool CHost::hookSees(Fl_Window *window) const
 {
+    // While a modal window is up (a file chooser, a box, a modal dialog) every key is its own:
+    // the window a key arrives at is the one under the pointer when the focus follows it (no
+    // window manager), which may well be a view.
+    if (Fl::modal() != nullptr)
+        return false;
     Fl_Window *top = window ? window->top_window() : nullptr;
     return top != nullptr && (top == main || top == hookedWindow);
 }

@@ -111,7 +111,8 @@ public:
     // False when the program should stay open (the write was wanted but did not happen).
     bool confirmClose();
     // The window besides the main one whose keys the keyboard hook sees (the tool window), or
-    // null.  The keys of every other window (file choosers, boxes, dialogs) reach it unchanged.
+    // null.  The keys of every other window (file choosers, boxes, dialogs), and every key while
+    // one of those is modal, reach it unchanged.
     Fl_Window *hookedWindow = nullptr;
     // Called at the end of every view's drawing, its context current (tests read pixels back).
     std::function<void(int view)> afterDraw;
@@ -127,7 +128,8 @@ public:
     Fl_Widget *glWindow(int i);
     Fl_Double_Window *mainWindow() { return main; }
     Fl_Input *commandInput() { return commandLine; }
-    // Whether the keyboard hook sees the keys of the window (its top-level window counts).
+    // Whether the keyboard hook sees the keys of the window (its top-level window counts); none
+    // while a modal window is shown.
     bool hookSees(Fl_Window *window) const;
     std::vector<Host::CDrawCallback *> drawCallbacks;
     std::vector<Host::CMouseCallback *> mouseCallbacks;

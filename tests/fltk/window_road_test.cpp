@@ -376,6 +376,53 @@ TEST(WindowRoad, KeysReachTheHookInTheMainWindowOnly)
     EXPECT_EQ(edited, folder.path + "/bc.grid");
 }
 
+// With a chooser open the keys are the chooser's, wherever the pointer rests: without a window
+// manager the focus follows the pointer, and a key arrives at the window under it (a view, the
+// main window, the tool window).  None reaches the keyboard hook: the letters it holds back arrive,
+// and Delete edits the name instead of deleting the active poly-line.
+TEST(WindowRoad, KeysTypedIntoAChooserArriveWholeWhereverThePointerRests)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    TempFolder folder;
+    const char *const places[] = {"a view", "the other view", "the main window", "the tool window"};
+    std::vector<std::string> typed, edited;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        openSample(s, "half_cylinder.grid");
+        TD::CSurfaceNet &net = window.net;
+        const int lists = net.getPointListCount();
+        ASSERT_EQ(lists, 6);
+        if (net.activeList == nullptr)
+            net.activeList = net.pointLists[0];
+        COffset_PointList *active = net.activeList;
+        Fl_Window *under[] = {s.host->glWindow(0)->as_window(), s.host->glWindow(1)->as_window(), s.host->mainWindow(),
+                              s.toolWindow->window()};
+        for (Fl_Window *pointer : under) {
+            ChooserScript save{[&](Fl_Window *, Fl_Input *field) {
+                field->value(folder.path.c_str());
+                field->position(int(folder.path.size()));
+                typeText(pointer, "/abcdltvxy.grid");
+                typed.push_back(field->value());
+                field->position(int(folder.path.size()) + 1);
+                pressKey(pointer, FL_Delete);
+                edited.push_back(field->value());
+                cancelChooser(field->window(), field);
+            }};
+            whenChooserShows(save);
+            s.toolWindow->widget(idSaveGrid)->do_callback();
+            EXPECT_TRUE(save.ran);
+        }
+        EXPECT_EQ(net.getPointListCount(), lists);
+        EXPECT_EQ(net.activeList, active);
+        s.closeAll();
+    });
+    ASSERT_EQ(typed.size(), 4u);
+    ASSERT_EQ(edited.size(), 4u);
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        EXPECT_EQ(typed[i], folder.path + "/abcdltvxy.grid") << places[i];
+        EXPECT_EQ(edited[i], folder.path + "/bcdltvxy.grid") << places[i];
+    }
+}
+
 TEST(WindowRoad, SaveAndCloseKeepsTheSurfacesShowsThemAndWritesThemAsIges)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
