@@ -4,6 +4,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -76,6 +77,16 @@ const int switchedControls[] = {idSaveGrid, idOpenGrid, idSkinMode, idSkinTolera
                                 idFaces, idShortKeys, idG0, idG1, idDistances};
 
 const char *const gridFilter = "Grid-Files (Ascii) (*.grid)|*.grid|All Files (*.*)|*.*||";
+
+// The file's path with every link and "." or ".." resolved, the same for every name of the file;
+// the path as given when it cannot be resolved.
+std::string sameFileKey(const std::string &path)
+{
+    char *resolved = realpath(path.c_str(), nullptr);
+    const std::string key = resolved ? resolved : path;
+    std::free(resolved);
+    return key;
+}
 
 }  // namespace
 
@@ -467,6 +478,7 @@ void CVelmoraDlg::onOpenGrid()
         messageBox("failed to read the grid.", "", Platform::MB_OK);
         return;
     }
+    gridPath = path;
     selectMaxGap(net.gapTolerance);
     net.redrawPointLists(true);
     redrawActiveView();
@@ -486,9 +498,10 @@ void CVelmoraDlg::onSaveGrid()
     const std::string path = host.FileDialog(true, "Poly-Lines", gridFilter);
     if (path.empty())
         return;
-    if (net.writeGrid(path.c_str()))
+    if (net.writeGrid(path.c_str())) {
         saveResult = 1;
-    else
+        gridPath = path;
+    } else
         messageBox("failed to write the grid.", "", Platform::MB_OK);
 }
 
@@ -528,11 +541,14 @@ void CVelmoraDlg::OnOK()
         result.Append(face);
         delete converted;
     }
-    // No face surface: nothing goes to the document.
+    // No face surface: nothing goes to the document.  The surfaces of a net kept in a grid file
+    // replace those that net put into the document before.
     if (result.FaceCount() > 0) {
         Host::CView *view = host.ActiveView();
         Host::CDocument *doc = view ? view->Document() : nullptr;
-        if (doc == nullptr || !doc->AddBrepObject(result)) {
+        const bool taken = doc != nullptr && (gridPath.empty() ? doc->AddBrepObject(result)
+                                                               : doc->ReplaceBrepObject(sameFileKey(gridPath), result));
+        if (!taken) {
             messageBox("The document did not take the surfaces; the window stays open.", "Velmora", Platform::MB_OK);
             return;
         }

@@ -189,6 +189,9 @@ public:
     Platform::CCriticalSection lock;
     TD::CSurfaceNet net;
     int saveResult = 2;
+    // The grid file the net was last read from or written to; empty before either.  Save & Close
+    // puts the net's surfaces into the document under it, in place of what the net put there before.
+    std::string gridPath;
 
 private:
     friend class CVEDrawCallBack;

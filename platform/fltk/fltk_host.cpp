@@ -374,7 +374,7 @@ namespace {
 // window.  Each face is sampled once into a grid of points with their normals.
 class CBrepObject : public Host::CObject {
 public:
-    CBrepObject(const ON_Brep &brep, const SurfaceSampler &sampler) : brep(brep)
+    CBrepObject(const ON_Brep &brep, const std::string &key, const SurfaceSampler &sampler) : brep(brep), key(key)
     {
         for (int f = 0; sampler && f < brep.FaceCount(); ++f)
             sample(brep.Face(f), sampler);
@@ -420,6 +420,8 @@ public:
     ON_BoundingBox BoundingBox() const override { return box; }
 
     ON_Brep brep;
+    // What the Brep was put there under; empty for none.
+    std::string key;
 
 private:
     struct Grid {
@@ -469,9 +471,20 @@ private:
 
 }  // namespace
 
-bool CDocument::AddBrepObject(const ON_Brep &brep)
+bool CDocument::AddBrepObject(const ON_Brep &brep) { return ReplaceBrepObject(std::string(), brep); }
+
+bool CDocument::ReplaceBrepObject(const std::string &key, const ON_Brep &brep)
 {
-    objects.emplace_back(new CBrepObject(brep, surfaceSampler));
+    std::unique_ptr<Host::CObject> added(new CBrepObject(brep, key, surfaceSampler));
+    auto same = objects.end();
+    for (auto o = objects.begin(); !key.empty() && o != objects.end(); ++o)
+        if (const CBrepObject *b = dynamic_cast<const CBrepObject *>(o->get()))
+            if (b->key == key)
+                same = o;
+    if (same != objects.end())
+        *same = std::move(added);
+    else
+        objects.push_back(std::move(added));
     surfacesUnwritten = true;
     for (Host::CView *v : views)
         v->Redraw();

@@ -38,14 +38,16 @@ typedef std::function<bool(const ON_NurbsSurface &surface, int columns, int rows
     SurfaceSampler;
 
 // The document: the objects a command hands it, drawn in every view until they are deleted.  An
-// added Brep becomes an object of its own, shown shaded; the document remembers whether Breps
-// were added since its surfaces were last written.
+// added Brep becomes an object of its own, shown shaded (one put there under a key takes the place
+// of the one before under that key); the document remembers whether Breps were added since its
+// surfaces were last written.
 class CDocument : public Host::CDocument {
 public:
     std::vector<Host::CView *> GetViewList() override { return views; }
     bool AddObject(Host::CObject *object) override;
     bool DeleteObject(Host::CObject *object) override;
     bool AddBrepObject(const ON_Brep &brep) override;
+    bool ReplaceBrepObject(const std::string &key, const ON_Brep &brep) override;
     // The box of every object (empty without objects).
     ON_BoundingBox objectsBox() const;
     // The Breps the document holds, in the order they were added.

@@ -553,6 +553,53 @@ TEST(WindowRoad, OpenGridRefusesAFileCutInsideItsTopologySection)
     EXPECT_NE(boxes[0].find("found the end of the file"), std::string::npos) << boxes[0];
 }
 
+// Save & Close of a net that went to the document before puts its surfaces in place of the
+// earlier ones: the window opened again on the saved grid, closed again, leaves one Brep.
+TEST(WindowRoad, SaveAndCloseOfTheSameNetReplacesItsSurfaces)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    TempFolder folder;
+    const std::string output = folder.file("surfaces.igs");
+    int faces = 0;
+    std::vector<std::size_t> breps;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        openSample(s, "half_cylinder.grid");
+        window.onBuildTopology();
+        std::unique_ptr<ZQ::List<NurbsSurf *>> surfaces(window.net.getFaceSurfaces());
+        ASSERT_TRUE(surfaces);
+        faces = surfaces->size();
+        s.host->fileAnswers.push_back(folder.file("net.grid"));
+        s.toolWindow->widget(idSaveClose)->do_callback();
+        settle();
+        auto *doc = static_cast<FltkHost::CDocument *>(s.host->ActiveDoc());
+        breps.push_back(doc->brepList().size());
+        // The window again, on the grid it saved: mesh and grid opened, Save & Close.
+        for (int run = 0; run < 2; ++run) {
+            s.host->enterCommand("Velmora");
+            settle();
+            ASSERT_NE(s.command->openWindow(), nullptr);
+            s.host->fileAnswers.push_back(dataFile("half_cylinder.stl"));
+            s.toolWindow->widget(idOpenMesh)->do_callback();
+            // Named another way the second time: the same file.
+            s.host->fileAnswers.push_back(run == 0 ? folder.file("net.grid") : folder.path + "/./net.grid");
+            s.toolWindow->widget(idOpenGrid)->do_callback();
+            s.toolWindow->widget(idSaveClose)->do_callback();
+            settle();
+            EXPECT_EQ(s.command->openWindow(), nullptr);
+            breps.push_back(doc->brepList().size());
+        }
+        s.host->fileAnswers.push_back(output);
+        s.host->enterCommand("iges");
+        EXPECT_TRUE(endsWith(s.host->printed.back(), " written to " + output + "\n")) << s.host->printed.back();
+        s.closeAll();
+    });
+    EXPECT_EQ(breps, std::vector<std::size_t>({1, 1, 1}));
+    ASSERT_EQ(faces, 4);
+    const apptest::IgesReadBack back = apptest::readIges(output);
+    ASSERT_TRUE(back.answer);
+    EXPECT_EQ(int(back.surfaces.size()), faces);
+}
+
 TEST(WindowRoad, ClosingWithUnwrittenSurfacesAsksOnce)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
