@@ -610,10 +610,12 @@ int CHost::MessageBox(const std::string &text, const std::string &caption, unsig
         boxAnswers.pop_front();
         return a;
     }
+    // The box shows the text in a label: '@' would start a symbol there.
+    const std::string shown = labelAsWritten(text, false);
     if ((type & 0xF) == Platform::MB_YESNO)
-        return fl_choice("%s", "No", "Yes", nullptr, text.c_str()) == 1 ? Platform::IDYES : Platform::IDNO;
+        return fl_choice("%s", "No", "Yes", nullptr, shown.c_str()) == 1 ? Platform::IDYES : Platform::IDNO;
     fl_message_title(caption.c_str());
-    fl_message("%s", text.c_str());
+    fl_message("%s", shown.c_str());
     return Platform::IDOK;
 }
 
@@ -815,6 +817,14 @@ void CHost::drawNow()
 
 // --- dialog windows ---------------------------------------------------------------------------
 
+std::string labelAsWritten(const std::string &text, bool shortcutMarks)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '@' ? std::string("@@") : c == '&' && shortcutMarks ? std::string("&&") : std::string(1, c);
+    return out;
+}
+
 namespace {
 
 // A little wider than the dialog font's units: FLTK's font runs wider than the one the places
@@ -830,15 +840,7 @@ bool isButton(Model::Kind kind)
            kind == Model::CheckBox || kind == Model::RadioButton;
 }
 
-// The label that makes FLTK show the caption as written: it takes '@' as the start of a symbol
-// ("@@" shows one '@') and, on buttons, '&' as a shortcut mark ("&&" shows one '&').
-std::string label(const std::string &caption, Model::Kind kind)
-{
-    std::string out;
-    for (char c : caption)
-        out += c == '@' ? std::string("@@") : c == '&' && isButton(kind) ? std::string("&&") : std::string(1, c);
-    return out;
-}
+std::string label(const std::string &caption, Model::Kind kind) { return labelAsWritten(caption, isButton(kind)); }
 
 // The width FLTK gives the label inside its widget: beside the mark of a check box or radio
 // button, 3 pixels in from the frame of boxes, inside the frame of buttons.

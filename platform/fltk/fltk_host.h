@@ -156,6 +156,10 @@ private:
     std::deque<std::function<void()>> queue;
 };
 
+// The label that makes FLTK show the text as written: FLTK takes '@' as the start of a symbol
+// ("@@" shows one '@') and, with shortcutMarks (buttons), '&' as a shortcut mark ("&&" shows one).
+std::string labelAsWritten(const std::string &text, bool shortcutMarks);
+
 // A window built from a dialog model: one widget per control, kept in step with the model.
 // A click writes the widget's state into the model, then calls `clicked` with the id; closing
 // the window calls `closing` (which decides whether it closes).
