@@ -628,6 +628,45 @@ TEST(WindowRoad, ClosingWithUnwrittenSurfacesAsksOnce)
     EXPECT_EQ(boxes[1], boxes[0]);
 }
 
+// With a net in the tool window and surfaces in the document both not saved, the tool window asks
+// first: its No keeps the program open without a further question; its Yes, then No to writing
+// the surfaces, closes the program as both answers say.
+TEST(WindowRoad, ClosingAsksAboutTheNetBeforeTheSurfaces)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    TempFolder folder;
+    std::vector<std::string> keeping, closing;
+    bool stayedOpen = false, closed = false;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        openSample(s, "half_cylinder_one_face.grid");
+        window.onBuildTopology();
+        s.host->fileAnswers.push_back(folder.file("net.grid"));
+        s.toolWindow->widget(idSaveClose)->do_callback();
+        settle();
+        s.host->enterCommand("Velmora");
+        settle();
+        CVelmoraDlg *again = s.command->openWindow();
+        ASSERT_NE(again, nullptr);
+        openSample(s, "half_cylinder_one_face.grid");
+        again->onBuildTopology();
+        s.host->boxes.clear();
+        s.host->boxAnswers = {Platform::IDNO, Platform::IDNO};
+        s.closeAll();
+        stayedOpen = s.host->mainWindow()->shown() && s.command->openWindow() != nullptr;
+        keeping = s.host->boxes;
+        s.host->boxes.clear();
+        s.host->boxAnswers = {Platform::IDYES, Platform::IDNO};
+        s.closeAll();
+        closed = !s.host->mainWindow()->shown();
+        closing = s.host->boxes;
+    });
+    const std::string net = "Quit and loose data ?", surfaces = "The surfaces are not written yet. Write them before closing?";
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(keeping, std::vector<std::string>({net}));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(closing, std::vector<std::string>({net, surfaces}));
+}
+
 TEST(WindowRoad, ADragTurnsTheViewAndAClickInItLandsOnTheMesh)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
