@@ -62,7 +62,7 @@ const ControlText controlTable[] = {
     {idG0, Model::CheckBox, "G0 Überg.", "G0 Trans.", "G0", 12, 238, 41, 9},
     {idG1, Model::CheckBox, "G1 Überg.", "G1 Trans.", "G1", 55, 238, 41, 9},
     {idDistances, Model::CheckBox, "Distances", "Distances", "Distancias", 12, 249, 47, 10},
-    {idAbout, Model::BitmapButton, "", "", "", 7, 270, 29, 14},
+    {idAbout, Model::BitmapButton, "Info", "About", "Acerca de", 7, 270, 29, 14},
     {idSaveClose, Model::DefaultButton, "Speich. & Schlies.", "Save & Close", "Guardar & Cerrar", 42, 270, 58, 14},
 };
 
@@ -90,9 +90,17 @@ std::string sameFileKey(const std::string &path)
 
 }  // namespace
 
-const char *const noFacesYetText =
-    "Velmora: the grid has poly-lines but no faces yet. Alt + left click on a poly-line in a view builds the "
-    "faces they enclose; Finish is enabled then.\n";
+std::string noFacesYetText()
+{
+    static const CLocalText text = {
+        "Velmora: Das Gitter hat Polylinien, aber noch keine Flächen. Alt + linker Mausklick auf eine Polylinie in "
+        "einer Ansicht bildet die Flächen, die sie umschließen; danach ist Fertigstellen freigegeben.\n",
+        "Velmora: the grid has poly-lines but no faces yet. Alt + left click on a poly-line in a view builds the "
+        "faces they enclose; Finish is enabled then.\n",
+        "Velmora: la rejilla tiene polilíneas pero todavía no tiene caras. Alt + clic izquierdo sobre una polilínea "
+        "en una vista construye las caras que encierran; entonces se habilita Acabado.\n"};
+    return localText(text);
+}
 
 void buildVelmoraDialog(Model &model)
 {
@@ -486,7 +494,7 @@ void CVelmoraDlg::onOpenGrid()
     // A grid without its Topology section gives poly-lines but no faces: they are built when the
     // left button is released in a view, and Finish waits for them.
     if (net.faces == nullptr && net.getPointListCount() > 0)
-        host.Print(noFacesYetText);
+        host.Print(noFacesYetText());
 }
 
 void CVelmoraDlg::onSaveGrid()
