@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "tool/about_box.h"
 #include "tool/velmora_dlg.h"
+#include "window_watch.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void showAndDraw(FltkHost::CDialogWindow &dialog)
     dialog.show();
     for (int i = 0; i < 100 && !dialog.window()->visible(); ++i)
         Fl::wait(0.02);
+    EXPECT_TRUE(dialog.window()->visible()) << "the dialog did not show within 2 s";
     dialog.window()->redraw();
     Fl::flush();
     Fl::check();
@@ -172,6 +174,7 @@ TEST(DialogLabels, MessageBoxesShowTheirTextAsWritten)
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
     FltkHost::CHost host;
     host.show();
+    windowtest::CWindowWatch watch;
     const std::string texts[] = {"failed to read the grid. At line 3: expected a node record, found \"@1\".",
                                  "Mail to support@velmora.example & ask"};
     for (const std::string &text : texts)

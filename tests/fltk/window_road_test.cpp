@@ -32,6 +32,7 @@
 #include "platform/language.h"
 #include "platform/message_box.h"
 #include "support/test_environment.h"
+#include "window_watch.h"
 #include "tool/plugin_objects.h"
 #include "tool/velmora_dlg.h"
 
@@ -41,10 +42,11 @@ namespace {
 
 void keyEvent(Fl_Window *window, int event, int key, const std::string &text, int state = 0)
 {
-    static char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+    // FLTK keeps the pointer: the text lives until the next event.
+    static std::string held;
+    held = text;
     Fl::e_keysym = key;
-    Fl::e_text = buffer;
+    Fl::e_text = &held[0];
     Fl::e_length = int(text.size());
     Fl::e_state = state;
     Fl::handle(event, window);
@@ -193,10 +195,12 @@ struct TempFolder {
     std::string path;
 };
 
-// Runs the window with English texts; the script gets the session and the tool window.
+// Runs the window with English texts; the script gets the session and the tool window.  A box or
+// chooser left waiting, or a session that does not end, fails the test instead of hanging it.
 int runSession(const std::function<void(CWindowSession &, CVelmoraDlg &)> &script)
 {
     Platform::setLanguageProvider([] { return Platform::LANG_ENGLISH; });
+    windowtest::CWindowWatch watch;
     bool ran = false;
     const int code = runWindowSession([&](CWindowSession &s) {
         ran = true;
