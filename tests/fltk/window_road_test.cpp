@@ -114,12 +114,16 @@ Fl_Input *fileNameField(Fl_Widget *w)
     return nullptr;
 }
 
+void lookForChooser(void *data);
+
 // What to do in the chooser the next file dialog shows: `act` runs inside the chooser's own
 // event loop as soon as the chooser is on the screen, with its window and its name field focused.
+// The look-out ends with the script (a loaded machine may take long to show the chooser; a
+// chooser left waiting is the window watch's to report).
 struct ChooserScript {
     std::function<void(Fl_Window *chooser, Fl_Input *field)> act;
     bool ran = false;
-    int tries = 0;
+    ~ChooserScript() { Fl::remove_timeout(lookForChooser, this); }
 };
 
 void lookForChooser(void *data)
@@ -130,11 +134,11 @@ void lookForChooser(void *data)
             if (Fl_Input *field = fileNameField(w)) {
                 script.ran = true;
                 Fl::focus(field);
+                windowtest::CWindowWatch::Scripted scripted;
                 script.act(w, field);
                 return;
             }
-    if (++script.tries < 200)
-        Fl::repeat_timeout(0.05, lookForChooser, data);
+    Fl::repeat_timeout(0.05, lookForChooser, data);
 }
 
 void whenChooserShows(ChooserScript &script) { Fl::add_timeout(0.05, lookForChooser, &script); }
@@ -226,6 +230,16 @@ void openSample(CWindowSession &s, const std::string &grid)
     s.toolWindow->widget(idOpenMesh)->do_callback();
     s.host->fileAnswers.push_back(dataFile(grid));
     s.toolWindow->widget(idOpenGrid)->do_callback();
+}
+
+// Opens the sample mesh and its grid of six poly-lines, one of them active (the first when the
+// grid left none active); the active one.
+COffset_PointList *openSampleWithActiveList(CWindowSession &s, TD::CSurfaceNet &net)
+{
+    openSample(s, "half_cylinder.grid");
+    if (net.activeList == nullptr && net.getPointListCount() > 0)
+        net.activeList = net.pointLists[0];
+    return net.activeList;
 }
 
 // Lets the queued work of the event loop run (the tool window follows the command this way).
@@ -339,13 +353,10 @@ TEST(WindowRoad, KeysReachTheHookInTheMainWindowOnly)
     TempFolder folder;
     std::string edited;
     runSession([&](CWindowSession &s, CVelmoraDlg &window) {
-        openSample(s, "half_cylinder.grid");
         TD::CSurfaceNet &net = window.net;
+        COffset_PointList *active = openSampleWithActiveList(s, net);
         const int lists = net.getPointListCount();
         ASSERT_EQ(lists, 6);
-        if (net.activeList == nullptr)
-            net.activeList = net.pointLists[0];
-        COffset_PointList *active = net.activeList;
 
         // Delete in Save Grid's name field edits the field; the poly-line stays.
         const std::string name = folder.path + "/abc.grid";
@@ -391,13 +402,10 @@ TEST(WindowRoad, KeysTypedIntoAChooserArriveWholeWhereverThePointerRests)
     const char *const places[] = {"a view", "the other view", "the main window", "the tool window"};
     std::vector<std::string> typed, edited;
     runSession([&](CWindowSession &s, CVelmoraDlg &window) {
-        openSample(s, "half_cylinder.grid");
         TD::CSurfaceNet &net = window.net;
+        COffset_PointList *active = openSampleWithActiveList(s, net);
         const int lists = net.getPointListCount();
         ASSERT_EQ(lists, 6);
-        if (net.activeList == nullptr)
-            net.activeList = net.pointLists[0];
-        COffset_PointList *active = net.activeList;
         Fl_Window *under[] = {s.host->glWindow(0)->as_window(), s.host->glWindow(1)->as_window(), s.host->mainWindow(),
                               s.toolWindow->window()};
         for (Fl_Window *pointer : under) {

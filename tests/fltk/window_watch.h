@@ -24,6 +24,15 @@ public:
         Fl::add_timeout(tickSeconds, &CWindowWatch::tick, this);
     }
     ~CWindowWatch() { Fl::remove_timeout(&CWindowWatch::tick, this); }
+
+    // While one lives, a script works in the modal window (types into a chooser): the window is not
+    // waiting, and its bound starts again when the script is done.
+    struct Scripted {
+        Scripted() { ++depth; }
+        ~Scripted() { --depth; }
+        Scripted(const Scripted &) = delete;
+        Scripted &operator=(const Scripted &) = delete;
+    };
     CWindowWatch(const CWindowWatch &) = delete;
     CWindowWatch &operator=(const CWindowWatch &) = delete;
 
@@ -43,6 +52,7 @@ public:
 
 private:
     static constexpr double tickSeconds = 0.25;
+    static inline int depth = 0;
 
     double seconds() const
     {
@@ -54,7 +64,11 @@ private:
         CWindowWatch &watch = *static_cast<CWindowWatch *>(data);
         const double now = watch.seconds();
         Fl_Window *modal = Fl::modal();
-        if (modal != watch.modal) {
+        // Only an idle loop waits: a long gap since the last tick was work (a mesh loading, a
+        // chooser shown again), and the bound starts again after it.
+        const bool worked = now - watch.lastTick > 1.0;
+        watch.lastTick = now;
+        if (modal != watch.modal || depth > 0 || worked) {
             watch.modal = modal;
             watch.modalSince = now;
         } else if (modal != nullptr && now - watch.modalSince > watch.modalBound) {
@@ -75,7 +89,7 @@ private:
     double modalBound, sessionBound;
     std::chrono::steady_clock::time_point start;
     Fl_Window *modal = nullptr;
-    double modalSince = 0.0;
+    double modalSince = 0.0, lastTick = 0.0;
     bool sessionEnded = false;
 };
 

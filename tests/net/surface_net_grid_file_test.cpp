@@ -89,6 +89,17 @@ struct CountingAnswer {
     Platform::MessageBoxHandler previous;
 };
 
+// The text of the plate's grid file with its faces computed, written to the path.
+std::string writtenPlateGrid(const std::string &path)
+{
+    PlateNet p;
+    captured([&] {
+        p.net.recomputeGeometry(true, false, false, nullptr);
+        p.net.writeGrid(path.c_str());
+    });
+    return fileText(path);
+}
+
 }  // namespace
 
 TEST(SurfaceNetGridFile, FacesComeBackWithStatesImprintsAndSurfaces)
@@ -259,15 +270,7 @@ TEST(SurfaceNetGridFile, FailingPaths)
 TEST(SurfaceNetGridFile, DamagedTopologySections)
 {
     const std::string path = netGridPath("damaged.grid");
-    std::string text;
-    {
-        PlateNet p;
-        captured([&] {
-            p.net.recomputeGeometry(true, false, false, nullptr);
-            p.net.writeGrid(path.c_str());
-        });
-        text = fileText(path);
-    }
+    const std::string text = writtenPlateGrid(path);
     const size_t topology = text.find("Topology\n");
     ASSERT_NE(topology, std::string::npos);
     struct Case {
@@ -313,15 +316,7 @@ TEST(SurfaceNetGridFile, DamagedTopologySections)
 TEST(SurfaceNetGridFile, TopologySectionCutShortIsRefusedAtItsEnd)
 {
     const std::string path = netGridPath("cut.grid");
-    std::string text;
-    {
-        PlateNet p;
-        captured([&] {
-            p.net.recomputeGeometry(true, false, false, nullptr);
-            p.net.writeGrid(path.c_str());
-        });
-        text = fileText(path);
-    }
+    const std::string text = writtenPlateGrid(path);
     const size_t topology = text.find("Topology\n");
     ASSERT_NE(topology, std::string::npos);
     ASSERT_EQ(text.back(), '\n');
