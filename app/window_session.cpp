@@ -118,13 +118,14 @@ int runWindowSession(const std::function<void(CWindowSession &)> &script)
         host.surfaceWriter = writeBrepsAsIges;
         static_cast<FltkHost::CDocument *>(host.ActiveDoc())->surfaceSampler = sampleHostSurface;
         session.closeAll = [&session, &host] {
-            if (!host.confirmClose())
-                return;
+            // The tool window asks first: an answer that keeps it keeps the program, before the
+            // document's question could have been answered with "close".
             if (CVelmoraDlg *w = session.command->openWindow())
                 w->OnClose();
             session.followToolWindow();
-            if (session.command->openWindow() == nullptr)
-                host.mainWindow()->hide();
+            if (session.command->openWindow() != nullptr || !host.confirmClose())
+                return;
+            host.mainWindow()->hide();
         };
         host.commandHandler = [&session, &host](const std::string &text) {
             if (strcasecmp(text.c_str(), "Velmora") != 0)

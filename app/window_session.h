@@ -18,8 +18,9 @@ struct CWindowSession {
     CCommandVelmora *command = nullptr;
     // The window of the open tool window, null when none.
     FltkHost::CDialogWindow *toolWindow = nullptr;
-    // Closes the tool window (as its Close) and the main window: the event loop then ends.  With
-    // surfaces in the document not yet written it asks once first, and may stay open.
+    // Closes the tool window (as its Close) and the main window: the event loop then ends.  The
+    // tool window may ask and stay open (the program with it); then, with surfaces in the
+    // document not yet written, the document asks once, and may keep the program open.
     std::function<void()> closeAll;
 };
 

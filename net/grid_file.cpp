@@ -36,8 +36,10 @@ TD::Face *faceWithCycle(TD::Face *first, const ZQ::List<CVertex<float, 3> *> &no
 void readSeamBlock(CSurfaceNet &net, std::istream &in, const CGridFileNodes &file, CGeoRef &registry);
 
 // The Topology section: the rebuilt faces take the stored surfaces, states and imprint pairs of
-// the stored faces with the same node cycle.
-void readTopologySection(CSurfaceNet &net, std::istream &in, const CGridFileNodes &file)
+// the stored faces with the same node cycle.  False when the section breaks off (its settings, its
+// face count or a face record cut short, or fewer face records than counted): the place is noted
+// in the file's problem, and what was read before it is kept.
+bool readTopologySection(CSurfaceNet &net, std::istream &in, CGridFileNodes &file)
 {
     net.buildTopology();
     for (Face *f = net.faces; f; f = f->getNext())
@@ -47,10 +49,23 @@ void readTopologySection(CSurfaceNet &net, std::istream &in, const CGridFileNode
     CGridTopologySettings settings;
     settings.bezDeg = net.bezDeg;
     settings.nPercent = net.nPercent;
-    while (in.good()) {
-        // A pass that meets the end of the file changes nothing.
-        if (!readGridTopologySettings(in, settings))
+    bool whole = true;
+    for (bool first = true; first || in.good(); first = false) {
+        // A pass that meets the end of the file changes nothing, nor does one that finds no
+        // settings where a further block would start.  The section itself starts with them, and
+        // settings that the end of the file cuts short break it off.
+        if (!first) {
+            skipWhiteSpace(in);
+            if (!in.good())
+                break;
+        }
+        if (!readGridTopologySettings(in, settings)) {
+            if (first || in.eof()) {
+                noteGridFileProblem(in, file, gridProblemEnded, "the net's settings (mode line, three tolerances)");
+                whole = false;
+            }
             break;
+        }
         if (settings.hasBezier) {
             std::cout << "bezDeg=" << settings.bezDeg << " nPercent=" << settings.nPercent << std::endl;
             net.bezDeg = settings.bezDeg;
@@ -64,13 +79,22 @@ void readTopologySection(CSurfaceNet &net, std::istream &in, const CGridFileNode
         net.loading = false;
 
         int count = 0;
-        in >> count;
+        if (!(in >> count)) {
+            noteGridFileProblem(in, file, gridProblemEnded, "the count of the stored faces");
+            whole = false;
+            break;
+        }
         skipWhiteSpace(in);
-        for (int k = 0; k < count && in.good(); ++k) {
+        for (int k = 0; k < count; ++k) {
             Face *stored = new Face();
             readFaces.append(stored);
-            if (!stored->read(in, 0))
+            // A record the stream ends in, or one that does not parse, ends the reading.
+            if (!in.good() || !stored->read(in, 0) || in.fail()) {
+                noteGridFileProblem(in, file, gridProblemEnded,
+                                    "stored face " + std::to_string(k + 1) + " of " + std::to_string(count));
+                whole = false;
                 break;
+            }
             registry.insert(stored);
             if (stored->getSurface())
                 registry.insert(stored->getSurface());
@@ -95,6 +119,8 @@ void readTopologySection(CSurfaceNet &net, std::istream &in, const CGridFileNode
                 registry.insert(l);
             }
         }
+        if (!whole)
+            break;
         if (file.version == 3)
             readSeamBlock(net, in, file, registry);
         if (peekTokenClass(in, nullptr, true) == tokenClassLetter)
@@ -103,6 +129,7 @@ void readTopologySection(CSurfaceNet &net, std::istream &in, const CGridFileNode
     net.rebuildAllBoundaries();
     for (int i = 0; i < readFaces.count; ++i)
         delete readFaces.items[i];
+    return whole;
 }
 
 // The seam block of version 3: stored sides, ranges and flags onto the seams of the same ends.
@@ -217,13 +244,14 @@ bool CSurfaceNet::readGrid(const char *fileName)
         return false;
     }
     CGridFileNodes file;
+    bool topologyWhole = true;
     try {
         readGridNetwork(in, *this, file);
-        gridReadProblem = file.problem;
-        gridReadProblemRank = file.problemRank;
         countVertexUses();
         if (file.version >= 3 && file.topologyFound)
-            readTopologySection(*this, in, file);
+            topologyWhole = readTopologySection(*this, in, file);
+        gridReadProblem = file.problem;
+        gridReadProblemRank = file.problemRank;
     } catch (const std::bad_alloc &) {
         std::cout << "Memory Low." << std::endl;
         return false;
@@ -232,7 +260,7 @@ bool CSurfaceNet::readGrid(const char *fileName)
     updateVertexSurfaceInfos(vertexInfos, coEdges);
     notifyOwner();
     saved = true;
-    return true;
+    return topologyWhole;
 }
 
 }  // namespace TD

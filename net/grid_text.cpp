@@ -217,9 +217,10 @@ std::string textAtPosition(std::istream &in)
     return text.empty() ? std::string("the end of the file") : quoted(text);
 }
 
-// Notes a place of the given rank unless one of that rank or higher is noted already.
-void noteProblem(std::istream &in, CGridFileNodes &file, GridFileProblemRank rank, const std::string &expected,
-                 const std::string &found = std::string())
+}  // namespace
+
+void noteGridFileProblem(std::istream &in, CGridFileNodes &file, GridFileProblemRank rank, const std::string &expected,
+                         const std::string &found)
 {
     if (file.problemRank >= rank)
         return;
@@ -228,12 +229,14 @@ void noteProblem(std::istream &in, CGridFileNodes &file, GridFileProblemRank ran
                    (found.empty() ? textAtPosition(in) : found);
 }
 
+namespace {
+
 // A record that does not parse ends the reading: noted with what its part was.
 bool readOrNote(std::istream &in, CGridFileNodes &file, const char *expected)
 {
     if (!in.fail())
         return true;
-    noteProblem(in, file, gridProblemEnded, expected);
+    noteGridFileProblem(in, file, gridProblemEnded, expected);
     return false;
 }
 
@@ -300,7 +303,7 @@ void readPolylineRecord(std::istream &in, COffset_Grid &grid, CGridFileNodes &fi
             } else {
                 delete ribbon;
                 if (!readOrNote(in, file, "the ribbon surface of a poly-line"))
-                    noteProblem(in, file, gridProblemDropped, "a valid ribbon surface", "an invalid one");
+                    noteGridFileProblem(in, file, gridProblemDropped, "a valid ribbon surface", "an invalid one");
             }
         }
     }
@@ -313,7 +316,7 @@ void readPolylineRecord(std::istream &in, COffset_Grid &grid, CGridFileNodes &fi
         if (Tamsid::CGridPoint *g = file.node(number))
             list->addPoint(g, false);
         else
-            noteProblem(in, file, gridProblemDropped,
+            noteGridFileProblem(in, file, gridProblemDropped,
                         file.nodes.count > 0 ? "a node number from 0 to " + std::to_string(file.nodes.count - 1)
                                              : std::string("node records before the poly-lines"),
                         std::to_string(number));
@@ -350,7 +353,7 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
                 skipWhiteSpace(in);
             } else {
                 // The stream stands just behind the word, on its line.
-                noteProblem(in, file, gridProblemPassedOver, "Version, Nodes, Polylines or Topology", quoted(word));
+                noteGridFileProblem(in, file, gridProblemPassedOver, "Version, Nodes, Polylines or Topology", quoted(word));
             }
         } else if (t == tokenClassNumber) {
             if (nodesMode)
@@ -359,7 +362,7 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
                 readPolylineRecord(in, grid, file);
         } else if (in.good()) {
             // A line the format does not know ("#", ".", brackets, stray bytes): passed over.
-            noteProblem(in, file, gridProblemPassedOver, "a keyword or a record");
+            noteGridFileProblem(in, file, gridProblemPassedOver, "a keyword or a record");
             skipRestOfLine(in);
         }
     }
@@ -367,7 +370,7 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
     for (int i = listsBefore; i < grid.pointLists.count && !anyPolyline; ++i)
         anyPolyline = grid.pointLists.items[i]->points.count >= 2;
     if (!anyPolyline && file.problemRank == gridProblemNone)
-        noteProblem(in, file, gridProblemEnded, "a poly-line of two or more node numbers");
+        noteGridFileProblem(in, file, gridProblemEnded, "a poly-line of two or more node numbers");
     // Node records no poly-line took are not kept.
     for (int i = 0; i < file.nodes.count; ++i) {
         if (file.nodes.items[i]->useCount == 0) {

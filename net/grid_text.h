@@ -85,6 +85,11 @@ struct CGridFileNodes {
     Tamsid::CGridPoint *node(int i) const { return i >= 0 && i < nodes.count ? nodes.items[i] : nullptr; }
 };
 
+// Notes the place at the stream's position ("line <n>: expected <expected>, found <found>", the
+// text at the position when found is empty) unless one of that rank or higher is noted already.
+void noteGridFileProblem(std::istream &in, CGridFileNodes &file, GridFileProblemRank rank, const std::string &expected,
+                         const std::string &found = std::string());
+
 // The grid phase: reads the Version line and the Nodes and Polylines sections up to the word
 // "Topology" (or the end), appending the file's poly-lines to the grid's (ids continuing above
 // the largest) and marking the grid modified.  Lines starting with any other character than a

@@ -98,7 +98,10 @@ public:
     void removeCoEdgesAt(CVertex<float, 3> *point) override;
     // Some face has a patch.
     bool hasSurfaces() override;
-    // Adds the file's grid to the net and rebuilds topology and faces (net/grid_file.cpp).
+    // Adds the file's grid to the net and rebuilds topology and faces (net/grid_file.cpp).  False
+    // when the file cannot be opened, memory runs out, or the Topology section breaks off (the
+    // place in gridReadProblem); the net then holds what was read up to there, so a caller that
+    // must stay unchanged reads into a net of its own first.
     bool readGrid(const char *fileName) override;
     // Deletes every poly-line with the faces, seams and node records, after a Yes to the
     // question when ask is set; the former poly-line count, 0 when declined or empty.

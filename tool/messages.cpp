@@ -84,3 +84,9 @@ std::string getMessageText(int id)
     const int column = language == "German" ? 0 : language == "Spanish" ? 2 : 1;
     return messageTable[id - 1][column];
 }
+
+const char *localText(const CLocalText &text)
+{
+    const std::string language = userLanguageName();
+    return language == "German" ? text.german : language == "Spanish" ? text.spanish : text.english;
+}

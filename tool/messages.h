@@ -14,3 +14,10 @@ bool isEnglishUser();
 // The text of the id in the user's language (English unless German or Spanish); empty for an id
 // outside 1..16.
 std::string getMessageText(int id);
+
+// A text the tool window shows besides the table's, in German, English and Spanish.
+struct CLocalText {
+    const char *german, *english, *spanish;
+};
+// Its version in the user's language, chosen as getMessageText chooses.
+const char *localText(const CLocalText &text);

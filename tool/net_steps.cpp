@@ -9,6 +9,7 @@
 #include "net/surface_net.h"
 #include "numerics/progress.h"
 #include "numerics/statistics.h"
+#include "tool/messages.h"
 
 bool gridReadTaken(const TD::CSurfaceNet &net, bool read, std::string &refusal)
 {
@@ -115,13 +116,19 @@ std::string format(const char *pattern, double a, double b, double c)
 
 }  // namespace
 
-std::string g0FiguresLine(const CSeamFigures &f, double gapTolerance)
+std::string g0FiguresLine(const CSeamFigures &f, double gapTolerance, bool inUserLanguage)
 {
-    return format("G0: max = %.5f, mean = %.5f (gap tolerance %g)", f.g0Max, f.g0Mean, gapTolerance);
+    static const CLocalText pattern = {"G0: max = %.5f, Mittelwert = %.5f (Spalttoleranz %g)",
+                                       "G0: max = %.5f, mean = %.5f (gap tolerance %g)",
+                                       "G0: máx. = %.5f, media = %.5f (tolerancia de separación %g)"};
+    return format(inUserLanguage ? localText(pattern) : pattern.english, f.g0Max, f.g0Mean, gapTolerance);
 }
 
-std::string g1FiguresLine(const CSeamFigures &f, double angleTolerance)
+std::string g1FiguresLine(const CSeamFigures &f, double angleTolerance, bool inUserLanguage)
 {
-    return format("G1: max = %.4f degree, mean = %.4f degree (angle tolerance %g degree)", f.g1Max, f.g1Mean,
-                  angleTolerance);
+    static const CLocalText pattern = {
+        "G1: max = %.4f Grad, Mittelwert = %.4f Grad (Winkeltoleranz %g Grad)",
+        "G1: max = %.4f degree, mean = %.4f degree (angle tolerance %g degree)",
+        "G1: máx. = %.4f grados, media = %.4f grados (tolerancia angular %g grados)"};
+    return format(inUserLanguage ? localText(pattern) : pattern.english, f.g1Max, f.g1Mean, angleTolerance);
 }

@@ -60,6 +60,7 @@ CSeamFigures seamFiguresOf(const std::vector<CCoEdge *> &seams);
 CSeamFigures seamFiguresOf(const TD::CSurfaceNet &net);
 
 // "G0: max = %.5f, mean = %.5f (gap tolerance %g)" and
-// "G1: max = %.4f degree, mean = %.4f degree (angle tolerance %g degree)", no line end.
-std::string g0FiguresLine(const CSeamFigures &figures, double gapTolerance);
-std::string g1FiguresLine(const CSeamFigures &figures, double angleTolerance);
+// "G1: max = %.4f degree, mean = %.4f degree (angle tolerance %g degree)", no line end; with
+// inUserLanguage in the user's language (German, English or Spanish, as the tool window's texts).
+std::string g0FiguresLine(const CSeamFigures &figures, double gapTolerance, bool inUserLanguage = false);
+std::string g1FiguresLine(const CSeamFigures &figures, double angleTolerance, bool inUserLanguage = false);

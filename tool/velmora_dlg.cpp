@@ -4,6 +4,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -62,7 +63,7 @@ const ControlText controlTable[] = {
     {idG0, Model::CheckBox, "G0 Überg.", "G0 Trans.", "G0", 12, 238, 41, 9},
     {idG1, Model::CheckBox, "G1 Überg.", "G1 Trans.", "G1", 55, 238, 41, 9},
     {idDistances, Model::CheckBox, "Distances", "Distances", "Distancias", 12, 249, 47, 10},
-    {idAbout, Model::BitmapButton, "", "", "", 7, 270, 29, 14},
+    {idAbout, Model::BitmapButton, "Info", "About", "Acerca de", 7, 270, 29, 14},
     {idSaveClose, Model::DefaultButton, "Speich. & Schlies.", "Save & Close", "Guardar & Cerrar", 42, 270, 58, 14},
 };
 
@@ -78,11 +79,29 @@ const int switchedControls[] = {idSaveGrid, idOpenGrid, idSkinMode, idSkinTolera
 
 const char *const gridFilter = "Grid-Files (Ascii) (*.grid)|*.grid|All Files (*.*)|*.*||";
 
+// The file's path with every link and "." or ".." resolved, the same for every name of the file;
+// the path as given when it cannot be resolved.
+std::string sameFileKey(const std::string &path)
+{
+    char *resolved = realpath(path.c_str(), nullptr);
+    const std::string key = resolved ? resolved : path;
+    std::free(resolved);
+    return key;
+}
+
 }  // namespace
 
-const char *const noFacesYetText =
-    "Velmora: the grid has poly-lines but no faces yet. Alt + left click on a poly-line in a view builds the "
-    "faces they enclose; Finish is enabled then.\n";
+std::string noFacesYetText()
+{
+    static const CLocalText text = {
+        "Velmora: Das Gitter hat Polylinien, aber noch keine Flächen. Alt + linker Mausklick auf eine Polylinie in "
+        "einer Ansicht bildet die Flächen, die sie umschließen; danach ist Fertigstellen freigegeben.\n",
+        "Velmora: the grid has poly-lines but no faces yet. Alt + left click on a poly-line in a view builds the "
+        "faces they enclose; Finish is enabled then.\n",
+        "Velmora: la rejilla tiene polilíneas pero todavía no tiene caras. Alt + clic izquierdo sobre una polilínea "
+        "en una vista construye las caras que encierran; entonces se habilita Acabado.\n"};
+    return localText(text);
+}
 
 void buildVelmoraDialog(Model &model)
 {
@@ -468,6 +487,7 @@ void CVelmoraDlg::onOpenGrid()
         messageBox("failed to read the grid.", "", Platform::MB_OK);
         return;
     }
+    gridPath = path;
     selectMaxGap(net.gapTolerance);
     net.redrawPointLists(true);
     redrawActiveView();
@@ -475,7 +495,7 @@ void CVelmoraDlg::onOpenGrid()
     // A grid without its Topology section gives poly-lines but no faces: they are built when the
     // left button is released in a view, and Finish waits for them.
     if (net.faces == nullptr && net.getPointListCount() > 0)
-        host.Print(noFacesYetText);
+        host.Print(noFacesYetText());
 }
 
 void CVelmoraDlg::onSaveGrid()
@@ -487,9 +507,10 @@ void CVelmoraDlg::onSaveGrid()
     const std::string path = host.FileDialog(true, "Poly-Lines", gridFilter);
     if (path.empty())
         return;
-    if (net.writeGrid(path.c_str()))
+    if (net.writeGrid(path.c_str())) {
         saveResult = 1;
-    else
+        gridPath = path;
+    } else
         messageBox("failed to write the grid.", "", Platform::MB_OK);
 }
 
@@ -529,11 +550,14 @@ void CVelmoraDlg::OnOK()
         result.Append(face);
         delete converted;
     }
-    // No face surface: nothing goes to the document.
+    // No face surface: nothing goes to the document.  The surfaces of a net kept in a grid file
+    // replace those that net put into the document before.
     if (result.FaceCount() > 0) {
         Host::CView *view = host.ActiveView();
         Host::CDocument *doc = view ? view->Document() : nullptr;
-        if (doc == nullptr || !doc->AddBrepObject(result)) {
+        const bool taken = doc != nullptr && (gridPath.empty() ? doc->AddBrepObject(result)
+                                                               : doc->ReplaceBrepObject(sameFileKey(gridPath), result));
+        if (!taken) {
             messageBox("The document did not take the surfaces; the window stays open.", "Velmora", Platform::MB_OK);
             return;
         }

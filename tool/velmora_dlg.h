@@ -58,8 +58,9 @@ constexpr Platform::UINT progressBRange = Platform::WM_USER + 21;
 }  // namespace VelmoraMessage
 
 // What Open Grid prints on the command line when the grid gave poly-lines but no faces (a file
-// without its Topology section): how to build them, since Finish waits for them.
-extern const char *const noFacesYetText;
+// without its Topology section): how to build them, since Finish waits for them.  In the user's
+// language.
+std::string noFacesYetText();
 
 // Fills the model with the window's controls in the user's language (German, English, Spanish
 // by the rule of the localised messages), every control at its construction value.
@@ -189,6 +190,9 @@ public:
     Platform::CCriticalSection lock;
     TD::CSurfaceNet net;
     int saveResult = 2;
+    // The grid file the net was last read from or written to; empty before either.  Save & Close
+    // puts the net's surfaces into the document under it, in place of what the net put there before.
+    std::string gridPath;
 
 private:
     friend class CVEDrawCallBack;

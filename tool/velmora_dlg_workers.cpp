@@ -131,7 +131,8 @@ void CVelmoraDlg::endRun(bool skin)
             net.matcher->lock = nullptr;
         // The figures the run ends with, measured as the headless report measures them.
         const CSeamFigures figures = seamFiguresOf(net);
-        host.Print(g0FiguresLine(figures, net.gapTolerance) + "\n" + g1FiguresLine(figures, net.angleTolerance) + "\n");
+        host.Print(g0FiguresLine(figures, net.gapTolerance, true) + "\n" +
+                   g1FiguresLine(figures, net.angleTolerance, true) + "\n");
     }
     delete progress;
     progress = nullptr;

@@ -38,14 +38,16 @@ typedef std::function<bool(const ON_NurbsSurface &surface, int columns, int rows
     SurfaceSampler;
 
 // The document: the objects a command hands it, drawn in every view until they are deleted.  An
-// added Brep becomes an object of its own, shown shaded; the document remembers whether Breps
-// were added since its surfaces were last written.
+// added Brep becomes an object of its own, shown shaded (one put there under a key takes the place
+// of the one before under that key); the document remembers whether Breps were added since its
+// surfaces were last written.
 class CDocument : public Host::CDocument {
 public:
     std::vector<Host::CView *> GetViewList() override { return views; }
     bool AddObject(Host::CObject *object) override;
     bool DeleteObject(Host::CObject *object) override;
     bool AddBrepObject(const ON_Brep &brep) override;
+    bool ReplaceBrepObject(const std::string &key, const ON_Brep &brep) override;
     // The box of every object (empty without objects).
     ON_BoundingBox objectsBox() const;
     // The Breps the document holds, in the order they were added.
@@ -111,7 +113,8 @@ public:
     // False when the program should stay open (the write was wanted but did not happen).
     bool confirmClose();
     // The window besides the main one whose keys the keyboard hook sees (the tool window), or
-    // null.  The keys of every other window (file choosers, boxes, dialogs) reach it unchanged.
+    // null.  The keys of every other window (file choosers, boxes, dialogs), and every key while
+    // one of those is modal, reach it unchanged.
     Fl_Window *hookedWindow = nullptr;
     // Called at the end of every view's drawing, its context current (tests read pixels back).
     std::function<void(int view)> afterDraw;
@@ -127,7 +130,8 @@ public:
     Fl_Widget *glWindow(int i);
     Fl_Double_Window *mainWindow() { return main; }
     Fl_Input *commandInput() { return commandLine; }
-    // Whether the keyboard hook sees the keys of the window (its top-level window counts).
+    // Whether the keyboard hook sees the keys of the window (its top-level window counts); none
+    // while a modal window is shown.
     bool hookSees(Fl_Window *window) const;
     std::vector<Host::CDrawCallback *> drawCallbacks;
     std::vector<Host::CMouseCallback *> mouseCallbacks;
@@ -151,6 +155,10 @@ private:
     std::mutex queueMutex;
     std::deque<std::function<void()>> queue;
 };
+
+// The label that makes FLTK show the text as written: FLTK takes '@' as the start of a symbol
+// ("@@" shows one '@') and, with shortcutMarks (buttons), '&' as a shortcut mark ("&&" shows one).
+std::string labelAsWritten(const std::string &text, bool shortcutMarks);
 
 // A window built from a dialog model: one widget per control, kept in step with the model.
 // A click writes the widget's state into the model, then calls `clicked` with the id; closing

@@ -76,6 +76,9 @@ public:
     virtual bool DeleteObject(CObject *object) = 0;
     // Copies the Brep into the document as a new object; false when the document refuses it.
     virtual bool AddBrepObject(const ON_Brep &brep) = 0;
+    // Copies the Brep into the document in place of the Brep last put there under the same key,
+    // or as a new object when the document holds none; false when the document refuses it.
+    virtual bool ReplaceBrepObject(const std::string &key, const ON_Brep &brep) = 0;
 };
 
 // Called by the host in every view it redraws while registered.

@@ -4,6 +4,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Group.H>
 #include <FL/fl_draw.H>
 
 #include <cstdlib>
@@ -12,8 +13,10 @@
 #include "platform/dialog_model.h"
 #include "platform/fltk/fltk_host.h"
 #include "platform/language.h"
+#include "platform/message_box.h"
 #include "tool/about_box.h"
 #include "tool/velmora_dlg.h"
+#include "window_watch.h"
 
 namespace {
 
@@ -23,6 +26,7 @@ void showAndDraw(FltkHost::CDialogWindow &dialog)
     dialog.show();
     for (int i = 0; i < 100 && !dialog.window()->visible(); ++i)
         Fl::wait(0.02);
+    EXPECT_TRUE(dialog.window()->visible()) << "the dialog did not show within 2 s";
     dialog.window()->redraw();
     Fl::flush();
     Fl::check();
@@ -120,4 +124,66 @@ TEST(DialogLabels, CaptionsShowAsWritten)
         fl_font(c.widget->labelfont(), c.widget->labelsize());
         EXPECT_NEAR(w, fl_width(c.shown.c_str()), 1.0) << c.shown << " as \"" << c.widget->label() << "\"";
     }
+}
+
+namespace {
+
+// What the message box on the screen showed: the width of its text label as FLTK lays it out,
+// and the width of the text as written.
+struct ShownBox {
+    std::string text;
+    int labelWidth = -1, textWidth = -2;
+    int tries = 0;
+};
+
+Fl_Widget *labelContaining(Fl_Widget *w, const std::string &part)
+{
+    if (w->label() && std::string(w->label()).find(part) != std::string::npos)
+        return w;
+    if (Fl_Group *g = w->as_group())
+        for (int i = 0; i < g->children(); ++i)
+            if (Fl_Widget *found = labelContaining(g->child(i), part))
+                return found;
+    return nullptr;
+}
+
+void measureShownBox(void *data)
+{
+    ShownBox &box = *static_cast<ShownBox *>(data);
+    Fl_Window *modal = Fl::modal();
+    Fl_Widget *label = modal ? labelContaining(modal, box.text.substr(0, 8)) : nullptr;
+    if (label == nullptr && ++box.tries < 100) {
+        Fl::repeat_timeout(0.05, measureShownBox, data);
+        return;
+    }
+    if (label != nullptr) {
+        int h = 0;
+        box.labelWidth = 0;
+        label->measure_label(box.labelWidth, h);
+        fl_font(label->labelfont(), label->labelsize());
+        box.textWidth = int(fl_width(box.text.c_str()) + 0.5);
+    }
+    if (modal)
+        modal->hide();
+}
+
+}  // namespace
+
+TEST(DialogLabels, MessageBoxesShowTheirTextAsWritten)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    FltkHost::CHost host;
+    host.show();
+    windowtest::CWindowWatch watch;
+    const std::string texts[] = {"failed to read the grid. At line 3: expected a node record, found \"@1\".",
+                                 "Mail to support@velmora.example & ask"};
+    for (const std::string &text : texts)
+        for (unsigned type : {unsigned(Platform::MB_OK), unsigned(Platform::MB_YESNO | Platform::MB_ICONQUESTION)}) {
+            ShownBox box;
+            box.text = text;
+            Fl::add_timeout(0.05, measureShownBox, &box);
+            host.MessageBox(text, "Velmora", type);
+            Fl::remove_timeout(measureShownBox, &box);
+            EXPECT_NEAR(box.labelWidth, box.textWidth, 1) << text << " type " << type;
+        }
 }

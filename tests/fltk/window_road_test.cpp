@@ -14,14 +14,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "app/iges_check.h"
 #include "app/window_session.h"
+#include "net/face.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/fltk/fltk_host.h"
 #include "platform/host/host.h"
@@ -29,6 +32,7 @@
 #include "platform/language.h"
 #include "platform/message_box.h"
 #include "support/test_environment.h"
+#include "window_watch.h"
 #include "tool/plugin_objects.h"
 #include "tool/velmora_dlg.h"
 
@@ -38,10 +42,11 @@ namespace {
 
 void keyEvent(Fl_Window *window, int event, int key, const std::string &text, int state = 0)
 {
-    static char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+    // FLTK keeps the pointer: the text lives until the next event.
+    static std::string held;
+    held = text;
     Fl::e_keysym = key;
-    Fl::e_text = buffer;
+    Fl::e_text = &held[0];
     Fl::e_length = int(text.size());
     Fl::e_state = state;
     Fl::handle(event, window);
@@ -109,12 +114,16 @@ Fl_Input *fileNameField(Fl_Widget *w)
     return nullptr;
 }
 
+void lookForChooser(void *data);
+
 // What to do in the chooser the next file dialog shows: `act` runs inside the chooser's own
 // event loop as soon as the chooser is on the screen, with its window and its name field focused.
+// The look-out ends with the script (a loaded machine may take long to show the chooser; a
+// chooser left waiting is the window watch's to report).
 struct ChooserScript {
     std::function<void(Fl_Window *chooser, Fl_Input *field)> act;
     bool ran = false;
-    int tries = 0;
+    ~ChooserScript() { Fl::remove_timeout(lookForChooser, this); }
 };
 
 void lookForChooser(void *data)
@@ -125,11 +134,11 @@ void lookForChooser(void *data)
             if (Fl_Input *field = fileNameField(w)) {
                 script.ran = true;
                 Fl::focus(field);
+                windowtest::CWindowWatch::Scripted scripted;
                 script.act(w, field);
                 return;
             }
-    if (++script.tries < 200)
-        Fl::repeat_timeout(0.05, lookForChooser, data);
+    Fl::repeat_timeout(0.05, lookForChooser, data);
 }
 
 void whenChooserShows(ChooserScript &script) { Fl::add_timeout(0.05, lookForChooser, &script); }
@@ -190,10 +199,12 @@ struct TempFolder {
     std::string path;
 };
 
-// Runs the window with English texts; the script gets the session and the tool window.
+// Runs the window with English texts; the script gets the session and the tool window.  A box or
+// chooser left waiting, or a session that does not end, fails the test instead of hanging it.
 int runSession(const std::function<void(CWindowSession &, CVelmoraDlg &)> &script)
 {
     Platform::setLanguageProvider([] { return Platform::LANG_ENGLISH; });
+    windowtest::CWindowWatch watch;
     bool ran = false;
     const int code = runWindowSession([&](CWindowSession &s) {
         ran = true;
@@ -219,6 +230,16 @@ void openSample(CWindowSession &s, const std::string &grid)
     s.toolWindow->widget(idOpenMesh)->do_callback();
     s.host->fileAnswers.push_back(dataFile(grid));
     s.toolWindow->widget(idOpenGrid)->do_callback();
+}
+
+// Opens the sample mesh and its grid of six poly-lines, one of them active (the first when the
+// grid left none active); the active one.
+COffset_PointList *openSampleWithActiveList(CWindowSession &s, TD::CSurfaceNet &net)
+{
+    openSample(s, "half_cylinder.grid");
+    if (net.activeList == nullptr && net.getPointListCount() > 0)
+        net.activeList = net.pointLists[0];
+    return net.activeList;
 }
 
 // Lets the queued work of the event loop run (the tool window follows the command this way).
@@ -332,13 +353,10 @@ TEST(WindowRoad, KeysReachTheHookInTheMainWindowOnly)
     TempFolder folder;
     std::string edited;
     runSession([&](CWindowSession &s, CVelmoraDlg &window) {
-        openSample(s, "half_cylinder.grid");
         TD::CSurfaceNet &net = window.net;
+        COffset_PointList *active = openSampleWithActiveList(s, net);
         const int lists = net.getPointListCount();
         ASSERT_EQ(lists, 6);
-        if (net.activeList == nullptr)
-            net.activeList = net.pointLists[0];
-        COffset_PointList *active = net.activeList;
 
         // Delete in Save Grid's name field edits the field; the poly-line stays.
         const std::string name = folder.path + "/abc.grid";
@@ -371,6 +389,50 @@ TEST(WindowRoad, KeysReachTheHookInTheMainWindowOnly)
         s.closeAll();
     });
     EXPECT_EQ(edited, folder.path + "/bc.grid");
+}
+
+// With a chooser open the keys are the chooser's, wherever the pointer rests: without a window
+// manager the focus follows the pointer, and a key arrives at the window under it (a view, the
+// main window, the tool window).  None reaches the keyboard hook: the letters it holds back arrive,
+// and Delete edits the name instead of deleting the active poly-line.
+TEST(WindowRoad, KeysTypedIntoAChooserArriveWholeWhereverThePointerRests)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    TempFolder folder;
+    const char *const places[] = {"a view", "the other view", "the main window", "the tool window"};
+    std::vector<std::string> typed, edited;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        TD::CSurfaceNet &net = window.net;
+        COffset_PointList *active = openSampleWithActiveList(s, net);
+        const int lists = net.getPointListCount();
+        ASSERT_EQ(lists, 6);
+        Fl_Window *under[] = {s.host->glWindow(0)->as_window(), s.host->glWindow(1)->as_window(), s.host->mainWindow(),
+                              s.toolWindow->window()};
+        for (Fl_Window *pointer : under) {
+            ChooserScript save{[&](Fl_Window *, Fl_Input *field) {
+                field->value(folder.path.c_str());
+                field->position(int(folder.path.size()));
+                typeText(pointer, "/abcdltvxy.grid");
+                typed.push_back(field->value());
+                field->position(int(folder.path.size()) + 1);
+                pressKey(pointer, FL_Delete);
+                edited.push_back(field->value());
+                cancelChooser(field->window(), field);
+            }};
+            whenChooserShows(save);
+            s.toolWindow->widget(idSaveGrid)->do_callback();
+            EXPECT_TRUE(save.ran);
+        }
+        EXPECT_EQ(net.getPointListCount(), lists);
+        EXPECT_EQ(net.activeList, active);
+        s.closeAll();
+    });
+    ASSERT_EQ(typed.size(), 4u);
+    ASSERT_EQ(edited.size(), 4u);
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        EXPECT_EQ(typed[i], folder.path + "/abcdltvxy.grid") << places[i];
+        EXPECT_EQ(edited[i], folder.path + "/bcdltvxy.grid") << places[i];
+    }
 }
 
 TEST(WindowRoad, SaveAndCloseKeepsTheSurfacesShowsThemAndWritesThemAsIges)
@@ -445,6 +507,111 @@ TEST(WindowRoad, SaveAndCloseKeepsTheSurfacesShowsThemAndWritesThemAsIges)
             }
 }
 
+namespace {
+
+// The faces of the net with their surfaces, as pointers: what the window holds, unchanged or not.
+std::vector<const void *> netFacesAndSurfaces(TD::CSurfaceNet &net)
+{
+    std::vector<const void *> held;
+    for (TD::Face *f = net.faces; f; f = f->getNext()) {
+        held.push_back(f);
+        held.push_back(f->getSurface());
+    }
+    return held;
+}
+
+}  // namespace
+
+TEST(WindowRoad, OpenGridRefusesAFileCutInsideItsTopologySection)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    TempFolder folder;
+    const std::string saved = folder.file("net.grid"), cut = folder.file("cut.grid");
+    std::vector<std::string> boxes;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        openSample(s, "half_cylinder.grid");
+        window.onBuildTopology();
+        s.host->fileAnswers.push_back(saved);
+        s.toolWindow->widget(idSaveGrid)->do_callback();
+        std::string text;
+        {
+            std::ifstream in(saved.c_str());
+            std::stringstream all;
+            all << in.rdbuf();
+            text = all.str();
+        }
+        const std::size_t topology = text.find("\nTopology\n");
+        ASSERT_NE(topology, std::string::npos);
+        // Cut in the middle of the stored faces.
+        {
+            std::ofstream out(cut.c_str());
+            out << text.substr(0, topology + (text.size() - topology) / 2);
+        }
+        const int lists = window.net.getPointListCount();
+        const std::vector<const void *> held = netFacesAndSurfaces(window.net);
+        ASSERT_GT(held.size(), 2u);
+        s.host->boxes.clear();
+        s.host->boxAnswers = {Platform::IDOK};
+        s.host->fileAnswers.push_back(cut);
+        s.toolWindow->widget(idOpenGrid)->do_callback();
+        boxes = s.host->boxes;
+        EXPECT_EQ(window.net.getPointListCount(), lists);
+        EXPECT_EQ(netFacesAndSurfaces(window.net), held);
+        s.host->boxAnswers = {Platform::IDYES};
+        s.closeAll();
+    });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("failed to read the grid. At line ", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("found the end of the file"), std::string::npos) << boxes[0];
+}
+
+// Save & Close of a net that went to the document before puts its surfaces in place of the
+// earlier ones: the window opened again on the saved grid, closed again, leaves one Brep.
+TEST(WindowRoad, SaveAndCloseOfTheSameNetReplacesItsSurfaces)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    TempFolder folder;
+    const std::string output = folder.file("surfaces.igs");
+    int faces = 0;
+    std::vector<std::size_t> breps;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        openSample(s, "half_cylinder.grid");
+        window.onBuildTopology();
+        std::unique_ptr<ZQ::List<NurbsSurf *>> surfaces(window.net.getFaceSurfaces());
+        ASSERT_TRUE(surfaces);
+        faces = surfaces->size();
+        s.host->fileAnswers.push_back(folder.file("net.grid"));
+        s.toolWindow->widget(idSaveClose)->do_callback();
+        settle();
+        auto *doc = static_cast<FltkHost::CDocument *>(s.host->ActiveDoc());
+        breps.push_back(doc->brepList().size());
+        // The window again, on the grid it saved: mesh and grid opened, Save & Close.
+        for (int run = 0; run < 2; ++run) {
+            s.host->enterCommand("Velmora");
+            settle();
+            ASSERT_NE(s.command->openWindow(), nullptr);
+            s.host->fileAnswers.push_back(dataFile("half_cylinder.stl"));
+            s.toolWindow->widget(idOpenMesh)->do_callback();
+            // Named another way the second time: the same file.
+            s.host->fileAnswers.push_back(run == 0 ? folder.file("net.grid") : folder.path + "/./net.grid");
+            s.toolWindow->widget(idOpenGrid)->do_callback();
+            s.toolWindow->widget(idSaveClose)->do_callback();
+            settle();
+            EXPECT_EQ(s.command->openWindow(), nullptr);
+            breps.push_back(doc->brepList().size());
+        }
+        s.host->fileAnswers.push_back(output);
+        s.host->enterCommand("iges");
+        EXPECT_TRUE(endsWith(s.host->printed.back(), " written to " + output + "\n")) << s.host->printed.back();
+        s.closeAll();
+    });
+    EXPECT_EQ(breps, std::vector<std::size_t>({1, 1, 1}));
+    ASSERT_EQ(faces, 4);
+    const apptest::IgesReadBack back = apptest::readIges(output);
+    ASSERT_TRUE(back.answer);
+    EXPECT_EQ(int(back.surfaces.size()), faces);
+}
+
 TEST(WindowRoad, ClosingWithUnwrittenSurfacesAsksOnce)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
@@ -471,6 +638,45 @@ TEST(WindowRoad, ClosingWithUnwrittenSurfacesAsksOnce)
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], "The surfaces are not written yet. Write them before closing?");
     EXPECT_EQ(boxes[1], boxes[0]);
+}
+
+// With a net in the tool window and surfaces in the document both not saved, the tool window asks
+// first: its No keeps the program open without a further question; its Yes, then No to writing
+// the surfaces, closes the program as both answers say.
+TEST(WindowRoad, ClosingAsksAboutTheNetBeforeTheSurfaces)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    TempFolder folder;
+    std::vector<std::string> keeping, closing;
+    bool stayedOpen = false, closed = false;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        openSample(s, "half_cylinder_one_face.grid");
+        window.onBuildTopology();
+        s.host->fileAnswers.push_back(folder.file("net.grid"));
+        s.toolWindow->widget(idSaveClose)->do_callback();
+        settle();
+        s.host->enterCommand("Velmora");
+        settle();
+        CVelmoraDlg *again = s.command->openWindow();
+        ASSERT_NE(again, nullptr);
+        openSample(s, "half_cylinder_one_face.grid");
+        again->onBuildTopology();
+        s.host->boxes.clear();
+        s.host->boxAnswers = {Platform::IDNO, Platform::IDNO};
+        s.closeAll();
+        stayedOpen = s.host->mainWindow()->shown() && s.command->openWindow() != nullptr;
+        keeping = s.host->boxes;
+        s.host->boxes.clear();
+        s.host->boxAnswers = {Platform::IDYES, Platform::IDNO};
+        s.closeAll();
+        closed = !s.host->mainWindow()->shown();
+        closing = s.host->boxes;
+    });
+    const std::string net = "Quit and loose data ?", surfaces = "The surfaces are not written yet. Write them before closing?";
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(keeping, std::vector<std::string>({net}));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(closing, std::vector<std::string>({net, surfaces}));
 }
 
 TEST(WindowRoad, ADragTurnsTheViewAndAClickInItLandsOnTheMesh)

@@ -18,6 +18,7 @@
 #include "platform/language.h"
 #include "tool/plugin_objects.h"
 #include "tool/velmora_dlg.h"
+#include "window_watch.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST(WindowSession, OpensDrawsAPresetMeshAndClosesCleanly)
     const std::string stl = std::string(folder) + "/box.stl";
     writeBoxStl(stl);
 
+    windowtest::CWindowWatch watch;
     bool ran = false;
     unsigned char pixel[4] = {0, 0, 0, 0}, background[4] = {0, 0, 0, 0};
     const int code = runWindowSession([&](CWindowSession &s) {

@@ -2,6 +2,7 @@
 // the question without online topology, failing paths and damaged Topology sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "grid_fixture.h"
 #include "net/face.h"
+#include "net/grid_text.h"
 #include "net/surface_net.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/message_box.h"
@@ -86,6 +88,17 @@ struct CountingAnswer {
     ~CountingAnswer() { Platform::setMessageBoxHandler(previous); }
     Platform::MessageBoxHandler previous;
 };
+
+// The text of the plate's grid file with its faces computed, written to the path.
+std::string writtenPlateGrid(const std::string &path)
+{
+    PlateNet p;
+    captured([&] {
+        p.net.recomputeGeometry(true, false, false, nullptr);
+        p.net.writeGrid(path.c_str());
+    });
+    return fileText(path);
+}
 
 }  // namespace
 
@@ -252,24 +265,18 @@ TEST(SurfaceNetGridFile, FailingPaths)
     EXPECT_EQ(q.net.getPointListCount(), 0);
 }
 
-// Damaged Topology sections: the poly-lines and rebuilt faces are kept, nothing hangs.
+// Damaged Topology sections: the poly-lines and rebuilt faces are kept, nothing hangs; a section
+// that breaks off is answered with false.
 TEST(SurfaceNetGridFile, DamagedTopologySections)
 {
     const std::string path = netGridPath("damaged.grid");
-    std::string text;
-    {
-        PlateNet p;
-        captured([&] {
-            p.net.recomputeGeometry(true, false, false, nullptr);
-            p.net.writeGrid(path.c_str());
-        });
-        text = fileText(path);
-    }
+    const std::string text = writtenPlateGrid(path);
     const size_t topology = text.find("Topology\n");
     ASSERT_NE(topology, std::string::npos);
     struct Case {
         const char *name;
         std::string text;
+        bool whole;
     };
     std::string badNodes = text;
     // Every loop's node line names nodes far outside the list.
@@ -278,12 +285,14 @@ TEST(SurfaceNetGridFile, DamagedTopologySections)
         badNodes.replace(at, end - at, "\n4 900 901 -3 902");
     }
     const Case cases[] = {
-        {"cut inside the face records", text.substr(0, topology + (text.size() - topology) / 2)},
-        {"cut after the settings", text.substr(0, text.find('\n', topology + 9) + 1)},
-        {"loop nodes outside the node list", badNodes},
-        {"version 3 with an empty seam block", "Version 3" + text.substr(9) + "0\n"},
-        {"version 3 seam block without nodes", "Version 3\nNodes 0\nPolylines 0\nTopology\n0 5 100\n0.01\n0.05\n0.5\n0\n"
-                                               "2\n0 1 0\nuvSouth uvNorth\n[0,1] [0,1]\n0 0 1\nnull\nnull\n"},
+        {"cut inside the face records", text.substr(0, topology + (text.size() - topology) / 2), false},
+        {"cut after the settings", text.substr(0, text.find('\n', topology + 9) + 1), false},
+        {"loop nodes outside the node list", badNodes, true},
+        {"version 3 with an empty seam block", "Version 3" + text.substr(9) + "0\n", true},
+        {"version 3 seam block without nodes",
+         "Version 3\nNodes 0\nPolylines 0\nTopology\n0 5 100\n0.01\n0.05\n0.5\n0\n"
+         "2\n0 1 0\nuvSouth uvNorth\n[0,1] [0,1]\n0 0 1\nnull\nnull\n",
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,9 +303,65 @@ TEST(SurfaceNetGridFile, DamagedTopologySections)
         PlateNet back(false);
         bool r = false;
         captured([&] { r = back.net.readGrid(path.c_str()); });
-        EXPECT_TRUE(r);
+        EXPECT_EQ(r, c.whole);
         for (TD::Face *f = back.net.faces; f; f = f->getNext())
             EXPECT_NE(f->getState(), TD::Naked);
+    }
+    std::remove(path.c_str());
+}
+
+// A file cut anywhere inside its Topology section is answered with false and the line where the
+// reading met the end of the file, as a cut node or poly-line record is; the whole file, also
+// without its last line end, reads.
+TEST(SurfaceNetGridFile, TopologySectionCutShortIsRefusedAtItsEnd)
+{
+    const std::string path = netGridPath("cut.grid");
+    const std::string text = writtenPlateGrid(path);
+    const size_t topology = text.find("Topology\n");
+    ASSERT_NE(topology, std::string::npos);
+    ASSERT_EQ(text.back(), '\n');
+    // Cut behind "Topology", behind each line of the settings and the face count, behind every
+    // fifth line of the face records, inside a line of numbers and inside the last line.
+    std::vector<size_t> cuts;
+    size_t lineEnd = text.find('\n', topology);
+    for (int line = 0; lineEnd + 1 < text.size(); ++line, lineEnd = text.find('\n', lineEnd + 1))
+        if (line <= 5 || line % 5 == 0)
+            cuts.push_back(lineEnd + 1);
+    const size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
+    cuts.push_back(text.find(' ', lastLine) + 1);
+    const size_t numbers = text.find("\n0 ", topology + 200);
+    ASSERT_NE(numbers, std::string::npos);
+    cuts.push_back(numbers + 3);
+    ASSERT_GT(cuts.size(), 12u);
+    for (size_t cut : cuts) {
+        const std::string shortened = text.substr(0, cut);
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(text.size()) + " after \"" +
+                     shortened.substr(shortened.size() > 30 ? shortened.size() - 30 : 0) + "\"");
+        {
+            std::ofstream out(path.c_str());
+            out << shortened;
+        }
+        PlateNet back(false);
+        bool r = true;
+        captured([&] { r = back.net.readGrid(path.c_str()); });
+        EXPECT_FALSE(r);
+        const int line = int(std::count(shortened.begin(), shortened.end(), '\n')) + 1;
+        const std::string at = "line " + std::to_string(line) + ": expected ";
+        EXPECT_EQ(back.net.gridReadProblem.substr(0, at.size()), at) << back.net.gridReadProblem;
+        EXPECT_NE(back.net.gridReadProblem.find("found the end of the file"), std::string::npos)
+            << back.net.gridReadProblem;
+        EXPECT_EQ(back.net.gridReadProblemRank, int(gridProblemEnded));
+    }
+    for (const std::string &whole : {text, text.substr(0, text.size() - 1)}) {
+        {
+            std::ofstream out(path.c_str());
+            out << whole;
+        }
+        PlateNet back(false);
+        bool r = false;
+        captured([&] { r = back.net.readGrid(path.c_str()); });
+        EXPECT_TRUE(r) << back.net.gridReadProblem;
+        EXPECT_EQ(back.net.gridReadProblem, "");
     }
     std::remove(path.c_str());
 }

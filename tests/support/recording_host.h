@@ -149,11 +149,18 @@ public:
             }
         return false;
     }
-    bool AddBrepObject(const ON_Brep &brep) override
+    bool AddBrepObject(const ON_Brep &brep) override { return ReplaceBrepObject(std::string(), brep); }
+    bool ReplaceBrepObject(const std::string &key, const ON_Brep &brep) override
     {
         if (refuseBreps)
             return false;
+        for (std::size_t i = 0; !key.empty() && i < breps.size(); ++i)
+            if (brepKeys[i] == key) {
+                breps[i] = brep;
+                return true;
+            }
         breps.push_back(brep);
+        brepKeys.push_back(key);
         return true;
     }
 
@@ -164,6 +171,7 @@ public:
     std::vector<std::unique_ptr<View>> views;
     std::vector<std::unique_ptr<Host::CObject>> objects;
     std::vector<ON_Brep> breps;
+    std::vector<std::string> brepKeys;  // of each Brep, empty when added without one
     int objectsDeleted = 0;
     bool refuseObjects = false, refuseBreps = false;
 };

@@ -142,7 +142,7 @@ TEST_F(FittedWindow, AGridWithoutFacesSaysHowToBuildThem)
     EXPECT_EQ(window->net.getPointListCount(), 6);
     EXPECT_EQ(window->net.faces, nullptr);
     EXPECT_FALSE(window->model.isEnabled(idFinish));
-    EXPECT_EQ(host.printedText(), noFacesYetText);
+    EXPECT_EQ(host.printedText(), noFacesYetText());
     // What the line says: Alt + left click on a poly-line builds the faces.
     Host::CView &view = host.view(0);
     window->lastMouseView = &view;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tool/messages.h"
+#include "tool/net_steps.h"
 #include "tool_fixture.h"
 
 using tooltest::ToolWindow;
@@ -102,17 +103,50 @@ TEST(ToolDialog, CaptionsInTheUsersLanguage)
 {
     const struct {
         int language;
-        const char *openMesh, *saveClose;
-    } cases[] = {{7, "Netzdatei öffnen", "Speich. & Schlies."},
-                 {9, "Open Mesh", "Save & Close"},
-                 {10, "Abrir Malla", "Guardar & Cerrar"},
-                 {12, "Open Mesh", "Save & Close"}};
+        const char *openMesh, *saveClose, *about;
+    } cases[] = {{7, "Netzdatei öffnen", "Speich. & Schlies.", "Info"},
+                 {9, "Open Mesh", "Save & Close", "About"},
+                 {10, "Abrir Malla", "Guardar & Cerrar", "Acerca de"},
+                 {12, "Open Mesh", "Save & Close", "About"}};
     for (const auto &c : cases) {
         Platform::setLanguageProvider([&c] { return c.language; });
         Platform::CDialogModel model;
         buildVelmoraDialog(model);
         EXPECT_EQ(model.caption(idOpenMesh), c.openMesh);
         EXPECT_EQ(model.caption(idSaveClose), c.saveClose);
+        EXPECT_EQ(model.caption(idAbout), c.about);
+    }
+    Platform::setLanguageProvider(nullptr);
+}
+
+// The texts the window prints besides the message table follow the user's language too; the
+// headless report's figure lines stay English.
+TEST(ToolMessages, PrintedHintAndFigureLinesByLanguage)
+{
+    CSeamFigures figures;
+    figures.g0Max = 0.5;
+    figures.g1Max = 2.0;
+    const struct {
+        int language;
+        const char *hint, *g0, *g1;
+    } cases[] = {
+        {7, "Velmora: Das Gitter hat Polylinien", "G0: max = 0.50000, Mittelwert = 0.00000 (Spalttoleranz 0.01)",
+         "G1: max = 2.0000 Grad, Mittelwert = 0.0000 Grad (Winkeltoleranz 0.1 Grad)"},
+        {9, "Velmora: the grid has poly-lines", "G0: max = 0.50000, mean = 0.00000 (gap tolerance 0.01)",
+         "G1: max = 2.0000 degree, mean = 0.0000 degree (angle tolerance 0.1 degree)"},
+        {10, "Velmora: la rejilla tiene polilíneas",
+         "G0: máx. = 0.50000, media = 0.00000 (tolerancia de separación 0.01)",
+         "G1: máx. = 2.0000 grados, media = 0.0000 grados (tolerancia angular 0.1 grados)"},
+        {12, "Velmora: the grid has poly-lines", "G0: max = 0.50000, mean = 0.00000 (gap tolerance 0.01)",
+         "G1: max = 2.0000 degree, mean = 0.0000 degree (angle tolerance 0.1 degree)"},
+    };
+    for (const auto &c : cases) {
+        Platform::setLanguageProvider([&c] { return c.language; });
+        EXPECT_EQ(noFacesYetText().rfind(c.hint, 0), 0u) << c.language << " " << noFacesYetText();
+        EXPECT_EQ(g0FiguresLine(figures, 0.01, true), c.g0) << c.language;
+        EXPECT_EQ(g1FiguresLine(figures, 0.1, true), c.g1) << c.language;
+        EXPECT_EQ(g0FiguresLine(figures, 0.01), cases[1].g0) << c.language;
+        EXPECT_EQ(g1FiguresLine(figures, 0.1), cases[1].g1) << c.language;
     }
     Platform::setLanguageProvider(nullptr);
 }

@@ -108,8 +108,8 @@ TEST_F(ToolWindow, AMultiPatchRunEndsWithTheFiguresOfTheReport)
     EXPECT_EQ(figures.seams, 4);
     EXPECT_GT(figures.samplePairs, 0);
     ASSERT_FALSE(host.printed.empty());
-    EXPECT_EQ(host.printed.back(), g0FiguresLine(figures, window->net.gapTolerance) + "\n" +
-                                       g1FiguresLine(figures, window->net.angleTolerance) + "\n");
+    EXPECT_EQ(host.printed.back(), g0FiguresLine(figures, window->net.gapTolerance, true) + "\n" +
+                                       g1FiguresLine(figures, window->net.angleTolerance, true) + "\n");
     EXPECT_EQ(host.printed.back().rfind("G0: max = 0.", 0), 0u) << host.printed.back();
 }
 

@@ -1,0 +1,232 @@
+// The host's dialog windows: the widgets of a dialog model kept in step with it, their captions
+// sized to fit the places made for a smaller font, and the labels that show texts as written.
+#include "platform/fltk/fltk_host.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Progress.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+
+namespace FltkHost {
+
+std::string labelAsWritten(const std::string &text, bool shortcutMarks)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '@' ? std::string("@@") : c == '&' && shortcutMarks ? std::string("&&") : std::string(1, c);
+    return out;
+}
+
+namespace {
+
+// A little wider than the dialog font's units: FLTK's font runs wider than the one the places
+// were made for.
+int px(int dialogUnits) { return dialogUnits * 7 / 4; }
+int py(int dialogUnits) { return dialogUnits * 13 / 8; }
+
+using Model = Platform::CDialogModel;
+
+bool isButton(Model::Kind kind)
+{
+    return kind == Model::PushButton || kind == Model::BitmapButton || kind == Model::DefaultButton ||
+           kind == Model::CheckBox || kind == Model::RadioButton;
+}
+
+std::string label(const std::string &caption, Model::Kind kind) { return labelAsWritten(caption, isButton(kind)); }
+
+// The width FLTK gives the label inside its widget: beside the mark of a check box or radio
+// button, 3 pixels in from the frame of boxes, inside the frame of buttons.
+int labelRoom(const Fl_Widget &w, Model::Kind kind)
+{
+    const int frame = Fl::box_dw(w.box());
+    switch (kind) {
+    case Model::CheckBox:
+    case Model::RadioButton:
+        return w.w() - frame - w.labelsize() - 4;
+    case Model::GroupBox:
+    case Model::StaticText:
+        return w.w() - frame - 6;
+    default:
+        return w.w() - frame;
+    }
+}
+
+// The caption as the widget's label, in the largest size from 12 down to 8 points at which it
+// fits its room: the dialog's places were made for a smaller font than FLTK's.
+void setCaption(Fl_Widget &w, Model::Kind kind, const std::string &caption)
+{
+    w.copy_label(label(caption, kind).c_str());
+    fl_open_display();
+    for (int size = 12;; --size) {
+        w.labelsize(size);
+        fl_font(w.labelfont(), size);
+        if (size <= 8 || fl_width(caption.c_str()) <= labelRoom(w, kind))
+            break;
+    }
+}
+
+}  // namespace
+
+CDialogWindow::CDialogWindow(Platform::CDialogModel &model, const std::string &caption, int width, int height,
+                             std::function<void(int)> clicked, std::function<void()> closing)
+    : model(model), clicked(std::move(clicked)), closing(std::move(closing))
+{
+    win = new Fl_Double_Window(px(width), py(height), caption.c_str());
+    win->copy_label(caption.c_str());
+    using Model = Platform::CDialogModel;
+    for (int id : model.ids()) {
+        const Model::Control &c = model.at(id);
+        const int x = px(c.x), y = py(c.y), w = px(c.width), h = py(c.height);
+        Fl_Widget *widget = nullptr;
+        switch (c.kind) {
+        case Model::PushButton:
+        case Model::BitmapButton:
+            widget = new Fl_Button(x, y, w, h);
+            break;
+        case Model::DefaultButton:
+            // Enter presses it; no return arrow, which would leave the caption too little room.
+            widget = new Fl_Button(x, y, w, h);
+            static_cast<Fl_Button *>(widget)->shortcut(FL_Enter);
+            break;
+        case Model::CheckBox:
+            widget = new Fl_Check_Button(x, y, w, h);
+            break;
+        case Model::RadioButton:
+            widget = new Fl_Round_Button(x, y, w, h);
+            break;
+        case Model::GroupBox: {
+            Fl_Box *box = new Fl_Box(FL_ENGRAVED_FRAME, x, y, w, h, nullptr);
+            box->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
+            widget = box;
+            break;
+        }
+        case Model::StaticText: {
+            Fl_Box *box = new Fl_Box(x, y, w, h);
+            box->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+            widget = box;
+            break;
+        }
+        case Model::DropDownList: {
+            Fl_Input_Choice *choice = new Fl_Input_Choice(x, y, w, py(14));
+            for (const std::string &e : c.entries)
+                choice->add(e.c_str());
+            widget = choice;
+            break;
+        }
+        case Model::ProgressBar:
+            widget = new Fl_Progress(x, y, w, h);
+            static_cast<Fl_Progress *>(widget)->selection_color(FL_BLUE);
+            break;
+        }
+        setCaption(*widget, c.kind, c.caption);
+        if (c.kind != Model::GroupBox && c.kind != Model::StaticText && c.kind != Model::ProgressBar)
+            widget->callback(&CDialogWindow::widgetCallback, this);
+        widgets.emplace_back(id, widget);
+    }
+    win->end();
+    win->callback(&CDialogWindow::closeCallback, this);
+    for (int id : model.ids())
+        refresh(id);
+    model.onChange = [this](int id) { refresh(id); };
+}
+
+CDialogWindow::~CDialogWindow()
+{
+    model.onChange = nullptr;
+    delete win;
+}
+
+void CDialogWindow::show() { win->show(); }
+void CDialogWindow::hide() { win->hide(); }
+bool CDialogWindow::shown() const { return win->shown() && win->visible(); }
+
+Fl_Widget *CDialogWindow::widget(int id)
+{
+    for (auto &w : widgets)
+        if (w.first == id)
+            return w.second;
+    return nullptr;
+}
+
+void CDialogWindow::refresh(int id)
+{
+    Fl_Widget *w = widget(id);
+    if (w == nullptr)
+        return;
+    using Model = Platform::CDialogModel;
+    const Model::Control &c = model.at(id);
+    if (c.enabled)
+        w->activate();
+    else
+        w->deactivate();
+    switch (c.kind) {
+    case Model::CheckBox:
+    case Model::RadioButton:
+        static_cast<Fl_Button *>(w)->value(c.value);
+        setCaption(*w, c.kind, c.caption);
+        break;
+    case Model::DropDownList:
+        static_cast<Fl_Input_Choice *>(w)->value(c.text.c_str());
+        break;
+    case Model::ProgressBar: {
+        Fl_Progress *p = static_cast<Fl_Progress *>(w);
+        p->minimum(float(c.low));
+        p->maximum(float(c.high > c.low ? c.high : c.low + 1));
+        p->value(float(c.position));
+        break;
+    }
+    default:
+        if (c.kind != Model::GroupBox)
+            setCaption(*w, c.kind, c.caption);
+        break;
+    }
+    w->redraw();
+}
+
+void CDialogWindow::widgetCallback(Fl_Widget *w, void *self)
+{
+    CDialogWindow &d = *static_cast<CDialogWindow *>(self);
+    for (auto &entry : d.widgets) {
+        if (entry.second != w)
+            continue;
+        using Model = Platform::CDialogModel;
+        Model::Control &c = d.model.at(entry.first);
+        if (c.kind == Model::DropDownList) {
+            // A chosen entry or a typed text; lists have no handler of their own.
+            const std::string text = static_cast<Fl_Input_Choice *>(w)->value();
+            const auto it = std::find(c.entries.begin(), c.entries.end(), text);
+            if (it != c.entries.end())
+                d.model.select(entry.first, int(it - c.entries.begin()));
+            else
+                d.model.typeText(entry.first, text);
+            return;
+        }
+        if (c.kind == Model::CheckBox || c.kind == Model::RadioButton)
+            c.value = static_cast<Fl_Button *>(w)->value();
+        if (d.clicked)
+            d.clicked(entry.first);
+        return;
+    }
+}
+
+void CDialogWindow::closeCallback(Fl_Widget *, void *self)
+{
+    CDialogWindow &d = *static_cast<CDialogWindow *>(self);
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape && !d.closing) {
+        d.hide();
+        return;
+    }
+    if (d.closing)
+        d.closing();
+    else
+        d.hide();
+}
+
+}  // namespace FltkHost
