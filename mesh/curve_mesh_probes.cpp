@@ -148,6 +148,14 @@ NurbsSurf *projectCurveOntoMesh(Mesh::CBaseMesh *mesh, CParametricGeometry *curv
             if (params.count == 0 || g[k] != params.last())
                 params.append(g[k]);
     }
+    // A closed curve's last sample, where it meets its start again (one period on), would be
+    // the first point twice over: a closed interpolation through it folds at the seam.
+    if (closed && params.count > 1) {
+        const Vector first = curve->pointAt(params.items[0], 0.0);
+        const Vector last = curve->pointAt(params.last(), 0.0);
+        if (norm(vectorDifference(last, first)) <= 1e-9 * (1.0 + norm(first)))
+            --params.count;
+    }
 
     CVector<float, 3> fixed;
     if (direction) {

@@ -1,7 +1,10 @@
 // Curves measured against a mesh and laid onto it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "mesh/curve_mesh_probes.h"
 #include "mesh/flat_mesh.h"
@@ -210,6 +213,62 @@ TEST(CurveOntoMesh, FitThroughHitsHasTheLeastCountOfControlPointsAsked)
             const Vector p = curve->pointAt(curve->startU() + (curve->endU() - curve->startU()) * k / 20.0, 0.0);
             EXPECT_NEAR(radialDistance(p), 1.0, 0.02) << count << " at " << k;
         }
+        delete curve;
+    }
+}
+
+namespace {
+
+// The distance of p, seen along z, from the ellipse x^2/a^2 + y^2/b^2 = 1 (Newton on the angle).
+double distanceFromEllipse(const Vector &p, double a, double b)
+{
+    double t = std::atan2(a * p[1], b * p[0]);
+    for (int k = 0; k < 30; ++k) {
+        const double c = std::cos(t), s = std::sin(t);
+        const double dx = a * c - p[0], dy = b * s - p[1];
+        const double g = -a * s * dx + b * c * dy;
+        const double h = a * a * s * s + b * b * c * c - a * c * dx - b * s * dy;
+        if (!(std::fabs(h) > 1e-300))
+            break;
+        t -= g / h;
+    }
+    return std::hypot(a * std::cos(t) - p[0], b * std::sin(t) - p[1]);
+}
+
+double largestEllipseMiss(NurbsSurf *curve, double a, double b, int samples)
+{
+    double worst = 0.0;
+    for (int k = 0; k <= samples; ++k)
+        worst = std::max(worst, distanceFromEllipse(curve->pointAt(curve->startU() + (curve->endU() - curve->startU()) * k /
+                                                                         double(samples), 0.0), a, b));
+    return worst;
+}
+
+}  // namespace
+
+TEST(CurveOntoMesh, ClosedCurveLaidOntoTheMeshKeepsItsShapeAndCount)
+{
+    // A closed cubic round a circle 0.3 above the flat mesh, laid onto it: one sample per control
+    // point, none twice, so the laid curve follows the circle as closely as the curve itself.
+    CFlatMesh mesh;
+    buildFlat(mesh);
+    for (const int n : {12, 24, 48}) {
+        std::vector<Vector> round;
+        for (int i = 0; i < n; ++i)
+            round.push_back(Vector(1.5 * std::cos(2 * M_PI * i / n), 1.5 * std::sin(2 * M_PI * i / n), 0.3));
+        NurbsSurf *curve = cubicThrough(round, true);
+        ASSERT_NE(curve, nullptr) << n;
+        const double own = largestEllipseMiss(curve, 1.5, 1.5, 100 * n);
+        NurbsSurf *laid = nullptr;
+        testsupport::captureStdout([&] { laid = projectCurveOntoMesh(&mesh, curve, true, nullptr); });
+        ASSERT_NE(laid, nullptr) << n;
+        EXPECT_EQ(laid->uKnots->endCondition, knots::CyclicEnd) << n;
+        EXPECT_EQ(laid->nuCtrlPts(), curve->nuCtrlPts()) << n;
+        EXPECT_LT(largestEllipseMiss(laid, 1.5, 1.5, 100 * n), 2.0 * own + 1e-6) << n;
+        for (int k = 0; k < laid->nuCtrlPts(); ++k)
+            EXPECT_NEAR(laid->pointAt(laid->startU() + (laid->endU() - laid->startU()) * k / laid->nuCtrlPts(), 0.0)[2],
+                        0.0, 1e-6) << n;
+        delete laid;
         delete curve;
     }
 }
