@@ -235,6 +235,22 @@ double distanceFromEllipse(const Vector &p, double a, double b)
     return std::hypot(a * std::cos(t) - p[0], b * std::sin(t) - p[1]);
 }
 
+// n hits round the ellipse of half axes a and b on the flat mesh, at equal angle steps.
+ZQ::List<HitInfo> hitsRoundEllipse(int n, double a, double b)
+{
+    ZQ::List<HitInfo> hits;
+    for (int i = 0; i < n; ++i) {
+        HitInfo h;
+        const double t = 2.0 * M_PI * i / n;
+        h[0] = float(a * std::cos(t));
+        h[1] = float(b * std::sin(t));
+        h[2] = 0.0f;
+        h.normal[2] = 1.0f;
+        hits.append(h);
+    }
+    return hits;
+}
+
 double largestEllipseMiss(NurbsSurf *curve, double a, double b, int samples)
 {
     double worst = 0.0;
@@ -270,6 +286,46 @@ TEST(CurveOntoMesh, ClosedCurveLaidOntoTheMeshKeepsItsShapeAndCount)
                         0.0, 1e-6) << n;
         delete laid;
         delete curve;
+    }
+}
+
+TEST(CurveOntoMesh, ClosedFitThroughHitsStartsFromTheAskedCountAndHoldsTheTolerance)
+{
+    // Hits round circles (r 1.5) and an ellipse on the flat mesh, fitted closed for each count
+    // and tolerance.  The closed fit starts from the count asked and is refined only as far as
+    // the tolerance needs: the curve keeps within a few tolerances of the shape between the
+    // hits, a tighter tolerance never takes fewer control points, and a loose one on a circle
+    // takes the count asked.
+    CFlatMesh mesh;
+    buildFlat(mesh);
+    struct Run {
+        int hits;
+        double a, b;
+    };
+    const Run runs[] = {{48, 1.5, 1.5}, {24, 1.5, 1.5}, {96, 1.5, 1.5}, {48, 1.8, 1.0}};
+    for (const Run &run : runs) {
+        const ZQ::List<HitInfo> hits = hitsRoundEllipse(run.hits, run.a, run.b);
+        for (const int count : {5, 12}) {
+            int before = 0;
+            for (const double tolerance : {5e-3, 1e-3, 2e-4}) {
+                NurbsSurf *curve = nullptr;
+                testsupport::captureStdout([&] { curve = fitCurveToMeshHits(&mesh, hits, -count, tolerance); });
+                ASSERT_NE(curve, nullptr) << run.hits << " hits, count " << count << ", tolerance " << tolerance;
+                const std::string what = std::to_string(run.hits) + " hits round " + std::to_string(run.a) + " x " +
+                                         std::to_string(run.b) + ", count " + std::to_string(count) +
+                                         ", tolerance " + std::to_string(tolerance);
+                EXPECT_EQ(curve->uKnots->endCondition, knots::CyclicEnd) << what;
+                EXPECT_GE(curve->nuCtrlPts(), count) << what;
+                EXPECT_LT(curve->nuCtrlPts(), run.hits) << what;
+                EXPECT_GE(curve->nuCtrlPts(), before) << what;
+                if (run.a == run.b && tolerance == 5e-3) {
+                    EXPECT_LE(curve->nuCtrlPts(), std::max(count, 8)) << what;
+                }
+                EXPECT_LT(largestEllipseMiss(curve, run.a, run.b, 100 * run.hits), 3.0 * tolerance) << what;
+                before = curve->nuCtrlPts();
+                delete curve;
+            }
+        }
     }
 }
 
