@@ -1,5 +1,6 @@
 #include "mesh/curve_mesh_probes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -14,6 +15,7 @@
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_edit.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/point_inversion.h"
 #include "platform/stopwatch.h"
 
 namespace {
@@ -28,6 +30,59 @@ bool facetsAround(Mesh::CBaseMesh &mesh, const CVertex<float, 3> &p, ZQ::List<in
         return true;
     facets.clear();
     return facetsNearPoint(mesh, p, facets, 1.5) && facets.count > 0;
+}
+
+// The largest distance of the points from the curve.
+double largestDistanceFrom(NurbsSurf *curve, CMessPunktArray &points)
+{
+    CMessPunktSubset all(points);
+    all.selectAll();
+    curve->gridStartParameters(all, 4, 1, 0);
+    PointInversion(curve, &all, 20);
+    double largest = 0.0;
+    for (int i = 0; i < all.size(); ++i)
+        largest = std::max(largest, std::sqrt(all[i].dist2));
+    return largest;
+}
+
+// A closed run is started from the asked number of control points and refined until the
+// curve laid onto the mesh lies within tolerance of the hits and of the points half way
+// between them.  The closed approximation, made within a tenth of the tolerance, has about
+// one control point per hit; it stands for the run between the hits.  The cubic
+// through equal-length samples of it, laid onto the mesh, keeps the sample count as
+// its control-point count.  Null when no count below one per hit holds the tolerance.
+NurbsSurf *closedCurveThroughHits(Mesh::CBaseMesh *mesh, const CMessPunktArray &hits, NurbsSurf *approximated,
+                                  int wanted, double tolerance)
+{
+    // The hits and the approximation half way between each hit and the next, round the seam.
+    CMessPunktArray probes;
+    const double period = approximated->endU() - approximated->startU();
+    for (int i = 0; i < hits.count; ++i) {
+        probes.append(MessPunkt(hits.items[i].Point, Vector(0.0, 0.0)));
+        const double u0 = hits.items[i].uv[0];
+        double u1 = hits.items[(i + 1) % hits.count].uv[0];
+        if (u1 <= u0)
+            u1 += period;
+        double half = 0.5 * (u0 + u1);
+        approximated->uKnots->wrapParameter(half);
+        probes.append(MessPunkt(approximated->pointAt(half, 0.0), Vector(0.0, 0.0)));
+    }
+    for (int count = std::max(wanted, 4); count < hits.count; count += std::max(1, count / 4)) {
+        ZQ::List<double> params;
+        equalArcLengthParameters(approximated, count - 1, params, count - 1);
+        CMessPunktArray samples;
+        for (int k = 0; k < params.count; ++k)
+            samples.append(MessPunkt(approximated->pointAt(params.items[k], 0.0), Vector(0.0, 0.0)));
+        NurbsSurf *start = interpolateCurve(samples, 1, 3, false, true);
+        if (!start)
+            continue;
+        NurbsSurf *projected = projectCurveOntoMesh(mesh, start, true, nullptr);
+        delete start;
+        if (projected && largestDistanceFrom(projected, probes) <= tolerance)
+            return projected;
+        delete projected;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -148,6 +203,14 @@ NurbsSurf *projectCurveOntoMesh(Mesh::CBaseMesh *mesh, CParametricGeometry *curv
             if (params.count == 0 || g[k] != params.last())
                 params.append(g[k]);
     }
+    // A closed curve's last sample, where it meets its start again (one period on), would be
+    // the first point twice over: a closed interpolation through it folds at the seam.
+    if (closed && params.count > 1) {
+        const Vector first = curve->pointAt(params.items[0], 0.0);
+        const Vector last = curve->pointAt(params.last(), 0.0);
+        if (norm(vectorDifference(last, first)) <= 1e-9 * (1.0 + norm(first)))
+            --params.count;
+    }
 
     CVector<float, 3> fixed;
     if (direction) {
@@ -215,7 +278,9 @@ NurbsSurf *fitCurveToMeshHits(Mesh::CBaseMesh *mesh, const ZQ::List<HitInfo> &hi
         if (breaks.n < 2 || approximated->insertKnot(0.5 * (breaks[widest - 1] + breaks[widest]), 1, 0) == 0)
             break;
     }
-    NurbsSurf *projected = projectCurveOntoMesh(mesh, approximated, closed, nullptr);
+    NurbsSurf *projected = closed ? closedCurveThroughHits(mesh, points, approximated, wanted, tolerance) : nullptr;
+    if (!projected)
+        projected = projectCurveOntoMesh(mesh, approximated, closed, nullptr);
     delete approximated;
     return projected;
 }

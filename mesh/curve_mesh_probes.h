@@ -57,7 +57,9 @@ NurbsSurf *projectCurveOntoMesh(Mesh::CBaseMesh *mesh, CParametricGeometry *curv
 
 // A cubic approximated through the hit points within tolerance, given at least |controlPoints|
 // control points (exactly that many when fewer meet the tolerance) by knot insertion; a negative
-// count asks for a closed curve. Then projected onto the mesh.
+// count asks for a closed curve. Then projected onto the mesh. A closed run starts from
+// |controlPoints| control points and takes more until the curve on the mesh lies within tolerance
+// of the hits and of the run half way between them (one per hit when no fewer do).
 NurbsSurf *fitCurveToMeshHits(Mesh::CBaseMesh *mesh, const ZQ::List<Mesh::CBaseMesh::CBaseHitInfo> &hits,
                               int controlPoints, double tolerance);
 

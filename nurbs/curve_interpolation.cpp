@@ -61,6 +61,36 @@ knots *periodicKnots(const Vector &k, int N, int p) {
     return new knots(values.data(), int(values.size()), p, true);
 }
 
+// The knots k_0 .. k_N of a closed run of N points followed by its first p points again
+// (parameters from 0 at the first point to 1 at the last copy).  The parameters are
+// rescaled so that one round, the first point to its copy, spans [0, 1]; each knot is the
+// average of the p parameters around its point, taken across the seam, so the spans by
+// the seam are as wide as the chords there.  For odd p the knots are moved so that k_0
+// lies on the first point's parameter (the knots on the parameters for even chords); for
+// even p the points stay between the knots.  k_N - k_0 is one round.
+void periodicAveragedKnots(CMessPunktSubset &subset, int N, int p, Vector &k) {
+    const int M = subset.size();
+    const double round = subset[N].uv.data[0] - subset[0].uv.data[0];
+    const double scale = round > 2.2e-16 ? round : 2.2e-16;
+    const double first = subset[0].uv.data[0];
+    for (int i = 0; i < M; ++i)
+        subset[i].uv.data[0] = (subset[i].uv.data[0] - first) / scale;
+    // The parameter of position i, for -N <= i < M, continued one round before the start.
+    auto parameter = [&](int i) { return i >= 0 ? subset[i].uv.data[0] : subset[i + N].uv.data[0] - 1.0; };
+    const int before = p / 2;
+    for (int j = 0; j <= N; ++j) {
+        double sum = 0.0;
+        for (int i = j - before; i < j - before + p; ++i)
+            sum += parameter(i);
+        k.data[j] = sum / p;
+    }
+    if (p % 2 == 1) {
+        const double shift = k.data[0];
+        for (int j = 0; j <= N; ++j)
+            k.data[j] -= shift;
+    }
+}
+
 // The emergency answer for unhealthy knots: the message, the first and the last five
 // points, and the open polyline through the points.
 NurbsSurf *emergencyPolyline(CMessPunktSubset &subset) {
@@ -115,14 +145,18 @@ NurbsSurf *interpolateCurve(CMessPunktSubset &subset, int method, int degree, bo
     // Averaged knots over M points.
     const int M = subset.size();
     Vector k(M - p + 1);
-    for (int i = 0; i <= M - p; ++i) {
-        double sum = 0.0;
-        for (int j = i; j < i + p; ++j)
-            sum += subset[j].uv.data[0];
-        k.data[i] = sum / p;
+    if (closed && method != 5) {
+        periodicAveragedKnots(subset, N, p, k);
+    } else {
+        for (int i = 0; i <= M - p; ++i) {
+            double sum = 0.0;
+            for (int j = i; j < i + p; ++j)
+                sum += subset[j].uv.data[0];
+            k.data[i] = sum / p;
+        }
+        k.data[0] = subset[0].uv.data[0];
+        k.data[M - p] = 1.0;
     }
-    k.data[0] = subset[0].uv.data[0];
-    k.data[M - p] = 1.0;
 
     if (closed) {
         for (int q = 0; q < p; ++q)

@@ -1,7 +1,10 @@
 // Curves measured against a mesh and laid onto it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "mesh/curve_mesh_probes.h"
 #include "mesh/flat_mesh.h"
@@ -211,6 +214,118 @@ TEST(CurveOntoMesh, FitThroughHitsHasTheLeastCountOfControlPointsAsked)
             EXPECT_NEAR(radialDistance(p), 1.0, 0.02) << count << " at " << k;
         }
         delete curve;
+    }
+}
+
+namespace {
+
+// The distance of p, seen along z, from the ellipse x^2/a^2 + y^2/b^2 = 1 (Newton on the angle).
+double distanceFromEllipse(const Vector &p, double a, double b)
+{
+    double t = std::atan2(a * p[1], b * p[0]);
+    for (int k = 0; k < 30; ++k) {
+        const double c = std::cos(t), s = std::sin(t);
+        const double dx = a * c - p[0], dy = b * s - p[1];
+        const double g = -a * s * dx + b * c * dy;
+        const double h = a * a * s * s + b * b * c * c - a * c * dx - b * s * dy;
+        if (!(std::fabs(h) > 1e-300))
+            break;
+        t -= g / h;
+    }
+    return std::hypot(a * std::cos(t) - p[0], b * std::sin(t) - p[1]);
+}
+
+// n hits round the ellipse of half axes a and b on the flat mesh, at equal angle steps.
+ZQ::List<HitInfo> hitsRoundEllipse(int n, double a, double b)
+{
+    ZQ::List<HitInfo> hits;
+    for (int i = 0; i < n; ++i) {
+        HitInfo h;
+        const double t = 2.0 * M_PI * i / n;
+        h[0] = float(a * std::cos(t));
+        h[1] = float(b * std::sin(t));
+        h[2] = 0.0f;
+        h.normal[2] = 1.0f;
+        hits.append(h);
+    }
+    return hits;
+}
+
+double largestEllipseMiss(NurbsSurf *curve, double a, double b, int samples)
+{
+    double worst = 0.0;
+    for (int k = 0; k <= samples; ++k)
+        worst = std::max(worst, distanceFromEllipse(curve->pointAt(curve->startU() + (curve->endU() - curve->startU()) * k /
+                                                                         double(samples), 0.0), a, b));
+    return worst;
+}
+
+}  // namespace
+
+TEST(CurveOntoMesh, ClosedCurveLaidOntoTheMeshKeepsItsShapeAndCount)
+{
+    // A closed cubic round a circle 0.3 above the flat mesh, laid onto it: one sample per control
+    // point, none twice, so the laid curve follows the circle as closely as the curve itself.
+    CFlatMesh mesh;
+    buildFlat(mesh);
+    for (const int n : {12, 24, 48}) {
+        std::vector<Vector> round;
+        for (int i = 0; i < n; ++i)
+            round.push_back(Vector(1.5 * std::cos(2 * M_PI * i / n), 1.5 * std::sin(2 * M_PI * i / n), 0.3));
+        NurbsSurf *curve = cubicThrough(round, true);
+        ASSERT_NE(curve, nullptr) << n;
+        const double own = largestEllipseMiss(curve, 1.5, 1.5, 100 * n);
+        NurbsSurf *laid = nullptr;
+        testsupport::captureStdout([&] { laid = projectCurveOntoMesh(&mesh, curve, true, nullptr); });
+        ASSERT_NE(laid, nullptr) << n;
+        EXPECT_EQ(laid->uKnots->endCondition, knots::CyclicEnd) << n;
+        EXPECT_EQ(laid->nuCtrlPts(), curve->nuCtrlPts()) << n;
+        EXPECT_LT(largestEllipseMiss(laid, 1.5, 1.5, 100 * n), 2.0 * own + 1e-6) << n;
+        for (int k = 0; k < laid->nuCtrlPts(); ++k)
+            EXPECT_NEAR(laid->pointAt(laid->startU() + (laid->endU() - laid->startU()) * k / laid->nuCtrlPts(), 0.0)[2],
+                        0.0, 1e-6) << n;
+        delete laid;
+        delete curve;
+    }
+}
+
+TEST(CurveOntoMesh, ClosedFitThroughHitsStartsFromTheAskedCountAndHoldsTheTolerance)
+{
+    // Hits round circles (r 1.5) and an ellipse on the flat mesh, fitted closed for each count
+    // and tolerance.  The closed fit starts from the count asked and is refined only as far as
+    // the tolerance needs: the curve keeps within a few tolerances of the shape between the
+    // hits, a tighter tolerance never takes fewer control points, and a loose one on a circle
+    // takes the count asked.
+    CFlatMesh mesh;
+    buildFlat(mesh);
+    struct Run {
+        int hits;
+        double a, b;
+    };
+    const Run runs[] = {{48, 1.5, 1.5}, {24, 1.5, 1.5}, {96, 1.5, 1.5}, {48, 1.8, 1.0}};
+    for (const Run &run : runs) {
+        const ZQ::List<HitInfo> hits = hitsRoundEllipse(run.hits, run.a, run.b);
+        for (const int count : {5, 12}) {
+            int before = 0;
+            for (const double tolerance : {5e-3, 1e-3, 2e-4}) {
+                NurbsSurf *curve = nullptr;
+                testsupport::captureStdout([&] { curve = fitCurveToMeshHits(&mesh, hits, -count, tolerance); });
+                ASSERT_NE(curve, nullptr) << run.hits << " hits, count " << count << ", tolerance " << tolerance;
+                const std::string what = std::to_string(run.hits) + " hits round " + std::to_string(run.a) + " x " +
+                                         std::to_string(run.b) + ", count " + std::to_string(count) +
+                                         ", tolerance " + std::to_string(tolerance);
+                EXPECT_EQ(curve->uKnots->endCondition, knots::CyclicEnd) << what;
+                EXPECT_GE(curve->nuCtrlPts(), count) << what;
+                EXPECT_LT(curve->nuCtrlPts(), run.hits) << what;
+                EXPECT_GE(curve->nuCtrlPts(), before) << what;
+                if (run.a == run.b && tolerance == 5e-3) {
+                    EXPECT_LE(curve->nuCtrlPts(), std::max(count, 8)) << what;
+                }
+                EXPECT_LT(largestEllipseMiss(curve, run.a, run.b, 100 * run.hits), 3.0 * tolerance) << what;
+                before = curve->nuCtrlPts();
+                delete curve;
+            }
+        }
     }
 }
 

@@ -253,3 +253,42 @@ TEST(ParametrizeByControlPolygon, ParametersAreFootPointsOnThePolygonCurve) {
         EXPECT_LT(std::fabs(dotProduct(chord, normalizedVector(d[1][0]))), 1e-9) << i;
     }
 }
+
+TEST(InterpolateCurve, ClosedCurveFollowsACircleBetweenItsPoints) {
+    // Points on a circle of radius 1.5, evenly spaced or bunched (the angles of point i move by
+    // up to a third of a step), interpolated closed.  Between the points a periodic interpolant
+    // stays on the circle to a small part of (2 pi / N)^4 r; the span by the seam is no different.
+    struct Case {
+        int points;
+        int degree;
+        int method;
+        double bunching;
+        double largest;
+    };
+    const Case cases[] = {
+        {8, 3, 1, 0.0, 6e-3},   {24, 3, 1, 0.0, 7e-5},  {48, 3, 1, 0.0, 5e-6},  {96, 3, 1, 0.0, 3e-7},
+        {48, 3, 2, 0.0, 5e-6},  {48, 3, 1, 0.3, 5e-5},  {25, 3, 1, 0.3, 8e-4},  {48, 2, 1, 0.0, 2e-4},
+        {47, 2, 1, 0.0, 2e-4},  {48, 5, 1, 0.0, 5e-6},
+    };
+    for (const Case &c : cases) {
+        std::vector<Vector> round;
+        for (int i = 0; i < c.points; ++i) {
+            const double step = 2 * M_PI / c.points;
+            const double a = step * (i + c.bunching * std::sin(3.0 * step * i));
+            round.push_back(Vector(1.5 * std::cos(a), 1.5 * std::sin(a), 0.0));
+        }
+        Points p(round);
+        std::unique_ptr<NurbsSurf> curve(interpolateCurve(p.subset, c.method, c.degree, false, true));
+        ASSERT_TRUE(curve) << c.points << " points, degree " << c.degree;
+        EXPECT_EQ(curve->uKnots->endCondition, knots::CyclicEnd);
+        EXPECT_LT(largestMiss(curve.get(), p.subset), 1e-7) << c.points << " points, degree " << c.degree;
+        const double u0 = curve->startU(), u1 = curve->endU();
+        double worst = 0.0;
+        for (int k = 0; k <= 100 * c.points; ++k) {
+            const Vector q = curve->evalPoint(u0 + (u1 - u0) * k / (100.0 * c.points), 0);
+            worst = std::max(worst, std::fabs(std::hypot(q[0], q[1]) - 1.5));
+        }
+        EXPECT_LT(worst, c.largest) << c.points << " points, degree " << c.degree << ", method " << c.method
+                                    << ", bunching " << c.bunching;
+    }
+}
