@@ -19,12 +19,7 @@ double meshArea(const Mesh::CBaseMesh &mesh)
 {
     double area = 0.0;
     for (const auto &f : meshfixture::facetCorners(mesh)) {
-        double e1[3], e2[3];
-        for (int c = 0; c < 3; ++c) {
-            e1[c] = double(f[1][c]) - f[0][c];
-            e2[c] = double(f[2][c]) - f[0][c];
-        }
-        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        const std::array<double, 3> n = meshfixture::triangleCross(f);
         area += 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     }
     return area;

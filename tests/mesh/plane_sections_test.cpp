@@ -360,12 +360,7 @@ double nearestFacetPlaneDistance(const CFlatMesh &mesh)
 {
     double nearest = DBL_MAX;
     for (const auto &f : meshfixture::facetCorners(mesh)) {
-        double a[3], b[3];
-        for (int c = 0; c < 3; ++c) {
-            a[c] = double(f[1][c]) - f[0][c];
-            b[c] = double(f[2][c]) - f[0][c];
-        }
-        const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const std::array<double, 3> n = meshfixture::triangleCross(f);
         const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         nearest = std::min(nearest, std::fabs(n[0] * f[0][0] + n[1] * f[0][1] + n[2] * f[0][2]) / l);
     }

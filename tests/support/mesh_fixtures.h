@@ -132,6 +132,18 @@ inline std::vector<std::vector<std::array<float, 3>>> facetCorners(const Mesh::C
     return all;
 }
 
+// The cross product of a triangle's edges from its first corner, in double: its length is twice
+// the triangle's area, its direction the triangle's normal by its corner order.
+inline std::array<double, 3> triangleCross(const std::vector<std::array<float, 3>> &corners)
+{
+    double a[3], b[3];
+    for (int c = 0; c < 3; ++c) {
+        a[c] = double(corners[1][c]) - corners[0][c];
+        b[c] = double(corners[2][c]) - corners[0][c];
+    }
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
 // The longest edge of the mesh's triangles: with it the chord error of a tessellated sphere.
 inline double longestTriangleEdge(const Mesh::CBaseMesh &mesh)
 {
