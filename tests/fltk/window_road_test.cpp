@@ -250,6 +250,14 @@ void settle()
 }
 
 // The pixels of a view, read back while it draws.
+// Save & Close in the tool window, the grid saved as `grid` when the window asks for a name.
+void saveAndClose(CWindowSession &s, const std::string &grid)
+{
+    s.host->fileAnswers.push_back(grid);
+    s.toolWindow->widget(idSaveClose)->do_callback();
+    settle();
+}
+
 std::vector<unsigned char> viewPixels(FltkHost::CHost &host, int index, int &width, int &height)
 {
     Fl_Gl_Window *view = static_cast<Fl_Gl_Window *>(host.glWindow(index));
@@ -460,9 +468,7 @@ TEST(WindowRoad, SaveAndCloseKeepsTheSurfacesShowsThemAndWritesThemAsIges)
                 }
 
         // Save & Close: the grid is saved first, then the surfaces go to the document.
-        s.host->fileAnswers.push_back(folder.file("net.grid"));
-        s.toolWindow->widget(idSaveClose)->do_callback();
-        settle();
+        saveAndClose(s, folder.file("net.grid"));
         EXPECT_EQ(s.command->openWindow(), nullptr);
         auto *doc = static_cast<FltkHost::CDocument *>(s.host->ActiveDoc());
         ASSERT_EQ(doc->brepList().size(), 1u);
@@ -580,9 +586,7 @@ TEST(WindowRoad, SaveAndCloseOfTheSameNetReplacesItsSurfaces)
         std::unique_ptr<ZQ::List<NurbsSurf *>> surfaces(window.net.getFaceSurfaces());
         ASSERT_TRUE(surfaces);
         faces = surfaces->size();
-        s.host->fileAnswers.push_back(folder.file("net.grid"));
-        s.toolWindow->widget(idSaveClose)->do_callback();
-        settle();
+        saveAndClose(s, folder.file("net.grid"));
         auto *doc = static_cast<FltkHost::CDocument *>(s.host->ActiveDoc());
         breps.push_back(doc->brepList().size());
         // The window again, on the grid it saved: mesh and grid opened, Save & Close.
@@ -621,9 +625,7 @@ TEST(WindowRoad, ClosingWithUnwrittenSurfacesAsksOnce)
     runSession([&](CWindowSession &s, CVelmoraDlg &window) {
         openSample(s, "half_cylinder_one_face.grid");
         window.onBuildTopology();
-        s.host->fileAnswers.push_back(folder.file("net.grid"));
-        s.toolWindow->widget(idSaveClose)->do_callback();
-        settle();
+        saveAndClose(s, folder.file("net.grid"));
         // Yes, then the chooser cancelled: nothing written, the program stays.
         s.host->boxAnswers = {Platform::IDYES};
         s.host->fileAnswers.push_back("");
@@ -652,9 +654,7 @@ TEST(WindowRoad, ClosingAsksAboutTheNetBeforeTheSurfaces)
     runSession([&](CWindowSession &s, CVelmoraDlg &window) {
         openSample(s, "half_cylinder_one_face.grid");
         window.onBuildTopology();
-        s.host->fileAnswers.push_back(folder.file("net.grid"));
-        s.toolWindow->widget(idSaveClose)->do_callback();
-        settle();
+        saveAndClose(s, folder.file("net.grid"));
         s.host->enterCommand("Velmora");
         settle();
         CVelmoraDlg *again = s.command->openWindow();
