@@ -366,6 +366,10 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
             skipRestOfLine(in);
         }
     }
+    // From version 3 on the writer ends the network with the Topology section: a file that ends
+    // before it is cut short (anywhere in its nodes or poly-lines, too).
+    if (file.version >= 3 && !file.topologyFound && in.eof())
+        noteGridFileProblem(in, file, gridProblemEnded, "Topology");
     bool anyPolyline = false;
     for (int i = listsBefore; i < grid.pointLists.count && !anyPolyline; ++i)
         anyPolyline = grid.pointLists.items[i]->points.count >= 2;

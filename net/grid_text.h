@@ -97,7 +97,8 @@ void noteGridFileProblem(std::istream &in, CGridFileNodes &file, GridFileProblem
 // ribbon list takes its stored surface and exactly its stored points.  Node records of no list
 // are deleted before the answer.  What could not be read as the format has it is noted in the
 // file's problem (when the file gave no poly-line of two or more points and nothing else was
-// met, the end of the file is noted).  May throw std::bad_alloc (the net's reader reports it).
+// met, or when a file of version 3 or more ends before its Topology section, the end of the
+// file is noted).  May throw std::bad_alloc (the net's reader reports it).
 void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file);
 
 // ---- Topology section ----------------------------------------------------------------------------

@@ -100,6 +100,50 @@ std::string writtenPlateGrid(const std::string &path)
     return fileText(path);
 }
 
+// What a read gave the net, as the grid file would keep it: nodes, poly-lines, settings and every
+// face with its states, imprint pair, surface and loop, object identifiers left out.
+std::string readNetText(TD::CSurfaceNet &net)
+{
+    std::ostringstream out;
+    writeGridNetwork(out, net, gridFileVersionWithTopology);
+    writeGridTopology(out, net, net.faces);
+    std::istringstream in(out.str());
+    std::string kept;
+    bool inBlock = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "GeoObject Begin")
+            inBlock = true;
+        if (!inBlock)
+            kept += line + "\n";
+        if (line == "GeoObject End")
+            inBlock = false;
+    }
+    return kept;
+}
+
+// Reads the text as a grid file into an empty plate net: whether the net takes it (the reader
+// answers true and noted nothing that ends or drops data), the problem it noted, and what it read.
+struct PlateRead {
+    bool taken = false;
+    std::string problem;
+    std::string netText;
+};
+PlateRead readPlateText(const std::string &path, const std::string &text)
+{
+    {
+        std::ofstream out(path.c_str());
+        out << text;
+    }
+    PlateNet back(false);
+    PlateRead result;
+    bool r = false;
+    captured([&] { r = back.net.readGrid(path.c_str()); });
+    result.taken = r && back.net.gridReadProblemRank < gridProblemDropped;
+    result.problem = back.net.gridReadProblem;
+    result.netText = readNetText(back.net);
+    return result;
+}
+
 }  // namespace
 
 TEST(SurfaceNetGridFile, FacesComeBackWithStatesImprintsAndSurfaces)
@@ -365,3 +409,54 @@ TEST(SurfaceNetGridFile, TopologySectionCutShortIsRefusedAtItsEnd)
     }
     std::remove(path.c_str());
 }
+
+// A saved grid cut at any line end, or at any character of its last stored loop, is refused at the
+// line where the file ends, or (cut behind the whole text, or only its last line end) reads as
+// the whole file.  The stored faces are never refitted silently from a cut file.
+TEST(SurfaceNetGridFile, EveryCutOfASavedGridIsRefusedOrReadWhole)
+{
+    const std::string path = netGridPath("every_cut.grid");
+    const std::string text = writtenPlateGrid(path);
+    ASSERT_EQ(text.back(), '\n');
+    const PlateRead whole = readPlateText(path, text);
+    ASSERT_TRUE(whole.taken) << whole.problem;
+    ASSERT_EQ(whole.problem, "");
+    // Every face took its stored record (a face left to the reader's own fit would be Initial).
+    ASSERT_NE(whole.netText.find("\nComplexApprox\n"), std::string::npos);
+    ASSERT_EQ(whole.netText.find("\nInitial\n"), std::string::npos);
+
+    std::vector<size_t> cuts;
+    for (size_t at = 0; at + 1 < text.size(); ++at)
+        if (text[at] == '\n')
+            cuts.push_back(at + 1);
+    // Every character of the last loop record: its count line, the word "GeoObject" and its block,
+    // " 0" and the line of its node numbers.
+    const size_t lastLoop = text.rfind("\n", text.rfind("GeoObject Begin") - 2) + 1;
+    ASSERT_LT(lastLoop, text.size());
+    for (size_t at = lastLoop; at <= text.size(); ++at)
+        cuts.push_back(at);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    int refused = 0, identical = 0;
+    for (size_t cut : cuts) {
+        const std::string shortened = text.substr(0, cut);
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(text.size()) + " after \"" +
+                     shortened.substr(shortened.size() > 30 ? shortened.size() - 30 : 0) + "\"");
+        const PlateRead r = readPlateText(path, shortened);
+        if (r.taken) {
+            ++identical;
+            EXPECT_EQ(r.netText, whole.netText);
+            continue;
+        }
+        ++refused;
+        const int line = int(std::count(shortened.begin(), shortened.end(), '\n')) + 1;
+        const std::string at = "line " + std::to_string(line) + ": expected ";
+        EXPECT_EQ(r.problem.substr(0, at.size()), at) << r.problem;
+    }
+    // Only the whole text and the whole text without its last line end are taken.
+    EXPECT_EQ(identical, 2);
+    EXPECT_EQ(refused + identical, int(cuts.size()));
+    std::remove(path.c_str());
+}
+
