@@ -313,7 +313,12 @@ void readPolylineRecord(std::istream &in, COffset_Grid &grid, CGridFileNodes &fi
             readOrNote(in, file, "the node numbers of a poly-line");
             break;
         }
-        if (Tamsid::CGridPoint *g = file.node(number))
+        Tamsid::CGridPoint *g = file.node(number);
+        // A node named twice in a row is one point of the line: the repeat is read as if it
+        // were not there (as a point of its own it would make the line meet itself).
+        if (g && list->points.count > 0 && list->points.items[list->points.count - 1] == g)
+            continue;
+        if (g)
             list->addPoint(g, false);
         else
             noteGridFileProblem(in, file, gridProblemDropped,

@@ -19,6 +19,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "platform/message_box.h"
 #include "saddle_fixture.h"
+#include "support/test_environment.h"
 
 using gridtest::captured;
 
@@ -460,3 +461,90 @@ TEST(SurfaceNetGridFile, EveryCutOfASavedGridIsRefusedOrReadWhole)
     std::remove(path.c_str());
 }
 
+namespace {
+
+// The faces of the net as the sorted lists of their cycles' node coordinates, one face a line.
+std::string faceCorners(TD::CSurfaceNet &net)
+{
+    std::vector<std::string> faces;
+    for (TD::Face *f = net.faces; f; f = f->getNext()) {
+        std::vector<std::string> corners;
+        const ZQ::List<CVertex<float, 3> *> nodes = f->getFirstLoop()->getGridVertices();
+        for (int i = 0; i < nodes.count; ++i) {
+            std::ostringstream p;
+            p << nodes.items[i]->coords[0] << " " << nodes.items[i]->coords[1] << " " << nodes.items[i]->coords[2];
+            corners.push_back(p.str());
+        }
+        std::sort(corners.begin(), corners.end());
+        std::string face;
+        for (const std::string &c : corners)
+            face += "(" + c + ")";
+        faces.push_back(face);
+    }
+    std::sort(faces.begin(), faces.end());
+    std::string all;
+    for (const std::string &f : faces)
+        all += f + "\n";
+    return all;
+}
+
+}  // namespace
+
+// A poly-line that names a node twice in a row reads as if the repeat were not there: the sample
+// net keeps its four faces, and no face spans the ring around them.
+TEST(SurfaceNetGridFile, NodeRepeatedInARowAddsNoFace)
+{
+    const std::string clean = fileText(std::string(testDataDir()) + "/half_cylinder.grid");
+    // The first poly-line runs along the axis through nodes 0 to 26 and crosses the arcs at nodes
+    // 0, 13 and 26.
+    std::string firstLine = "\n27 1\n0";
+    for (int k = 1; k < 27; ++k)
+        firstLine += " " + std::to_string(k);
+    firstLine += "\n";
+    ASSERT_NE(clean.find(firstLine), std::string::npos);
+    struct Case {
+        const char *name;
+        std::vector<int> repeats;  // the nodes of the first poly-line named once more behind themselves
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"inside the line", {1}},
+        {"three times", {1, 1}},
+        {"at a crossing", {13}},
+        {"at both ends", {0, 26}},
+    };
+    const std::string path = netGridPath("repeated_node.grid");
+    std::string expected;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> numbers;
+        for (int k = 0; k < 27; ++k) {
+            numbers.push_back(k);
+            for (int r : c.repeats)
+                if (r == k)
+                    numbers.push_back(k);
+        }
+        std::string record = "\n" + std::to_string(numbers.size()) + " 1\n";
+        for (size_t k = 0; k < numbers.size(); ++k)
+            record += (k ? " " : "") + std::to_string(numbers[k]);
+        std::string text = clean;
+        text.replace(text.find(firstLine), firstLine.size(), record + "\n");
+        {
+            std::ofstream out(path.c_str());
+            out << text;
+        }
+        PlateNet back(false);
+        bool r = false;
+        captured([&] { r = back.net.readGrid(path.c_str()); });
+        ASSERT_TRUE(r);
+        EXPECT_LT(back.net.gridReadProblemRank, int(gridProblemDropped)) << back.net.gridReadProblem;
+        captured([&] { back.net.buildTopology(); });
+        const std::string corners = faceCorners(back.net);
+        if (expected.empty())
+            expected = corners;
+        EXPECT_EQ(std::count(corners.begin(), corners.end(), '\n'), 4) << corners;
+        EXPECT_EQ(corners, expected);
+        EXPECT_EQ(back.net.pointLists[0]->getPointCount(), 27);
+    }
+    std::remove(path.c_str());
+}
