@@ -101,6 +101,18 @@ std::string writtenPlateGrid(const std::string &path)
     return fileText(path);
 }
 
+// Writes the text to the path and reads it into the net; the reader's answer.
+bool readTextInto(TD::CSurfaceNet &net, const std::string &path, const std::string &text)
+{
+    {
+        std::ofstream out(path.c_str());
+        out << text;
+    }
+    bool r = false;
+    captured([&] { r = net.readGrid(path.c_str()); });
+    return r;
+}
+
 // What a read gave the net, as the grid file would keep it: nodes, poly-lines, settings and every
 // face with its states, imprint pair, surface and loop, object identifiers left out.
 std::string readNetText(TD::CSurfaceNet &net)
@@ -131,14 +143,9 @@ struct PlateRead {
 };
 PlateRead readPlateText(const std::string &path, const std::string &text)
 {
-    {
-        std::ofstream out(path.c_str());
-        out << text;
-    }
     PlateNet back(false);
     PlateRead result;
-    bool r = false;
-    captured([&] { r = back.net.readGrid(path.c_str()); });
+    const bool r = readTextInto(back.net, path, text);
     result.taken = r && back.net.gridReadProblemRank < gridProblemDropped;
     result.problem = back.net.gridReadProblem;
     result.netText = readNetText(back.net);
@@ -341,13 +348,8 @@ TEST(SurfaceNetGridFile, DamagedTopologySections)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::ofstream out(path.c_str());
-            out << c.text;
-        }
         PlateNet back(false);
-        bool r = false;
-        captured([&] { r = back.net.readGrid(path.c_str()); });
+        const bool r = readTextInto(back.net, path, c.text);
         EXPECT_EQ(r, c.whole);
         for (TD::Face *f = back.net.faces; f; f = f->getNext())
             EXPECT_NE(f->getState(), TD::Naked);
@@ -382,13 +384,8 @@ TEST(SurfaceNetGridFile, TopologySectionCutShortIsRefusedAtItsEnd)
         const std::string shortened = text.substr(0, cut);
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(text.size()) + " after \"" +
                      shortened.substr(shortened.size() > 30 ? shortened.size() - 30 : 0) + "\"");
-        {
-            std::ofstream out(path.c_str());
-            out << shortened;
-        }
         PlateNet back(false);
-        bool r = true;
-        captured([&] { r = back.net.readGrid(path.c_str()); });
+        const bool r = readTextInto(back.net, path, shortened);
         EXPECT_FALSE(r);
         const int line = int(std::count(shortened.begin(), shortened.end(), '\n')) + 1;
         const std::string at = "line " + std::to_string(line) + ": expected ";
@@ -398,13 +395,8 @@ TEST(SurfaceNetGridFile, TopologySectionCutShortIsRefusedAtItsEnd)
         EXPECT_EQ(back.net.gridReadProblemRank, int(gridProblemEnded));
     }
     for (const std::string &whole : {text, text.substr(0, text.size() - 1)}) {
-        {
-            std::ofstream out(path.c_str());
-            out << whole;
-        }
         PlateNet back(false);
-        bool r = false;
-        captured([&] { r = back.net.readGrid(path.c_str()); });
+        const bool r = readTextInto(back.net, path, whole);
         EXPECT_TRUE(r) << back.net.gridReadProblem;
         EXPECT_EQ(back.net.gridReadProblem, "");
     }
@@ -529,13 +521,8 @@ TEST(SurfaceNetGridFile, NodeRepeatedInARowAddsNoFace)
             record += (k ? " " : "") + std::to_string(numbers[k]);
         std::string text = clean;
         text.replace(text.find(firstLine), firstLine.size(), record + "\n");
-        {
-            std::ofstream out(path.c_str());
-            out << text;
-        }
         PlateNet back(false);
-        bool r = false;
-        captured([&] { r = back.net.readGrid(path.c_str()); });
+        const bool r = readTextInto(back.net, path, text);
         ASSERT_TRUE(r);
         EXPECT_LT(back.net.gridReadProblemRank, int(gridProblemDropped)) << back.net.gridReadProblem;
         captured([&] { back.net.buildTopology(); });
