@@ -1,5 +1,6 @@
 #include "app/job_signals.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -51,15 +52,19 @@ int CJobSignals::received() { return requestSignal; }
 
 int signalExitCode(int signalNumber) { return 128 + signalNumber; }
 
-void holdPhaseUntilSignalled(const char *phase)
+bool holdPhaseUntilSignalled(const char *phase, std::chrono::milliseconds limit)
 {
+    // The first line of the phase holds the job, the later ones do not: a job whose signal
+    // never comes waits once, not once per line.
+    static std::atomic<bool> heldBefore{false};
     const char *held = std::getenv("VELMORA_HOLD_PHASE");
-    if (phase == nullptr || held == nullptr || std::strcmp(held, phase) != 0)
-        return;
+    if (phase == nullptr || held == nullptr || std::strcmp(held, phase) != 0 || heldBefore.exchange(true))
+        return false;
     // The handler may run on any of the job's threads: the request is looked at, not waited for.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-    while (requestSignal == 0 && std::chrono::steady_clock::now() < limit)
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (requestSignal == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return true;
 }
 
 CJobProgress::CJobProgress(const char *phaseName) : phase(phaseName) { setRewriteInPlace(isatty(STDOUT_FILENO) == 1); }

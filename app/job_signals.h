@@ -5,6 +5,8 @@
 // there) and between its phases, and ends without writing anything.  A second signal ends the
 // program at once.
 
+#include <chrono>
+
 #include "numerics/progress.h"
 
 class CJobSignals {
@@ -26,11 +28,11 @@ int signalExitCode(int signalNumber);
 
 // For the tests of the signal handling, not for users (the help leaves it out): with the
 // environment variable VELMORA_HOLD_PHASE naming `phase` ("fitting" or "matching"), the job
-// waits here until a signal has been received (at most a few minutes, so that a job whose
-// signaller went away still ends), so that a signal sent when the job's line for that phase
-// appears reaches the job in that phase on any machine.  Without the variable, or for another
-// phase, it returns at once.
-void holdPhaseUntilSignalled(const char *phase);
+// waits here until a signal has been received (at most `limit`, so that a job whose signaller
+// went away still ends), so that a signal sent when the job's line for that phase appears
+// reaches the job in that phase on any machine.  It holds once in the program's life: later
+// calls, and calls without the variable or for another phase, return at once.  Whether it held.
+bool holdPhaseUntilSignalled(const char *phase, std::chrono::milliseconds limit = std::chrono::minutes(3));
 
 // A console progress object that also reports an abort once a signal has been received.
 // On a terminal its progress line rewrites itself in place; in a pipe or a file every line stays.

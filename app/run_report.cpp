@@ -73,8 +73,14 @@ void printReport(std::ostream &out, const CRunReport &r)
     out << "seams with two surfaces: " << seams.seams << ", " << seams.samplePairs << " sample pairs\n";
     out << g0FiguresLine(seams, r.gapTolerance) << "\n";
     out << g1FiguresLine(seams, r.angleTolerance) << "\n";
-    out << "error level: " << (r.levelReached ? "reached" : "not reached") << " after " << r.sweeps
-        << (r.sweeps == 1 ? " sweep" : " sweeps") << "\n";
+    // A face without a surface has no seams to measure: the net did not reach the level, however
+    // well the other seams met.
+    const int withoutSurface = r.faces - r.facesWithSurface;
+    out << "error level: " << (r.levelReached && withoutSurface <= 0 ? "reached" : "not reached") << " after "
+        << r.sweeps << (r.sweeps == 1 ? " sweep" : " sweeps");
+    if (withoutSurface > 0)
+        out << ", " << withoutSurface << " of " << r.faces << " faces without a surface";
+    out << "\n";
     out << "IGES: " << r.igesPath << ", " << r.igesSurfaces << " surfaces\n";
     out.flush();
 }

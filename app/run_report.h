@@ -29,7 +29,8 @@ struct CRunReport {
     CSeamFigures seamFigures;  // the seams with a surface on both sides
     double gapTolerance = 0;
     double angleTolerance = 0;     // degrees
-    bool levelReached = false;
+    bool levelReached = false;     // the seams met the tolerances (the report says reached only
+                                   // when every face has a surface as well)
     int sweeps = 0;
     std::string igesPath;
     int igesSurfaces = 0;

@@ -140,17 +140,18 @@ bool Loop::read(std::istream &in, int flag)
     const bool result = CGeoObject::read(in, flag);
     int unused = 0, n = 0;
     in >> unused >> n;
-    if (!result)
+    if (!result || in.fail())
         return false;
     nodeList.clear();
-    // The count is not trusted to size anything: numbers are taken while the stream has them.
-    for (int i = 0; i < n && in.good(); ++i) {
+    // The count is not trusted to size anything: the numbers are taken one by one, and a record
+    // that ends before its count of them is cut short.
+    for (int i = 0; i < n; ++i) {
         int node = 0;
         if (!(in >> node))
-            break;
+            return false;
         nodeList.append(node);
     }
-    return result;
+    return true;
 }
 
 bool Loop::writeNodeList(std::ostream &out)
@@ -261,9 +262,15 @@ bool Face::read(std::istream &in, int flag)
     samples.clear();
     int unused = 0, loops = 0;
     in >> unused >> loops;
-    for (int k = 0; k < loops && in.good(); ++k) {
+    // A record cut short anywhere (a state word, the surface, the counts or a loop) fails.
+    if (in.fail())
+        return false;
+    for (int k = 0; k < loops; ++k) {
         Loop *l = new Loop();
-        l->read(in, flag);
+        if (!l->read(in, flag)) {
+            delete l;
+            return false;
+        }
         l->setOwner(this);
         if (k == 0) {
             while (firstLoop) {

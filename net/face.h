@@ -75,7 +75,8 @@ public:
     Loop &operator=(const Loop &) = delete;
 
     // The header record (after the word "GeoObject"), then the node count and node numbers
-    // into nodeList; false (the loop as it was) when the word or the header is missing.
+    // into nodeList; false (the loop as it was) when the word or the header is missing, and
+    // false when the record ends before its count of node numbers.
     bool read(std::istream &in, int flag) override;
     // The header record, " 0" and one line: the count of node numbers, then each of them
     // (the facet-index fields of the cycle's grid points, where the grid writer puts node
@@ -150,7 +151,8 @@ public:
 
     // After the word "GeoObject": the header record, the states, the surface and the loops
     // (the first read becomes the first loop, every further one is linked behind it).
-    // False (nothing read) when the word or the header is missing.
+    // False (nothing read) when the word or the header is missing; false as well when the
+    // record is cut short after its header (the states, the surface, the counts or a loop).
     bool read(std::istream &in, int flag) override;
     // The header record, the state words, the surface, " 0", the loop count and the loops.
     bool write(std::ostream &out) override;

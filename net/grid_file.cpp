@@ -37,8 +37,9 @@ void readSeamBlock(CSurfaceNet &net, std::istream &in, const CGridFileNodes &fil
 
 // The Topology section: the rebuilt faces take the stored surfaces, states and imprint pairs of
 // the stored faces with the same node cycle.  False when the section breaks off (its settings, its
-// face count or a face record cut short, or fewer face records than counted): the place is noted
-// in the file's problem, and what was read before it is kept.
+// face count or a face record cut short, fewer face records than counted, or a last record that
+// runs into the end of the file and finds no face): the place is noted in the file's problem, and
+// what was read before it is kept.
 bool readTopologySection(CSurfaceNet &net, std::istream &in, CGridFileNodes &file)
 {
     net.buildTopology();
@@ -95,12 +96,21 @@ bool readTopologySection(CSurfaceNet &net, std::istream &in, CGridFileNodes &fil
                 whole = false;
                 break;
             }
+            // A record that runs into the end of the file may end in a number cut short (the
+            // writer ends every line): it is taken only when it finds its face.
+            const bool endsTheFile = in.eof();
             registry.insert(stored);
             if (stored->getSurface())
                 registry.insert(stored->getSurface());
-            for (Loop *l = stored->getFirstLoop(); l; l = l->getNext()) {
+            for (Loop *l = stored->getFirstLoop(); l && whole; l = l->getNext()) {
                 ZQ::List<CVertex<float, 3> *> nodes;
                 Face *target = resolveLoopNodes(*l, file, nodes) ? faceWithCycle(net.faces, nodes) : nullptr;
+                if (!target && endsTheFile) {
+                    noteGridFileProblem(in, file, gridProblemEnded,
+                                        "stored face " + std::to_string(k + 1) + " of " + std::to_string(count));
+                    whole = false;
+                    break;
+                }
                 if (target) {
                     NurbsSurf *surface = stored->getSurface();
                     if (surface)
@@ -118,6 +128,8 @@ bool readTopologySection(CSurfaceNet &net, std::istream &in, CGridFileNodes &fil
                 }
                 registry.insert(l);
             }
+            if (!whole)
+                break;
         }
         if (!whole)
             break;

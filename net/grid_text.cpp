@@ -240,18 +240,44 @@ bool readOrNote(std::istream &in, CGridFileNodes &file, const char *expected)
     return false;
 }
 
+// One number of a record.  When it does not parse, the place noted is where the number starts,
+// so that the note shows the text it was read from (a value out of range, such as 1e39 for a
+// float, is taken whole before the read fails) and not the text behind it.
+template <class T>
+bool readNumberOrNote(std::istream &in, CGridFileNodes &file, T &value, const char *expected)
+{
+    if (in.fail())
+        return false;
+    in >> std::ws;
+    const std::streampos start = in.eof() ? std::streampos(-1) : in.tellg();
+    if (in >> value)
+        return true;
+    const std::ios::iostate state = in.rdstate();
+    in.clear();
+    const std::streampos after = in.tellg();
+    if (start != std::streampos(-1))
+        in.seekg(start);
+    noteGridFileProblem(in, file, gridProblemEnded, expected);
+    in.clear();
+    if (after != std::streampos(-1))
+        in.seekg(after);
+    in.setstate(state);
+    return false;
+}
+
 // A node record: the written number (not used), position and normal, and from version 2 on
 // the two direction lines.  The new point goes to the node list.
 void readNodeRecord(std::istream &in, CGridFileNodes &file)
 {
+    static const char *const expected = "a node record (number, x y z, nx ny nz)";
     Mesh::CBaseMesh::CBaseHitInfo hit;
     int number = 0;
-    in >> number;
+    bool read = readNumberOrNote(in, file, number, expected);
     for (int c = 0; c < 3; ++c)
-        in >> hit.coords[c];
+        read = read && readNumberOrNote(in, file, hit.coords[c], expected);
     for (int c = 0; c < 3; ++c)
-        in >> hit.normal[c];
-    if (!readOrNote(in, file, "a node record (number, x y z, nx ny nz)"))
+        read = read && readNumberOrNote(in, file, hit.normal[c], expected);
+    if (!read)
         return;
     hit.facet = -1;
     Tamsid::CGridPoint *g = new Tamsid::CGridPoint(hit);
@@ -259,10 +285,13 @@ void readNodeRecord(std::istream &in, CGridFileNodes &file)
     if (file.version < 2)
         return;
     for (int d = 0; d < 2; ++d) {
+        static const char *const direction = "a direction line of a node (set flag, option flag, dx dy dz)";
         int set = 0, option = 0;
         CVector<float, 3> v;
-        in >> set >> option >> v[0] >> v[1] >> v[2];
-        if (!readOrNote(in, file, "a direction line of a node (set flag, option flag, dx dy dz)"))
+        bool read = readNumberOrNote(in, file, set, direction) && readNumberOrNote(in, file, option, direction);
+        for (int c = 0; c < 3; ++c)
+            read = read && readNumberOrNote(in, file, v[c], direction);
+        if (!read)
             return;
         if (d == 0) {
             g->setDirection1(v, set != 0);
@@ -313,7 +342,12 @@ void readPolylineRecord(std::istream &in, COffset_Grid &grid, CGridFileNodes &fi
             readOrNote(in, file, "the node numbers of a poly-line");
             break;
         }
-        if (Tamsid::CGridPoint *g = file.node(number))
+        Tamsid::CGridPoint *g = file.node(number);
+        // A node named twice in a row is one point of the line: the repeat is read as if it
+        // were not there (as a point of its own it would make the line meet itself).
+        if (g && list->points.count > 0 && list->points.items[list->points.count - 1] == g)
+            continue;
+        if (g)
             list->addPoint(g, false);
         else
             noteGridFileProblem(in, file, gridProblemDropped,
@@ -366,6 +400,10 @@ void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file)
             skipRestOfLine(in);
         }
     }
+    // From version 3 on the writer ends the network with the Topology section: a file that ends
+    // before it is cut short (anywhere in its nodes or poly-lines, too).
+    if (file.version >= 3 && !file.topologyFound && in.eof())
+        noteGridFileProblem(in, file, gridProblemEnded, "Topology");
     bool anyPolyline = false;
     for (int i = listsBefore; i < grid.pointLists.count && !anyPolyline; ++i)
         anyPolyline = grid.pointLists.items[i]->points.count >= 2;

@@ -93,11 +93,13 @@ void noteGridFileProblem(std::istream &in, CGridFileNodes &file, GridFileProblem
 // The grid phase: reads the Version line and the Nodes and Polylines sections up to the word
 // "Topology" (or the end), appending the file's poly-lines to the grid's (ids continuing above
 // the largest) and marking the grid modified.  Lines starting with any other character than a
-// letter, digit or sign are skipped; poly-line numbers outside the node list are dropped.  A
-// ribbon list takes its stored surface and exactly its stored points.  Node records of no list
-// are deleted before the answer.  What could not be read as the format has it is noted in the
-// file's problem (when the file gave no poly-line of two or more points and nothing else was
-// met, the end of the file is noted).  May throw std::bad_alloc (the net's reader reports it).
+// letter, digit or sign are skipped; poly-line numbers outside the node list are dropped, and a
+// node number that repeats the one before it in a poly-line is passed over.  A ribbon list takes
+// its stored surface and exactly its stored points.  Node records of no list are deleted before
+// the answer.  What could not be read as the format has it is noted in the file's problem (when
+// the file gave no poly-line of two or more points and nothing else was met, or when a file of
+// version 3 or more ends before its Topology section, the end of the file is noted).  May throw
+// std::bad_alloc (the net's reader reports it).
 void readGridNetwork(std::istream &in, COffset_Grid &grid, CGridFileNodes &file);
 
 // ---- Topology section ----------------------------------------------------------------------------

@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/job_signals.h"
 #include "app_fixture.h"
 #include "support/bounded_wait.h"
 #include "support/sample_net.h"
@@ -124,4 +126,19 @@ TEST(Program, SignalEndsTheJobWithoutOutput)
         }
         EXPECT_LT(run.secondsAfterSignal, 30.0);
     }
+}
+
+// The hold for the signal tests comes once: a job whose signal never comes goes on after one
+// wait instead of waiting again at every progress line of the phase.
+TEST(Program, HeldPhaseHoldsOnce)
+{
+    setenv("VELMORA_HOLD_PHASE", "fitting", 1);
+    EXPECT_FALSE(holdPhaseUntilSignalled("matching", std::chrono::milliseconds(1)));
+    EXPECT_FALSE(holdPhaseUntilSignalled(nullptr, std::chrono::milliseconds(1)));
+    // The first line of the phase may hold (no signal comes: it ends at its limit) ...
+    holdPhaseUntilSignalled("fitting", std::chrono::milliseconds(1));
+    // ... every later one goes on at once.
+    for (int line = 0; line < 3; ++line)
+        EXPECT_FALSE(holdPhaseUntilSignalled("fitting", std::chrono::milliseconds(1)));
+    unsetenv("VELMORA_HOLD_PHASE");
 }

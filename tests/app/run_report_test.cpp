@@ -54,14 +54,30 @@ TEST(RunReport, Wording)
               "seams with two surfaces: 4, 68 sample pairs\n"
               "G0: max = 0.00310, mean = 0.00040 (gap tolerance 0.01)\n"
               "G1: max = 0.0912 degree, mean = 0.0100 degree (angle tolerance 0.1 degree)\n"
-              "error level: reached after 1 sweep\n"
+              "error level: not reached after 1 sweep, 1 of 3 faces without a surface\n"
               "IGES: data/half_cylinder.igs, 2 surfaces\n");
 
-    r.levelReached = false;
-    r.sweeps = 10;
-    std::ostringstream notReached;
-    printReport(notReached, r);
-    EXPECT_NE(notReached.str().find("\nerror level: not reached after 10 sweeps\n"), std::string::npos);
+    // The seams alone do not decide: the level is reached only when every face has a surface.
+    struct Level {
+        bool seamsMet;
+        int faces, withSurface, sweeps;
+        const char *line;
+    };
+    const Level levels[] = {
+        {true, 3, 3, 1, "error level: reached after 1 sweep"},
+        {true, 4, 2, 1, "error level: not reached after 1 sweep, 2 of 4 faces without a surface"},
+        {false, 3, 3, 10, "error level: not reached after 10 sweeps"},
+        {false, 3, 0, 2, "error level: not reached after 2 sweeps, 3 of 3 faces without a surface"},
+    };
+    for (const Level &l : levels) {
+        r.levelReached = l.seamsMet;
+        r.faces = l.faces;
+        r.facesWithSurface = l.withSurface;
+        r.sweeps = l.sweeps;
+        std::ostringstream text;
+        printReport(text, r);
+        EXPECT_NE(text.str().find("\n" + std::string(l.line) + "\n"), std::string::npos) << text.str();
+    }
 }
 
 TEST(RunReport, DistanceFigures)

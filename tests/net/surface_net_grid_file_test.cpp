@@ -19,6 +19,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "platform/message_box.h"
 #include "saddle_fixture.h"
+#include "support/test_environment.h"
 
 using gridtest::captured;
 
@@ -98,6 +99,57 @@ std::string writtenPlateGrid(const std::string &path)
         p.net.writeGrid(path.c_str());
     });
     return fileText(path);
+}
+
+// Writes the text to the path and reads it into the net; the reader's answer.
+bool readTextInto(TD::CSurfaceNet &net, const std::string &path, const std::string &text)
+{
+    {
+        std::ofstream out(path.c_str());
+        out << text;
+    }
+    bool r = false;
+    captured([&] { r = net.readGrid(path.c_str()); });
+    return r;
+}
+
+// What a read gave the net, as the grid file would keep it: nodes, poly-lines, settings and every
+// face with its states, imprint pair, surface and loop, object identifiers left out.
+std::string readNetText(TD::CSurfaceNet &net)
+{
+    std::ostringstream out;
+    writeGridNetwork(out, net, gridFileVersionWithTopology);
+    writeGridTopology(out, net, net.faces);
+    std::istringstream in(out.str());
+    std::string kept;
+    bool inBlock = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "GeoObject Begin")
+            inBlock = true;
+        if (!inBlock)
+            kept += line + "\n";
+        if (line == "GeoObject End")
+            inBlock = false;
+    }
+    return kept;
+}
+
+// Reads the text as a grid file into an empty plate net: whether the net takes it (the reader
+// answers true and noted nothing that ends or drops data), the problem it noted, and what it read.
+struct PlateRead {
+    bool taken = false;
+    std::string problem;
+    std::string netText;
+};
+PlateRead readPlateText(const std::string &path, const std::string &text)
+{
+    PlateNet back(false);
+    PlateRead result;
+    const bool r = readTextInto(back.net, path, text);
+    result.taken = r && back.net.gridReadProblemRank < gridProblemDropped;
+    result.problem = back.net.gridReadProblem;
+    result.netText = readNetText(back.net);
+    return result;
 }
 
 }  // namespace
@@ -296,13 +348,8 @@ TEST(SurfaceNetGridFile, DamagedTopologySections)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::ofstream out(path.c_str());
-            out << c.text;
-        }
         PlateNet back(false);
-        bool r = false;
-        captured([&] { r = back.net.readGrid(path.c_str()); });
+        const bool r = readTextInto(back.net, path, c.text);
         EXPECT_EQ(r, c.whole);
         for (TD::Face *f = back.net.faces; f; f = f->getNext())
             EXPECT_NE(f->getState(), TD::Naked);
@@ -337,13 +384,8 @@ TEST(SurfaceNetGridFile, TopologySectionCutShortIsRefusedAtItsEnd)
         const std::string shortened = text.substr(0, cut);
         SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(text.size()) + " after \"" +
                      shortened.substr(shortened.size() > 30 ? shortened.size() - 30 : 0) + "\"");
-        {
-            std::ofstream out(path.c_str());
-            out << shortened;
-        }
         PlateNet back(false);
-        bool r = true;
-        captured([&] { r = back.net.readGrid(path.c_str()); });
+        const bool r = readTextInto(back.net, path, shortened);
         EXPECT_FALSE(r);
         const int line = int(std::count(shortened.begin(), shortened.end(), '\n')) + 1;
         const std::string at = "line " + std::to_string(line) + ": expected ";
@@ -353,15 +395,143 @@ TEST(SurfaceNetGridFile, TopologySectionCutShortIsRefusedAtItsEnd)
         EXPECT_EQ(back.net.gridReadProblemRank, int(gridProblemEnded));
     }
     for (const std::string &whole : {text, text.substr(0, text.size() - 1)}) {
-        {
-            std::ofstream out(path.c_str());
-            out << whole;
-        }
         PlateNet back(false);
-        bool r = false;
-        captured([&] { r = back.net.readGrid(path.c_str()); });
+        const bool r = readTextInto(back.net, path, whole);
         EXPECT_TRUE(r) << back.net.gridReadProblem;
         EXPECT_EQ(back.net.gridReadProblem, "");
+    }
+    std::remove(path.c_str());
+}
+
+// A saved grid cut at any line end, or at any character of its last stored loop, is refused at the
+// line where the file ends, or (cut behind the whole text, or only its last line end) reads as
+// the whole file.  The stored faces are never refitted silently from a cut file.
+TEST(SurfaceNetGridFile, EveryCutOfASavedGridIsRefusedOrReadWhole)
+{
+    const std::string path = netGridPath("every_cut.grid");
+    const std::string text = writtenPlateGrid(path);
+    ASSERT_EQ(text.back(), '\n');
+    const PlateRead whole = readPlateText(path, text);
+    ASSERT_TRUE(whole.taken) << whole.problem;
+    ASSERT_EQ(whole.problem, "");
+    // Every face took its stored record (a face left to the reader's own fit would be Initial).
+    ASSERT_NE(whole.netText.find("\nComplexApprox\n"), std::string::npos);
+    ASSERT_EQ(whole.netText.find("\nInitial\n"), std::string::npos);
+
+    std::vector<size_t> cuts;
+    for (size_t at = 0; at + 1 < text.size(); ++at)
+        if (text[at] == '\n')
+            cuts.push_back(at + 1);
+    // Every character of the last loop record: its count line, the word "GeoObject" and its block,
+    // " 0" and the line of its node numbers.
+    const size_t lastLoop = text.rfind("\n", text.rfind("GeoObject Begin") - 2) + 1;
+    ASSERT_LT(lastLoop, text.size());
+    for (size_t at = lastLoop; at <= text.size(); ++at)
+        cuts.push_back(at);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    int refused = 0, identical = 0;
+    for (size_t cut : cuts) {
+        const std::string shortened = text.substr(0, cut);
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(text.size()) + " after \"" +
+                     shortened.substr(shortened.size() > 30 ? shortened.size() - 30 : 0) + "\"");
+        const PlateRead r = readPlateText(path, shortened);
+        if (r.taken) {
+            ++identical;
+            EXPECT_EQ(r.netText, whole.netText);
+            continue;
+        }
+        ++refused;
+        const int line = int(std::count(shortened.begin(), shortened.end(), '\n')) + 1;
+        const std::string at = "line " + std::to_string(line) + ": expected ";
+        EXPECT_EQ(r.problem.substr(0, at.size()), at) << r.problem;
+    }
+    // Only the whole text and the whole text without its last line end are taken.
+    EXPECT_EQ(identical, 2);
+    EXPECT_EQ(refused + identical, int(cuts.size()));
+    std::remove(path.c_str());
+}
+
+namespace {
+
+// The faces of the net as the sorted lists of their cycles' node coordinates, one face a line.
+std::string faceCorners(TD::CSurfaceNet &net)
+{
+    std::vector<std::string> faces;
+    for (TD::Face *f = net.faces; f; f = f->getNext()) {
+        std::vector<std::string> corners;
+        const ZQ::List<CVertex<float, 3> *> nodes = f->getFirstLoop()->getGridVertices();
+        for (int i = 0; i < nodes.count; ++i) {
+            std::ostringstream p;
+            p << nodes.items[i]->coords[0] << " " << nodes.items[i]->coords[1] << " " << nodes.items[i]->coords[2];
+            corners.push_back(p.str());
+        }
+        std::sort(corners.begin(), corners.end());
+        std::string face;
+        for (const std::string &c : corners)
+            face += "(" + c + ")";
+        faces.push_back(face);
+    }
+    std::sort(faces.begin(), faces.end());
+    std::string all;
+    for (const std::string &f : faces)
+        all += f + "\n";
+    return all;
+}
+
+}  // namespace
+
+// A poly-line that names a node twice in a row reads as if the repeat were not there: the sample
+// net keeps its four faces, and no face spans the ring around them.
+TEST(SurfaceNetGridFile, NodeRepeatedInARowAddsNoFace)
+{
+    const std::string clean = fileText(std::string(testDataDir()) + "/half_cylinder.grid");
+    // The first poly-line runs along the axis through nodes 0 to 26 and crosses the arcs at nodes
+    // 0, 13 and 26.
+    std::string firstLine = "\n27 1\n0";
+    for (int k = 1; k < 27; ++k)
+        firstLine += " " + std::to_string(k);
+    firstLine += "\n";
+    ASSERT_NE(clean.find(firstLine), std::string::npos);
+    struct Case {
+        const char *name;
+        std::vector<int> repeats;  // the nodes of the first poly-line named once more behind themselves
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"inside the line", {1}},
+        {"three times", {1, 1}},
+        {"at a crossing", {13}},
+        {"at both ends", {0, 26}},
+    };
+    const std::string path = netGridPath("repeated_node.grid");
+    std::string expected;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> numbers;
+        for (int k = 0; k < 27; ++k) {
+            numbers.push_back(k);
+            for (int r : c.repeats)
+                if (r == k)
+                    numbers.push_back(k);
+        }
+        std::string record = "\n" + std::to_string(numbers.size()) + " 1\n";
+        for (size_t k = 0; k < numbers.size(); ++k)
+            record += (k ? " " : "") + std::to_string(numbers[k]);
+        std::string text = clean;
+        text.replace(text.find(firstLine), firstLine.size(), record + "\n");
+        PlateNet back(false);
+        const bool r = readTextInto(back.net, path, text);
+        ASSERT_TRUE(r);
+        EXPECT_LT(back.net.gridReadProblemRank, int(gridProblemDropped)) << back.net.gridReadProblem;
+        captured([&] { back.net.buildTopology(); });
+        const std::string corners = faceCorners(back.net);
+        if (expected.empty())
+            expected = corners;
+        EXPECT_EQ(std::count(corners.begin(), corners.end(), '\n'), 4) << corners;
+        EXPECT_EQ(corners, expected);
+        EXPECT_EQ(back.net.pointLists[0]->getPointCount(), 27);
     }
     std::remove(path.c_str());
 }
