@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
 
 #include "numerics/matrix.h"
 #include "numerics/least_squares_cg.h"
@@ -33,11 +34,57 @@ static void normalizeFloored(Vector &v) {
     v.divideBy(h);
 }
 
+namespace {
+
+// A copy of the unfactorised symmetric matrix A divided by its largest entry in
+// magnitude (so that the fixed thresholds of the Jacobi rotations are relative to
+// it); null for other matrices and for a zero matrix.
+CMatrix *scaledSymmetricCopy(const CMatrix &A) {
+    if (A.method != CMatrix::MethodNone || (A.matrixType != Symmetric && A.matrixType != SymmetricPositiveDefinite))
+        return nullptr;
+    double largest = 0.0;
+    for (int i = 0; i < A.rows; ++i)
+        for (int j = 0; j <= i; ++j) largest = std::fmax(largest, std::fabs(A.row(i).data[j]));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return nullptr;
+    CMatrix *copy = new CMatrix(A.rows, Symmetric);
+    for (int i = 0; i < A.rows; ++i)
+        for (int j = 0; j <= i; ++j) copy->row(i).data[j] = A.row(i).data[j] / largest;
+    return copy;
+}
+
+// v = the unit eigenvector of the smallest eigenvalue of the symmetric matrix by
+// Jacobi rotations (the first one when several are equal).  False when the
+// rotations cannot be made.
+bool smallestJacobiEigenvector(CMatrix &A, Vector &v) {
+    Vector eigenvalues;
+    CMatrix *V = A.eigenJacobi(eigenvalues);
+    if (!V) return false;
+    int smallest = 0;
+    for (int j = 1; j < eigenvalues.n; ++j)
+        if (eigenvalues.data[j] < eigenvalues.data[smallest]) smallest = j;
+    for (int i = 0; i < A.rows; ++i) v.data[i] = V->row(i).data[smallest];
+    delete V;
+    return true;
+}
+
+}  // namespace
+
 double CMatrix::smallestEigenvector(Vector &v) {
     const int n = rows;
     v.resize(n);
+    // A pivot that had to be replaced by the tiny pivot leaves factors of no nearby
+    // matrix when the entries beside it are rounding noise rather than zeros (points
+    // exactly on a plane x = c, or on a vertical plane that the first two pivots see
+    // as a line): the noise is divided by the tiny pivot and the iteration settles on
+    // a direction in the plane.  Such a matrix gets its eigenvector from the Jacobi
+    // rotations of a copy instead, which hold for singular matrices as well.
+    std::unique_ptr<CMatrix> copy(scaledSymmetricCopy(*this));
     const int r = factorize(SingularPerturb, 2.2e-16);
     if (r == 1) return 0.0;  // no factorisation to iterate with (the reason is on the console)
+    if (r == 2 && copy && smallestJacobiEigenvector(*copy, v)) {
+        normalizeFloored(v);
+        return 0.0;
+    }
     if (std::sqrt(std::fmax(dotProduct(v, v), 0.0)) < 0.1) v.fill(double(n) * std::sqrt(double(n)));
     Vector y(n);
     solve(y, v);
@@ -50,7 +97,9 @@ double CMatrix::smallestEigenvector(Vector &v) {
         const double previous = mu;
         solve(y, v);
         mu = dotProduct(v, y);
-        more = k < 6 * n && std::fabs(previous - mu) > 1e-16;
+        // Settled when mu no longer changes relative to its size: an absolute test would
+        // stop a matrix of large entries (mu small) before its vector has converged.
+        more = k < 6 * n && std::fabs(previous - mu) > 1e-16 * std::fabs(mu);
         ++k;
     } while (more);
     normalizeFloored(v);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "containers/array.h"
 #include "containers/messpunkt.h"
@@ -142,16 +143,69 @@ void tiltToTangentPlane(NurbsSurf *S, const Vector &N, bool atStart)
     }
 }
 
-// Nine points along the section, for measuring the skin against it.
-void sampleSection(NurbsSurf *S, CMessPunktArray &points)
+// What the skin is measured against: the groups of check points.
+enum CheckGroup { SectionPoints = 0, ProfilePoints = 1, RailPoints = 2 };
+const char *const checkGroupNames[] = {"sections", "profiles", "rails"};
+
+void appendCheckPoint(CMessPunktArray &points, const Vector &P, CheckGroup group)
 {
-    for (int j = 0; j <= 8; ++j)
-        points.append(MessPunkt(p3(S->evalPoint(S->startU() + (S->endU() - S->startU()) * j / 8.0, 0.0)), Vector(0.0, 0.0)));
+    MessPunkt m(p3(P), Vector(0.0, 0.0));
+    m.group = group;
+    points.append(m);
 }
 
-// The largest distance of the points from the surface.
-double farthestFromSurface(NurbsSurf *surface, CMessPunktArray &points)
+// count + 1 points along the curve at even parameter steps.
+void sampleCurve(NurbsSurf *S, int count, CheckGroup group, CMessPunktArray &points)
 {
+    for (int j = 0; j <= count; ++j)
+        appendCheckPoint(points, S->evalPoint(S->startU() + (S->endU() - S->startU()) * j / count, 0.0), group);
+}
+
+// The distance of the point from the surface at the point's uv.
+double distanceAtParameters(NurbsSurf *surface, const MessPunkt &m)
+{
+    return norm(vectorDifference(p3(surface->evalPoint(m.uv[0], m.uv[1])), m.Point));
+}
+
+// The surface points of a regular parameter grid of 4 x 8 samples a control point,
+// with the parameters of each.
+struct SurfaceSamples {
+    std::vector<double> xyz, uv;
+    explicit SurfaceSamples(NurbsSurf *surface)
+    {
+        const int su = 4 * surface->nuCtrlPts(), sv = 8 * surface->nvCtrlPts();
+        const Interval u = *surface->domain(0), v = *surface->domain(1);
+        for (int i = 0; i < sv; ++i)
+            for (int j = 0; j < su; ++j) {
+                const double uu = u.lo + (u.hi - u.lo) * j / std::max(su - 1, 1);
+                const double vv = v.lo + (v.hi - v.lo) * i / std::max(sv - 1, 1);
+                const Vector P = surface->evalPoint(uu, vv);
+                xyz.insert(xyz.end(), {P[0], P[1], P[2]});
+                uv.insert(uv.end(), {uu, vv});
+            }
+    }
+    // The parameters of the sample nearest to P (the first wins ties).
+    Vector nearest(const Vector &P) const
+    {
+        size_t best = 0;
+        double nearest = -1.0;
+        for (size_t k = 0; k < uv.size() / 2; ++k) {
+            const double dx = xyz[3 * k] - P[0], dy = xyz[3 * k + 1] - P[1], dz = xyz[3 * k + 2] - P[2];
+            const double d = dx * dx + dy * dy + dz * dz;
+            if (nearest < 0.0 || d < nearest) {
+                nearest = d;
+                best = k;
+            }
+        }
+        return Vector(uv[2 * best], uv[2 * best + 1]);
+    }
+};
+
+// The largest distance of the points from the surface (0 for no points); group is set
+// to the group of the farthest point.
+double farthestFromSurface(NurbsSurf *surface, CMessPunktArray &points, double tol, int &group)
+{
+    group = SectionPoints;
     if (points.count == 0) return 0.0;
     CMessPunktSubset subset(points);
     subset.selectAll();
@@ -159,11 +213,38 @@ double farthestFromSurface(NurbsSurf *surface, CMessPunktArray &points)
     // and from a start on the wrong side of such a swing the inversion stops at the end.
     surface->gridStartParameters(subset, 4, 8, 0);
     PointInversion(surface, &subset, 20);
+    // The starts are shared by the points of a cell of a grid over all the points, and a
+    // point may run from its cell's start to a foot point that is not the nearest one (a
+    // closed sweep, a ring on closed rails, meets itself where its first and last sections
+    // stand, and a start at the far end of the domain stops there).  A point farther than
+    // the tolerance is tried again from the nearest surface point of a parameter grid, and
+    // the nearer foot point counts.
+    std::unique_ptr<SurfaceSamples> samples;
+    CMessPunktArray again;
+    ZQ::List<int> from;
+    for (int k = 0; k < points.count; ++k)
+        if (distanceAtParameters(surface, points.items[k]) > tol) {
+            if (!samples) samples.reset(new SurfaceSamples(surface));
+            again.append(MessPunkt(points.items[k].Point, samples->nearest(points.items[k].Point)));
+            from.append(k);
+        }
+    if (again.count > 0) {
+        CMessPunktSubset retry(again);
+        retry.selectAll();
+        PointInversion(surface, &retry, 20);
+        for (int j = 0; j < again.count; ++j) {
+            MessPunkt &m = points.items[from[j]];
+            if (distanceAtParameters(surface, again.items[j]) < distanceAtParameters(surface, m))
+                m.uv = again.items[j].uv;
+        }
+    }
     double worst = 0.0;
     for (int k = 0; k < points.count; ++k) {
-        const Vector &uv = points.items[k].uv;
-        const double d = norm(vectorDifference(p3(surface->evalPoint(uv[0], uv[1])), points.items[k].Point));
-        if (!(d <= worst)) worst = d;
+        const double d = distanceAtParameters(surface, points.items[k]);
+        if (!(d <= worst)) {
+            worst = d;
+            group = points.items[k].group;
+        }
     }
     return worst;
 }
@@ -173,13 +254,19 @@ double farthestFromSurface(NurbsSurf *surface, CMessPunktArray &points)
 bool CRailSweep::buildSurface()
 {
     makeCurveListCompatible(profiles);
+    // The skin is measured against the sweep's own input as well as against the sections
+    // it was skinned through: the rails between the profiles, and the profiles unless a
+    // rail lies on a surface (the sections are then bent to its tangent plane, at the
+    // profiles too).
+    CMessPunktArray checkPoints;
+    if (!railA->hasNormal() && !(railB && railB->hasNormal()))
+        for (int i = 0; i < profiles.count; ++i) sampleCurve(profiles[i], 16, ProfilePoints, checkPoints);
     const Interval savedA = *railA->domain(0);
     const Interval savedB = railB ? *railB->domain(0) : Interval();
     const bool closedA = railA->isClosed();
     knots blend(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     ZQ::List<int> pieceStarts;
     ZQ::List<NurbsSurf *> all;
-    CMessPunktArray checkPoints;
 
     for (int i = 1; i < profiles.count; ++i) {
         NurbsSurf *prev = profiles[i - 1], *cur = profiles[i];
@@ -270,16 +357,24 @@ bool CRailSweep::buildSurface()
             }
             return S;
         };
+        // The points of the rails at the section with the fraction s (rail B unless it is
+        // the apex, whose point the profiles give).
+        auto sampleRails = [&](double s) {
+            appendCheckPoint(checkPoints, railA->pointAt(tableA.parameterAtFraction(s), 0.0), RailPoints);
+            if (railB) appendCheckPoint(checkPoints, railB->pointAt(tableB.parameterAtFraction(s), 0.0), RailPoints);
+        };
         ZQ::Array<NurbsSurf *> sections;
         for (int k = 0; k <= nSegs; ++k) {
             sections.append(makeSection((double)k / nSegs));
-            sampleSection(sections[k], checkPoints);
+            sampleCurve(sections[k], 8, SectionPoints, checkPoints);
+            sampleRails((double)k / nSegs);
         }
         // The sections half a step between them: what the skin makes of the sweep between
         // the sections it goes through.
         for (int k = 0; k < nSegs; ++k) {
             std::unique_ptr<NurbsSurf> H(makeSection((k + 0.5) / nSegs));
-            sampleSection(H.get(), checkPoints);
+            sampleCurve(H.get(), 8, SectionPoints, checkPoints);
+            sampleRails((k + 0.5) / nSegs);
         }
         delete apex;
 
@@ -327,10 +422,11 @@ bool CRailSweep::buildSurface()
     }
     for (int k = 0; k < all.count; ++k) delete all[k];
     if (!surface) return false;
-    const double reached = farthestFromSurface(surface, checkPoints);
+    int farthest = SectionPoints;
+    const double reached = farthestFromSurface(surface, checkPoints, dTol, farthest);
     if (reached > dTol) {
-        std::cout << "rail sweep: the surface lies " << reached << " from its sections, more than dTol=" << dTol
-                  << std::endl;
+        std::cout << "rail sweep: the surface lies " << reached << " from its " << checkGroupNames[farthest]
+                  << ", more than dTol=" << dTol << std::endl;
         return false;
     }
     return true;

@@ -30,8 +30,10 @@ public:
 
     // Makes `surface` and `pieces` (new objects, the caller's).  The profiles are made
     // compatible in place; the rails' domains are narrowed per span and restored at
-    // the end.  True when the surface was made and lies within dTol of the sections (those
-    // it goes through and those half a step between them); a surface farther away is kept,
-    // with one line giving the distance it reached, and the answer is false.
+    // the end.  True when the surface was made and lies within dTol of its input and of its
+    // sections: of the rails between the profiles, of the profiles themselves (unless a
+    // rail lies on a surface, whose tangent plane bends the sections), and of the sections
+    // it goes through and those half a step between them.  A surface farther away is kept,
+    // with one line giving the distance it reached and from what, and the answer is false.
     bool buildSurface();
 };

@@ -853,6 +853,37 @@ TEST(MatrixEigen, SingularScatterGivesAPerpendicularUnitVector) {
     EXPECT_EQ(norm(u), 0.0);
 }
 
+TEST(MatrixEigen, SmallestEigenvectorIsScaleFreeAndHoldsBesideAVanishingPivot) {
+    // diag(1, 2, 5) scaled by 1e-6 ... 1e10: the same 19 iterations, the same vector, the
+    // eigenvalue scaled with the matrix.
+    for (double scale : {1e-6, 1.0, 1e10}) {
+        CMatrix s(3, Symmetric);
+        s.at(0, 0) = scale;
+        s.at(1, 1) = 2 * scale;
+        s.at(2, 2) = 5 * scale;
+        Vector w(3);
+        EXPECT_NEAR(s.smallestEigenvector(w) / scale, 1.0, 1e-11) << scale;
+        EXPECT_NEAR(std::fabs(w[1]), std::pow(0.5, 19), 0.2 * std::pow(0.5, 19)) << scale;
+    }
+    // The scatter matrix of points exactly on a plane x = c whose centroid came out one
+    // rounding off c: the first pivot vanishes and the entries beside it are rounding
+    // noise.  The eigenvector is still (1, 0, 0) and the eigenvalue 0.
+    CMatrix s(3, Symmetric);
+    s.at(0, 0) = 1e-31;
+    s.at(1, 0) = 3e-16;
+    s.at(2, 0) = -2e-16;
+    s.at(1, 1) = 4;
+    s.at(2, 1) = 1;
+    s.at(2, 2) = 3;
+    Vector v(3);
+    EXPECT_EQ(s.smallestEigenvector(v), 0.0);
+    EXPECT_NEAR(norm(v), 1.0, 1e-15);
+    EXPECT_NEAR(std::fabs(v[0]), 1.0, 1e-15);
+    EXPECT_NEAR(v[1], 0.0, 1e-15);
+    EXPECT_NEAR(v[2], 0.0, 1e-15);
+    EXPECT_EQ(s.method, 4) << "the matrix holds its factors afterwards";
+}
+
 TEST(MatrixEigen, RandomSpdEigenpairs) {
     std::mt19937 rng(17);
     for (int trial = 0; trial < 5; ++trial) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "numerics/matrix.h"
@@ -176,6 +179,82 @@ TEST(PlaneFit, NormalOfNoisyPointsMatchesJacobiEigenvector) {
             smallest = j;
     const double reference[3] = {V->at(0, smallest), V->at(1, smallest), V->at(2, smallest)};
     expectUnitParallel(normal, reference, 1e-8, "noisy plane normal");
+}
+
+// The angle in radians between the line of a (unit or not) and the unit direction n.
+double angleToLine(const Vector &a, const double n[3]) {
+    const double c = std::fabs(a[0] * n[0] + a[1] * n[1] + a[2] * n[2]);
+    const double x = a[1] * n[2] - a[2] * n[1], y = a[2] * n[0] - a[0] * n[2], z = a[0] * n[1] - a[1] * n[0];
+    return std::atan2(std::sqrt(x * x + y * y + z * z), c);
+}
+
+TEST(PlaneFit, PlanarSetsGiveTheirNormalInEveryOrientation) {
+    // Points on the planes x, y and z = c and on vertical planes turned about z, at offsets
+    // up to 50 and scaled from 1e-3 to 1e5: random points in a square and points of a
+    // quarter circle, exactly planar or lifted off the plane by +-thickness in pairs (so the
+    // least-squares plane is still the plane itself).  Points exactly on x = c used to leave
+    // rounding noise beside a vanishing pivot, and vertical planes turned about z made the
+    // first two pivots see a line: the normal then lay in the plane.
+    const double pi = 3.14159265358979323846;
+    struct Plane {
+        double n[3], u[3], v[3];  // unit normal and two unit directions in the plane
+    };
+    std::vector<Plane> planes = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                 {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+                                 {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}};
+    for (int degrees = 15; degrees < 360; degrees += 30) {
+        const double a = degrees * pi / 180;
+        planes.push_back({{-std::sin(a), std::cos(a), 0}, {std::cos(a), std::sin(a), 0}, {0, 0, 1}});
+    }
+    std::mt19937 rng(89);
+    std::uniform_real_distribution<double> square(-1.0, 1.0);
+    int fits = 0, wrong = 0;
+    double worst = 0.0;
+    std::string first;
+    for (size_t k = 0; k < planes.size(); ++k) {
+        const Plane &pl = planes[k];
+        for (int count : {3, 4, 22, 400, -3, -5, -9})  // negative: that many points of a quarter circle
+            for (double offset : {0.0, 50.0})
+                for (double scale : {1e-3, 1.0, 1e5})
+                    for (double thickness : {0.0, 1e-6}) {
+                        const int n = std::abs(count);
+                        CMessPunktArray array(2 * n);
+                        for (int i = 0; i < n; ++i) {
+                            double s, t;
+                            if (count > 0) {
+                                s = square(rng);
+                                t = square(rng);
+                            } else {
+                                const double phi = 0.5 * pi * i / (n - 1);
+                                s = std::cos(phi);
+                                t = std::sin(phi);
+                            }
+                            for (double h : {thickness, -thickness}) {
+                                double p[3];
+                                for (int j = 0; j < 3; ++j)
+                                    p[j] = scale * ((offset + h) * pl.n[j] + s * pl.u[j] + t * pl.v[j]);
+                                MessPunkt m;
+                                m.Point = Vector(p[0], p[1], p[2]);
+                                array.append(m);
+                                if (thickness == 0.0) break;
+                            }
+                        }
+                        Vector point, normal;
+                        fitPlaneToArray(array, point, normal);
+                        ++fits;
+                        ASSERT_EQ(normal.n, 3);
+                        EXPECT_NEAR(norm(normal), 1.0, 1e-12);
+                        const double off = angleToLine(normal, pl.n);
+                        worst = std::max(worst, off);
+                        if (off > 1e-9 && wrong++ == 0) {
+                            std::ostringstream where;
+                            where << "plane " << k << ", " << count << " points, offset " << offset << ", scale "
+                                  << scale << ", thickness " << thickness << ": " << off << " rad off";
+                            first = where.str();
+                        }
+                    }
+    }
+    EXPECT_EQ(wrong, 0) << "of " << fits << " fits; worst " << worst << " rad; the first: " << first;
 }
 
 // ---------------------------------------------------------------------------

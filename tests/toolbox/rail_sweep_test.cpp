@@ -11,6 +11,7 @@
 #include "../support/capture_output.h"
 #include "containers/vector.h"
 #include "numerics/interval.h"
+#include "nurbs/circle_primitives.h"
 #include "nurbs/circular_arc.h"
 #include "nurbs/curve_on_surface.h"
 #include "nurbs/line_curve.h"
@@ -237,22 +238,93 @@ TEST(RailSweep, AdaptiveSectionCountFollowsTheRailFacets)
 
 namespace {
 
+// The arc about c from a to b, all three turned about the z axis by the angle.
+NurbsSurf *turnedArc(double degrees, const double a[3], const double b[3], const double c[3])
+{
+    const double t = degrees * 3.14159265358979323846 / 180.0, ct = std::cos(t), st = std::sin(t);
+    double p[3][3];
+    const double *in[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        p[k][0] = ct * in[k][0] - st * in[k][1];
+        p[k][1] = st * in[k][0] + ct * in[k][1];
+        p[k][2] = in[k][2];
+    }
+    return arcFromCentre(p[0], p[1], p[2], true);
+}
+
 // A quarter of the torus with axis z, tube centre radius 8 and tube radius 2: rail A the
-// outer equator, rail B the top circle, the profiles quarter tube circles.
+// outer equator, rail B the top circle, the profiles quarter tube circles; the whole
+// turned about z by the angle.
 struct QuarterTorus {
     std::unique_ptr<NurbsSurf> railA, railB, p0, p1;
-    QuarterTorus()
+    explicit QuarterTorus(double degrees = 0.0)
     {
         const double a0[3] = {10, 0, 0}, a1[3] = {0, 10, 0}, ac[3] = {0, 0, 0};
         const double b0[3] = {8, 0, 2}, b1[3] = {0, 8, 2}, bc[3] = {0, 0, 2};
         const double p0s[3] = {10, 0, 0}, p0e[3] = {8, 0, 2}, p0c[3] = {8, 0, 0};
         const double p1s[3] = {0, 10, 0}, p1e[3] = {0, 8, 2}, p1c[3] = {0, 8, 0};
-        railA.reset(arcFromCentre(a0, a1, ac, true));
-        railB.reset(arcFromCentre(b0, b1, bc, true));
-        p0.reset(arcFromCentre(p0s, p0e, p0c, true));
-        p1.reset(arcFromCentre(p1s, p1e, p1c, true));
+        railA.reset(turnedArc(degrees, a0, a1, ac));
+        railB.reset(turnedArc(degrees, b0, b1, bc));
+        p0.reset(turnedArc(degrees, p0s, p0e, p0c));
+        p1.reset(turnedArc(degrees, p1s, p1e, p1c));
     }
 };
+
+// The whole ring of that torus: closed rails (four quarter arcs each, starting at the
+// angle) and five quarter tube circles a quarter turn apart, the last on the first.
+struct TorusRing {
+    std::unique_ptr<NurbsSurf> railA, railB;
+    std::vector<std::unique_ptr<NurbsSurf>> profiles;
+    explicit TorusRing(double degrees)
+    {
+        const double t = degrees * 3.14159265358979323846 / 180.0;
+        const double z[3] = {0, 0, 1}, start[3] = {std::cos(t), std::sin(t), 0};
+        const double o0[3] = {0, 0, 0}, o2[3] = {0, 0, 2};
+        railA.reset(periodicCircle(o0, z, start, 1.0, 10.0));
+        railB.reset(periodicCircle(o2, z, start, 1.0, 8.0));
+        const double s[3] = {10, 0, 0}, e[3] = {8, 0, 2}, c[3] = {8, 0, 0};
+        for (int q = 0; q <= 4; ++q) profiles.emplace_back(turnedArc(degrees + 90.0 * q, s, e, c));
+    }
+};
+
+// The distance of P from the torus.
+double offTorus(const Vector &P) { return std::fabs(std::hypot(std::hypot(P[0], P[1]) - 8.0, P[2]) - 2.0); }
+
+const char *const sweepMissSaid = "rail sweep: the surface lies ";
+
+// Runs the sweep, whose sections all lie on the torus: it either answers true and stays
+// within twice its tolerance of the torus, or it answers false with one line giving the
+// distance it reached (about the distance from the torus), keeping its surface.  With
+// mustHold it has to answer true.  Returns the sweep's output.
+std::string expectTorusHeldOrMissSaid(CRailSweep &sweep, bool mustHold)
+{
+    bool ok = false;
+    const std::string out = testsupport::captureStdout([&] { ok = sweep.buildSurface(); });
+    SweepResult r = takeResult(sweep);
+    EXPECT_NE(r.surface, nullptr) << out;
+    if (!r.surface) return out;
+    EXPECT_FALSE(r.pieces.empty());
+    EXPECT_EQ(r.pieces.size(), size_t(sweep.profiles.count - 1));
+    const double worst = worstOverGrid(r.surface.get(), 200, offTorus);
+    const size_t at = out.find(sweepMissSaid);
+    if (mustHold) {
+        EXPECT_TRUE(ok) << out;
+    }
+    if (ok) {
+        EXPECT_LT(worst, 2.0 * sweep.dTol);
+        EXPECT_EQ(at, std::string::npos) << out;
+        return out;
+    }
+    EXPECT_NE(at, std::string::npos) << out;
+    if (at == std::string::npos) return out;
+    EXPECT_EQ(out.find(sweepMissSaid, at + 1), std::string::npos) << out;
+    double reached = 0.0;
+    std::istringstream(out.substr(at + std::string(sweepMissSaid).size())) >> reached;
+    EXPECT_GT(reached, sweep.dTol) << out;
+    EXPECT_GT(reached, 0.5 * worst) << out;
+    EXPECT_LT(reached, 2.0 * worst) << out;
+    return out;
+}
 
 }  // namespace
 
@@ -267,9 +339,7 @@ TEST(RailSweep, AdaptiveSectionsFollowACurvedRail)
     testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
     SweepResult r = takeResult(sweep);
     EXPECT_GT(sweep.nSegs, 10);
-    const double worst = worstOverGrid(r.surface.get(), 20, [](const Vector &P) {
-        return std::fabs(std::hypot(std::hypot(P[0], P[1]) - 8.0, P[2]) - 2.0);
-    });
+    const double worst = worstOverGrid(r.surface.get(), 20, offTorus);
     // (Two sections a span leave it about 1.9 off.)
     EXPECT_LT(worst, 5e-2) << sweep.nSegs;
 }
@@ -317,9 +387,7 @@ TEST(RailSweep, QuarterTorusKeepsItsToleranceWithManySections)
         setUpSweep(sweep, torus.railA.get(), torus.railB.get(), torus.p0.get(), torus.p1.get(), false, nSegs);
         testsupport::captureStdout([&] { ASSERT_TRUE(sweep.buildSurface()); });
         SweepResult r = takeResult(sweep);
-        const double worst = worstOverGrid(r.surface.get(), 200, [](const Vector &P) {
-            return std::fabs(std::hypot(std::hypot(P[0], P[1]) - 8.0, P[2]) - 2.0);
-        });
+        const double worst = worstOverGrid(r.surface.get(), 200, offTorus);
         EXPECT_LT(worst, sweep.dTol);
     }
 }
@@ -330,7 +398,6 @@ TEST(RailSweep, QuarterTorusAtFineTolerancesHoldsOrSaysHowFarItGot)
     // default tolerance and two finer ones.  Every section lies on the torus, so the sweep
     // either stays within twice the tolerance of it, or it answers false with one line that
     // gives the distance it reached, keeping its surface.  The default tolerance holds.
-    const std::string said = "rail sweep: the surface lies ";
     for (bool adaptive : {false, true})
         for (double dTol : {5e-3, 5e-4, 1e-4}) {
             SCOPED_TRACE(std::string(adaptive ? "adaptive" : "21 steps") + " at " + std::to_string(dTol));
@@ -338,29 +405,60 @@ TEST(RailSweep, QuarterTorusAtFineTolerancesHoldsOrSaysHowFarItGot)
             CRailSweep sweep;
             setUpSweep(sweep, torus.railA.get(), torus.railB.get(), torus.p0.get(), torus.p1.get(), adaptive, 21);
             sweep.dTol = dTol;
-            bool ok = false;
-            const std::string out = testsupport::captureStdout([&] { ok = sweep.buildSurface(); });
-            SweepResult r = takeResult(sweep);
-            ASSERT_NE(r.surface, nullptr) << out;
-            EXPECT_FALSE(r.pieces.empty());
-            const double worst = worstOverGrid(r.surface.get(), 200, [](const Vector &P) {
-                return std::fabs(std::hypot(std::hypot(P[0], P[1]) - 8.0, P[2]) - 2.0);
-            });
-            const size_t at = out.find(said);
-            if (dTol == 5e-3) {
-                EXPECT_TRUE(ok) << out;
-            }
-            if (ok) {
-                EXPECT_LT(worst, 2.0 * dTol);
-                EXPECT_EQ(at, std::string::npos) << out;
-                continue;
-            }
-            ASSERT_NE(at, std::string::npos) << out;
-            EXPECT_EQ(out.find(said, at + 1), std::string::npos) << out;
-            double reached = 0.0;
-            std::istringstream(out.substr(at + said.size())) >> reached;
-            EXPECT_GT(reached, dTol) << out;
-            EXPECT_GT(reached, 0.5 * worst) << out;
-            EXPECT_LT(reached, 2.0 * worst) << out;
+            expectTorusHeldOrMissSaid(sweep, dTol == 5e-3);
         }
+}
+
+TEST(RailSweep, TurnedTorusSweepsHold)
+{
+    // The quarter torus (21 steps) turned about z in steps of 45 degrees, and the whole ring
+    // on closed rails (its spans the quarter torus turned by quarter turns) started at three
+    // angles, at the default tolerance: every one holds.  Profile normals that lay in the
+    // profile planes swung the sections of quarter tori turned by 45 to 315 degrees up to 1.2
+    // off the torus, mostly with the answer true; rings on the torus answered false when
+    // points just past their closing seam were measured from the far end of the surface.
+    for (int degrees = 0; degrees < 360; degrees += 45) {
+        SCOPED_TRACE("quarter torus turned by " + std::to_string(degrees));
+        QuarterTorus torus(degrees);
+        CRailSweep sweep;
+        setUpSweep(sweep, torus.railA.get(), torus.railB.get(), torus.p0.get(), torus.p1.get(), false, 21);
+        expectTorusHeldOrMissSaid(sweep, true);
+    }
+    for (int degrees : {0, 45, 160}) {
+        SCOPED_TRACE("ring started at " + std::to_string(degrees));
+        TorusRing ring(degrees);
+        CRailSweep sweep;
+        sweep.railA = ring.railA.get();
+        sweep.railB = ring.railB.get();
+        for (auto &p : ring.profiles) sweep.profiles.append(p.get());
+        expectTorusHeldOrMissSaid(sweep, true);
+    }
+}
+
+TEST(RailSweep, AProfileOffTheRailsIsMissedAndSaid)
+{
+    // The second profile of the quarter torus lifted by 0.05 off both rails: the sections
+    // start on the rails, so the surface passes 0.05 from that profile.  Measured against
+    // its sections alone the sweep held; measured against its input it answers false.
+    QuarterTorus torus;
+    std::unique_ptr<NurbsSurf> lifted(new NurbsSurf(*torus.p1));
+    for (int i = 0; i < lifted->nuCtrlPts(); ++i) {
+        const Vector P = lifted->cartesianControlPointValue(i, 0);
+        lifted->setCartesianControlPointAt(i, 0, Vector(P[0], P[1], P[2] + 0.05));
+    }
+    CRailSweep sweep;
+    setUpSweep(sweep, torus.railA.get(), torus.railB.get(), torus.p0.get(), lifted.get(), false, 21);
+    bool ok = true;
+    const std::string out = testsupport::captureStdout([&] { ok = sweep.buildSurface(); });
+    SweepResult r = takeResult(sweep);
+    EXPECT_FALSE(ok);
+    ASSERT_NE(r.surface, nullptr);
+    EXPECT_EQ(testsupport::countOf(out, sweepMissSaid), 1) << out;
+    const size_t at = out.find(sweepMissSaid);
+    ASSERT_NE(at, std::string::npos) << out;
+    double reached = 0.0;
+    std::string rest;
+    std::istringstream(out.substr(at + std::string(sweepMissSaid).size())) >> reached >> rest >> rest >> rest;
+    EXPECT_NEAR(reached, 0.05, 0.01) << out;
+    EXPECT_EQ(rest, "profiles,") << out;
 }
