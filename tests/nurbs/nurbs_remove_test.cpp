@@ -240,8 +240,8 @@ TEST(ReapproximateCurve, TheCurveStaysWithinTheToleranceOfItself) {
 // A curve with a corner has no conversion of its own degree within tight tolerances: the
 // re-approximation either keeps the curve within the tolerance of itself or answers false with
 // one line and leaves the curve as it was.  The same corner scaled and moved, the tolerance
-// scaled with it.  (It used to answer true after moving such curves 11 to 700 times the
-// tolerance.)
+// scaled with it.  (It used to answer true after moving two of these curves 106 and 129 times
+// the tolerance.)
 TEST(ReapproximateCurve, ACornerKeepsTheCurveWithinTheToleranceOrAnswersFalse) {
     const struct {
         double tol, scale, shift;

@@ -241,7 +241,7 @@ TEST(ReapproximateBoundary, TheSideStaysOnItselfAndNothingElseMoves)
 
 // A side with a corner cannot be re-approximated within a tight tolerance: the surface keeps
 // its control net and the call answers false with the curve's one line; so does a side the
-// surface does not have.  (It used to answer true after moving the side about 100 times the
+// surface does not have.  (It used to answer true after moving the side 24 times the
 // tolerance.)
 TEST(ReapproximateBoundary, ASideThatCannotBeReapproximatedStaysAndAnswersFalse)
 {
