@@ -31,8 +31,81 @@ NurbsSurf *denseInterpolant(knots *kv, CMessPunktArray &points) {
     return interpolateWithKnotVectorDense(kv, all);
 }
 
+double weightOf(NurbsSurf *s, int i, int j) {
+    double w = 1.0;
+    s->pointAndWeight(i, j, w);
+    return w;
+}
+
+// The weight of row b of the net at v across the sections: the denominator of the row's
+// rational curve.
+double rowWeightAt(NurbsSurf *S, int b, double v) {
+    knots *vk = S->vKnots;
+    const int m = S->nvCtrlPts();
+    const int span = vk->findSpan(v);
+    const Vector &N = vk->basisFunctionsAt(span, v);
+    double W = 0.0;
+    for (int k = 0; k <= vk->p; ++k)
+        W += N[k] * weightOf(S, b, ((span - vk->p + k) % m + m) % m);
+    return W;
+}
+
+// The cartesian control points that row b, keeping its weights, takes to pass through the
+// points at their parameters uv[0] on the net's v knots: the homogeneous row passes through
+// each point times the row's weight there.  (With equal weights this is the plain
+// interpolant.)  Null when the interpolation fails; the points are left scaled.
+std::unique_ptr<NurbsSurf> rowThroughPoints(NurbsSurf *S, int b, CMessPunktSubset &points, bool dense) {
+    for (int k = 0; k < points.size(); ++k) {
+        MessPunkt &p = points[k];
+        const double W = rowWeightAt(S, b, p.uv[0]);
+        for (int c = 0; c < 3; ++c)
+            p.Point[c] *= W;
+    }
+    std::unique_ptr<NurbsSurf> row(dense ? interpolateWithKnotVectorDense(S->vKnots, points)
+                                         : interpolateWithKnotVector(S->vKnots, points));
+    if (!row)
+        return nullptr;
+    for (int j = 0; j < row->nuCtrlPts(); ++j) {
+        const double w = weightOf(S, b, j);
+        Vector P = cartesian(row.get(), j, 0);
+        for (int c = 0; c < 3; ++c)
+            P[c] /= w;
+        row->setControlPointWeighted(j, 0, P, 1.0);
+    }
+    return row;
+}
+
+// Whether a section on knots b lies on knots a as it is: the same degree, end condition and
+// count, and the same knots up to a linear map of the range (within 1e-8 of it).
+bool sameKnotsUpToRange(knots *a, knots *b) {
+    if (a->p != b->p || a->n != b->n || a->endCondition != b->endCondition)
+        return false;
+    const double la = a->uend - a->ustart, lb = b->uend - b->ustart;
+    if (!(la > 0.0) || !(lb > 0.0))
+        return false;
+    for (int k = 0; k <= a->n + a->p + 1; ++k)
+        if (std::fabs((a->value(k) - a->ustart) / la - (b->value(k) - b->ustart) / lb) > 1e-8)
+            return false;
+    return true;
+}
+
+// Whether two sections of one count have the same control points and weights, within 1e-9
+// of the size of the first one's control polygon (and of the larger weight).
+bool sameControlPoints(NurbsSurf *a, NurbsSurf *b) {
+    const std::unique_ptr<Vector[]> box(a->controlPointBox());
+    const double size = norm(vectorDifference(box[1], box[0]));
+    for (int i = 0; i < a->nuCtrlPts(); ++i) {
+        double wa = 1.0, wb = 1.0;
+        const Vector P = a->pointAndWeight(i, 0, wa), Q = b->pointAndWeight(i, 0, wb);
+        if (norm(vectorDifference(P, Q)) > 1e-9 * size || std::fabs(wa - wb) > 1e-9 * std::max(wa, wb))
+            return false;
+    }
+    return true;
+}
+
 // Row b (the control points (b, 0 .. ) of a loft) refitted to control point b of every
-// section by the constrained Newton fit of an auxiliary curve on N.
+// section by the constrained Newton fit of an auxiliary curve on N that carries the
+// sections' weights there, fixed.
 void refitBoundaryRow(NurbsSurf *S, ZQ::Array<NurbsSurf *> &sections, const knots *N, int b, int degree,
                       bool closed) {
     const int L = sections.count - 1;
@@ -40,9 +113,10 @@ void refitBoundaryRow(NurbsSurf *S, ZQ::Array<NurbsSurf *> &sections, const knot
     CMessPunktArray points;
     for (int j = 0; j <= L; ++j) {
         const Vector P = cartesian(sections[j], b, 0);
-        H.setControlPointWeighted(j, 0, P, 1.0);
+        H.setControlPointWeighted(j, 0, P, weightOf(sections[j], b, 0));
         points.append(MessPunkt(P, Vector(0.0, 0.0)));
     }
+    H.rational = NurbsSurf::isRational(&H);
     for (int j = 0; j <= L; ++j) {
         const double t = double(j) / std::max(L, 1);
         const double value = t * H.endU() + (1 - t) * H.startU();
@@ -59,7 +133,7 @@ void refitBoundaryRow(NurbsSurf *S, ZQ::Array<NurbsSurf *> &sections, const knot
     NurbsSurf *self = &H;
     H.fitSurfaceNewton(&all, &self, 10, false, true, 1, nullptr, 1.0, 0.0, -1.0);
     for (int j = 0; j < H.nuCtrlPts(); ++j)
-        S->setControlPointWeighted(b, j, cartesian(&H, j, 0), 1.0);
+        S->setControlPointWeighted(b, j, cartesian(&H, j, 0), weightOf(&H, j, 0));
 }
 
 // The v knots of the loft from the knot vectors of its two boundary polygons; false when
@@ -80,8 +154,8 @@ bool knotsFromBoundaries(NurbsSurf *S, int M, int degree) {
     return true;
 }
 
-// Rows 0 and M interpolated through the sections' end points (the net's own points there)
-// on the loft's v knots.
+// Rows 0 and M, keeping their weights, interpolated through the sections' end points (the
+// net's own points there) on the loft's v knots.
 void interpolateBoundaryRows(NurbsSurf *S, int M) {
     const int L = S->nvCtrlPts() - 1;
     const double u0 = S->startU(), u1 = S->endU(), v0 = S->startV(), v1 = S->endV();
@@ -100,14 +174,14 @@ void interpolateBoundaryRows(NurbsSurf *S, int M) {
         if (iso) {
             iso->gridStartParameters(all, 8, 1, 1);
             PointInversion(iso.get(), &all, 15);
-            curve.reset(interpolateWithKnotVector(S->vKnots, all));
+            curve = rowThroughPoints(S, b, all, false);
         }
         if (!curve) {
             std::cerr << "interpolation j=" << b << " failed" << std::endl;
             continue;
         }
         for (int j = 0; j < curve->nuCtrlPts(); ++j)
-            S->controlPointRef(b, j) = curve->controlPointAt(j, 0);
+            S->setCartesianControlPoint(b, j, cartesian(curve.get(), j, 0));
     }
 }
 
@@ -164,6 +238,25 @@ NurbsSurf *loftSections(ZQ::Array<NurbsSurf *> &sections, int degree, int closed
                       << std::endl;
             return nullptr;
         }
+    // Every section becomes a column on the first section's u knots, so each must lie on them as
+    // it is.
+    for (int j = 1; j <= L; ++j)
+        if (!sameKnotsUpToRange(sections[0]->uKnots, sections[j]->uKnots)) {
+            std::cerr << "loftSections: section " << j << " has another degree, knot vector or end condition than section 0"
+                      << std::endl;
+            return nullptr;
+        }
+    // A closed loft has L + 1 - degree columns: sections L + 1 - degree .. L write the columns of
+    // sections 0 .. degree - 1 again, so they must be those sections.
+    if (closed) {
+        for (int k = 0; k < degree; ++k)
+            if (!sameControlPoints(sections[k], sections[L + 1 - degree + k])) {
+                std::cerr << "loftSections: a closed loft of degree " << degree << " repeats its first " << degree
+                          << " sections at its end, but section " << L + 1 - degree + k << " is not section " << k
+                          << std::endl;
+                return nullptr;
+            }
+    }
     const int M = sections[0]->uKnots->n;
     std::unique_ptr<knots> N(
         uniformKnots(L, degree, 0.0, 1.0, closed ? knots::CyclicEnd : knots::ClampedEnd));
@@ -198,12 +291,12 @@ NurbsSurf *loftSections(ZQ::Array<NurbsSurf *> &sections, int degree, int closed
     if (tangentAtStart)
         for (int j = 0; j <= L; ++j) {
             const Vector leg = vectorDifference(cartesian(sections[j], 1, 0), cartesian(sections[j], 0, 0));
-            S->setControlPointWeighted(1, j, vectorSum(cartesian(S, 0, j), leg), 1.0);
+            S->setCartesianControlPoint(1, j, vectorSum(cartesian(S, 0, j), leg));
         }
     if (tangentAtEnd)
         for (int j = 0; j <= L; ++j) {
             const Vector leg = vectorDifference(cartesian(sections[j], M - 1, 0), cartesian(sections[j], M, 0));
-            S->setControlPointWeighted(M - 1, j, vectorSum(cartesian(S, M, j), leg), 1.0);
+            S->setCartesianControlPoint(M - 1, j, vectorSum(cartesian(S, M, j), leg));
         }
     S->rational = NurbsSurf::isRational(S);
     return S;
@@ -232,7 +325,9 @@ bool tierToBoundary(NurbsSurf *surface, ZQ::Array<NurbsSurf *> &sections, int b)
         column.items[0].uv[0] = surface->startV();
         column.items[m - 1].uv[0] = surface->endV();
     }
-    std::unique_ptr<NurbsSurf> Q(denseInterpolant(vk, column));
+    CMessPunktSubset columnPoints(column);
+    columnPoints.selectAll();
+    std::unique_ptr<NurbsSurf> Q(rowThroughPoints(surface, b, columnPoints, true));
     if (!Q)
         return false;
 
@@ -245,7 +340,7 @@ bool tierToBoundary(NurbsSurf *surface, ZQ::Array<NurbsSurf *> &sections, int b)
             Vector P = cartesian(surface, i, j);
             for (int c = 0; c < 3; ++c)
                 P[c] += f * D[c];
-            surface->setControlPointWeighted(i, j, P, 1.0);
+            surface->setCartesianControlPoint(i, j, P);
         };
         if (s > 0.4) {
             if (b == 0)

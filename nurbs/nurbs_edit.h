@@ -25,9 +25,11 @@ int removeRemovableKnots(NurbsSurf *surface, double tol, CProgress *progress);
 int simplify(NurbsSurf *surface, double tol, CProgress *progress);
 // Moves a non-cyclic curve onto its length-checked conversion within tol (its own degree,
 // ends held on an open curve): each control point by the step from the curve's point at
-// its Greville parameter to the conversion, so the curve stays within the conversion's
-// distance of itself; knots, weights and count stay.  False, the curve unchanged, for a
-// cyclic curve or when the conversion gives nothing.  flag has no effect.
+// its Greville parameter to the conversion, so the curve stays within the longest step,
+// at most tol, of itself; knots, weights and count stay.  False, the curve unchanged and
+// one line on the standard output, for a cyclic curve, when the conversion gives nothing
+// or when it misses the curve by more than tol at a Greville parameter (a step longer than
+// tol, as at a corner that no curve of the degree within tol can follow).  flag has no effect.
 bool reapproximateCurve(NurbsSurf *curve, double tol, bool flag);
 
 // --- refinement, rebuilt knot vectors, collapsed boundaries (nurbs_insert.cpp) -------

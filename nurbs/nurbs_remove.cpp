@@ -1,7 +1,10 @@
 // NurbsSurf: knot removal within a tolerance (curves, and surfaces all or nothing
 // across their rows), the sweep over one direction, simplification of both
 // directions, and the re-approximation of a curve by a conversion of itself.
+#include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <memory>
 #include <vector>
 
 #include "numerics/progress.h"
@@ -224,33 +227,41 @@ int simplify(NurbsSurf *surface, double tol, CProgress *progress) {
 
 bool reapproximateCurve(NurbsSurf *curve, double tol, bool flag) {
     (void)flag;
-    if (!curve || !curve->uKnots || curve->uKnots->endCondition == knots::CyclicEnd) return false;
-    bool ok = false;
-    NurbsSurf *converted =
-        toNurbsLengthChecked(curve, tol, curve->uKnots->p, true, true, !curve->isClosed(), false, &ok);
-    if (!converted) return false;
+    if (!curve || !curve->uKnots) return false;
+    if (curve->uKnots->endCondition == knots::CyclicEnd) {
+        std::cout << "reapproximateCurve: a cyclic curve is not re-approximated" << std::endl;
+        return false;
+    }
+    bool converged = false;
+    std::unique_ptr<NurbsSurf> converted(
+        toNurbsLengthChecked(curve, tol, curve->uKnots->p, true, true, !curve->isClosed(), false, &converged));
     // Each control point moves by the step that takes the curve, at the control point's
     // Greville parameter, onto the conversion; knots, weights and count stay.  Every point
     // of the curve then moves by a weighted mean of those steps, so the curve follows the
-    // conversion and stays within the conversion's distance of itself.  (Control points put
-    // on the conversion itself would move the curve by as much as it lies off its control
-    // polygon, whatever the tolerance.)
+    // conversion and stays within the longest step of itself.  (Control points put on the
+    // conversion itself would move the curve by as much as it lies off its control
+    // polygon, whatever the tolerance.)  The steps, not the conversion's own verdict, decide:
+    // a conversion that misses the curve somewhere (a closed curve whose seam is a corner
+    // comes back rounded there) still serves where its steps stay within tol, and one that
+    // misses it at a control point's parameter leaves the curve as it is.
     const int m = curve->nuCtrlPts();
     std::vector<Vector> steps(m);
-    for (int i = 0; i < m; ++i) {
+    bool within = converted != nullptr;
+    for (int i = 0; within && i < m; ++i) {
         const Vector P = curve->evalPoint(curve->uKnots->grevilleAt(i), 0.0);
         double t = converted->startU();
-        if (!nearestParameterBySampling(P, converted, &t, nullptr)) {
-            delete converted;
-            return false;
-        }
+        within = nearestParameterBySampling(P, converted.get(), &t, nullptr);
         const Vector Q = converted->evalPoint(t, 0.0);
         steps[i] = Vector(Q[0] - P[0], Q[1] - P[1], Q[2] - P[2]);
+        within = within && norm(steps[i]) <= tol;
+    }
+    if (!within) {
+        std::cout << "reapproximateCurve: no conversion within " << tol << ", the curve stays" << std::endl;
+        return false;
     }
     for (int i = 0; i < m; ++i) {
         const Vector C = curve->cartesianControlPointValue(i, 0);
         curve->setCartesianControlPointAt(i, 0, Vector(C[0] + steps[i][0], C[1] + steps[i][1], C[2] + steps[i][2]));
     }
-    delete converted;
     return true;
 }

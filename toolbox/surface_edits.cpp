@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <iostream>
+#include <memory>
 
 #include "containers/messpunkt.h"
 #include "containers/vector.h"
@@ -43,12 +44,15 @@ bool crossBoundaryDerivatives(CCONS *curve, double t, Vector &uv, Vector &first,
 
 bool reapproximateBoundary(NurbsSurf *surface, int side, double tolerance)
 {
-    NurbsSurf *q = getBoundaryCurveWithConstraints(surface, side);
-    if (!q)
-        return true;
-    reapproximateCurve(q, tolerance, false);
-    setBoundaryFromCurve(surface, side, q, false);
-    delete q;
+    std::unique_ptr<NurbsSurf> q(getBoundaryCurveWithConstraints(surface, side));
+    if (!q) {
+        std::cout << "reapproximateBoundary: the surface has no side " << side << std::endl;
+        return false;
+    }
+    // A curve that cannot be re-approximated within the tolerance stays, and so does the side.
+    if (!reapproximateCurve(q.get(), tolerance, false))
+        return false;
+    setBoundaryFromCurve(surface, side, q.get(), false);
     return true;
 }
 

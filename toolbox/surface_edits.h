@@ -12,7 +12,9 @@ class Vector;
 bool crossBoundaryDerivatives(CCONS *curve, double t, Vector &uv, Vector &first, Vector &second, double w);
 
 // The boundary of the side (1 v start, 2 v end, 3 u start, 4 u end) re-approximated within the
-// tolerance and written back into the boundary row; the neighbouring row stays.  True.
+// tolerance and written back into the boundary row; the neighbouring row stays.  True; false,
+// the surface unchanged, when the surface has no such side (one line) or the boundary cannot be
+// re-approximated within the tolerance (reapproximateCurve's line).
 bool reapproximateBoundary(NurbsSurf *surface, int side, double tolerance);
 
 // Extends the surface by half a span beyond u end, u start, v start and v end in turn, with

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,84 @@ double isoLineOffCircle(NurbsSurf *S, double v, double r, double z) {
         worst = std::max(worst, std::hypot(std::hypot(P[0], P[1]) - r, P[2] - z));
     }
     return worst;
+}
+
+// Where a row of sections is put: every point scaled by `scale` about the origin, then moved by
+// (shift, shift, shift).
+struct Placement {
+    double scale, shift;
+    Vector at(const Vector &P) const { return Vector(scale * P[0] + shift, scale * P[1] + shift, scale * P[2] + shift); }
+};
+
+// The clamped circle of radius r about the z axis at height z with every weight times w (the
+// same curve), placed.
+NurbsSurf *placedCircle(double r, double z, double w, const Placement &place) {
+    NurbsSurf *c = makeCircle(r);
+    for (int i = 0; i < c->nuCtrlPts(); ++i) {
+        double wi = 1.0;
+        const Vector P = c->pointAndWeight(i, 0, wi);
+        c->setControlPointWeighted(i, 0, place.at(Vector(P[0], P[1], z)), wi * w);
+    }
+    c->rational = NurbsSurf::isRational(c);
+    return c;
+}
+
+// The clamped unit circle in the vertical plane through the z axis at angle a, its centre 4 from
+// the axis (one section of a ring), placed.
+NurbsSurf *ringSection(double a, const Placement &place) {
+    NurbsSurf *c = makeCircle(1.0);
+    for (int i = 0; i < c->nuCtrlPts(); ++i) {
+        double wi = 1.0;
+        const Vector P = c->pointAndWeight(i, 0, wi);
+        c->setControlPointWeighted(i, 0, place.at(Vector((4 + P[0]) * std::cos(a), (4 + P[0]) * std::sin(a), P[1])), wi);
+    }
+    c->rational = NurbsSurf::isRational(c);
+    return c;
+}
+
+// The diagonal of the box around the control points of the row.
+double rowSize(SectionRow &row) {
+    Vector lo = row.list[0]->cartesianControlPointValue(0, 0), hi = lo;
+    for (int j = 0; j < row.list.count; ++j)
+        for (int i = 0; i < row.list[j]->nuCtrlPts(); ++i) {
+            const Vector P = row.list[j]->cartesianControlPointValue(i, 0);
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min(lo[c], P[c]);
+                hi[c] = std::max(hi[c], P[c]);
+            }
+        }
+    return norm(vectorDifference(hi, lo));
+}
+
+// Runs the loft, catching both streams.
+struct LoftRun {
+    std::unique_ptr<NurbsSurf> S;
+    std::string out, err;
+    LoftRun(ZQ::Array<NurbsSurf *> &list, int degree, int closed, const int sw[6]) {
+        NurbsSurf *made = nullptr;
+        testing::internal::CaptureStderr();
+        out = testsupport::captureStdout(
+            [&] { made = loftSections(list, degree, closed, sw[0], sw[1], sw[2], sw[3], sw[4], sw[5]); });
+        err = testing::internal::GetCapturedStderr();
+        S.reset(made);
+    }
+    // Null with exactly one line (on the error stream) and nothing else.
+    void expectRefusal() const {
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+};
+
+// Whether column c of the net is section s: its weights everywhere, its points in rows first .. last.
+void expectColumnIsSection(NurbsSurf *S, int c, NurbsSurf *s, int first, int last, double size) {
+    for (int i = 0; i < s->nuCtrlPts(); ++i) {
+        double w = 0, ws = 0;
+        const Vector P = S->pointAndWeight(i, c, w), Q = s->pointAndWeight(i, 0, ws);
+        EXPECT_LT(std::fabs(w - ws), 1e-9 * ws) << "weight " << i << " of column " << c;
+        if (i >= first && i <= last) {
+            EXPECT_LT(norm(vectorDifference(P, Q)), 1e-9 * size) << "point " << i << " of column " << c;
+        }
+    }
 }
 
 }  // namespace
@@ -226,11 +305,12 @@ TEST(LoftSections, Cases) {
         EXPECT_LT(boundaryMiss(S.get(), row, S->startU(), 0), 1e-6);
     }
     {
-        // A closed control-point loft of degree 2 through five sections, boundaries fitted:
-        // the net has 5 - 2 columns on a cyclic v knot vector.
+        // A closed control-point loft of degree 2 around five sections, given with the first two
+        // again at the end, boundaries fitted: the net has 7 - 2 columns on a cyclic v knot
+        // vector.
         SectionRow row;
-        for (int j = 0; j < 5; ++j) {
-            const double a = 2 * M_PI * j / 5;
+        for (int j = 0; j < 7; ++j) {
+            const double a = 2 * M_PI * (j % 5) / 5;
             row.add(section(2, {Vector(std::cos(a), std::sin(a), 0), Vector(std::cos(a), std::sin(a), 1), Vector(2 * std::cos(a), 2 * std::sin(a), 2)}));
         }
         NurbsSurf *S = nullptr;
@@ -238,7 +318,7 @@ TEST(LoftSections, Cases) {
         ASSERT_NE(S, nullptr);
         std::unique_ptr<NurbsSurf> owned(S);
         EXPECT_EQ(S->vKnots->endCondition, knots::CyclicEnd);
-        EXPECT_EQ(S->nvCtrlPts(), 3);
+        EXPECT_EQ(S->nvCtrlPts(), 5);
     }
 }
 
@@ -290,12 +370,11 @@ TEST(LoftSections, SectionListsThatCannotBeLoftedGiveNullWithOneLine) {
     }
 }
 
-// Closed sections (periodic circles) and closed lofts (cyclic v) under every branch of the
-// switches.  A loft either answers a surface or null with one line.  A periodic section has no
-// boundary rows: whatever the switches, its control points and weights stay the net's column
-// (the later of two sections sharing a column of a cyclic v), so an open loft's first and last
-// iso-lines are the outer circles.  Clamped circles keep their inner rows where the branch leaves
-// them.
+// Closed sections (periodic circles) and closed lofts (cyclic v, the first `degree` circles
+// given again at the end) under every branch of the switches.  A periodic section has no
+// boundary rows: whatever the switches, its control points and weights stay the net's column, so
+// an open loft's first and last iso-lines are the outer circles.  Clamped circles keep their inner
+// rows where the branch leaves them.
 TEST(LoftSections, ClosedSectionsAndClosedLoftsKeepTheSectionsAsColumns) {
     const struct {
         const char *what;
@@ -317,6 +396,8 @@ TEST(LoftSections, ClosedSectionsAndClosedLoftsKeepTheSectionsAsColumns) {
                                  "degree " + std::to_string(degree) + ", " + sw.what);
                     SectionRow row;
                     oneTwoOneCircles(row, periodic);
+                    for (int k = 0; closed && k < degree; ++k)
+                        row.list.append(row.list[k]);
                     NurbsSurf *S = nullptr;
                     testing::internal::CaptureStderr();
                     const std::string out = testsupport::captureStdout([&] {
@@ -325,22 +406,15 @@ TEST(LoftSections, ClosedSectionsAndClosedLoftsKeepTheSectionsAsColumns) {
                     });
                     const std::string err = testing::internal::GetCapturedStderr();
                     std::unique_ptr<NurbsSurf> owned(S);
-                    if (closed && degree == 2) {
-                        // Three sections carry no closed quadratic loop.
-                        EXPECT_EQ(S, nullptr);
-                        EXPECT_EQ(out, "");
-                        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-                        continue;
-                    }
                     const int nu = row.list[0]->nuCtrlPts();
                     if (S == nullptr || S->nuCtrlPts() != nu) {
                         ADD_FAILURE() << "no loft of the sections' control points: " << out << err;
                         continue;
                     }
                     const int nv = S->nvCtrlPts();
-                    EXPECT_EQ(nv, closed ? 3 - degree : 3);
+                    EXPECT_EQ(nv, 3);
                     for (int c = 0; c < nv; ++c) {
-                        const int j = c + (closed && c + nv <= 2 ? nv : 0);  // the last section written there
+                        const int j = c;
                         for (int i = 0; i < nu; ++i) {
                             double w = 0, ws = 0;
                             const Vector P = S->pointAndWeight(i, c, w), Q = row.list[j]->pointAndWeight(i, 0, ws);
@@ -357,6 +431,152 @@ TEST(LoftSections, ClosedSectionsAndClosedLoftsKeepTheSectionsAsColumns) {
                         EXPECT_LT(isoLineOffCircle(S, S->endV(), 1.0, 2.0), 1e-12);
                     }
                 }
+}
+
+// A closed loft has one column fewer than sections per degree: its caller gives the first
+// `degree` sections again at the end.  A list that does so comes out with every section as a
+// column (all of its points where the branch keeps the boundary rows, its inner points where it
+// reshapes them, its weights everywhere); one that does not would lose its first sections and
+// gives null with one line.  (It used to drop them: section 0 of the three circles lay 1.41 off
+// the surface, the ring of six came out with five columns, and sections 0 and 1 of the quadratic
+// ones were in no column.)  The same rows scaled and moved.
+TEST(LoftSections, ClosedLoftsKeepEverySectionOrGiveNull) {
+    const struct {
+        const char *what;
+        int degree, count;
+        bool ring, repeated;
+    } cases[] = {
+        {"three circles, linear", 1, 3, false, false},   {"three circles, linear, first again", 1, 3, false, true},
+        {"a ring of six, linear", 1, 6, true, false},    {"a ring of six, linear, first again", 1, 6, true, true},
+        {"a ring of six, quadratic", 2, 6, true, false}, {"a ring of six, quadratic, two again", 2, 6, true, true},
+        {"five circles, quadratic", 2, 5, false, false}, {"five circles, quadratic, two again", 2, 5, false, true},
+    };
+    const double radius[5] = {1.0, 2.0, 1.5, 2.5, 1.2};
+    const int controlPointLoft[6] = {1, 0, 0, 0, 0, 0}, everySwitchOff[6] = {0, 0, 0, 0, 0, 0};
+    for (const Placement &place : {Placement{1.0, 0.0}, Placement{1e-3, 40.0}, Placement{1e4, -3e4}})
+        for (const auto &c : cases)
+            for (const int *sw : {controlPointLoft, everySwitchOff}) {
+                SCOPED_TRACE(testing::Message() << c.what << (sw[0] ? ", control-point loft" : ", every switch off")
+                                                << ", scale " << place.scale);
+                SectionRow row;
+                for (int k = 0; k < c.count; ++k)
+                    row.add(c.ring ? ringSection(2 * M_PI * k / c.count, place) : placedCircle(radius[k], k, 1.0, place));
+                for (int k = 0; c.repeated && k < c.degree; ++k)
+                    row.list.append(row.list[k]);
+                const LoftRun run(row.list, c.degree, 1, sw);
+                if (!run.S) {
+                    EXPECT_FALSE(c.repeated) << run.err;
+                    run.expectRefusal();
+                    continue;
+                }
+                ASSERT_EQ(run.S->nvCtrlPts(), c.count);
+                const int M = row.list[0]->uKnots->n;
+                const bool boundariesKept = sw[0] || c.degree == 1;
+                for (int j = 0; j < row.list.count; ++j)
+                    expectColumnIsSection(run.S.get(), j % c.count, row.list[j], boundariesKept ? 0 : 1,
+                                          boundariesKept ? M : M - 1, rowSize(row));
+            }
+}
+
+// Sections of the first one's count but on other knots would be lofted on the first one's knots
+// and lose their shape: they are refused with one line.  The same knots over another range are
+// the same curves and are lofted.  Each section is then the linear loft's iso-line through it.
+// (Sections of another degree or knot vector used to come out 0.055 to 0.067 off.)
+TEST(LoftSections, SectionsOnOtherKnotsAreRefusedWithOneLine) {
+    const std::vector<double> cubic = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
+    auto points = [](double y, double bump) {
+        std::vector<Vector> P;
+        for (int i = 0; i < 7; ++i) P.push_back(Vector(i, y, 0.3 * std::sin(i) + (i == 3 ? bump : 0.0)));
+        return P;
+    };
+    auto onKnots = [&](const knots &k, double y, double bump) {
+        NurbsSurf *c = new NurbsSurf(&k, nullptr);
+        const std::vector<Vector> P = points(y, bump);
+        for (int i = 0; i < 7; ++i) c->setControlPointWeighted(i, 0, P[i], 1.0);
+        return c;
+    };
+    const struct {
+        const char *what;
+        std::function<NurbsSurf *()> middle;
+        bool lofted;
+    } cases[] = {
+        {"quadratic", [&] { return makeCurve({0, 0, 0, 0.2, 0.4, 0.6, 0.8, 1, 1, 1}, 2, points(1, 0.5)); }, false},
+        {"other inner knots", [&] { return makeCurve({0, 0, 0, 0, 0.1, 0.2, 0.9, 1, 1, 1, 1}, 3, points(1, 0.5)); }, false},
+        {"open ends", [&] { return onKnots(knots(6, 3, 0.0, 1.0, knots::OpenEnd, knots::Uniform), 1, 0.5); }, false},
+        {"cyclic", [&] { return onKnots(knots(6, 3, 0.0, 1.0, knots::CyclicEnd, knots::Uniform), 1, 0.5); }, false},
+        {"the same knots over [0, 2]", [&] { return makeCurve({0, 0, 0, 0, 0.5, 1, 1.5, 2, 2, 2, 2}, 3, points(1, 0.5)); }, true},
+        {"the same knots over [5, 6]", [&] { return makeCurve({5, 5, 5, 5, 5.25, 5.5, 5.75, 6, 6, 6, 6}, 3, points(1, 0.5)); }, true},
+    };
+    const int controlPointLoft[6] = {1, 0, 0, 0, 0, 0}, everySwitchOff[6] = {0, 0, 0, 0, 0, 0};
+    for (const auto &c : cases)
+        for (const int *sw : {controlPointLoft, everySwitchOff}) {
+            SCOPED_TRACE(testing::Message() << c.what << (sw[0] ? ", control-point loft" : ", every switch off"));
+            SectionRow row;
+            row.add(makeCurve(cubic, 3, points(0, 0)));
+            row.add(c.middle());
+            row.add(makeCurve(cubic, 3, points(2, 0)));
+            ASSERT_EQ(row.list[1]->nuCtrlPts(), 7);
+            const LoftRun run(row.list, 1, 0, sw);
+            if (!run.S) {
+                EXPECT_FALSE(c.lofted) << run.err;
+                run.expectRefusal();
+                continue;
+            }
+            const double size = rowSize(row);
+            for (int j = 0; j < 3; ++j) {
+                std::unique_ptr<NurbsSurf> iso(isoCurve(run.S.get(), run.S->vKnots->grevilleAt(j), 3));
+                NurbsSurf *s = row.list[j];
+                for (int k = 0; k <= 10; ++k)
+                    EXPECT_LT(distanceToCurve(iso.get(), s->evalPoint(s->startU() + (s->endU() - s->startU()) * k / 10.0, 0.0)),
+                              1e-9 * size) << "section " << j << " at " << k;
+            }
+        }
+}
+
+// Rational sections (circles, the middle one's and the last one's weights scaled, which leaves
+// their curves as they are) keep their weights under every switch: the net carries each section's
+// weights, so a linear loft keeps every section as its iso-line, and the boundaries that the
+// branch reshapes pass through the sections' end points as rational curves.  (Under the tier and
+// tangent switches every moved point used to take weight 1, 0.06 to 0.09 off, and the surface
+// turned non-rational; the interpolated and refitted boundaries dropped unequal end weights, 0.07
+// to 0.11 off.)  The same rows scaled and moved.
+TEST(LoftSections, RationalSectionsKeepTheirWeightsUnderEverySwitch) {
+    const struct {
+        const char *what;
+        int sw[6];  // control-point loft, tier, knots from boundaries, tangent at start, at end, fit
+    } switchSets[] = {
+        {"control-point loft", {1, 0, 0, 0, 0, 0}},
+        {"control-point loft, fitted boundaries", {1, 0, 0, 0, 0, 1}},
+        {"tier boundaries", {0, 1, 0, 0, 0, 0}},
+        {"every switch off", {0, 0, 0, 0, 0, 0}},
+        {"knots from boundaries", {0, 0, 1, 0, 0, 0}},
+        {"tangents at both ends", {0, 0, 0, 1, 1, 0}},
+        {"tier boundaries, tangents at both ends", {0, 1, 0, 1, 1, 0}},
+    };
+    for (const Placement &place : {Placement{1.0, 0.0}, Placement{1e-3, 5.0}, Placement{1e3, -2e3}})
+        for (int degree : {1, 2})
+            for (const auto &set : switchSets) {
+                SCOPED_TRACE(testing::Message() << set.what << ", degree " << degree << ", scale " << place.scale);
+                SectionRow row;
+                row.add(placedCircle(1.0, 0.0, 1.0, place));
+                row.add(placedCircle(2.0, 1.0, 2.0, place));
+                row.add(placedCircle(1.5, 2.0, 0.5, place));
+                const double size = rowSize(row);
+                const LoftRun run(row.list, degree, 0, set.sw);
+                ASSERT_NE(run.S, nullptr) << run.out << run.err;
+                NurbsSurf *S = run.S.get();
+                EXPECT_TRUE(S->rational);
+                const int M = row.list[0]->uKnots->n;
+                const bool reshaped = !set.sw[0] || set.sw[5];
+                const bool innerKept = !set.sw[1] && !set.sw[3];
+                for (int j = 0; j < 3; ++j)
+                    expectColumnIsSection(S, j, row.list[j], degree == 1 ? 0 : innerKept ? 1 : M + 1,
+                                          degree == 1 ? M : innerKept ? M - 1 : M, size);
+                if (degree == 2 && reshaped) {
+                    EXPECT_LT(boundaryMiss(S, row, S->startU(), 0), 1e-7 * size);
+                    EXPECT_LT(boundaryMiss(S, row, S->endU(), M), 1e-7 * size);
+                }
+            }
 }
 
 TEST(AverageKnotVectors, Cases) {

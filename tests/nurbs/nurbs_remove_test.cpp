@@ -236,3 +236,35 @@ TEST(ReapproximateCurve, TheCurveStaysWithinTheToleranceOfItself) {
     EXPECT_LE(curvefixture::farthestFromCurve(c.get(), before.get()), 0.01);
     EXPECT_LE(curvefixture::farthestFromCurve(before.get(), c.get()), 0.01);
 }
+
+// A curve with a corner has no conversion of its own degree within tight tolerances: the
+// re-approximation either keeps the curve within the tolerance of itself or answers false with
+// one line and leaves the curve as it was.  The same corner scaled and moved, the tolerance
+// scaled with it.  (It used to answer true after moving two of these curves 106 and 129 times
+// the tolerance.)
+TEST(ReapproximateCurve, ACornerKeepsTheCurveWithinTheToleranceOrAnswersFalse) {
+    const struct {
+        double tol, scale, shift;
+    } cases[] = {
+        {1e-6, 1.0, 0.0}, {1e-4, 1.0, -30.0}, {1e-5, 1e-3, 0.05}, {1e-4, 10.0, -30.0},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << "tolerance " << k.tol << ", scale " << k.scale << ", shift " << k.shift);
+        std::unique_ptr<NurbsSurf> c(curvefixture::kinkedCubic(k.scale, k.shift));
+        const std::unique_ptr<NurbsSurf> before = copyOf(*c);
+        const std::string text = textOf(*c);
+        const double tol = k.tol * k.scale;
+        bool ok = false;
+        testing::internal::CaptureStdout();
+        ok = reapproximateCurve(c.get(), tol, false);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (ok) {
+            EXPECT_LE(curvefixture::farthestFromCurve(c.get(), before.get()), tol);
+            EXPECT_LE(curvefixture::farthestFromCurve(before.get(), c.get()), tol);
+            continue;
+        }
+        EXPECT_EQ(textOf(*c), text);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find("reapproximateCurve: no conversion within"), std::string::npos) << out;
+    }
+}

@@ -23,6 +23,20 @@ inline NurbsSurf *polygonCurve(std::vector<Vector> points, bool closed = false)
     return c;
 }
 
+// A cubic over [0, 1] with a corner at u = 0.5 (a triple knot there): from (0, 0, 0) up to the
+// corner (1, 1, 0) and down to (2, 0, 0), every control point scaled by `scale` and moved by
+// (shift, shift, shift).
+inline NurbsSurf *kinkedCubic(double scale = 1.0, double shift = 0.0)
+{
+    const double xy[7][2] = {{0, 0}, {0.3, 0.2}, {0.6, 0.5}, {1, 1}, {1.4, 0.5}, {1.7, 0.2}, {2, 0}};
+    const double values[11] = {0, 0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1, 1};
+    const knots k(Vector(values, 11), 6, 3);
+    NurbsSurf *c = new NurbsSurf(&k, nullptr);
+    for (int i = 0; i < 7; ++i)
+        c->setControlPoint(i, 0, Vector(scale * xy[i][0] + shift, scale * xy[i][1] + shift, shift));
+    return c;
+}
+
 // The distance of p from the curve by brute force: the nearest of many samples, refined by
 // ternary search on the neighbouring sample intervals.
 inline double distanceFromCurve(NurbsSurf *c, const Vector &p, int samples = 4000)

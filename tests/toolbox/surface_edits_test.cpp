@@ -238,3 +238,29 @@ TEST(ReapproximateBoundary, TheSideStaysOnItselfAndNothingElseMoves)
             }
     }
 }
+
+// A side with a corner cannot be re-approximated within a tight tolerance: the surface keeps
+// its control net and the call answers false with the curve's one line; so does a side the
+// surface does not have.  (It used to answer true after moving the side 24 times the
+// tolerance.)
+TEST(ReapproximateBoundary, ASideThatCannotBeReapproximatedStaysAndAnswersFalse)
+{
+    std::unique_ptr<NurbsSurf> corner(curvefixture::kinkedCubic(2.0, 1.0));
+    const knots line(1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+    std::unique_ptr<NurbsSurf> S(surfaceFrom(*corner->uKnots, line, [&](int i, int j) {
+        const Vector P = corner->cartesianControlPointValue(i, 0);
+        return Vector(P[0], P[1], P[2] + 3.0 * j);
+    }, [](int, int) { return 1.0; }));
+    NurbsSurf before(*S);
+    for (int side : {int(uvSouth), 7}) {
+        SCOPED_TRACE(side);
+        testing::internal::CaptureStdout();
+        const bool ok = reapproximateBoundary(S.get(), side, 2e-6);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        for (int i = 0; i < S->nuCtrlPts(); ++i)
+            for (int j = 0; j < S->nvCtrlPts(); ++j)
+                EXPECT_EQ(norm(vectorDifference(S->controlPointAt(i, j), before.controlPointAt(i, j))), 0.0) << i << " " << j;
+    }
+}
