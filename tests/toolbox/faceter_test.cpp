@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -734,41 +733,15 @@ TEST(Faceter, LoopsThatMakeNoFaceAreNamed)
     // cells'.
     struct Case {
         std::string name;
-        std::function<void(CFace &, CParametricGeometry *, double, double, double)> loops;  // (scale, shift u, v)
+        std::array<double, 4> outer;                   // the square [a, c] x [b, d] as (a, b, c, d)
+        std::vector<std::array<double, 3>> holes;      // circles (centre u, centre v, radius)
         std::string says;
     };
-    const auto circle = [](CParametricGeometry *s, double cu, double cv, double r, double k, double du, double dv) {
-        return face_test::ellipseLoop(s, du + k * cu, dv + k * cv, k * r, k * r);
-    };
-    const auto square = [](CParametricGeometry *s, double a, double b, double c, double d, double k, double du,
-                           double dv) { return face_test::squareLoop(s, du + k * a, dv + k * b, du + k * c, dv + k * d); };
     const std::vector<Case> planeCases = {
-        {"hole enclosing the outer loop",
-         [&](CFace &f, CParametricGeometry *s, double k, double du, double dv) {
-             f.setOuterLoop(square(s, 4, 4, 6, 6, k, du, dv));
-             f.addInnerLoop(circle(s, 5, 5, 3, k, du, dv));
-         },
-         "hole 1 encloses the outer loop"},
-        {"hole outside the outer loop",
-         [&](CFace &f, CParametricGeometry *s, double k, double du, double dv) {
-             f.setOuterLoop(square(s, 1, 1, 5, 9, k, du, dv));
-             f.addInnerLoop(circle(s, 7.5, 5, 1, k, du, dv));
-         },
-         "hole 1 lies outside the outer loop"},
-        {"holes crossing",
-         [&](CFace &f, CParametricGeometry *s, double k, double du, double dv) {
-             f.setOuterLoop(square(s, 0.5, 0.5, 9.5, 9.5, k, du, dv));
-             f.addInnerLoop(circle(s, 4, 5, 1.5, k, du, dv));
-             f.addInnerLoop(circle(s, 5.5, 5, 1.5, k, du, dv));
-         },
-         "hole 1 crosses hole 2"},
-        {"hole inside a hole",
-         [&](CFace &f, CParametricGeometry *s, double k, double du, double dv) {
-             f.setOuterLoop(square(s, 0.5, 0.5, 9.5, 9.5, k, du, dv));
-             f.addInnerLoop(circle(s, 5, 5, 3, k, du, dv));
-             f.addInnerLoop(circle(s, 5, 5.5, 1, k, du, dv));
-         },
-         "hole 2 lies inside hole 1"},
+        {"hole enclosing the outer loop", {4, 4, 6, 6}, {{5, 5, 3}}, "hole 1 encloses the outer loop"},
+        {"hole outside the outer loop", {1, 1, 5, 9}, {{7.5, 5, 1}}, "hole 1 lies outside the outer loop"},
+        {"holes crossing", {0.5, 0.5, 9.5, 9.5}, {{4, 5, 1.5}, {5.5, 5, 1.5}}, "hole 1 crosses hole 2"},
+        {"hole inside a hole", {0.5, 0.5, 9.5, 9.5}, {{5, 5, 3}, {5, 5.5, 1}}, "hole 2 lies inside hole 1"},
     };
     const auto check = [](CFace &face, const std::string &says, double cells) {
         CFaceter f;
@@ -791,7 +764,10 @@ TEST(Faceter, LoopsThatMakeNoFaceAreNamed)
                 const double du = 37 * k, dv = -12 * k;
                 NurbsSurf *plane = makeParameterPlane(du, du + 10 * k, dv, dv + 10 * k);
                 CFace face(plane, nullptr);
-                c.loops(face, plane, k, du, dv);
+                face.setOuterLoop(face_test::squareLoop(plane, du + k * c.outer[0], dv + k * c.outer[1],
+                                                        du + k * c.outer[2], dv + k * c.outer[3]));
+                for (const std::array<double, 3> &h : c.holes)
+                    face.addInnerLoop(face_test::ellipseLoop(plane, du + k * h[0], dv + k * h[1], k * h[2], k * h[2]));
                 face.MeshType = meshType;
                 face.MeshDistance = k;
                 face.MeshArcTol = 0.01 * k;
