@@ -307,6 +307,13 @@ void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
             return;
     const double r1 = std::hypot(entry->X2 - entry->X1, entry->Y2 - entry->Y1);
     double r2 = std::hypot(entry->X3 - entry->X1, entry->Y3 - entry->Y1);
+    // An end on the centre (within rounding of the other end's radius) gives the circle neither
+    // its radius nor its angle there: any arc would lie far from one of the file's points.
+    if ((r1 <= 1e-12 * r2 || r2 <= 1e-12 * r1) && !(r1 == 0.0 && r2 == 0.0)) {
+        std::cout << what << " entity " << entityNumber << ": its " << (r1 < r2 ? "start" : "end")
+                  << " lies on its centre" << std::endl;
+        return;
+    }
     // The arc lies on the circle about the centre through the start.  An end off that circle by
     // more than a rounding error is moved onto it along its ray from the centre: the mean of two
     // radii far apart would put the arc, start and all, far from where the file has it.
@@ -317,11 +324,10 @@ void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
         r2 = r1;
     }
     entry->radius = 0.5 * r2 + 0.5 * r1;
+    // The angle in [0, 2 pi) of a point about the centre, from both of its coordinates.
     auto angleOf = [entry](double x, double y) {
-        double c = (x - entry->X1) / std::max(entry->radius, 1e-16);
-        c = c < -1.0 ? -1.0 : c > 1.0 ? 1.0 : c;
-        const double a = std::acos(c);
-        return y - entry->Y1 < 0.0 ? 2.0 * M_PI - a : a;
+        const double a = std::atan2(y - entry->Y1, x - entry->X1);
+        return a < 0.0 ? a + 2.0 * M_PI : a;
     };
     const double a1 = angleOf(entry->X2, entry->Y2);
     double a2 = angleOf(X3, Y3);

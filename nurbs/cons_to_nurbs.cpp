@@ -45,10 +45,21 @@ MessPunkt dataPoint(CParametricGeometry *curve, double t, double u)
     return MessPunkt(curve->pointAt(t, 0.0), Vector(u, 0.0));
 }
 
+// Interpolates the data points, each point that coincides with the one before it (within
+// 1e-12 of the points' extent) left out: a curve on a surface stands still where its uv curve
+// runs beyond the surface's domain (the surface holds its edge there), and points repeated
+// there would make the knots of the interpolation collapse.
 NurbsSurf *interpolateAll(CMessPunktSubset &subset, int degree, bool closed)
 {
+    const CMessPunktArray &points = *subset.base;
+    double extent = 0.0;
+    for (int i = 1; i < points.count; ++i)
+        extent = std::max(extent, norm(vectorDifference(points.items[i].Point, points.items[0].Point)));
     subset.clear();
-    subset.selectAll();
+    for (int i = 0; i < points.count; ++i)
+        if (subset.size() == 0 ||
+            norm(vectorDifference(points.items[i].Point, subset[subset.size() - 1].Point)) > 1e-12 * extent)
+            subset.append(i);
     NurbsSurf *c = interpolateCurve(subset, 2, degree, true, closed);
     if (!c)
         c = interpolateCurve(subset, 2, degree, false, closed);

@@ -149,8 +149,18 @@ void appendPieces(const ZQ::List<triDataType> &pieces, bool quadsOnly, ZQ::List<
 // a keyhole polygon's bridges cancel, so holes count negative).
 double clippedArea(const CVertexList &polygon, double u0, double u1, double v0, double v1)
 {
+    // Taken about the polygon's first vertex moved into the rectangle, so that the area of a
+    // small polygon or of a small rectangle far from the origin keeps its digits.
     std::vector<std::array<double, 2>> ring;
-    for (int k = 0; k < polygon.count(); ++k) ring.push_back({(*polygon.vertex(k))[0], (*polygon.vertex(k))[1]});
+    if (polygon.count() == 0) return 0.0;
+    const double ou = std::min(std::max((*polygon.vertex(0))[0], u0), u1);
+    const double ov = std::min(std::max((*polygon.vertex(0))[1], v0), v1);
+    for (int k = 0; k < polygon.count(); ++k)
+        ring.push_back({(*polygon.vertex(k))[0] - ou, (*polygon.vertex(k))[1] - ov});
+    u0 -= ou;
+    u1 -= ou;
+    v0 -= ov;
+    v1 -= ov;
     // Keeps the side where sign * (p[axis] - bound) >= 0.
     const auto clip = [&ring](int axis, double bound, double sign) {
         std::vector<std::array<double, 2>> out;
@@ -162,6 +172,7 @@ double clippedArea(const CVertexList &polygon, double u0, double u1, double v0, 
             if ((da < 0.0) != (db < 0.0)) {
                 const double t = da / (da - db);
                 out.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
+                out.back()[axis] = bound;
             }
         }
         ring.swap(out);
@@ -185,9 +196,7 @@ double triangleArea(const triDataType &t)
 
 double quadArea(const quadDataType &q)
 {
-    double twice = 0.0;
-    for (int k = 0; k < 4; ++k) twice += q.u[k] * q.v[(k + 1) % 4] - q.u[(k + 1) % 4] * q.v[k];
-    return 0.5 * std::fabs(twice);
+    return 0.5 * std::fabs((q.u[2] - q.u[0]) * (q.v[3] - q.v[1]) - (q.v[2] - q.v[0]) * (q.u[3] - q.u[1]));
 }
 
 // How far the pieces from `quadStart` and `triangleStart` on miss covering `area` of the
@@ -430,6 +439,272 @@ double refinedTriangles(CParametricGeometry &surface, TriangulatorIn in, const s
     }
 }
 
+// One loop of a face as the faceter checks it: its own polygon in (u, v) (the samples of its
+// curves), its signed area (positive counter-clockwise) and its box.
+struct LoopShape {
+    std::vector<std::array<double, 2>> ring;
+    double area = 0.0;
+    double lo[2] = {0.0, 0.0}, hi[2] = {0.0, 0.0};
+    bool hasInner = false;            // whether a point inside the ring was found:
+    std::array<double, 2> inner{};    // the ring's centroid, or a centroid of three neighbours
+};
+
+// Whether (u, v) lies inside the ring of n corners corner(0) .. corner(n - 1), by the parity of
+// the crossings of the ray from it along +u.
+template <class Corner>
+bool ringContains(int n, Corner corner, double u, double v)
+{
+    bool in = false;
+    for (int k = 0, l = n - 1; k < n; l = k++) {
+        const std::array<double, 2> a = corner(k), b = corner(l);
+        if ((a[1] > v) != (b[1] > v) && u < b[0] + (v - b[1]) * (a[0] - b[0]) / (a[1] - b[1])) in = !in;
+    }
+    return in;
+}
+
+std::vector<LoopShape> loopShapes(const CFace &face)
+{
+    std::vector<LoopShape> shapes(static_cast<std::size_t>(face.loops.count));
+    for (int l = 0; l < face.loops.count; ++l) {
+        CVertexList polygon;
+        face.loops[l]->appendUVPolygon(polygon);
+        LoopShape &shape = shapes[l];
+        for (int k = 0; k < polygon.count(); ++k)
+            shape.ring.push_back({(*polygon.vertex(k))[0], (*polygon.vertex(k))[1]});
+        if (shape.ring.empty()) continue;
+        const std::array<double, 2> o = shape.ring[0];  // the area about a vertex keeps its digits
+        double twice = 0.0;
+        for (std::size_t k = 0; k < shape.ring.size(); ++k) {
+            const std::array<double, 2> &a = shape.ring[k], &b = shape.ring[(k + 1) % shape.ring.size()];
+            twice += (a[0] - o[0]) * (b[1] - o[1]) - (b[0] - o[0]) * (a[1] - o[1]);
+            for (int c = 0; c < 2; ++c) {
+                shape.lo[c] = k == 0 ? a[c] : std::min(shape.lo[c], a[c]);
+                shape.hi[c] = k == 0 ? a[c] : std::max(shape.hi[c], a[c]);
+            }
+        }
+        shape.area = 0.5 * twice;
+
+        // A point inside: the centroid, else the first centroid of three neighbouring vertices that
+        // lies inside.
+        const int n = int(shape.ring.size());
+        const auto corner = [&shape](int k) { return shape.ring[k]; };
+        if (n < 3 || twice == 0.0) continue;
+        double cu = 0.0, cv = 0.0;
+        for (int k = 0; k < n; ++k) {
+            const std::array<double, 2> &a = shape.ring[k], &b = shape.ring[(k + 1) % n];
+            const double cross = (a[0] - o[0]) * (b[1] - o[1]) - (b[0] - o[0]) * (a[1] - o[1]);
+            cu += (a[0] + b[0] - 2 * o[0]) * cross;
+            cv += (a[1] + b[1] - 2 * o[1]) * cross;
+        }
+        shape.inner = {o[0] + cu / (3 * twice), o[1] + cv / (3 * twice)};
+        shape.hasInner = ringContains(n, corner, shape.inner[0], shape.inner[1]);
+        for (int k = 0; k < n && !shape.hasInner; ++k) {
+            const std::array<double, 2> &a = shape.ring[k], &b = shape.ring[(k + 1) % n], &c = shape.ring[(k + 2) % n];
+            shape.inner = {(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3};
+            shape.hasInner = ringContains(n, corner, shape.inner[0], shape.inner[1]);
+        }
+    }
+    return shapes;
+}
+
+// (b - a) x (c - a): its length times the distance of c from the line through a and b, positive
+// when c lies to the left.
+double sideOf(const std::array<double, 2> &a, const std::array<double, 2> &b, const std::array<double, 2> &c)
+{
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+}
+
+// Whether edge pq and edge rs cross: the ends of each lie on either side of the other's line,
+// farther from it than `slack`.  Edges that only touch or overlap do not cross.
+bool edgesCross(const std::array<double, 2> &p, const std::array<double, 2> &q, const std::array<double, 2> &r,
+                const std::array<double, 2> &s, double slack)
+{
+    const double t1 = slack * std::hypot(q[0] - p[0], q[1] - p[1]), t2 = slack * std::hypot(s[0] - r[0], s[1] - r[1]);
+    const double o1 = sideOf(p, q, r), o2 = sideOf(p, q, s), o3 = sideOf(r, s, p), o4 = sideOf(r, s, q);
+    return ((o1 > t1 && o2 < -t1) || (o1 < -t1 && o2 > t1)) && ((o3 > t2 && o4 < -t2) || (o3 < -t2 && o4 > t2));
+}
+
+// The pairs (a, b), a < b, of loops with edges that cross, found by a sweep over the edges in u.
+std::set<std::pair<int, int>> crossingLoops(const std::vector<LoopShape> &shapes)
+{
+    struct Edge {
+        double u0, u1;
+        int loop, k;
+    };
+    std::vector<Edge> edges;
+    double scale = 0.0;
+    for (int l = 0; l < int(shapes.size()); ++l) {
+        const std::vector<std::array<double, 2>> &ring = shapes[l].ring;
+        for (int k = 0; k < int(ring.size()); ++k) {
+            const std::array<double, 2> &a = ring[k], &b = ring[(k + 1) % ring.size()];
+            edges.push_back({std::min(a[0], b[0]), std::max(a[0], b[0]), l, k});
+            scale = std::max({scale, std::fabs(a[0]), std::fabs(a[1])});
+        }
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) {
+        return a.u0 != b.u0 ? a.u0 < b.u0 : a.loop != b.loop ? a.loop < b.loop : a.k < b.k;
+    });
+    // A point moves by rounding about 1e-16 of the largest coordinate; crossings closer to a line
+    // than a good deal more than that are taken as touching.
+    const double slack = 1e-12 * scale;
+    const auto end = [&shapes](const Edge &e, int which) -> const std::array<double, 2> & {
+        const std::vector<std::array<double, 2>> &ring = shapes[e.loop].ring;
+        return ring[(e.k + which) % ring.size()];
+    };
+    std::set<std::pair<int, int>> pairs;
+    std::vector<const Edge *> active;
+    for (const Edge &e : edges) {
+        active.erase(std::remove_if(active.begin(), active.end(), [&e](const Edge *f) { return f->u1 < e.u0; }),
+                     active.end());
+        for (const Edge *f : active)
+            if (f->loop != e.loop && !pairs.count(std::minmax(f->loop, e.loop)) &&
+                edgesCross(end(e, 0), end(e, 1), end(*f, 0), end(*f, 1), slack))
+                pairs.insert(std::minmax(f->loop, e.loop));
+        active.push_back(&e);
+    }
+    return pairs;
+}
+
+// Whether `inner` lies inside `outer`, two loops that do not cross: judged at the midpoint of
+// inner's longest edge (a vertex may touch the other loop) by the parity of the crossings of the
+// ray from it along +u.
+bool liesInside(const LoopShape &inner, const LoopShape &outer)
+{
+    const std::vector<std::array<double, 2>> &a = inner.ring, &b = outer.ring;
+    std::size_t longest = 0;
+    double length = -1.0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const std::array<double, 2> &p = a[k], &q = a[(k + 1) % a.size()];
+        if (std::hypot(q[0] - p[0], q[1] - p[1]) > length) length = std::hypot(q[0] - p[0], q[1] - p[1]), longest = k;
+    }
+    const double u = 0.5 * (a[longest][0] + a[(longest + 1) % a.size()][0]);
+    const double v = 0.5 * (a[longest][1] + a[(longest + 1) % a.size()][1]);
+    return ringContains(int(b.size()), [&b](int k) { return b[k]; }, u, v);
+}
+
+// What makes the loops no face: a hole that crosses the outer loop or another hole, lies outside
+// the outer loop or encloses it, or lies inside another hole; empty when nothing does.  The
+// first hole (in loop order) with a fault is named.
+std::string loopsFault(const std::vector<LoopShape> &shapes)
+{
+    const int n = int(shapes.size());
+    if (n < 2 || shapes[0].ring.size() < 3) return "";
+    const std::set<std::pair<int, int>> crossing = crossingLoops(shapes);
+    const auto within = [](const LoopShape &a, const LoopShape &b) {
+        return b.lo[0] <= a.lo[0] && a.hi[0] <= b.hi[0] && b.lo[1] <= a.lo[1] && a.hi[1] <= b.hi[1];
+    };
+    for (int h = 1; h < n; ++h) {
+        if (shapes[h].ring.size() < 3) continue;
+        const std::string hole = "hole " + std::to_string(h);
+        if (crossing.count({0, h})) return hole + " crosses the outer loop";
+        if (!liesInside(shapes[h], shapes[0]))
+            return hole + (liesInside(shapes[0], shapes[h]) ? " encloses the outer loop" : " lies outside the outer loop");
+        for (int j = 1; j < n; ++j) {
+            if (j == h || shapes[j].ring.size() < 3) continue;
+            if (crossing.count(std::minmax(h, j))) return hole + " crosses hole " + std::to_string(j);
+            if (within(shapes[h], shapes[j]) && liesInside(shapes[h], shapes[j]))
+                return hole + " lies inside hole " + std::to_string(j);
+        }
+    }
+    return "";
+}
+
+// The loop of every edge of the boundary polygon (whose vertices are the loops' own samples), -1
+// for a keyhole bridge.
+std::vector<int> edgeLoops(const CVertexList &boundary, const std::vector<int> &bridges,
+                           const std::vector<LoopShape> &shapes)
+{
+    std::map<std::array<double, 2>, int> owner;
+    for (int l = 0; l < int(shapes.size()); ++l)
+        for (const std::array<double, 2> &p : shapes[l].ring) owner.emplace(p, l);
+    std::vector<int> loops(static_cast<std::size_t>(boundary.count()), -1);
+    for (int k = 0; k < boundary.count(); ++k) {
+        if (bridges[k] >= 0) continue;
+        for (int end : {k, k + 1}) {
+            const auto found = owner.find({(*boundary.vertex(end))[0], (*boundary.vertex(end))[1]});
+            if (found == owner.end()) continue;
+            loops[k] = found->second;
+            break;
+        }
+    }
+    return loops;
+}
+
+// The distance of p from segment ab in (u, v).
+double segmentDistance(const Point &p, const Point &a, const Point &b)
+{
+    const double du = b[0] - a[0], dv = b[1] - a[1], l2 = du * du + dv * dv;
+    const double t = l2 > 0.0 ? std::min(1.0, std::max(0.0, ((p[0] - a[0]) * du + (p[1] - a[1]) * dv) / l2)) : 0.0;
+    return std::hypot(p[0] - a[0] - t * du, p[1] - a[1] - t * dv);
+}
+
+// How far the pieces of the rules may miss the face's part of a cell (the cell's edges
+// `edges`): a node within eps of a loop may count on the wrong side of it (the grid's inside
+// flags are taken 1e-6 wide), so that the pieces reach that far over the loop; elsewhere they
+// follow the loops but for a millionth of the cell.  Either way a loop in the cell is kept to a
+// thousandth of its own area.  `smallest` receives the smallest loop in the cell, -1 for none.
+double cellTolerance(const CVertexList &boundary, const std::vector<LoopShape> &shapes,
+                     const std::vector<int> &loopOfEdge, const std::vector<int> &edges, const CellBox &cell,
+                     const Vector &U, const Vector &V, int i, int j, double eps, int &smallest)
+{
+    const double w = cell.u1 - cell.u0, h = cell.v1 - cell.v0;
+    bool nodeOnLoop = false;
+    for (int code = 0; code < 8 && !nodeOnLoop; code += 2) {
+        int ni = 0, nj = 0;
+        cornerNode(i, j, code, ni, nj);
+        const Point corner = node(U, V, ni, nj);
+        for (int k : edges)
+            nodeOnLoop = nodeOnLoop || segmentDistance(corner, *boundary.vertex(k), *boundary.vertex(k + 1)) <= eps;
+    }
+    smallest = -1;
+    for (int k : edges) {
+        const int l = loopOfEdge[k];
+        if (l >= 0 && (smallest < 0 || std::fabs(shapes[l].area) < std::fabs(shapes[smallest].area))) smallest = l;
+    }
+    const double tolerance = 1e-6 * w * h + (nodeOnLoop ? 2e-6 * (w + h) : 0.0);
+    return smallest < 0 ? tolerance : std::min(tolerance, 1e-3 * std::fabs(shapes[smallest].area));
+}
+
+// Whether no piece (the quads from q0, the triangles from t0 on) covers the inner point of a
+// hole with edges in the cell: a hole too small for the rounding of the cell's areas shows so.
+bool holesUncovered(const std::vector<LoopShape> &shapes, const std::vector<int> &loopOfEdge,
+                    const std::vector<int> &edges, const CellBox &cell, const ZQ::List<quadDataType> &quads, int q0,
+                    const ZQ::List<triDataType> &triangles, int t0)
+{
+    for (int k : edges) {
+        const int l = loopOfEdge[k];
+        if (l < 1 || !shapes[l].hasInner) continue;
+        const double pu = shapes[l].inner[0], pv = shapes[l].inner[1];
+        if (pu < cell.u0 || pu > cell.u1 || pv < cell.v0 || pv > cell.v1) continue;
+        for (int r = q0; r < quads.count; ++r) {
+            const quadDataType &q = quads[r];
+            if (ringContains(4, [&q](int c) { return std::array<double, 2>{q.u[c], q.v[c]}; }, pu, pv)) return false;
+        }
+        for (int r = t0; r < triangles.count; ++r) {
+            const triDataType &t = triangles[r];
+            if (ringContains(3, [&t](int c) { return std::array<double, 2>{t.u[c], t.v[c]}; }, pu, pv)) return false;
+        }
+    }
+    return true;
+}
+
+// What names the loops the cells could not keep: the first hole (or the outer loop) with its
+// box, and how many more.
+std::string lostLoops(const std::set<int> &lost, const std::vector<LoopShape> &shapes)
+{
+    // -1 (an edge of no loop) sorts first; a loop is named before it.
+    const int l = lost.size() > 1 && *lost.begin() < 0 ? *std::next(lost.begin()) : *lost.begin();
+    std::ostringstream what;
+    if (l < 0)
+        what << "a loop";
+    else
+        what << (l == 0 ? std::string("the outer loop") : "hole " + std::to_string(l)) << " in u [" << shapes[l].lo[0]
+             << ", " << shapes[l].hi[0] << "] v [" << shapes[l].lo[1] << ", " << shapes[l].hi[1] << "]";
+    what << " is not kept by the pieces of its cells";
+    if (lost.size() > 1) what << " (nor " << lost.size() - 1 << " more)";
+    return what.str();
+}
+
 // The line that names a face whose faceting is off its trim or its surface.
 void reportFaceting(CFace &face, const double *lo, const double *hi, const std::string &what)
 {
@@ -438,47 +713,42 @@ void reportFaceting(CFace &face, const double *lo, const double *hi, const std::
 }
 
 // The faceter's own check of a cut-cell faceting: the pieces from `quadStart` and
-// `triangleStart` on must cover the boundary polygon (within the grid's rectangle) and put no
-// triangle outside it.  When they do not, and the polygon lies on the surface's domain, the
-// face's domain triangulated whole takes their place if it covers the face better: the polygon as
-// it is (with its keyhole bridges), or, when that covers worse (bridges crossing other loops),
-// the loops and their holes.  Either gets the grid's inside nodes as points and is refined until
-// its triangles lie as near the surface as the pieces it would replace (quads only get three
-// quads per triangle); one that cannot be refined so far leaves the pieces as they are.  A
-// faceting that still misses the polygon is named by one line, with what is off.
-void checkCoverage(CFace &face, const CVertexList &boundary, const Vector &U, const Vector &V,
-                   const std::vector<unsigned char> &inside, ZQ::List<quadDataType> &quads, int quadStart,
-                   ZQ::List<triDataType> &triangles, int triangleStart, bool quadsOnly)
+// `triangleStart` on must cover the boundary polygon (within the grid's rectangle) within
+// `allowed` and put no triangle outside it.  When they do not, and the polygon lies on the
+// surface's domain, the face's domain triangulated whole takes their place if it covers the face
+// better: the polygon as it is (with its keyhole bridges), or, when that covers worse (bridges
+// crossing other loops), the loops and their holes.  Either gets the grid's inside nodes as
+// points and is refined until its triangles lie as near the surface as the pieces it would
+// replace (quads only get three quads per triangle); one that cannot be refined so far leaves
+// the pieces as they are.  Answers what is still off, empty when nothing is; `replaced` tells
+// whether the whole domain took the cut cells' place.
+std::string checkCoverage(CFace &face, const CVertexList &boundary, const Vector &U, const Vector &V,
+                          const std::vector<unsigned char> &inside, double allowed, ZQ::List<quadDataType> &quads,
+                          int quadStart, ZQ::List<triDataType> &triangles, int triangleStart, bool quadsOnly,
+                          bool &replaced)
 {
+    replaced = false;
     const int count = boundary.count();
-    if (count < 3) return;
+    if (count < 3) return "";
     const double u0 = U[0], u1 = U[U.n - 1], v0 = V[0], v1 = V[V.n - 1];
     const double reference = clippedArea(boundary, u0, u1, v0, v1);
-    if (!(reference > 0.0)) return;
-    double perimeter = 0.0, lo[2] = {u0, v0}, hi[2] = {u1, v1};
-    double from[2] = {(*boundary.vertex(0))[0], (*boundary.vertex(0))[1]}, to[2] = {from[0], from[1]};
-    for (int k = 0; k < count; ++k) {
-        const Point &a = *boundary.vertex(k), &b = *boundary.vertex(k + 1);
-        perimeter += std::sqrt(squaredDistance2d(a, b));
+    if (!(reference > 0.0)) return "";
+    double lo[2] = {u0, v0}, hi[2] = {u1, v1};
+    for (int k = 0; k < count; ++k)
         for (int c = 0; c < 2; ++c) {
-            lo[c] = std::min(lo[c], a[c]);
-            hi[c] = std::max(hi[c], a[c]);
-            from[c] = std::min(from[c], a[c]);
-            to[c] = std::max(to[c], a[c]);
+            lo[c] = std::min(lo[c], (*boundary.vertex(k))[c]);
+            hi[c] = std::max(hi[c], (*boundary.vertex(k))[c]);
         }
-    }
-    // Nodes within 1e-6 of a loop count as inside, so the cells may reach that far over it.
-    const double tolerance = 1e-6 * reference + 2e-6 * perimeter;
+    // What the cells were allowed, and the rounding of the areas summed over the face.
+    const double tolerance = allowed + 1e-12 * reference;
     const double cutError = coverageError(boundary, reference, quads, quadStart, triangles, triangleStart);
-    if (cutError <= tolerance) return;
+    if (cutError <= tolerance) return "";
     std::ostringstream miss;
     miss << "pieces miss " << cutError << " of its area " << reference << " in (u, v)";
     // The end u-lines were pulled in by at most 1e-6; beyond that the polygon leaves the domain.
     const double margin = 2e-6 + 1e-9 * std::max(u1 - u0, v1 - v0);
-    if (lo[0] < u0 - margin || hi[0] > u1 + margin || lo[1] < v0 - margin || hi[1] > v1 + margin) {
-        reportFaceting(face, from, to, miss.str() + "; its polygon leaves the grid");
-        return;
-    }
+    if (lo[0] < u0 - margin || hi[0] > u1 + margin || lo[1] < v0 - margin || hi[1] > v1 + margin)
+        return miss.str() + "; its polygon leaves the grid";
 
     // As near the surface as the pieces of the cut cells.
     CParametricGeometry &surface = *face.baseSurface;
@@ -521,17 +791,16 @@ void checkCoverage(CFace &face, const CVertexList &boundary, const Vector &U, co
         if (wholeError < cutError)
             miss << "; the whole domain would lie up to " << wholeDistance << " off the surface (cut cells " << target
                  << ")";
-        reportFaceting(face, from, to, miss.str());
-        return;
+        return miss.str();
     }
     quads.truncate(quadStart);
     triangles.truncate(triangleStart);
     appendPieces(whole.triangles, quadsOnly, quads, triangles);
-    if (wholeError > tolerance) {
-        std::ostringstream still;
-        still << "pieces of the whole domain miss " << wholeError << " of its area " << area << " in (u, v)";
-        reportFaceting(face, from, to, still.str());
-    }
+    replaced = true;
+    if (wholeError <= tolerance) return "";
+    std::ostringstream still;
+    still << "pieces of the whole domain miss " << wholeError << " of its area " << area << " in (u, v)";
+    return still.str();
 }
 
 }  // namespace
@@ -726,10 +995,17 @@ int CFaceter::facetFace(CFace &face)
             lo[c] = std::min(lo[c], (*boundary.vertex(k))[c]);
             hi[c] = std::max(hi[c], (*boundary.vertex(k))[c]);
         }
+    const std::vector<LoopShape> shapes = loopShapes(face);
+    const std::vector<int> loopOfEdge = edgeLoops(boundary, bridges, shapes);
     const double eps = 2e-6 + 1e-9 * std::max(hi[0] - lo[0], hi[1] - lo[1]);
     const std::vector<std::pair<int, int>> cellEdges = edgesByCell(boundary, bridges, U, V, eps);
     std::size_t cursor = 0;
     std::vector<int> edges;
+    double allowed = 0.0;  // what the cells may miss together
+    std::set<int> lost;    // loops whose cells could not be covered
+    // A hole whose polygon bounds nothing (its samples on one line) cannot be kept by any piece.
+    for (int l = 1; l < int(shapes.size()); ++l)
+        if (!shapes[l].ring.empty() && shapes[l].area == 0.0) lost.insert(l);
     for (int i = 0; i + 1 < nu; ++i)
         for (int j = 0; j + 1 < nv; ++j) {
             const int cellQuads = quads.count, cellTriangles = triangles.count;
@@ -741,23 +1017,42 @@ int CFaceter::facetFace(CFace &face)
             const CellBox cell{std::max(U[i], lo[0] - eps), std::min(U[i + 1], hi[0] + eps),
                                std::max(V[j], lo[1] - eps), std::min(V[j + 1], hi[1] + eps)};
             if (!(cell.u0 < cell.u1 && cell.v0 < cell.v1)) continue;
-            const double w = cell.u1 - cell.u0, h = cell.v1 - cell.v0;
-            if (cellCovered(boundary, cell, quads, cellQuads, triangles, cellTriangles, 1e-6 * w * h + 2e-6 * (w + h)))
+            int smallest = -1;
+            const double tolerance = cellTolerance(boundary, shapes, loopOfEdge, edges, cell, U, V, i, j, eps, smallest);
+            allowed += tolerance;
+            if (cellCovered(boundary, cell, quads, cellQuads, triangles, cellTriangles, tolerance) &&
+                holesUncovered(shapes, loopOfEdge, edges, cell, quads, cellQuads, triangles, cellTriangles))
                 continue;
             ZQ::List<triDataType> part;
-            if (!appendCellTriangles(boundary, edges, cell, part)) continue;
+            if (!appendCellTriangles(boundary, edges, cell, part)) {
+                lost.insert(smallest);
+                continue;
+            }
+            // Below the rounding of the cell's areas only the points inside the holes tell.
+            const ZQ::List<quadDataType> none;
+            const double rounding = 1e-12 * (cell.u1 - cell.u0) * (cell.v1 - cell.v0);
+            if (!cellCovered(boundary, cell, none, 0, part, 0, std::max(tolerance, rounding)) ||
+                !holesUncovered(shapes, loopOfEdge, edges, cell, none, 0, part, 0))
+                lost.insert(smallest);
             quads.truncate(cellQuads);
             triangles.truncate(cellTriangles);
             appendPieces(part, quadsOnly, quads, triangles);
         }
 
+    // Loops that make no face are named as they are, and their cut cells kept: the whole domain
+    // could only triangulate what the loops do not bound.
+    std::string what = loopsFault(shapes);
     if (quads.count == 0 && triangles.count == 0) {
         CVertexList whole;
         for (int k = 0; k < count; ++k) whole.addVertex(*boundary.vertex(k));
         appendTriangles(whole, triangles);
-    } else {
-        checkCoverage(face, boundary, U, V, inside, quads, quadStart, triangles, triangleStart, quadsOnly);
+    } else if (what.empty()) {
+        bool replaced = false;
+        const std::string off = checkCoverage(face, boundary, U, V, inside, allowed, quads, quadStart, triangles,
+                                              triangleStart, quadsOnly, replaced);
+        what = lost.empty() || replaced ? off : lostLoops(lost, shapes) + (off.empty() ? "" : "; " + off);
     }
+    if (!what.empty()) reportFaceting(face, lo, hi, what);
     if (face.SenseData) {
         for (int q = quadStart; q < quads.count; ++q) {
             std::swap(quads[q].u[0], quads[q].u[3]);

@@ -65,11 +65,16 @@ public:
 // Every cell a loop reaches into is checked: when the pieces of its rules do not cover the face's
 // part of the cell (a loop grazing a grid line, a cell crossed by two loops, a hole inside a
 // cell, quads whose chords cut off the loop's bends), that part is triangulated from the cell's
-// edges and the loop edges in it (MeshType 2: three quads per triangle).  When the pieces still
-// do not cover the boundary polygon's area (within the grid), and the polygon lies on the
-// surface's domain, the face's domain triangulated whole with points inside, refined until it
-// lies as near the surface as the cut cells, replaces them; a faceting that stays off its trim
-// is named by one line ("faceting: face in u [..] v [..] with n loops: " and what is off).
+// edges and the loop edges in it (MeshType 2: three quads per triangle).  The check keeps every
+// loop in the cell to a thousandth of its own area, and leaves no point inside a hole covered,
+// however small the hole against the cell.  When the pieces still do not cover the boundary
+// polygon's area (within the grid), and the polygon lies on the surface's domain, the face's
+// domain triangulated whole with points inside, refined until it lies as near the surface as
+// the cut cells, replaces them; a faceting that stays off its trim is named by one line
+// ("faceting: face in u [..] v [..] with n loops: " and what is off: a hole its cells do not
+// keep, the area missed).  Loops that make no face (a hole crossing the outer loop or another
+// hole, lying outside the outer loop or inside another hole, or enclosing the outer loop) keep
+// the cut cells' pieces and are named by that line, the first such hole with what it does.
 class CFaceter {
 public:
     ZQ::List<quadDataType> quads;                     // quadrilaterals in (u, v)

@@ -623,6 +623,151 @@ TEST_F(IgesTrimmedTest, ArcEndingOffItsCircleCostsWhatAGoodArcCosts)
     releaseGeometry(reader);
 }
 
+namespace {
+
+// A number written with all its digits.
+std::string exactNum(double x)
+{
+    char text[40];
+    std::snprintf(text, sizeof(text), "%.17g", x);
+    return text;
+}
+
+// The circular arc about (cx, cy) from (x2, y2) to (x3, y3) in z = 0.
+std::string arcText(double cx, double cy, double x2, double y2, double x3, double y3)
+{
+    std::string t = "100,0";
+    for (double x : {cx, cy, x2, y2, x3, y3}) t += "," + exactNum(x);
+    return t + ";";
+}
+
+// The angle of (x, y) about (cx, cy) in [0, 2 pi).
+double angleAbout(double cx, double cy, double x, double y)
+{
+    const double a = std::atan2(y - cy, x - cx);
+    return a < 0 ? a + 2 * M_PI : a;
+}
+
+}  // namespace
+
+TEST_F(IgesTrimmedTest, ArcAnglesComeFromBothCoordinates)
+{
+    // Arcs of every sweep starting anywhere, short ones across the axes included: each keeps the
+    // file's ends and the sweep between them.  The centre and radius are scaled and shifted.
+    struct Circle {
+        double cx, cy, r;
+    };
+    for (const Circle &circle : {Circle{0.5, 0.5, 0.2}, Circle{1e3, -2e3, 1e-3}, Circle{-3e-4, 2e-4, 7e-5}})
+        for (double start : {M_PI - 5e-9, -5e-9, 0.5 * M_PI - 5e-9, 1.5 * M_PI - 5e-9, 0.3, 5.9, M_PI + 0.1})
+            for (double sweep : {1e-8, 0.7, 2.0, 4.0}) {
+                SCOPED_TRACE("circle (" + num(circle.cx) + ", " + num(circle.cy) + ") r " + num(circle.r) + ", from " +
+                             num(start) + " by " + num(sweep));
+                const double x2 = circle.cx + circle.r * std::cos(start), y2 = circle.cy + circle.r * std::sin(start);
+                const double x3 = circle.cx + circle.r * std::cos(start + sweep),
+                             y3 = circle.cy + circle.r * std::sin(start + sweep);
+                Builder b;
+                const int arc = b.add({100, arcText(circle.cx, circle.cy, x2, y2, x3, y3)});
+                IGESistream reader;
+                read(reader, b);
+                const CIges100 *e = dynamic_cast<const CIges100 *>(reader.findDirectoryEntry(arc)->parameters);
+                ASSERT_NE(e, nullptr);
+                NurbsSurf *curve = dynamic_cast<NurbsSurf *>(e->arc);
+                ASSERT_NE(curve, nullptr);
+                // The angles of the file's points; rounding of the points moves them by about
+                // 1e-16 of the coordinates against the radius.
+                const double scale = std::max({std::fabs(circle.cx), std::fabs(circle.cy), circle.r});
+                const double angles = 1e-14 * scale / circle.r;
+                EXPECT_NEAR(e->startAngle, angleAbout(circle.cx, circle.cy, x2, y2), angles);
+                EXPECT_NEAR(e->endAngle - e->startAngle, sweep, angles);
+                const Vector s = curve->evalPoint(curve->startU(), 0.0), t = curve->evalPoint(curve->endU(), 0.0);
+                EXPECT_NEAR(std::hypot(s[0] - x2, s[1] - y2), 0.0, 1e-13 * scale);
+                EXPECT_NEAR(std::hypot(t[0] - x3, t[1] - y3), 0.0, 1e-13 * scale);
+            }
+}
+
+TEST_F(IgesTrimmedTest, ArcWithAnEndOnItsCentreIsRefused)
+{
+    // The circle has no radius at an end on its centre, and no angle there: the arc is refused
+    // with its line, and the face that it would trim keeps its parameter rectangle.
+    struct Case {
+        double x2, y2, x3, y3;
+        const char *says;
+    };
+    for (const Case &c : {Case{0.5, 0.5, 0.7, 0.5, "circular arc entity 3: its start lies on its centre\n"},
+                          Case{0.5, 0.7, 0.5, 0.5, "circular arc entity 3: its end lies on its centre\n"}}) {
+        SCOPED_TRACE(c.says);
+        Builder b;
+        const int surface = b.add({128, planeText()});
+        const int arc = b.add({100, arcText(0.5, 0.5, c.x2, c.y2, c.x3, c.y3)});
+        const int loop = b.add({142, curveOnSurfaceText(surface, arc, 0, 1)});
+        b.add({144, trimmedText(surface, loop, {})});
+        IGESistream reader;
+        const std::string out = read(reader, b);
+        EXPECT_EQ(1, countOf(out, c.says)) << out;
+        const CIges100 *e = dynamic_cast<const CIges100 *>(reader.findDirectoryEntry(arc)->parameters);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->arc, nullptr);
+        EXPECT_EQ(1, countOf(out, "the face keeps its parameter rectangle")) << out;
+        releaseGeometry(reader);
+    }
+}
+
+TEST_F(IgesTrimmedTest, TrimCircleLeavingTheSurfaceCopiesWithinTheEdgeTolerance)
+{
+    // Circles that run beyond the plane's parameter square, past its corners too, where the
+    // surface holds its corner point and the curve on it stands still.  The copy of the face
+    // converts each afresh, without a word, into an edge along the curve on the surface.
+    struct Circle {
+        double cx, cy, r;
+    };
+    for (const Circle &circle : {Circle{0.5, 0.5, 0.7}, Circle{0.5, 0.5, 0.9}, Circle{0.9, 0.9, 0.3}}) {
+        SCOPED_TRACE("circle (" + num(circle.cx) + ", " + num(circle.cy) + ") r " + num(circle.r));
+        Builder b;
+        const int surface = b.add({128, planeText()});
+        const int arc =
+            b.add({100, arcText(circle.cx, circle.cy, circle.cx + circle.r, circle.cy, circle.cx + circle.r, circle.cy)});
+        const int loop = b.add({142, curveOnSurfaceText(surface, arc, 0, 1)});
+        b.add({144, trimmedText(surface, loop, {})});
+        IGESistream reader;
+        read(reader, b);
+        ASSERT_EQ(reader.trimmedFaces().faces.count, 1);
+        CFace *copy = nullptr;
+        const std::string said = captureStdout([&] { copy = copyFace(*reader.trimmedFaces().faces[0]); });
+        EXPECT_EQ(said, "");
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->loops.count, 1);
+        ASSERT_EQ(copy->loops[0]->numCurves(), 1);
+        CParCurve *c = copy->loops[0]->curves[0];
+        ASSERT_NE(c->edge, nullptr);
+        NurbsSurf *edge = dynamic_cast<NurbsSurf *>(c->edge->curve);
+        ASSERT_NE(edge, nullptr);
+        // The edge against the curve on the surface, both sampled densely.
+        std::vector<Vector> along;
+        for (int k = 0; k <= 4000; ++k)
+            along.push_back(edge->evalPoint(edge->startU() + (edge->endU() - edge->startU()) * k / 4000.0, 0.0));
+        double farthest = 0.0;
+        const double t0 = c->domain(0)->lo, t1 = c->domain(0)->hi;
+        for (int k = 0; k <= 400; ++k) {
+            const Vector p = c->pointAt(t0 + (t1 - t0) * k / 400.0, 0.0);
+            double nearest = 1e300;
+            for (std::size_t m = 1; m < along.size(); ++m) {
+                const Vector &a = along[m - 1], &q = along[m];
+                const double d[3] = {q[0] - a[0], q[1] - a[1], q[2] - a[2]};
+                const double l2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                double s = l2 > 0 ? ((p[0] - a[0]) * d[0] + (p[1] - a[1]) * d[1] + (p[2] - a[2]) * d[2]) / l2 : 0.0;
+                s = std::min(1.0, std::max(0.0, s));
+                nearest = std::min(nearest, std::hypot(p[0] - a[0] - s * d[0], p[1] - a[1] - s * d[1], p[2] - a[2] - s * d[2]));
+            }
+            farthest = std::max(farthest, nearest);
+        }
+        // The conversion measures its edge at three points of each span; where the curve on the
+        // surface turns at the plane's corner the edge may swing a little farther between them.
+        EXPECT_LE(farthest, 1.25 * 0.01);
+        delete copy;
+        releaseGeometry(reader);
+    }
+}
+
 TEST_F(IgesTrimmedTest, QuarterCylinderWithTwoHolesFacetsOnItsSurfaceAndTrim)
 {
     // The quarter of the cylinder of radius 5, 10 high (u around over [0, 1], v along over

@@ -166,19 +166,26 @@ inline FacetingFigures facetingFigures(CFace &face, const CFaceter &f)
     return r;
 }
 
-// The largest distance from the surface of the whole cells of the face's faceting grid over
-// [u0, u1] x [v0, v1] (the grid of its MeshType and settings), each cell taken as a bilinear quad
-// and along its diagonals: what a cut cell may come to.
-inline double gridCellDistance(CFace &face, double u0, double u1, double v0, double v1)
+// The lines of the face's faceting grid: its knot values refined as its MeshType and settings
+// say (the end u-lines not yet pulled in).
+inline void facetingGrid(CFace &face, Vector &U, Vector &V)
 {
     NurbsSurf &s = *face.nurbsSurface();
-    Vector U, V;
     s.uKnots->breakpoints(U, 0);
     s.vKnots->breakpoints(V, 0);
     if (face.MeshType == 1)
         refineGridByCurvature(s, face.MeshArcTol, U, V);
     else
         refineGridByLength(s, face.MeshDistance, U, V);
+}
+
+// The largest distance from the surface of the whole cells of the face's faceting grid over
+// [u0, u1] x [v0, v1] (the grid of its MeshType and settings), each cell taken as a bilinear quad
+// and along its diagonals: what a cut cell may come to.
+inline double gridCellDistance(CFace &face, double u0, double u1, double v0, double v1)
+{
+    Vector U, V;
+    facetingGrid(face, U, V);
     CFaceter cells;
     for (int i = 0; i + 1 < U.n; ++i)
         for (int j = 0; j + 1 < V.n; ++j) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -643,38 +644,149 @@ TEST(Faceter, PiecesStayOnTheSurfaceAndCoverTheTrim)
     }
 }
 
-TEST(Faceter, FacetingOffItsTrimIsNamed)
+// ---------------------------------------------------------------------------------------------
+// Small holes and loops that make no face.
+
+namespace {
+
+// The pieces that do not lie within one cell of the face's faceting grid (the cut cells' pieces
+// all do; those of the face's domain triangulated whole do not).
+int piecesAcrossCells(CFace &face, const CFaceter &f)
 {
-    // A hole that crosses the outer loop: no faceting covers what the loops' signed areas say.
-    // Where the face's domain triangulated whole covers it better, it replaces the cut cells only
-    // as near the surface as they are; what is still off is named by one line.
-    struct Case {
-        const char *name;
-        double outerStart;  // u of the outer loop's left side; below 0 it leaves the domain
+    Vector U, V;
+    face_test::facetingGrid(face, U, V);
+    double extent = 0.0;
+    for (int k = 0; k < face.boundary.count(); ++k)
+        for (int c = 0; c < 2; ++c) extent = std::max(extent, std::fabs((*face.boundary.vertex(k))[c]));
+    const double slack = 1e-9 * extent;
+    const auto across = [&](const double *u, const double *v, int n) {
+        const double ulo = *std::min_element(u, u + n), uhi = *std::max_element(u, u + n);
+        const double vlo = *std::min_element(v, v + n), vhi = *std::max_element(v, v + n);
+        const int i = int(std::upper_bound(U.data, U.data + U.n, ulo + slack) - U.data);
+        const int j = int(std::upper_bound(V.data, V.data + V.n, vlo + slack) - V.data);
+        return i < 1 || i >= U.n || j < 1 || j >= V.n || uhi > U[i] + slack || vhi > V[j] + slack;
+    };
+    int count = 0;
+    for (int q = 0; q < f.quads.count; ++q) count += across(f.quads[q].u, f.quads[q].v, 4) ? 1 : 0;
+    for (int t = 0; t < f.triangles.count; ++t) count += across(f.triangles[t].u, f.triangles[t].v, 3) ? 1 : 0;
+    return count;
+}
+
+}  // namespace
+
+TEST(Faceter, SmallHoleIsKept)
+{
+    // A plate of side L (1 m, or 1000 in millimetres) with a round hole of 0.5 mm, at the face's
+    // default setting (MeshType 1) and at a grid of 300 mm, the plate where the numbers are
+    // small and shifted away from the origin, the hole well inside, on the middle node and
+    // beside the outer loop.
+    struct Setting {
         int meshType;
-        const char *says;
+        double meshDistance;  // of the side
     };
-    const Case cases[] = {
-        {"MeshType 0", 0.05, 0, "faceting: face in u [0.05, 0.99] v [0.5, 9.5] with 2 loops: pieces "},
-        {"MeshType 1", 0.05, 1, "faceting: face in u [0.05, 0.99] v [0.5, 9.5] with 2 loops: pieces "},
-        {"MeshType 2", 0.05, 2, "faceting: face in u [0.05, 0.99] v [0.5, 9.5] with 2 loops: pieces "},
-        {"leaving the domain", -0.05, 0, "faceting: face in u [-0.05, 0.99] v [0.5, 9.5] with 2 loops: pieces miss "},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        NurbsSurf *surface = face_test::makeQuarterCylinder(5.0, 10.0);
-        CFace face(surface, nullptr);
-        face.setOuterLoop(face_test::squareLoop(surface, c.outerStart, 0.5, 0.95, 9.5));
-        ASSERT_TRUE(face.addInnerLoop(face_test::ellipseLoop(surface, 0.93, 5.0, 0.06, 0.6)));
-        face.MeshType = c.meshType;
-        face.MeshDistance = 1.0;
-        face.MeshArcTol = 0.01;
+    for (double side : {1.0, 1000.0})
+        for (const std::array<double, 2> &shift : {std::array<double, 2>{0, 0}, {1.5, 0.75}, {-37, 12}})
+            for (const std::array<double, 2> &at : {std::array<double, 2>{0.3712, 0.4123}, {0.5, 0.5}, {4e-4, 0.61}})
+                for (const Setting &setting : {Setting{1, 0.0}, Setting{0, 0.3}, Setting{2, 0.3}}) {
+                    const double u0 = shift[0] * side, v0 = shift[1] * side, r = 2.5e-4 * side;
+                    const double cu = u0 + at[0] * side, cv = v0 + at[1] * side;
+                    SCOPED_TRACE("side " + std::to_string(side) + ", plate at (" + std::to_string(u0) + ", " +
+                                 std::to_string(v0) + "), hole at (" + std::to_string(at[0]) + ", " +
+                                 std::to_string(at[1]) + "), MeshType " + std::to_string(setting.meshType));
+                    NurbsSurf *plane = makeParameterPlane(u0, u0 + side, v0, v0 + side);
+                    CFace face(plane);
+                    ASSERT_TRUE(face.addInnerLoop(face_test::ellipseLoop(plane, cu, cv, r, r)));
+                    face.MeshType = setting.meshType;
+                    face.MeshDistance = setting.meshDistance * side;
+                    CFaceter f;
+                    EXPECT_EQ(captureStdout([&] { f.facetFace(face); }), "");
+                    // Around the hole every point of the face lies in one piece, none in the hole.
+                    EXPECT_EQ(face_test::misplacedSamples(face, f, cu - 3 * r, cu + 3 * r, cv - 3 * r, cv + 3 * r, 40,
+                                                          1e-3 * r),
+                              0);
+                    EXPECT_EQ(trianglesOutside(face, f), 0);
+                }
+}
+
+TEST(Faceter, HoleThatBoundsNothingIsNamed)
+{
+    // A slit: the hole runs from a point to another and back.  No piece can keep it.
+    for (int meshType : {0, 1, 2}) {
+        SCOPED_TRACE(meshType);
+        NurbsSurf *plane = makeParameterPlane(0, 10, 0, 10);
+        CFace face(plane);
+        ASSERT_TRUE(face.addInnerLoop(polygonLoop(plane, {{3, 4}, {6, 5}})));
+        face.MeshType = meshType;
+        face.MeshDistance = 3.0;
         CFaceter f;
         const std::string out = captureStdout([&] { f.facetFace(face); });
-        EXPECT_EQ(out.rfind(c.says, 0), 0u) << out;
-        EXPECT_EQ(testsupport::countOf(out, "\n"), 1) << out;
-        const face_test::FacetingFigures r = face_test::facetingFigures(face, f);
-        EXPECT_LE(r.distance, face_test::gridCellDistance(face, 0, 1, 0, 10) * (1 + 1e-9));
-        EXPECT_EQ(r.outside, 0);
+        EXPECT_EQ(out, "faceting: face in u [0, 10] v [0, 10] with 2 loops: hole 1 in u [3, 6] v [4, 5] is not kept by "
+                       "the pieces of its cells\n");
     }
+}
+
+TEST(Faceter, LoopsThatMakeNoFaceAreNamed)
+{
+    // A hole that crosses the outer loop or another hole, lies outside the outer loop or inside
+    // another hole, or encloses the outer loop: no faceting covers a face there.  The line names
+    // the first such hole, before any refinement of the face's domain: the pieces are the cut
+    // cells'.
+    struct Case {
+        std::string name;
+        std::array<double, 4> outer;                   // the square [a, c] x [b, d] as (a, b, c, d)
+        std::vector<std::array<double, 3>> holes;      // circles (centre u, centre v, radius)
+        std::string says;
+    };
+    const std::vector<Case> planeCases = {
+        {"hole enclosing the outer loop", {4, 4, 6, 6}, {{5, 5, 3}}, "hole 1 encloses the outer loop"},
+        {"hole outside the outer loop", {1, 1, 5, 9}, {{7.5, 5, 1}}, "hole 1 lies outside the outer loop"},
+        {"holes crossing", {0.5, 0.5, 9.5, 9.5}, {{4, 5, 1.5}, {5.5, 5, 1.5}}, "hole 1 crosses hole 2"},
+        {"hole inside a hole", {0.5, 0.5, 9.5, 9.5}, {{5, 5, 3}, {5, 5.5, 1}}, "hole 2 lies inside hole 1"},
+    };
+    const auto check = [](CFace &face, const std::string &says, double cells) {
+        CFaceter f;
+        const std::string out = captureStdout([&] { f.facetFace(face); });
+        EXPECT_EQ(out.rfind("faceting: face in u [", 0), 0u) << out;
+        EXPECT_NE(out.find(" loops: " + says + "\n"), std::string::npos) << out;
+        EXPECT_EQ(testsupport::countOf(out, "\n"), 1) << out;
+        EXPECT_EQ(piecesAcrossCells(face, f), 0);
+        const face_test::FacetingFigures r = face_test::facetingFigures(face, f);
+        EXPECT_LE(r.distance, cells * (1 + 1e-9));
+        EXPECT_EQ(r.outside, 0);
+    };
+    // Every method at scale 1; the scaled and shifted faces (whose loops the edge conversion's
+    // absolute tolerance makes dense at 1000) at MeshType 0.
+    for (const Case &c : planeCases)
+        for (double k : {1.0, 1e-3, 1e3})
+            for (int meshType : {0, 1, 2}) {
+                if (k != 1.0 && meshType != 0) continue;
+                SCOPED_TRACE(c.name + ", scale " + std::to_string(k) + ", MeshType " + std::to_string(meshType));
+                const double du = 37 * k, dv = -12 * k;
+                NurbsSurf *plane = makeParameterPlane(du, du + 10 * k, dv, dv + 10 * k);
+                CFace face(plane, nullptr);
+                face.setOuterLoop(face_test::squareLoop(plane, du + k * c.outer[0], dv + k * c.outer[1],
+                                                        du + k * c.outer[2], dv + k * c.outer[3]));
+                for (const std::array<double, 3> &h : c.holes)
+                    face.addInnerLoop(face_test::ellipseLoop(plane, du + k * h[0], dv + k * h[1], k * h[2], k * h[2]));
+                face.MeshType = meshType;
+                face.MeshDistance = k;
+                face.MeshArcTol = 0.01 * k;
+                check(face, c.says, 1e-12 * 50 * k);  // a plane: rounding
+            }
+
+    // A hole across the outer loop of a quarter cylinder, the outer loop also leaving the domain.
+    for (double outerStart : {0.05, -0.05})
+        for (int meshType : {0, 1, 2}) {
+            if (outerStart < 0 && meshType != 0) continue;  // beyond the domain only the length grid reaches
+            SCOPED_TRACE("quarter cylinder from u " + std::to_string(outerStart) + ", MeshType " +
+                         std::to_string(meshType));
+            NurbsSurf *surface = face_test::makeQuarterCylinder(5.0, 10.0);
+            CFace face(surface, nullptr);
+            face.setOuterLoop(face_test::squareLoop(surface, outerStart, 0.5, 0.95, 9.5));
+            ASSERT_TRUE(face.addInnerLoop(face_test::ellipseLoop(surface, 0.93, 5.0, 0.06, 0.6)));
+            face.MeshType = meshType;
+            face.MeshDistance = 1.0;
+            face.MeshArcTol = 0.01;
+            check(face, "hole 1 crosses the outer loop", face_test::gridCellDistance(face, 0, 1, 0, 10));
+        }
 }
