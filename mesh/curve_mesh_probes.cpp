@@ -282,6 +282,17 @@ NurbsSurf *fitCurveToMeshHits(Mesh::CBaseMesh *mesh, const ZQ::List<HitInfo> &hi
     if (!projected)
         projected = projectCurveOntoMesh(mesh, approximated, closed, nullptr);
     delete approximated;
+    if (!projected)
+        return nullptr;
+    // Laying the approximation onto the mesh resamples it: what comes back must still keep
+    // the tolerance at the hits.
+    const double miss = largestDistanceFrom(projected, points);
+    if (!(miss <= tolerance)) {
+        std::cout << "fitCurveToMeshHits: the curve on the mesh lies " << miss << " from the hits, more than tolerance="
+                  << tolerance << std::endl;
+        delete projected;
+        return nullptr;
+    }
     return projected;
 }
 

@@ -63,18 +63,25 @@ knots *periodicKnots(const Vector &k, int N, int p) {
 
 // The knots k_0 .. k_N of a closed run of N points followed by its first p points again
 // (parameters from 0 at the first point to 1 at the last copy).  The parameters are
-// rescaled so that one round, the first point to its copy, spans [0, 1]; each knot is the
-// average of the p parameters around its point, taken across the seam, so the spans by
-// the seam are as wide as the chords there.  For odd p the knots are moved so that k_0
-// lies on the first point's parameter (the knots on the parameters for even chords); for
-// even p the points stay between the knots.  k_N - k_0 is one round.
-void periodicAveragedKnots(CMessPunktSubset &subset, int N, int p, Vector &k) {
+// rescaled so that one round, the first point to its copy, spans [0, 1], and k_N - k_0 is
+// one round.  For odd p the knots are the points' parameters, so k_0 = 0 lies on the first
+// point and every point sits on a knot, however unevenly the points are spaced: the
+// periodic spline with its knots at the parameters.  For even p the points lie between
+// the knots: each knot is the average of the p parameters around it, taken across the
+// seam, so the domain starts half a span before the first point.
+void closedRunKnots(CMessPunktSubset &subset, int N, int p, Vector &k) {
     const int M = subset.size();
     const double round = subset[N].uv.data[0] - subset[0].uv.data[0];
     const double scale = round > 2.2e-16 ? round : 2.2e-16;
     const double first = subset[0].uv.data[0];
     for (int i = 0; i < M; ++i)
         subset[i].uv.data[0] = (subset[i].uv.data[0] - first) / scale;
+    if (p % 2 == 1) {
+        for (int j = 0; j < N; ++j)
+            k.data[j] = subset[j].uv.data[0];
+        k.data[N] = 1.0;
+        return;
+    }
     // The parameter of position i, for -N <= i < M, continued one round before the start.
     auto parameter = [&](int i) { return i >= 0 ? subset[i].uv.data[0] : subset[i + N].uv.data[0] - 1.0; };
     const int before = p / 2;
@@ -83,11 +90,6 @@ void periodicAveragedKnots(CMessPunktSubset &subset, int N, int p, Vector &k) {
         for (int i = j - before; i < j - before + p; ++i)
             sum += parameter(i);
         k.data[j] = sum / p;
-    }
-    if (p % 2 == 1) {
-        const double shift = k.data[0];
-        for (int j = 0; j <= N; ++j)
-            k.data[j] -= shift;
     }
 }
 
@@ -146,7 +148,7 @@ NurbsSurf *interpolateCurve(CMessPunktSubset &subset, int method, int degree, bo
     const int M = subset.size();
     Vector k(M - p + 1);
     if (closed && method != 5) {
-        periodicAveragedKnots(subset, N, p, k);
+        closedRunKnots(subset, N, p, k);
     } else {
         for (int i = 0; i <= M - p; ++i) {
             double sum = 0.0;

@@ -18,9 +18,12 @@ class NurbsSurf;
 // The curve of degree max(1, min(degree, N - 1)) through the N points of the subset.
 // method: the parametrisation of parametrizePoints (0 index, 1 chord, 2 centripetal,
 // ...) on [0, 1]; 5 keeps the parameters the points carry (increasing, the last 1.0).
-// Knots by averaging the parameters: clamped, or when closed periodic on the domain
-// [0, 1] (the first p points count again at the end while the knots are made, the
-// array and subset are back at their counts afterwards).  Degree 1 gives the polyline
+// Knots by averaging the parameters: clamped; or when closed periodic over one round
+// (the first p points count again at the end while the knots are made, the array and
+// subset are back at their counts afterwards): for odd degree the knots are the points'
+// parameters, on the domain [0, 1] from the first point, for even degree the averages of
+// the p parameters around each knot, the domain starting half a span before the first
+// point.  Degree 1 gives the polyline
 // through the points.  With reparametrise (degree above 1) the parameters are first
 // moved onto the curve that has the points as its control points (closed: from the
 // nearest facet point of point 0 and a projection of every point from the parameter of

@@ -1,5 +1,6 @@
 #include "nurbs/interpolate_knots.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -39,6 +40,60 @@ const Vector &collocationRow(knots *kv, const MessPunkt &point, int m, IntArray 
     return N;
 }
 
+// True when half the squared residual of coordinate c is at most 1.0; else (also when it
+// is no number) "resx too large:" (resy, resz) with the value is written.
+bool residualAccepted(int c, double residual) {
+    static const char *const tooLarge[3] = {"resx too large:", "resy too large:", "resz too large:"};
+    if (residual <= 1.0)
+        return true;
+    std::cout << tooLarge[c] << residual << std::endl;
+    return false;
+}
+
+// One coordinate of the collocation system A u = b, solved in the data's own units.  The
+// sparse solver stops on absolute thresholds, so the right side is taken relative to its
+// mean (every row sums to one, so the mean carries over to the solution as it is) and
+// divided by its largest deviation from it, and the solver starts from that scaled data.
+// What the solve leaves over is solved again the same way, at most twice, while it
+// exceeds 1e-12 of that deviation.  Returns half the squared residual in the data's units
+// (NaN when the solution has a component that is no number).
+double solveCollocationCoordinate(const CSparseMatrix &A, const Vector &b, Vector &u, int maxIterations) {
+    const int m = b.n;
+    double mean = 0.0;
+    for (int k = 0; k < m; ++k)
+        mean += b.data[k];
+    mean /= m;
+    u = Vector(m);
+    Vector left(m);
+    for (int k = 0; k < m; ++k) {
+        u.data[k] = mean;
+        left.data[k] = b.data[k] - mean;
+    }
+    double spread = 0.0;
+    for (int k = 0; k < m; ++k)
+        spread = std::max(spread, std::fabs(left.data[k]));
+    for (int pass = 0; pass < 3; ++pass) {
+        double largest = 0.0;
+        for (int k = 0; k < m; ++k)
+            largest = std::max(largest, std::fabs(left.data[k]));
+        if (!(largest > (pass == 0 ? 0.0 : 1e-12 * spread)))
+            break;
+        Vector scaled(left);
+        scaled.divideBy(largest);
+        Vector step(scaled);
+        if (std::isnan(solveSparseChecked(A, scaled, step, maxIterations)))
+            return std::nan("");
+        for (int k = 0; k < m; ++k)
+            u.data[k] += largest * step.data[k];
+        for (int k = 0; k < m; ++k)
+            left.data[k] = b.data[k] - sparseRowDot(A.rows[k], u);
+    }
+    double half = 0.0;
+    for (int k = 0; k < m; ++k)
+        half += 0.5 * left.data[k] * left.data[k];
+    return half;
+}
+
 }  // namespace
 
 void buildCollocationRows(knots *kv, const CMessPunktSubset &points, int columns, CSparseMatrix &A, Vector b[3]) {
@@ -70,15 +125,9 @@ double solveSparseChecked(const CSparseMatrix &A, const Vector &b, Vector &x, in
 }
 
 bool solveCoordinates(const CSparseMatrix &A, const Vector b[3], Vector u[3], int maxIterations) {
-    static const char *const tooLarge[3] = {"resx too large:", "resy too large:", "resz too large:"};
-    for (int c = 0; c < 3; ++c) {
-        const double residual = solveSparseChecked(A, b[c], u[c], maxIterations);
-        // A residual that is no number is as bad as a large one.
-        if (!(residual <= 1.0)) {
-            std::cout << tooLarge[c] << residual << std::endl;
+    for (int c = 0; c < 3; ++c)
+        if (!residualAccepted(c, solveSparseChecked(A, b[c], u[c], maxIterations)))
             return false;
-        }
-    }
     return true;
 }
 
@@ -90,9 +139,10 @@ NurbsSurf *interpolateWithKnotVector(knots *kv, CMessPunktSubset &points) {
     CSparseMatrix A(m, m);
     Vector b[3];
     buildCollocationRows(kv, points, m, A, b);
-    Vector u[3] = {b[0], b[1], b[2]};
-    if (!solveCoordinates(A, b, u, 3 * m))
-        return nullptr;
+    Vector u[3];
+    for (int c = 0; c < 3; ++c)
+        if (!residualAccepted(c, solveCollocationCoordinate(A, b[c], u[c], 3 * m)))
+            return nullptr;
 
     NurbsSurf *curve = new NurbsSurf(kv, nullptr);
     for (int k = 0; k < kv->numCtrlPts(); ++k)

@@ -32,7 +32,9 @@ double solveSparseChecked(const CSparseMatrix &A, const Vector &b, Vector &x, in
 bool solveCoordinates(const CSparseMatrix &A, const Vector b[3], Vector u[3], int maxIterations);
 
 // Sparse least squares per coordinate (started from the data coordinates, at most
-// 3 m iterations).  A coordinate whose half squared residual exceeds 1.0 writes
+// 3 m iterations), solved relative to the coordinate's mean and spread, with up to two
+// more solves of what is left over, so the points are met alike at every size and place
+// of the data.  A coordinate whose half squared residual exceeds 1.0 writes
 // "resx too large:" (resy, resz) with the value and answers null.  The sparse
 // solver keeps process-wide state: interpolations must not overlap.
 NurbsSurf *interpolateWithKnotVector(knots *kv, CMessPunktSubset &points);

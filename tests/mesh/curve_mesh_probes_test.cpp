@@ -13,6 +13,7 @@
 #include "nurbs/curve_surface_intersection.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
+#include "nurbs/projection_problems.h"
 #include "section_fixtures.h"
 #include "support/capture_output.h"
 #include "surface_fit_fixtures.h"
@@ -50,6 +51,30 @@ NurbsSurf *lineCurve(const Vector &a, const Vector &b)
 }
 
 double radialDistance(const Vector &p) { return std::sqrt(p[0] * p[0] + p[1] * p[1]); }
+
+// The largest distance of the points from the curve, each projected from the nearest of
+// 20 samples per point.
+double largestHitMiss(NurbsSurf *curve, const ZQ::List<HitInfo> &hits)
+{
+    const int samples = 20 * hits.count;
+    const double u0 = curve->startU(), u1 = curve->endU();
+    std::vector<Vector> along(samples + 1);
+    for (int k = 0; k <= samples; ++k)
+        along[k] = curve->pointAt(u0 + (u1 - u0) * k / samples, 0.0);
+    double worst = 0.0;
+    for (int i = 0; i < hits.count; ++i) {
+        const Vector p(hits.items[i].coords, 3);
+        int nearest = 0;
+        for (int k = 1; k <= samples; ++k)
+            if (norm(vectorDifference(along[k], p)) < norm(vectorDifference(along[nearest], p)))
+                nearest = k;
+        double u = u0 + (u1 - u0) * nearest / samples;
+        projectPointOnCurve(curve, p, u);
+        worst = std::max(worst, std::min(norm(vectorDifference(curve->pointAt(u, 0.0), p)),
+                                         norm(vectorDifference(along[nearest], p))));
+    }
+    return worst;
+}
 
 }  // namespace
 
@@ -190,8 +215,10 @@ TEST(CurveOntoMesh, FitThroughHitsIsClosedForANegativeCount)
 
 TEST(CurveOntoMesh, FitThroughHitsHasTheLeastCountOfControlPointsAsked)
 {
-    // Hits along half of the unit circle on the flat mesh: a cubic of a few control points meets
-    // 0.01, so each count asked is the count the curve gets.
+    // Hits along half of the unit circle on the flat mesh: a cubic of a few control points
+    // meets 0.01, so each count asked is the count the curve gets, and the curve on the mesh
+    // keeps 0.01 at the hits.  Six control points laid onto the mesh come out just beyond
+    // 0.01 from the hits: that fit may say so instead.
     CFlatMesh mesh;
     buildFlat(mesh);
     ZQ::List<HitInfo> hits;
@@ -203,12 +230,18 @@ TEST(CurveOntoMesh, FitThroughHitsHasTheLeastCountOfControlPointsAsked)
         h.normal[2] = 1.0f;
         hits.append(h);
     }
-    for (const int count : {6, 10, 16}) {
+    for (const int count : {6, 7, 10, 16}) {
         NurbsSurf *curve = nullptr;
-        testsupport::captureStdout([&] { curve = fitCurveToMeshHits(&mesh, hits, count, 0.01); });
+        const std::string said =
+            testsupport::captureStdout([&] { curve = fitCurveToMeshHits(&mesh, hits, count, 0.01); });
+        if (count == 6 && !curve) {
+            EXPECT_EQ(testsupport::countOf(said, "fitCurveToMeshHits:"), 1);
+            continue;
+        }
         ASSERT_NE(curve, nullptr) << count;
         EXPECT_EQ(curve->uKnots->p, 3) << count;
         EXPECT_EQ(curve->nuCtrlPts(), count);
+        EXPECT_LE(largestHitMiss(curve, hits), 0.01) << count;
         for (int k = 0; k <= 20; ++k) {
             const Vector p = curve->pointAt(curve->startU() + (curve->endU() - curve->startU()) * k / 20.0, 0.0);
             EXPECT_NEAR(radialDistance(p), 1.0, 0.02) << count << " at " << k;
@@ -325,6 +358,93 @@ TEST(CurveOntoMesh, ClosedFitThroughHitsStartsFromTheAskedCountAndHoldsTheTolera
                 before = curve->nuCtrlPts();
                 delete curve;
             }
+        }
+    }
+}
+
+namespace {
+
+// A run of hits on the flat mesh, as points of the mesh at size 1 round the origin.
+struct HitRun {
+    const char *name;
+    bool closed;
+    std::vector<Vector> points;
+};
+
+std::vector<HitRun> hitRunsWithCornersAndGaps()
+{
+    std::vector<HitRun> runs;
+    // The square |x|, |y| = 1, 12 hits a side, closed; and three of its sides, open.
+    HitRun square{"square", true, {}};
+    for (int side = 0; side < 4; ++side)
+        for (int k = 0; k < 12; ++k) {
+            const double s = -1.0 + 2.0 * k / 12.0;
+            const double x[4] = {s, 1.0, -s, -1.0}, y[4] = {-1.0, s, 1.0, -s};
+            square.points.push_back(Vector(x[side], y[side], 0.0));
+        }
+    HitRun threeSides{"three sides of the square", false,
+                      std::vector<Vector>(square.points.begin(), square.points.begin() + 37)};
+    // A circle of radius 1.5: 40 hits on a quarter and 8 on the rest, closed and open.
+    HitRun uneven{"circle, 40 hits on a quarter", true, {}};
+    for (int i = 0; i < 48; ++i) {
+        const double a = i < 40 ? 0.5 * M_PI * i / 40 : 0.5 * M_PI + 1.5 * M_PI * (i - 40) / 8;
+        uneven.points.push_back(Vector(1.5 * std::cos(a), 1.5 * std::sin(a), 0.0));
+    }
+    HitRun unevenOpen{"open circle, 40 hits on a quarter", false, uneven.points};
+    HitRun four{"four hits round the circle", true,
+                {Vector(1.5, 0, 0), Vector(0, 1.5, 0), Vector(-1.5, 0, 0), Vector(0, -1.5, 0)}};
+    runs.push_back(square);
+    runs.push_back(threeSides);
+    runs.push_back(uneven);
+    runs.push_back(unevenOpen);
+    runs.push_back(four);
+    return runs;
+}
+
+}  // namespace
+
+TEST(CurveOntoMesh, FitThroughHitsKeepsTheToleranceAtTheHitsOrSaysSo)
+{
+    // Runs with corners, uneven spacing and very few hits, on the flat mesh at sizes 1e-3, 1
+    // and 1e3 and away from the origin: each fit either keeps its tolerance at every hit or
+    // answers null with one line.
+    struct Placement {
+        double size;
+        double shiftX, shiftY;
+    };
+    const Placement placements[] = {{1.0, 0.0, 0.0}, {1e-3, 0.7e-3, -0.4e-3}, {1e3, 0.3e3, 0.5e3}};
+    for (const HitRun &run : hitRunsWithCornersAndGaps()) {
+        for (const Placement &place : placements) {
+            CFlatMesh mesh;
+            fitfixture::buildHeightField(mesh, 40, 0.1 * place.size, [](double, double) { return 0.0; }, DBL_MAX,
+                                         -2.03 * place.size + place.shiftX, -2.01 * place.size + place.shiftY);
+            ZQ::List<HitInfo> hits;
+            for (const Vector &p : run.points) {
+                HitInfo h;
+                h[0] = float(place.size * p[0] + place.shiftX);
+                h[1] = float(place.size * p[1] + place.shiftY);
+                h[2] = 0.0f;
+                h.normal[2] = 1.0f;
+                hits.append(h);
+            }
+            for (const int count : {5, 12})
+                for (const double share : {5e-3, 2e-4}) {
+                    const double tolerance = share * place.size;
+                    const std::string what = std::string(run.name) + " at size " + std::to_string(place.size) +
+                                             ", count " + std::to_string(count) + ", tolerance " +
+                                             std::to_string(tolerance);
+                    NurbsSurf *curve = nullptr;
+                    const std::string said = testsupport::captureStdout(
+                        [&] { curve = fitCurveToMeshHits(&mesh, hits, run.closed ? -count : count, tolerance); });
+                    if (curve) {
+                        EXPECT_LE(largestHitMiss(curve, hits), tolerance * (1.0 + 1e-6)) << what;
+                        EXPECT_EQ(curve->uKnots->endCondition == knots::CyclicEnd, run.closed) << what;
+                        EXPECT_EQ(testsupport::countOf(said, "fitCurveToMeshHits:"), 0) << what;
+                    } else {
+                        EXPECT_EQ(testsupport::countOf(said, "fitCurveToMeshHits:"), 1) << what << "\n" << said;
+                    }
+                    delete curve;
+                }
         }
     }
 }

@@ -15,6 +15,8 @@
 #include "support/capture_output.h"
 #include "support/data_points.h"
 #include "nurbs/line_curve.h"
+#include "numerics/matrix.h"
+#include "numerics/rotation.h"
 
 namespace {
 
@@ -290,5 +292,220 @@ TEST(InterpolateCurve, ClosedCurveFollowsACircleBetweenItsPoints) {
         }
         EXPECT_LT(worst, c.largest) << c.points << " points, degree " << c.degree << ", method " << c.method
                                     << ", bunching " << c.bunching;
+    }
+}
+
+namespace {
+
+// Closed runs round the unit circle in the xy plane with unevenly spaced points.
+std::vector<Vector> unevenCircleRun(const std::vector<double> &turns) {
+    std::vector<Vector> run;
+    for (const double a : turns)
+        run.push_back(Vector(std::cos(2 * M_PI * a), std::sin(2 * M_PI * a), 0.0));
+    return run;
+}
+
+struct UnevenRun {
+    const char *name;
+    std::vector<double> turns;  // fractions of a full turn, increasing in [0, 1)
+};
+
+std::vector<UnevenRun> unevenRuns() {
+    std::vector<UnevenRun> runs;
+    UnevenRun quarter{"40 points on a quarter, 8 on the rest", {}};
+    for (int i = 0; i < 40; ++i)
+        quarter.turns.push_back(0.25 * i / 40);
+    for (int i = 0; i < 8; ++i)
+        quarter.turns.push_back(0.25 + 0.75 * i / 8);
+    runs.push_back(quarter);
+    UnevenRun fourfold{"12 points on a twelfth, 12 on the rest", {}};
+    for (int i = 0; i < 12; ++i)
+        fourfold.turns.push_back(i / 144.0);
+    for (int i = 0; i < 12; ++i)
+        fourfold.turns.push_back(1.0 / 12 + (11.0 / 12) * i / 12);
+    runs.push_back(fourfold);
+    UnevenRun growing{"30 gaps growing by 15 % each", {}};
+    double gap = 1.0, sum = 0.0;
+    std::vector<double> gaps;
+    for (int i = 0; i < 30; ++i, gap *= 1.15) {
+        gaps.push_back(gap);
+        sum += gap;
+    }
+    double at = 0.0;
+    for (const double g : gaps) {
+        growing.turns.push_back(at / sum);
+        at += g;
+    }
+    runs.push_back(growing);
+    return runs;
+}
+
+// The parameters of the closed run (the chord back to the first point included) on [0, 1]:
+// accumulated chords (method 1) or their square roots (method 2); the last entry is 1.
+std::vector<double> closedRunParameters(const std::vector<Vector> &run, int method) {
+    const int n = int(run.size());
+    std::vector<double> t(n + 1, 0.0);
+    for (int i = 0; i < n; ++i) {
+        const double chord = norm(vectorDifference(run[(i + 1) % n], run[i]));
+        t[i + 1] = t[i] + (method == 2 ? std::sqrt(chord) : chord);
+    }
+    for (double &v : t)
+        v /= t[n];
+    return t;
+}
+
+// The classical periodic cubic spline through the closed run with its knots at the given
+// parameters, written with its second derivatives M_i at the points: the cyclic system
+// h_(i-1) M_(i-1) + 2 (h_(i-1) + h_i) M_i + h_i M_(i+1) = 6 (d_i - d_(i-1)) per coordinate,
+// d_i the divided difference over the span from point i, solved densely.  Returns
+// perSpan samples of every span.
+std::vector<Vector> periodicCubicSplineSamples(const std::vector<Vector> &run, const std::vector<double> &t,
+                                               int perSpan) {
+    const int n = int(run.size());
+    std::vector<double> h(n);
+    for (int i = 0; i < n; ++i)
+        h[i] = t[i + 1] - t[i];
+    std::vector<std::vector<double>> M(3, std::vector<double>(n));
+    for (int c = 0; c < 3; ++c) {
+        std::vector<std::vector<double>> A(n, std::vector<double>(n + 1, 0.0));
+        for (int i = 0; i < n; ++i) {
+            const int before = (i + n - 1) % n, after = (i + 1) % n;
+            A[i][before] += h[before];
+            A[i][i] += 2 * (h[before] + h[i]);
+            A[i][after] += h[i];
+            A[i][n] = 6 * ((run[after][c] - run[i][c]) / h[i] - (run[i][c] - run[before][c]) / h[before]);
+        }
+        for (int col = 0; col < n; ++col) {
+            int pivot = col;
+            for (int r = col + 1; r < n; ++r)
+                if (std::fabs(A[r][col]) > std::fabs(A[pivot][col]))
+                    pivot = r;
+            std::swap(A[col], A[pivot]);
+            for (int r = 0; r < n; ++r) {
+                if (r == col)
+                    continue;
+                const double f = A[r][col] / A[col][col];
+                for (int k = col; k <= n; ++k)
+                    A[r][k] -= f * A[col][k];
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            M[c][i] = A[i][n] / A[i][i];
+    }
+    std::vector<Vector> samples;
+    for (int i = 0; i < n; ++i) {
+        const int after = (i + 1) % n;
+        for (int k = 0; k < perSpan; ++k) {
+            const double s = h[i] * k / perSpan, r = h[i] - s;
+            Vector q(0.0, 0.0, 0.0);
+            for (int c = 0; c < 3; ++c)
+                q[c] = (M[c][i] * r * r * r + M[c][after] * s * s * s) / (6 * h[i]) +
+                       (run[i][c] / h[i] - M[c][i] * h[i] / 6) * r + (run[after][c] / h[i] - M[c][after] * h[i] / 6) * s;
+            samples.push_back(q);
+        }
+    }
+    return samples;
+}
+
+// The distance of p from the unit circle in the xy plane.
+double unitCircleMiss(const Vector &p) { return std::hypot(std::hypot(p[0], p[1]) - 1.0, p[2]); }
+
+// Where users' data differs from the unit circle: size, place and turn.
+struct Placement {
+    double scale;
+    Vector shift;
+    Vector axis;
+    double angle;
+    Vector apply(const Vector &p) const {
+        const Vector turned = matrixTimesVector(CRotation(axis, angle), p);
+        return Vector(scale * turned[0] + shift[0], scale * turned[1] + shift[1], scale * turned[2] + shift[2]);
+    }
+    Vector undo(const Vector &q) const {
+        const Vector back((q[0] - shift[0]) / scale, (q[1] - shift[1]) / scale, (q[2] - shift[2]) / scale);
+        return matrixTimesVector(CRotation(axis, -angle), back);
+    }
+};
+
+}  // namespace
+
+TEST(InterpolateCurve, ClosedCurveThroughUnevenPointsStaysNearThePeriodicSpline) {
+    // Unevenly spaced points round a circle, interpolated closed: the curve stays as close to
+    // the circle as the periodic cubic spline with its knots at the same parameters (within
+    // 3x), for odd and even degree, chord and centripetal parameters, at any size, place and
+    // turn of the data.
+    const Placement placements[] = {
+        {1.0, Vector(0.0, 0.0, 0.0), Vector(0.0, 0.0, 1.0), 0.0},
+        {1e-3, Vector(5e-3, -3e-3, 2e-3), Vector(1.0, 2.0, 3.0), 0.7},
+        {1e5, Vector(3e5, 1e5, -2e5), Vector(0.0, 1.0, 0.0), M_PI / 2},
+        {1.0, Vector(100.0, 200.0, -50.0), Vector(-2.0, 1.0, 0.5), 2.1},
+    };
+    for (const UnevenRun &run : unevenRuns()) {
+        const std::vector<Vector> circle = unevenCircleRun(run.turns);
+        for (const int method : {1, 2}) {
+            double reference = 0.0;
+            for (const Vector &q : periodicCubicSplineSamples(circle, closedRunParameters(circle, method), 100))
+                reference = std::max(reference, unitCircleMiss(q));
+            for (const Placement &place : placements) {
+                std::vector<Vector> placed;
+                for (const Vector &p : circle)
+                    placed.push_back(place.apply(p));
+                for (const int degree : {2, 3, 4, 5}) {
+                    const std::string what = std::string(run.name) + ", method " + std::to_string(method) +
+                                             ", degree " + std::to_string(degree) + ", scale " +
+                                             std::to_string(place.scale);
+                    Points p(placed);
+                    std::unique_ptr<NurbsSurf> curve(interpolateCurve(p.subset, method, degree, false, true));
+                    ASSERT_TRUE(curve) << what;
+                    EXPECT_EQ(curve->uKnots->p, degree) << what;
+                    EXPECT_EQ(curve->uKnots->endCondition, knots::CyclicEnd) << what;
+                    EXPECT_LT(largestMiss(curve.get(), p.subset), 1e-9 * place.scale) << what;
+                    const double u0 = curve->startU(), u1 = curve->endU();
+                    const int samples = 100 * int(circle.size());
+                    double worst = 0.0;
+                    for (int k = 0; k <= samples; ++k)
+                        worst = std::max(worst,
+                                         unitCircleMiss(place.undo(curve->evalPoint(u0 + (u1 - u0) * k / samples, 0))));
+                    EXPECT_LT(worst, 3.0 * reference) << what << ": reference " << reference;
+                }
+            }
+        }
+    }
+}
+
+TEST(InterpolateCurve, ClosedCurveIsTheSameWhicheverPointComesFirst) {
+    // A closed run has no first point: started at any of its points it gives the same curve,
+    // its parameters moved by the parameter of the new first point.  The seam is no
+    // different from any other place, for odd and even degree, evenly or unevenly spaced.
+    std::vector<double> even;
+    for (int i = 0; i < 48; ++i)
+        even.push_back(i / 48.0);
+    std::vector<std::vector<double>> spacings = {even};
+    for (const UnevenRun &run : unevenRuns())
+        spacings.push_back(run.turns);
+    for (const std::vector<double> &turns : spacings) {
+        const std::vector<Vector> circle = unevenCircleRun(turns);
+        const int n = int(circle.size());
+        for (const int method : {1, 2})
+            for (const int degree : {2, 3, 4, 5}) {
+                Points first(circle);
+                std::unique_ptr<NurbsSurf> a(interpolateCurve(first.subset, method, degree, false, true));
+                ASSERT_TRUE(a);
+                for (const int start : {1, n / 3, n - 5, n - 1}) {
+                    std::vector<Vector> turned;
+                    for (int i = 0; i < n; ++i)
+                        turned.push_back(circle[(i + start) % n]);
+                    Points other(turned);
+                    std::unique_ptr<NurbsSurf> b(interpolateCurve(other.subset, method, degree, false, true));
+                    ASSERT_TRUE(b);
+                    const double moved = first.u(start);
+                    double worst = 0.0;
+                    for (int k = 0; k < 20 * n; ++k) {
+                        const double u = a->startU() + (a->endU() - a->startU()) * k / (20.0 * n);
+                        worst = std::max(worst, norm(vectorDifference(a->evalPoint(u, 0), b->evalPoint(u - moved, 0))));
+                    }
+                    EXPECT_LT(worst, 1e-9) << n << " points, method " << method << ", degree " << degree
+                                           << ", starting at " << start;
+                }
+            }
     }
 }

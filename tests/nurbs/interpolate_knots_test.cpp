@@ -40,6 +40,15 @@ struct ParameterisedPoints {
     }
 };
 
+// A cubic on uneven clamped knots and eight parameters along it.
+const std::vector<double> knownCubicKnots = {0, 0, 0, 0, 0.2, 0.45, 0.6, 0.8, 1, 1, 1, 1};
+const std::vector<double> knownCubicParameters = {0.0, 0.07, 0.25, 0.4, 0.55, 0.7, 0.9, 1.0};
+NurbsSurf *knownCubic() {
+    return nurbs_test::makeCurve(knownCubicKnots, 3,
+                                 {Vector(0, 0, 0), Vector(1, 2, 0), Vector(2, 3, 1), Vector(4, 2, 1), Vector(5, 0, 2),
+                                  Vector(6, -1, 1), Vector(8, 1, 0), Vector(9, 3, 0)});
+}
+
 }  // namespace
 
 // Degree 1 at the Greville abscissae: the collocation matrix is the identity, the
@@ -69,15 +78,11 @@ TEST(InterpolateKnotsTest, DegreeOneAtGrevilleIsTheIdentity) {
 
 // A cubic through 8 points of a known cubic on the same knots reproduces them.
 TEST(InterpolateKnotsTest, CubicThroughPointsOfAKnownCurve) {
-    const std::vector<double> kvValues = {0, 0, 0, 0, 0.2, 0.45, 0.6, 0.8, 1, 1, 1, 1};
-    std::unique_ptr<NurbsSurf> known(nurbs_test::makeCurve(
-        kvValues, 3,
-        {Vector(0, 0, 0), Vector(1, 2, 0), Vector(2, 3, 1), Vector(4, 2, 1), Vector(5, 0, 2), Vector(6, -1, 1),
-         Vector(8, 1, 0), Vector(9, 3, 0)}));
-    const std::vector<double> params = {0.0, 0.07, 0.25, 0.4, 0.55, 0.7, 0.9, 1.0};
+    std::unique_ptr<NurbsSurf> known(knownCubic());
+    const std::vector<double> &params = knownCubicParameters;
     for (const Variant &variant : variants) {
         SCOPED_TRACE(variant.name);
-        knots kv = nurbs_test::makeKnots(kvValues, 3);
+        knots kv = nurbs_test::makeKnots(knownCubicKnots, 3);
         ParameterisedPoints data;
         for (double t : params)
             data.add(known->evalPoint(t, 0.0), t);
@@ -87,6 +92,64 @@ TEST(InterpolateKnotsTest, CubicThroughPointsOfAKnownCurve) {
             EXPECT_LT(dist3(curve->evalPoint(params[k], 0.0), data.array.items[k].Point), 1e-9) << k;
         EXPECT_FALSE(NurbsSurf::isRational(curve.get()));
     }
+}
+
+// The points of a known cubic, and of a closed quintic on unevenly spaced knots, at sizes
+// from 1e-3 to 1e5 and far from the origin: the curve meets them to the same share of
+// their size at every size and place.
+TEST(InterpolateKnotsTest, PointsAreMetAlikeAtAnySizeAndPlace) {
+    std::unique_ptr<NurbsSurf> known(knownCubic());
+    // 24 points round a circle, their gaps growing by a fifth each, on a cyclic quintic
+    // with its knots at the points' parameters.
+    std::vector<double> cyclicParameters;
+    double gap = 1.0, total = 0.0;
+    for (int k = 0; k < 24; ++k, gap *= 1.2) {
+        cyclicParameters.push_back(total);
+        total += gap;
+    }
+    std::vector<double> cyclicValues;
+    for (int j = -5; j <= 24 + 5; ++j) {
+        const int i = ((j % 24) + 24) % 24;
+        cyclicValues.push_back(cyclicParameters[i] / total + (j < 0 ? -1.0 : 0.0) + (j >= 24 ? 1.0 : 0.0));
+    }
+    struct Case {
+        const char *name;
+        double size;
+        Vector shift;
+    };
+    const Case cases[] = {{"unit", 1.0, Vector(0, 0, 0)},
+                          {"1e-3", 1e-3, Vector(0, 0, 0)},
+                          {"1e-3 shifted", 1e-3, Vector(0.02, -0.03, 0.01)},
+                          {"1e5", 1e5, Vector(0, 0, 0)},
+                          {"unit far away", 1.0, Vector(300, -200, 100)}};
+    for (const Variant &variant : variants)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(variant.name) + ", " + c.name);
+            const auto placed = [&](const Vector &p) {
+                return Vector(c.size * p[0] + c.shift[0], c.size * p[1] + c.shift[1], c.size * p[2] + c.shift[2]);
+            };
+            knots clamped = nurbs_test::makeKnots(knownCubicKnots, 3);
+            ParameterisedPoints onCubic;
+            for (double t : knownCubicParameters)
+                onCubic.add(placed(known->evalPoint(t, 0.0)), t);
+            std::unique_ptr<NurbsSurf> cubic(variant.run(&clamped, onCubic.all()));
+            ASSERT_NE(cubic, nullptr);
+            for (int k = 0; k < onCubic.array.count; ++k)
+                EXPECT_LT(dist3(cubic->evalPoint(knownCubicParameters[k], 0.0), onCubic.array.items[k].Point),
+                          1e-12 * 10.0 * c.size) << k;
+
+            knots cyclic(cyclicValues.data(), int(cyclicValues.size()), 5, true);
+            ParameterisedPoints round;
+            for (int k = 0; k < 24; ++k) {
+                const double a = 2.0 * M_PI * cyclicParameters[k] / total;
+                round.add(placed(Vector(std::cos(a), std::sin(a), 0.0)), cyclicParameters[k] / total);
+            }
+            std::unique_ptr<NurbsSurf> quintic(variant.run(&cyclic, round.all()));
+            ASSERT_NE(quintic, nullptr);
+            for (int k = 0; k < round.array.count; ++k)
+                EXPECT_LT(dist3(quintic->evalPoint(round.array.items[k].uv[0], 0.0), round.array.items[k].Point),
+                          1e-12 * c.size) << k;
+        }
 }
 
 // A cyclic knot vector: the last basis functions fold onto the first control points,
