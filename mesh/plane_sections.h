@@ -22,12 +22,15 @@
 class NurbsSurf;
 
 // The crossings of the batch of planes with every facet, appended to `crossings` ordered by plane,
-// then by facet. A crossing lying wholly before clipStart or wholly beyond clipEnd along
-// clipDirection is dropped; without a clip direction a non-negative maxDistance drops crossings
-// whose two points both lie farther than it from the origin. A facet crossed three times writes
-// "efCount=3, mystery" and keeps its first and third point, or its first and second when the third
-// is the first again (its first corner lies in the plane; so does sectionFacets). False without
-// work for a null mesh or count < 1, else true when `crossings` is not empty.
+// then by facet. A corner whose offset from a plane is within rounding of 0 (16 float epsilons of
+// the magnitudes the offset is summed from) lies in the plane, so that whether it does depends
+// neither on the mesh's size nor on the entry; an edge lying in the plane gives no point of its
+// own. A crossing lying wholly before clipStart or wholly beyond clipEnd along clipDirection is
+// dropped; without a clip direction a non-negative maxDistance drops crossings whose two points
+// both lie farther than it from the origin. A facet crossed three times writes "efCount=3,
+// mystery" and keeps its first and third point, or its first and second when the third is the
+// first again (its first corner lies in the plane; so does sectionFacets). False without work for
+// a null mesh or count < 1, else true when `crossings` is not empty.
 bool collectPlaneCrossings(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origin, const CVector<float, 3> &normal,
                            const CVector<float, 3> &direction, int count, Interval range,
                            ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossings,
@@ -35,16 +38,19 @@ bool collectPlaneCrossings(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origi
                            const CVertex<float, 3> *clipEnd, double maxDistance);
 
 // The batch sections as curves. joinPerPlane false: the crossings of all planes are chained in one
-// graph; true: each plane's pieces are joined into one curve (pieces that do not join are kept as
-// they are), then orientCurves runs over the whole list. True when `curves` is not empty.
+// graph; true: each plane's open pieces are joined into one curve when they chain end to end
+// within the plane's merge radius (sectionMergeRadius, so a join never spans a gap in the mesh);
+// rings, and pieces that do not chain, are kept as they are; then orientCurves runs over the
+// whole list. True when `curves` is not empty.
 bool sectionMesh(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &origin, const CVector<float, 3> &normal,
                  const CVector<float, 3> &direction, int count, Interval range, ZQ::List<NurbsSurf *> &curves,
                  const CVector<float, 3> *clipDirection, const CVertex<float, 3> *clipStart,
                  const CVertex<float, 3> *clipEnd, double maxDistance, bool joinPerPlane);
 
-// The section of the listed facets with the plane through `point` with normal `normal`; with join
-// the pieces are joined as in sectionMesh. False for a null mesh, else true when `curves` is not
-// empty.
+// The section of the listed facets with the plane through `point` with normal `normal`, with the
+// crossings worked out as in collectPlaneCrossings (so both entries give the same section of the
+// same plane); with join the pieces are joined as in sectionMesh. False for a null mesh, else true
+// when `curves` is not empty.
 bool sectionFacets(Mesh::CBaseMesh *mesh, const CVertex<float, 3> &point, const CVector<float, 3> &normal,
                    ZQ::List<NurbsSurf *> &curves, const ZQ::List<int> &facets, bool join);
 

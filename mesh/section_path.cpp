@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "numerics/statistics.h"
 #include "containers/vector.h"
+#include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
 
 namespace {
@@ -79,30 +79,43 @@ void walk(EdgeHash &hash, CEdgeVertex_ *s, float r, ZQ::List<CEdgeVertex_ *> &pa
 }
 
 // The degree-1 curve through the walk, or null when it has too few points or is shorter than
-// minLength.
-NurbsSurf *pathCurve(ZQ::List<CEdgeVertex_ *> &path, bool closed, double minLength)
+// minLength. A last point closer than nearDuplicate to the one before is dropped; so is the end
+// of a closed walk that came back to (or within r of) its start, since a ring takes each point
+// once.
+NurbsSurf *pathCurve(ZQ::List<CEdgeVertex_ *> &path, bool closed, float r, double nearDuplicate, double minLength)
 {
     if (path.count <= 2)
         return nullptr;
-    if (distance2(static_cast<const CVertex<float, 3> &>(*path.last()),
-                  static_cast<const CVertex<float, 3> &>(*path.last(-1))) < 1e-6f)
+    auto point = [&path](int i) -> const CVertex<float, 3> & { return *path.items[i]; };
+    if (std::sqrt(double(distance2(point(path.count - 1), point(path.count - 2)))) < nearDuplicate)
+        path.truncate(path.count - 1);
+    const bool backAtStart = path.last() == path.items[0] ||
+                             std::sqrt(double(distance2(point(path.count - 1), point(0)))) < double(r);
+    if (closed && backAtStart)
         path.truncate(path.count - 1);
     const int n = path.count;
+    if (n < (closed ? 3 : 2))
+        return nullptr;
+    std::vector<Vector> points;
+    points.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        points.push_back(Vector(double(point(i)[0]), double(point(i)[1]), double(point(i)[2])));
     NurbsSurf *curve = nullptr;
-    {
-        const knots k(n - 1, 1, 0.0, 1.0, closed ? knots::CyclicEnd : knots::ClampedEnd, knots::Uniform);
+    if (closed) {
+        curve = makeClosedPolylineCurve(points.data(), n);
+    } else {
+        const knots k(n - 1, 1, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
         curve = new NurbsSurf(&k, nullptr);
+        Vector h(4);
+        for (int i = 0; i < n; ++i) {
+            h[0] = points[size_t(i)][0];
+            h[1] = points[size_t(i)][1];
+            h[2] = points[size_t(i)][2];
+            h[3] = 1.0;
+            curve->setControlPoint(i, 0, h);
+        }
     }
-    Vector h(4);
-    for (int i = 0; i < n; ++i) {
-        const CEdgeVertex_ &p = *path.items[i];
-        h[0] = p[0];
-        h[1] = p[1];
-        h[2] = p[2];
-        h[3] = 1.0;
-        curve->setControlPoint(i, 0, h);
-    }
-    if (curve->curveLength(nullptr) >= minLength)
+    if (curve && curve->curveLength(nullptr) >= minLength)
         return curve;
     delete curve;
     return nullptr;
@@ -118,17 +131,38 @@ CEdgeVertex_ *mergeEdgePoint(Mesh::C3DHash<CEdgeVertex_, float> &hash, const CVe
     return hash.insert(&probe, true, false);
 }
 
+float sectionMergeRadius(const ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossings, double tolerance,
+                         double *meanLength)
+{
+    double shortest2 = DBL_MAX, sum = 0.0, largest = 0.0;
+    for (int c = 0; c < crossings.count; ++c) {
+        const MeshFunctions::PolyPlaneIntersection &x = crossings.items[c];
+        const double l2 = double(distance2(x.p1, x.p2));
+        shortest2 = std::min(shortest2, l2);
+        sum += std::sqrt(l2);
+        for (int k = 0; k < 3; ++k)
+            largest = std::max(largest, double(std::max(std::fabs(x.p1[k]), std::fabs(x.p2[k]))));
+    }
+    const double mean = crossings.count > 0 ? sum / crossings.count : 0.0;
+    if (meanLength)
+        *meanLength = mean;
+    if (crossings.count == 0)
+        return 0.0f;
+    // Two facets compute the point where the plane crosses their shared edge to floats a few
+    // units in the last place apart, on the scale of the coordinates themselves.
+    const double rounding = 16.0 * FLT_EPSILON * largest;
+    const double floor = std::max(tolerance * mean, rounding);
+    return std::max(float(std::sqrt(std::max(floor * floor, shortest2 / 5.0))), FLT_MIN);
+}
+
 bool continuePath(const ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossings, ZQ::List<NurbsSurf *> &curves,
                   double tolerance)
 {
     if (crossings.count == 0)
         return true;
-    CStatistics lengths;
-    for (int c = 0; c < crossings.count; ++c)
-        lengths.add(distance2(crossings.items[c].p1, crossings.items[c].p2));
-    const float t = float(std::max(tolerance * tolerance, lengths.min / 5.0));
-    edgeMergeTolerance2 = t;
-    const float r = std::sqrt(t);
+    double mean = 0.0;
+    const float r = sectionMergeRadius(crossings, tolerance, &mean);
+    edgeMergeTolerance2 = r * r;
 
     EdgeHash hash;
     hash.setCellSize(2.0 * double(r));
@@ -175,18 +209,18 @@ bool continuePath(const ZQ::List<MeshFunctions::PolyPlaneIntersection> &crossing
         b->neighbours.append(a);
     }
 
-    chainSectionGraph(hash, r, 2.0 * double(t), curves);
+    chainSectionGraph(hash, r, 2.0 * double(r), 1e-3 * mean, curves);
     return true;
 }
 
-void chainSectionGraph(Mesh::C3DHash<CEdgeVertex_, float> &hash, float r, double minLength,
+void chainSectionGraph(Mesh::C3DHash<CEdgeVertex_, float> &hash, float r, double minLength, double nearDuplicate,
                        ZQ::List<NurbsSurf *> &curves)
 {
     ZQ::List<CEdgeVertex_ *> path;
     bool closed = false;
     while (CEdgeVertex_ *s = nextStart(hash)) {
         walk(hash, s, r, path, closed);
-        if (NurbsSurf *curve = pathCurve(path, closed, minLength))
+        if (NurbsSurf *curve = pathCurve(path, closed, r, nearDuplicate, minLength))
             curves.append(curve);
     }
 }

@@ -99,3 +99,46 @@ TEST(GetMeshSections, EmptyAndTinyMeshes)
     EXPECT_EQ(e1.hi, 1.0);
     EXPECT_EQ(curves.count, 0);
 }
+
+// The display sections of a mesh in millimetres and of the same mesh in metres are the same curves,
+// scaled: an open patch keeps its ten sections per direction and its boundary, an ellipsoid its
+// twenty rings, from 1e-3 to 1e5 times the size.
+TEST(GetMeshSections, SameCurvesScaledAtEverySize)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "ellipsoid" : "elliptic patch");
+        double lengthAtOne = 0.0;
+        for (double scale : {1.0, 1e-3, 1e3, 1e5}) {
+            SCOPED_TRACE(scale);
+            CFlatMesh mesh;
+            if (closed) {
+                meshfixture::buildIcosphere(mesh, 3);
+            } else {
+                sectionfixture::addEllipticPatch(mesh, 2.0, 1.0, 12, 48,
+                                                 [](double x, double y) { return 0.2 * (1.0 - x * x / 4.0 - y * y); });
+            }
+            const double stretch[3] = {closed ? 2.0 : 1.0, closed ? 1.5 : 1.0, 1.0};
+            for (int i = 0; i < mesh.getVertexCount(); ++i) {
+                CLocalVertex3f v;
+                mesh.getVertex(i, v);
+                for (int k = 0; k < 3; ++k)
+                    v[k] = float(v[k] * stretch[k] * scale);
+                mesh.setVertex(i, v);
+            }
+            ZQ::List<NurbsSurf *> curves;
+            testsupport::captureStdout([&] { EXPECT_TRUE(getMeshSections(&mesh, curves, 10, true)); });
+            EXPECT_EQ(curves.count, closed ? 20 : 21);
+            double length = 0.0;
+            for (int c = 0; c < curves.count; ++c) {
+                EXPECT_EQ(isCyclic(curves.items[c]), closed) << c;
+                length += curves.items[c]->curveLength(nullptr);
+            }
+            if (scale == 1.0)
+                lengthAtOne = length;
+            else
+                EXPECT_NEAR(length / scale, lengthAtOne, 1e-4 * lengthAtOne);
+            curves.deleteAll();
+        }
+    }
+}

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,7 +81,8 @@ TEST(SectionMesh, CylinderCutAcrossItsAxisGivesOneRingPerPlane)
 TEST(SectionMesh, PlaneCuttingTwoTubesKeepsBothRings)
 {
     sectionfixture::MergeToleranceGuard guard;
-    // Near tubes are joined into one curve; tubes too far apart to be chained keep their rings.
+    // Joined per plane, near tubes and tubes far apart alike keep their two rings: nothing joins
+    // them but a segment through the air.
     for (double apart : {5.0, 2000.0}) {
     SCOPED_TRACE(apart);
     CFlatMesh mesh;
@@ -90,21 +94,21 @@ TEST(SectionMesh, PlaneCuttingTwoTubesKeepsBothRings)
         EXPECT_TRUE(sectionMesh(&mesh, origin, unitZ(), unitZ(), 1, Interval(0.5, 0.5), curves, nullptr, nullptr,
                                 nullptr, -1.0, true));
     });
-    ASSERT_GE(curves.count, 1);
-    // Both rings are there: some control point near each axis, and every one on one of the tubes.
+    ASSERT_EQ(curves.count, 2);
+    // Both rings are there: every control point of a ring on one tube, and each tube has its ring.
     int nearFirst = 0, nearSecond = 0;
-    for (int c = 0; c < curves.count; ++c)
+    for (int c = 0; c < curves.count; ++c) {
+        EXPECT_EQ(curves.items[c]->uKnots->endCondition, knots::CyclicEnd);
+        const Vector p0 = curves.items[c]->cartesianControlPointValue(0, 0);
+        const double cx = std::fabs(axisDistance(p0, 0.0, 0.0) - 1.0) < 0.01 ? 0.0 : apart;
+        (cx == 0.0 ? nearFirst : nearSecond) += 1;
         for (int i = 0; i < curves.items[c]->nuCtrlPts(); ++i) {
             const Vector p = curves.items[c]->cartesianControlPointValue(i, 0);
-            if (std::fabs(axisDistance(p, 0.0, 0.0) - 1.0) < 0.01)
-                ++nearFirst;
-            else if (std::fabs(axisDistance(p, apart, 0.0) - 1.0) < 0.01)
-                ++nearSecond;
-            else
-                ADD_FAILURE() << "point off both tubes: " << p[0] << "," << p[1];
+            EXPECT_NEAR(axisDistance(p, cx, 0.0), 1.0, 0.01) << "point off its tube: " << p[0] << "," << p[1];
         }
-    EXPECT_GE(nearFirst, 64);
-    EXPECT_GE(nearSecond, 64);
+    }
+    EXPECT_EQ(nearFirst, 1);
+    EXPECT_EQ(nearSecond, 1);
     curves.deleteAll();
     }
 }
@@ -456,6 +460,292 @@ TEST(SectionMesh, SphereCutThroughOrBesideVerticesInAnyOrientationIsOneClosedRin
                 }
                 curves.deleteAll();
             }
+        }
+    }
+}
+
+namespace {
+
+// Where a test mesh is put: scaled about the origin, then turned about the axis (1, 2, 2) / 3
+// by 0.7 rad when `turned`, then moved by `shift` times the scale along (3, -2, 5).
+struct Placement {
+    double scale;
+    bool turned;
+    double shift;
+};
+
+std::array<double, 3> placed(const Placement &at, const std::array<double, 3> &p, bool direction = false)
+{
+    const double k[3] = {1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0}, a = at.turned ? 0.7 : 0.0;
+    const double c = std::cos(a), s = std::sin(a), kp = k[0] * p[0] + k[1] * p[1] + k[2] * p[2];
+    const double kxp[3] = {k[1] * p[2] - k[2] * p[1], k[2] * p[0] - k[0] * p[2], k[0] * p[1] - k[1] * p[0]};
+    const double move[3] = {3.0, -2.0, 5.0};
+    std::array<double, 3> q;
+    for (int i = 0; i < 3; ++i) {
+        q[size_t(i)] = p[size_t(i)] * c + kxp[i] * s + k[i] * kp * (1.0 - c);  // Rodrigues
+        if (!direction)
+            q[size_t(i)] = at.scale * q[size_t(i)] + at.shift * at.scale * move[i];
+    }
+    return q;
+}
+
+void placeMesh(CFlatMesh &mesh, const Placement &at)
+{
+    CLocalVertex3f v;
+    for (int i = 0; i < mesh.getVertexCount(); ++i) {
+        mesh.getVertex(i, v);
+        const std::array<double, 3> q = placed(at, {v[0], v[1], v[2]});
+        for (int k = 0; k < 3; ++k)
+            v[k] = float(q[size_t(k)]);
+        mesh.setVertex(i, v);
+    }
+}
+
+// The plane p.n = h of the unit-size mesh, placed like the mesh: a float point and unit normal.
+void placedPlane(const Placement &at, std::array<double, 3> n, double h, CLocalVertex3f &point,
+                 CLocalVector3f &normal)
+{
+    const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (double &x : n)
+        x /= l;
+    const std::array<double, 3> p = placed(at, {h * n[0], h * n[1], h * n[2]}), m = placed(at, n, true);
+    for (int k = 0; k < 3; ++k) {
+        point[k] = float(p[size_t(k)]);
+        normal[k] = float(m[size_t(k)]);
+    }
+}
+
+// The section through `point` with `normal` from the batch entry (one plane, origin 0) or the
+// facet entry (every facet listed), joined or not.
+void sectionThrough(CFlatMesh &mesh, const CLocalVertex3f &point, const CLocalVector3f &normal, bool facets,
+                    bool join, ZQ::List<NurbsSurf *> &curves)
+{
+    testsupport::captureStdout([&] {
+        if (!facets) {
+            CLocalVertex3f origin;
+            const float offset = point[0] * normal[0] + point[1] * normal[1] + point[2] * normal[2];
+            sectionMesh(&mesh, origin, normal, normal, 1, Interval(offset, offset), curves, nullptr, nullptr,
+                        nullptr, -1.0, join);
+            return;
+        }
+        ZQ::List<int> all;
+        for (int f = 0; f < mesh.getFacetCount(); ++f)
+            all.append(f);
+        sectionFacets(&mesh, point, normal, curves, all, join);
+    });
+}
+
+double controlPointDistance(NurbsSurf *c, int i, int j)
+{
+    const Vector a = c->cartesianControlPointValue(i, 0), b = c->cartesianControlPointValue(j, 0);
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// Every span of a ring, the one from its last control point back to its first too, is a real
+// piece of the section: none is shorter than 1e-6 of the ring.
+void expectRingWithoutEmptySpan(NurbsSurf *ring)
+{
+    const int n = ring->nuCtrlPts();
+    const double length = ring->curveLength(nullptr);
+    for (int i = 0; i < n; ++i)
+        EXPECT_GT(controlPointDistance(ring, i, (i + 1) % n), 1e-6 * length) << "span from control point " << i;
+}
+
+}  // namespace
+
+// A sphere, an open cylinder and a cube, each at 1e-3, 1, 1e3 and 1e5 times its size, as it is,
+// turned and far from the origin, cut through vertices, within 1e-3 and 1e-5 of an edge of them
+// and by planes of no particular kind: every cut gives the expected rings and open lines, as
+// long as the section of the facets themselves (within 1 %), and the same at every scale.
+TEST(SectionMesh, KnownSectionsHoldAtEveryScaleTurnAndShift)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    struct Cut {
+        const char *name;
+        std::array<double, 3> normal;
+        double offset;
+        int rings, lines;
+    };
+    struct Shape {
+        const char *name;
+        std::function<void(CFlatMesh &)> build;
+        std::vector<Cut> cuts;
+    };
+    const double row = std::cos(M_PI * 4 / 12), sphereEdge = 2.0 * std::sin(M_PI / 24.0);
+    const double cylinderEdge = 2.0 * std::sin(M_PI / 32.0);
+    const std::vector<Shape> shapes = {
+        {"UV sphere",
+         [](CFlatMesh &m) { sectionfixture::addUVSphere(m, 1.0, 12, 24); },
+         {{"through a vertex row", {0, 0, 1}, row, 1, 0},
+          {"1e-3 edge above the row", {0, 0, 1}, row + 1e-3 * sphereEdge, 1, 0},
+          {"1e-5 edge above the row", {0, 0, 1}, row + 1e-5 * sphereEdge, 1, 0},
+          {"through two meridians", {0, 1, 0}, 0.0, 1, 0},
+          {"1e-3 edge beside two meridians", {0, 1, 0}, 1e-3 * sphereEdge, 1, 0},
+          {"tilted", {0.3, 0.4, 0.866}, 0.37, 1, 0}}},
+        {"open cylinder",
+         [](CFlatMesh &m) { sectionfixture::addCylinder(m, 1.0, 32, 4); },
+         {{"between its rings", {0, 0, 1}, 1.37, 1, 0},
+          {"through a ring", {0, 0, 1}, 1.0, 1, 0},
+          {"1e-5 edge above a ring", {0, 0, 1}, 1.0 + 1e-5 * cylinderEdge, 1, 0},
+          {"tilted across", {0.2, 0, 1}, 1.5, 1, 0},
+          {"along its axis", {1, 0, 0}, 0.1, 0, 2}}},
+        {"cube of 12 triangles",
+         [](CFlatMesh &m) { sectionfixture::addBox(m, 1.0, 1.0, 1.0); },
+         {{"across at 0.37", {0, 0, 1}, 0.37, 1, 0},
+          {"in the plane of its bottom", {0, 0, 1}, 0.0, 1, 0},
+          {"through two opposite edges", {1, 1, 0}, M_SQRT1_2, 1, 0},
+          {"tilted", {0.1, 0.2, 1}, 0.5, 1, 0},
+          {"touching a corner only", {1, 1, 1}, 0.0, 0, 0}}},
+    };
+    const double scales[] = {1.0, 1e-3, 1e3, 1e5};
+    for (const Shape &shape : shapes)
+        for (bool turned : {false, true})
+            for (double shift : {0.0, 4.0}) {
+                std::map<std::string, double> lengthAtOne;  // per cut and entry, over the scale
+                for (double scale : scales) {
+                    const Placement at{scale, turned, shift};
+                    CFlatMesh mesh;
+                    shape.build(mesh);
+                    placeMesh(mesh, at);
+                    for (const Cut &cut : shape.cuts) {
+                        CLocalVertex3f point;
+                        CLocalVector3f normal;
+                        placedPlane(at, cut.normal, cut.offset, point, normal);
+                        const double exact = sectionfixture::exactSectionLength(mesh, point, normal);
+                        for (int entry = 0; entry < 4; ++entry) {
+                            const bool facets = entry & 1, join = entry & 2;
+                            const std::string key = std::string(cut.name) + (facets ? ", listed facets" : ", batch") +
+                                                    (join ? ", joined" : "");
+                            SCOPED_TRACE(std::string(shape.name) + " at scale " + std::to_string(scale) +
+                                         (turned ? ", turned" : "") + (shift > 0.0 ? ", shifted" : "") + ", " + key);
+                            ZQ::List<NurbsSurf *> curves;
+                            sectionThrough(mesh, point, normal, facets, join, curves);
+                            int rings = 0, lines = 0;
+                            double length = 0.0;
+                            for (int c = 0; c < curves.count; ++c) {
+                                length += curves.items[c]->curveLength(nullptr);
+                                if (curves.items[c]->uKnots->endCondition == knots::CyclicEnd) {
+                                    ++rings;
+                                    expectRingWithoutEmptySpan(curves.items[c]);
+                                } else {
+                                    ++lines;
+                                }
+                            }
+                            EXPECT_EQ(rings, cut.rings);
+                            EXPECT_EQ(lines, cut.lines);
+                            EXPECT_NEAR(length, exact, 0.01 * exact);
+                            if (scale == 1.0)
+                                lengthAtOne[key] = length;
+                            else
+                                EXPECT_NEAR(length / scale, lengthAtOne[key], 1e-4 * lengthAtOne[key]);
+                            curves.deleteAll();
+                        }
+                    }
+                }
+            }
+}
+
+// A plane holding one facet of a closed mesh meets the mesh in that facet's outline: both entries
+// give it, as one ring of its three corners, at any scale.
+TEST(SectionMesh, PlaneHoldingOneFacetGivesItsOutlineFromBothEntries)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    for (double scale : {1e-3, 1.0, 1e3, 1e5})
+        for (bool turned : {false, true}) {
+            CFlatMesh mesh;
+            meshfixture::buildIcosphere(mesh, 2);
+            placeMesh(mesh, {scale, turned, 0.0});
+            const auto corners = meshfixture::facetCorners(mesh);
+            for (int f : {0, 7, 100, 200}) {
+                const std::array<double, 3> n = meshfixture::triangleCross(corners[size_t(f)]);
+                const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                CLocalVector3f normal;
+                for (int k = 0; k < 3; ++k)
+                    normal[k] = float(n[size_t(k)] / l);
+                CLocalVertex3f point;
+                for (int k = 0; k < 3; ++k)
+                    point[k] = corners[size_t(f)][0][size_t(k)];
+                double perimeter = 0.0;
+                for (int k = 0; k < 3; ++k) {
+                    double d2 = 0.0;
+                    for (int c = 0; c < 3; ++c)
+                        d2 += std::pow(double(corners[size_t(f)][size_t(k)][size_t(c)]) -
+                                           corners[size_t(f)][size_t((k + 1) % 3)][size_t(c)],
+                                       2);
+                    perimeter += std::sqrt(d2);
+                }
+                for (bool facets : {false, true}) {
+                    SCOPED_TRACE("scale " + std::to_string(scale) + (turned ? ", turned" : "") + ", facet " +
+                                 std::to_string(f) + (facets ? ", listed facets" : ", batch"));
+                    ZQ::List<NurbsSurf *> curves;
+                    sectionThrough(mesh, point, normal, facets, false, curves);
+                    ASSERT_EQ(curves.count, 1);
+                    EXPECT_EQ(curves.items[0]->uKnots->endCondition, knots::CyclicEnd);
+                    EXPECT_EQ(curves.items[0]->nuCtrlPts(), 3);
+                    EXPECT_NEAR(curves.items[0]->curveLength(nullptr), perimeter, 1e-5 * perimeter);
+                    curves.deleteAll();
+                }
+            }
+        }
+}
+
+// Joining chains only pieces that meet: a torus cut through its axis gives its two tube circles
+// as two closed rings, and a plate cut across two holes gives the three pieces between them, with
+// no segment across a hole, in both entries and at any scale.
+TEST(SectionMesh, JoiningNeverBridgesAGapOrOpensARing)
+{
+    sectionfixture::MergeToleranceGuard guard;
+    for (double scale : {1e-3, 1.0, 1e3, 1e5}) {
+        const Placement at{scale, false, 0.0};
+        CFlatMesh torus, plate;
+        sectionfixture::addTorus(torus, 10.0, 3.0, 48, 24);
+        placeMesh(torus, at);
+        sectionfixture::addPlate(plate, 20, 6, 1.0, {{5, 2}, {5, 3}, {12, 2}, {12, 3}});
+        placeMesh(plate, at);
+        for (bool facets : {false, true}) {
+            SCOPED_TRACE("scale " + std::to_string(scale) + (facets ? ", listed facets" : ", batch"));
+            CLocalVertex3f point;
+            CLocalVector3f normal;
+            placedPlane(at, {0, 1, 0}, 0.0, point, normal);
+            ZQ::List<NurbsSurf *> curves;
+            sectionThrough(torus, point, normal, facets, true, curves);
+            ASSERT_EQ(curves.count, 2);
+            for (int c = 0; c < curves.count; ++c) {
+                NurbsSurf *ring = curves.items[c];
+                EXPECT_EQ(ring->uKnots->endCondition, knots::CyclicEnd);
+                expectRingWithoutEmptySpan(ring);
+                // Each ring keeps to one tube: no control point nearer to the axis than its inner
+                // side, and all of them on one side of it.
+                const double side = ring->cartesianControlPointValue(0, 0)[0];
+                for (int i = 0; i < ring->nuCtrlPts(); ++i) {
+                    const double x = ring->cartesianControlPointValue(i, 0)[0];
+                    EXPECT_GT(x * side, 0.0);
+                    EXPECT_GE(std::fabs(x), 6.9 * scale);
+                }
+            }
+            EXPECT_NEAR(curves.items[0]->curveLength(nullptr) + curves.items[1]->curveLength(nullptr),
+                        sectionfixture::exactSectionLength(torus, point, normal), 1e-5 * 37.6 * scale);
+            curves.deleteAll();
+
+            // Across the plate at y = 2.5, through the holes in columns 5 and 12.
+            placedPlane(at, {0, 1, 0}, 2.5, point, normal);
+            sectionThrough(plate, point, normal, facets, true, curves);
+            ASSERT_EQ(curves.count, 3);
+            double length = 0.0;
+            for (int c = 0; c < curves.count; ++c) {
+                NurbsSurf *piece = curves.items[c];
+                EXPECT_EQ(piece->uKnots->endCondition, knots::ClampedEnd);
+                length += piece->curveLength(nullptr);
+                for (int i = 1; i < piece->nuCtrlPts(); ++i) {
+                    const double middle =
+                        (piece->cartesianControlPointValue(i - 1, 0)[0] + piece->cartesianControlPointValue(i, 0)[0]) /
+                        (2.0 * scale);
+                    EXPECT_FALSE((middle > 5.0 && middle < 6.0) || (middle > 12.0 && middle < 13.0))
+                        << "segment across a hole at x = " << middle;
+                }
+            }
+            EXPECT_NEAR(length, 18.0 * scale, 1e-5 * scale);
+            curves.deleteAll();
         }
     }
 }

@@ -51,19 +51,35 @@ double spacing(NurbsSurf *c, int i)
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-bool samePoint(const P3f &a, const P3f &b) { return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]) < 1e-5f; }
+// Whether a and b are one point, within `tolerance` summed over the axes.
+bool samePoint(const P3f &a, const P3f &b, float tolerance = 1e-5f)
+{
+    return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]) < tolerance;
+}
 
 // Whether some curve has the segment as two consecutive polyline points (either way round).
-bool covered(const ZQ::List<NurbsSurf *> &curves, const Segment &s)
+bool covered(const ZQ::List<NurbsSurf *> &curves, const Segment &s, float tolerance = 1e-5f)
 {
     for (int c = 0; c < curves.count; ++c) {
         const std::vector<P3f> pts = polylineOf(curves.items[c]);
         for (size_t i = 0; i + 1 < pts.size(); ++i)
-            if ((samePoint(pts[i], s.first) && samePoint(pts[i + 1], s.second)) ||
-                (samePoint(pts[i], s.second) && samePoint(pts[i + 1], s.first)))
+            if ((samePoint(pts[i], s.first, tolerance) && samePoint(pts[i + 1], s.second, tolerance)) ||
+                (samePoint(pts[i], s.second, tolerance) && samePoint(pts[i + 1], s.first, tolerance)))
                 return true;
     }
     return false;
+}
+
+// The segments scaled about the origin.
+std::vector<Segment> scaled(const std::vector<Segment> &segments, float factor)
+{
+    std::vector<Segment> out = segments;
+    for (Segment &s : out)
+        for (int k = 0; k < 3; ++k) {
+            s.first[size_t(k)] *= factor;
+            s.second[size_t(k)] *= factor;
+        }
+    return out;
 }
 
 struct PathCase {
@@ -118,37 +134,45 @@ TEST(ContinuePath, ChainsRingsAndBranches)
          true},
         {"two-point walk", {{{0, 0, 0}, {1, 0, 0}}}, 0, 0, false},
     };
-    for (const PathCase &pc : cases) {
-        SCOPED_TRACE(pc.name);
-        ZQ::List<NurbsSurf *> curves;
-        testsupport::captureStdout([&] { EXPECT_TRUE(continuePath(crossingsOf(pc.segments), curves, 0.001)); });
-        ASSERT_EQ(curves.count, pc.curves);
-        int cyclic = 0;
-        for (int c = 0; c < curves.count; ++c) {
-            NurbsSurf *curve = curves.items[c];
-            EXPECT_EQ(curve->uKnots->p, 1);
-            EXPECT_EQ(curve->vKnots == nullptr || curve->vKnots->n == 0, true);
-            // No point follows itself: a crossing reduced to one point adds nothing to a path.
-            for (int i = 1; i < curve->nuCtrlPts(); ++i)
-                EXPECT_GT(spacing(curve, i), 1e-3) << "control point " << i;
-            if (curve->uKnots->endCondition == knots::CyclicEnd) {
-                ++cyclic;
-                Vector first = curve->evalPoint(curve->domain(0)->lo, 0.0);
-                Vector last = curve->evalPoint(curve->domain(0)->hi, 0.0);
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_NEAR(first[k], last[k], 1e-6);
-            } else {
-                EXPECT_EQ(curve->uKnots->endCondition, knots::ClampedEnd);
+    // The same segments at any size give the same curves, scaled.
+    for (float scale : {1.0f, 1e-3f, 1e3f, 1e5f})
+        for (const PathCase &pc : cases) {
+            SCOPED_TRACE(std::string(pc.name) + " at scale " + std::to_string(scale));
+            const std::vector<Segment> segments = scaled(pc.segments, scale);
+            ZQ::List<NurbsSurf *> curves;
+            testsupport::captureStdout([&] { EXPECT_TRUE(continuePath(crossingsOf(segments), curves, 0.001)); });
+            ASSERT_EQ(curves.count, pc.curves);
+            int cyclic = 0;
+            for (int c = 0; c < curves.count; ++c) {
+                NurbsSurf *curve = curves.items[c];
+                EXPECT_EQ(curve->uKnots->p, 1);
+                EXPECT_EQ(curve->vKnots == nullptr || curve->vKnots->n == 0, true);
+                // No point follows itself: a crossing reduced to one point adds nothing to a path.
+                for (int i = 1; i < curve->nuCtrlPts(); ++i)
+                    EXPECT_GT(spacing(curve, i), 1e-3 * scale) << "control point " << i;
+                if (curve->uKnots->endCondition == knots::CyclicEnd) {
+                    ++cyclic;
+                    Vector first = curve->evalPoint(curve->domain(0)->lo, 0.0);
+                    Vector last = curve->evalPoint(curve->domain(0)->hi, 0.0);
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_NEAR(first[k], last[k], 1e-6 * scale);
+                    // A ring takes its start point once: no empty span from its last control point
+                    // back to its first.
+                    const Vector a = curve->cartesianControlPointValue(0, 0);
+                    const Vector b = curve->cartesianControlPointValue(curve->nuCtrlPts() - 1, 0);
+                    EXPECT_GT(std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]), 1e-3 * scale);
+                } else {
+                    EXPECT_EQ(curve->uKnots->endCondition, knots::ClampedEnd);
+                }
             }
+            EXPECT_EQ(cyclic, pc.cyclic);
+            if (pc.coverAll) {
+                for (const Segment &s : segments)
+                    EXPECT_TRUE(covered(curves, s, 1e-5f * scale))
+                        << s.first[0] << "," << s.first[1] << " - " << s.second[0] << "," << s.second[1];
+            }
+            curves.deleteAll();
         }
-        EXPECT_EQ(cyclic, pc.cyclic);
-        if (pc.coverAll) {
-            for (const Segment &s : pc.segments)
-                EXPECT_TRUE(covered(curves, s)) << s.first[0] << "," << s.first[1] << " - " << s.second[0] << ","
-                                                << s.second[1];
-        }
-        curves.deleteAll();
-    }
 }
 
 TEST(ContinuePath, NearDuplicateLastPointIsDropped)
@@ -183,7 +207,7 @@ TEST(ContinuePath, DeadEndContinuesIntoANearbyChain)
         p[i + 1]->neighbours.append(p[i]);
     }
     ZQ::List<NurbsSurf *> curves;
-    const std::string out = testsupport::captureStdout([&] { chainSectionGraph(hash, 0.1f, 0.0, curves); });
+    const std::string out = testsupport::captureStdout([&] { chainSectionGraph(hash, 0.1f, 0.0, 0.0, curves); });
     edgeMergeTolerance2 = saved;
     EXPECT_NE(out.find("new Path continuation found, fMin=0.05"), std::string::npos) << out;
     ASSERT_EQ(curves.count, 1);
