@@ -78,10 +78,21 @@ bool sectionCurvatureAt(Mesh::CBaseMesh *mesh, const Vector &point, const Vector
     sectionFacets(mesh, P, floatUnit(planeNormal), curves, facets, true);
     if (curves.count == 0)
         return false;
-    NurbsSurf *section = curves.items[0];
-    double t = 0.0;
-    nearestCurveParameter(section, point, t);
-    projectPointOnCurve(section, point, t);
+    // Facets of another sheet (the far wall of a thin part) or beyond a gap give pieces of their
+    // own: the curvature is that of the piece through the point.
+    NurbsSurf *section = nullptr;
+    double t = 0.0, nearest = 0.0;
+    for (int i = 0; i < curves.count; ++i) {
+        double ti = 0.0;
+        nearestCurveParameter(curves.items[i], point, ti);
+        projectPointOnCurve(curves.items[i], point, ti);
+        const double d = norm(vectorDifference(curves.items[i]->pointAt(ti, 0.0), point));
+        if (!section || d < nearest) {
+            section = curves.items[i];
+            t = ti;
+            nearest = d;
+        }
+    }
     curvatureOut = section->curvatureVector(t, &curvatureVectorOut);
     deleteCurves(curves);
     return true;

@@ -62,6 +62,33 @@ TEST(SectionsAlongCurve, GeneratorOfACylinderShowsItsRadius)
     delete generator;
 }
 
+// A tube with a thin wall: the facets near a point of one wall take in the other wall too, and the
+// curvature is that of the wall through the point, at any size.
+TEST(SectionsAlongCurve, CurvatureIsTheWallsThroughThePoint)
+{
+    for (double scale : {1e-3, 1.0, 1e3}) {
+        sectionfixture::MergeToleranceGuard guard;
+        CFlatMesh mesh;
+        sectionfixture::addCylinder(mesh, 2.0, 96, 10);
+        sectionfixture::addCylinder(mesh, 2.3, 96, 10);
+        for (int i = 0; i < mesh.getVertexCount(); ++i) {
+            CVertex<float, 3> v;
+            mesh.getVertex(i, v);
+            for (int k = 0; k < 3; ++k)
+                v[k] = float(v[k] * scale);
+            mesh.setVertex(i, v);
+        }
+        fitfixture::finishMesh(mesh);
+        for (double radius : {2.0, 2.3}) {
+            double k = 0.0;
+            Vector kv;
+            ASSERT_TRUE(sectionCurvatureAt(&mesh, Vector(radius * scale, 0.0, 4.5 * scale), Vector(0.0, 0.0, 1.0), k, kv,
+                                           6.9));
+            EXPECT_NEAR(k * radius * scale, 1.0, 0.02) << "wall " << radius << " at scale " << scale;
+        }
+    }
+}
+
 TEST(SectionsAlongCurve, WithoutCentroidHashNothingIsPrinted)
 {
     sectionfixture::MergeToleranceGuard guard;
