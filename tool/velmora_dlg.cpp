@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <sstream>
+#include <unistd.h>
 
 #include "mesh/flat_mesh.h"
 #include "net/face.h"
@@ -106,6 +109,47 @@ std::map<std::string, std::string> &netOfGridFile()
     static std::map<std::string, std::string> nets;
     return nets;
 }
+
+// A private copy of a file, taken once and removed with the object: what the two reads of Open
+// Grid read, so that both see the same bytes even when the file changes in between or is a pipe.
+// The path is empty when the copy could not be made.
+class CFileCopy {
+public:
+    explicit CFileCopy(const std::string &source)
+    {
+        std::ifstream in(source, std::ios::binary);
+        if (!in.is_open())
+            return;
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const char *folder = std::getenv("TMPDIR");
+        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/velmora_grid_XXXXXX";
+        const int fd = mkstemp(&name[0]);
+        if (fd < 0)
+            return;
+        const std::string text = bytes.str();
+        bool written = true;
+        for (std::size_t at = 0; written && at < text.size();) {
+            const ssize_t n = write(fd, text.data() + at, text.size() - at);
+            written = n > 0;
+            at += written ? std::size_t(n) : 0;
+        }
+        written = close(fd) == 0 && written;
+        if (written)
+            path = name;
+        else
+            std::remove(name.c_str());
+    }
+    ~CFileCopy()
+    {
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+    CFileCopy(const CFileCopy &) = delete;
+    CFileCopy &operator=(const CFileCopy &) = delete;
+
+    std::string path;
+};
 
 }  // namespace
 
@@ -480,13 +524,17 @@ void CVelmoraDlg::onOpenGrid()
     const std::string path = host.FileDialog(false, "Poly-Lines", gridFilter);
     if (path.empty())
         return;
+    // Both reads below read one copy of the file, taken now: the net is cleared only for bytes the
+    // scratch net took whole.
+    const CFileCopy copy(path);
+    const std::string &source = copy.path.empty() ? path : copy.path;
     {
         // The file is read into a scratch net first: a file that cannot be read, or is read only
         // in part, changes nothing; the box says where the reading stopped.
         TD::CSurfaceNet scratch;
         scratch.setMesh(mesh);
         std::string refusal;
-        if (!gridReadTaken(scratch, scratch.readGrid(path.c_str()), refusal)) {
+        if (!gridReadTaken(scratch, scratch.readGrid(source.c_str()), refusal)) {
             messageBox(refusal, "", Platform::MB_OK);
             return;
         }
@@ -502,7 +550,7 @@ void CVelmoraDlg::onOpenGrid()
     seamErrorEntity = nullptr;
     net.deleteAllPointLists(false);
     redrawActiveView();
-    if (!net.readGrid(path.c_str())) {
+    if (!net.readGrid(source.c_str())) {
         messageBox("failed to read the grid.", "", Platform::MB_OK);
         return;
     }
