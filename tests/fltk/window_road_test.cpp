@@ -197,8 +197,13 @@ TEST(WindowRoad, SaveAndCloseKeepsTheSurfacesShowsThemAndWritesThemAsIges)
         ASSERT_EQ(doc->brepList().size(), 1u);
         EXPECT_EQ(doc->brepList()[0]->FaceCount(), faces);
 
-        // Both views show them, shaded in the surfaces' yellow (the second view, which looks
-        // down the axis of the cylinder, turned first: from there the surfaces are edge-on).
+        // Both views show them at once, the second one too, which looks down the axis of the
+        // cylinder: from there the surfaces are edge-on, and their edges show.
+        for (int v = 0; v < 2; ++v) {
+            int width = 0, height = 0;
+            EXPECT_GT(yellowPixels(viewPixels(*s.host, v, width, height)), 100) << "view " << v << " at once";
+        }
+        // Shaded in the surfaces' yellow (the second view turned first).
         s.host->RunScript("Zoom A E");
         dragInView(s.host->glWindow(1), FL_RIGHT_MOUSE, 200, 200, 0, 80);
         for (int v = 0; v < 2; ++v) {
