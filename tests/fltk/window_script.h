@@ -99,15 +99,24 @@ inline void click(Fl_Window *window, int button, int x, int y)
 
 // --- the file chooser -----------------------------------------------------------------------
 
-inline Fl_Input *fileNameField(Fl_Widget *w)
+// The first widget of the window (itself included, depth first) that passes the test, null when
+// none.
+inline Fl_Widget *findWidget(Fl_Widget *w, const std::function<bool(Fl_Widget *)> &test)
 {
-    if (Fl_File_Input *field = dynamic_cast<Fl_File_Input *>(w))
-        return field;
+    if (test(w))
+        return w;
     if (Fl_Group *g = w->as_group())
         for (int i = 0; i < g->children(); ++i)
-            if (Fl_Input *field = fileNameField(g->child(i)))
-                return field;
+            if (Fl_Widget *found = findWidget(g->child(i), test))
+                return found;
     return nullptr;
+}
+
+// The name field of a file chooser, null for any other window.
+inline Fl_Input *fileNameField(Fl_Widget *w)
+{
+    return dynamic_cast<Fl_File_Input *>(
+        findWidget(w, [](Fl_Widget *x) { return dynamic_cast<Fl_File_Input *>(x) != nullptr; }));
 }
 
 // The name field of the chooser when the window is one that has been shown whole: its last step
@@ -204,13 +213,8 @@ struct Reply {
 // The button of the window with this label, null when none.
 inline Fl_Widget *buttonLabelled(Fl_Widget *w, const std::string &label)
 {
-    if (w->label() && label == w->label() && dynamic_cast<Fl_Button *>(w))
-        return w;
-    if (Fl_Group *g = w->as_group())
-        for (int i = 0; i < g->children(); ++i)
-            if (Fl_Widget *found = buttonLabelled(g->child(i), label))
-                return found;
-    return nullptr;
+    return findWidget(
+        w, [&label](Fl_Widget *x) { return x->label() && label == x->label() && dynamic_cast<Fl_Button *>(x); });
 }
 
 // Answers the boxes and choosers that show from now on, one reply each in the order given, with
