@@ -6,9 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#ifndef VELMORA_VERSION
-#define VELMORA_VERSION "0.0.0"
-#endif
+#include "platform/build_stamp.h"
 
 namespace {
 
@@ -129,8 +127,11 @@ void printUsage(std::FILE *out)
                  "  --help      show this text\n"
                  "  --version   show the version\n"
                  "Exit codes: 0 written, 2 usage, 3 unusable input, 4 output not written,\n"
-                 "  130 interrupted, 143 terminated (nothing written).\n",
-                 VELMORA_VERSION);
+                 "  130 interrupted, 143 terminated (nothing written).\n"
+                 "Language: the tool window and its texts on the command line are German, English\n"
+                 "  or Spanish as the first of LC_ALL, LC_MESSAGES and LANG that is set says\n"
+                 "  (e.g. LANG=de_DE.UTF-8 or es_ES.UTF-8); English for any other language.\n",
+                 productVersion());
 }
 
-void printVersion(std::FILE *out) { std::fprintf(out, "velmora %s\n", VELMORA_VERSION); }
+void printVersion(std::FILE *out) { std::fprintf(out, "velmora %s\n", productVersion()); }

@@ -118,13 +118,17 @@ int runWindowSession(const std::function<void(CWindowSession &)> &script)
         host.surfaceWriter = writeBrepsAsIges;
         static_cast<FltkHost::CDocument *>(host.ActiveDoc())->surfaceSampler = sampleHostSurface;
         session.closeAll = [&session, &host] {
-            // The tool window asks first: an answer that keeps it keeps the program, before the
-            // document's question could have been answered with "close".
+            // Every question is asked before anything goes: the tool window's about its net, then
+            // the document's about its surfaces.  An answer that keeps anything (No, Cancel,
+            // Escape, a cancelled chooser, a failed write) keeps everything as it was.
             if (CVelmoraDlg *w = session.command->openWindow())
-                w->OnClose();
-            session.followToolWindow();
-            if (session.command->openWindow() != nullptr || !host.confirmClose())
+                if (!w->confirmClose())
+                    return;
+            if (!host.confirmClose())
                 return;
+            if (CVelmoraDlg *w = session.command->openWindow())
+                w->destroyWindow();
+            session.followToolWindow();
             host.mainWindow()->hide();
         };
         host.commandHandler = [&session, &host](const std::string &text) {

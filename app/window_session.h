@@ -18,9 +18,10 @@ struct CWindowSession {
     CCommandVelmora *command = nullptr;
     // The window of the open tool window, null when none.
     FltkHost::CDialogWindow *toolWindow = nullptr;
-    // Closes the tool window (as its Close) and the main window: the event loop then ends.  The
-    // tool window may ask and stay open (the program with it); then, with surfaces in the
-    // document not yet written, the document asks once, and may keep the program open.
+    // Closes the tool window and the main window: the event loop then ends.  First the tool window
+    // asks about its net (fitted faces, unsaved poly-lines), then the document about surfaces not
+    // yet written; any answer that keeps something keeps the program with every window as it was.
+    // Nothing is closed before the last answer.
     std::function<void()> closeAll;
 };
 

@@ -6,3 +6,10 @@
 
 const char *buildDate();
 const char *buildTime();
+
+// The product's version ("1.1"), and its first two numbers: the version of the project in the top
+// CMakeLists.txt, written into the same generated file, so that every text showing the version
+// (velmora --version, the about box) shows the same one.
+const char *productVersion();
+int productVersionMajor();
+int productVersionMinor();

@@ -34,7 +34,19 @@ int messageBox(const char *text, const char *caption, unsigned type)
     if (handler)
         return handler(text, caption, type);
     std::cout << text << std::endl;
-    return (type & 0xF) == MB_YESNO ? IDNO : IDOK;
+    return dismissedAnswer(type);
+}
+
+int dismissedAnswer(unsigned type)
+{
+    switch (type & 0xF) {
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    default:
+        return IDOK;
+    }
 }
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)

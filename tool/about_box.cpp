@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/build_stamp.h"
 #include "tool/plugin_objects.h"
 
 namespace {
@@ -71,7 +72,7 @@ void CDlgVerod_InfoAbout::OnInitDialog()
     website = VerodPlugInDeveloperWebsite();
     update = VerodPlugInUpdateURL();
     char text[64];
-    std::snprintf(text, sizeof(text), "%s %1i.%1i", "Velmora", 1, 1);
+    std::snprintf(text, sizeof(text), "%s %1i.%1i", "Velmora", productVersionMajor(), productVersionMinor());
     version = text;
     mailCaption = email;
     webCaption = website;

@@ -21,7 +21,8 @@ public:
     // Captions of the three buttons (mail, web, update).
     std::string mailCaption, webCaption, updateCaption;
 
-    // Fills the fields from the information functions; version "Velmora 1.1".
+    // Fills the fields from the information functions; version "Velmora " and the first two
+    // numbers of the product's version (platform/build_stamp.h), "Velmora 1.1".
     void OnInitDialog();
     // The box as a dialog model (resource 6007, 176 x 203 dialog units, caption "About Tarvo")
     // showing the fields.

@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
+#include <sstream>
+#include <unistd.h>
 
 #include "mesh/flat_mesh.h"
 #include "net/face.h"
@@ -89,6 +93,64 @@ std::string sameFileKey(const std::string &path)
     return key;
 }
 
+// A key no net of this program had before.
+std::string newNetKey()
+{
+    static unsigned serial = 0;
+    return "net " + std::to_string(++serial);
+}
+
+// The net each grid file holds, by the key of the net: the net last written there by a window of
+// this program, or, for a file it has not written, the net first read from it.  A net read from a
+// file is that net again, so its surfaces take the place of those it put into the document
+// before; a net written over another net's file does not become that net.
+std::map<std::string, std::string> &netOfGridFile()
+{
+    static std::map<std::string, std::string> nets;
+    return nets;
+}
+
+// A private copy of a file, taken once and removed with the object: what the two reads of Open
+// Grid read, so that both see the same bytes even when the file changes in between or is a pipe.
+// The path is empty when the copy could not be made.
+class CFileCopy {
+public:
+    explicit CFileCopy(const std::string &source)
+    {
+        std::ifstream in(source, std::ios::binary);
+        if (!in.is_open())
+            return;
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const char *folder = std::getenv("TMPDIR");
+        std::string name = std::string(folder && *folder ? folder : "/tmp") + "/velmora_grid_XXXXXX";
+        const int fd = mkstemp(&name[0]);
+        if (fd < 0)
+            return;
+        const std::string text = bytes.str();
+        bool written = true;
+        for (std::size_t at = 0; written && at < text.size();) {
+            const ssize_t n = write(fd, text.data() + at, text.size() - at);
+            written = n > 0;
+            at += written ? std::size_t(n) : 0;
+        }
+        written = close(fd) == 0 && written;
+        if (written)
+            path = name;
+        else
+            std::remove(name.c_str());
+    }
+    ~CFileCopy()
+    {
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+    CFileCopy(const CFileCopy &) = delete;
+    CFileCopy &operator=(const CFileCopy &) = delete;
+
+    std::string path;
+};
+
 }  // namespace
 
 std::string noFacesYetText()
@@ -127,6 +189,7 @@ CVelmoraDlg::CVelmoraDlg(Host::CApp &host) : host(host), mouseCallback(this)
     net.setPointSize(2);
     net.setMesh(nullptr);
     net.draftApproximation = true;
+    netKey = newNetKey();
     // Messages reach the window on any thread and are handled on the GUI thread.  The sender
     // of a synchronous message waits for the answer, unless the window stops taking messages
     // meanwhile (it is being destroyed): then it gets 0.  The completion messages of a run are
@@ -461,13 +524,17 @@ void CVelmoraDlg::onOpenGrid()
     const std::string path = host.FileDialog(false, "Poly-Lines", gridFilter);
     if (path.empty())
         return;
+    // Both reads below read one copy of the file, taken now: the net is cleared only for bytes the
+    // scratch net took whole.
+    const CFileCopy copy(path);
+    const std::string &source = copy.path.empty() ? path : copy.path;
     {
         // The file is read into a scratch net first: a file that cannot be read, or is read only
         // in part, changes nothing; the box says where the reading stopped.
         TD::CSurfaceNet scratch;
         scratch.setMesh(mesh);
         std::string refusal;
-        if (!gridReadTaken(scratch, scratch.readGrid(path.c_str()), refusal)) {
+        if (!gridReadTaken(scratch, scratch.readGrid(source.c_str()), refusal)) {
             messageBox(refusal, "", Platform::MB_OK);
             return;
         }
@@ -483,11 +550,14 @@ void CVelmoraDlg::onOpenGrid()
     seamErrorEntity = nullptr;
     net.deleteAllPointLists(false);
     redrawActiveView();
-    if (!net.readGrid(path.c_str())) {
+    if (!net.readGrid(source.c_str())) {
         messageBox("failed to read the grid.", "", Platform::MB_OK);
         return;
     }
-    gridPath = path;
+    std::string &fileNet = netOfGridFile()[sameFileKey(path)];
+    if (fileNet.empty())
+        fileNet = newNetKey();
+    netKey = fileNet;
     selectMaxGap(net.gapTolerance);
     net.redrawPointLists(true);
     redrawActiveView();
@@ -509,32 +579,44 @@ void CVelmoraDlg::onSaveGrid()
         return;
     if (net.writeGrid(path.c_str())) {
         saveResult = 1;
-        gridPath = path;
+        netOfGridFile()[sameFileKey(path)] = netKey;
     } else
         messageBox("failed to write the grid.", "", Platform::MB_OK);
 }
 
 // --- closing ------------------------------------------------------------------------------------
 
-void CVelmoraDlg::OnCancel()
+bool CVelmoraDlg::holdsUnsavedWork()
+{
+    return hasFaceSurfaces() || (net.getPointListCount() > 0 && !net.saved);
+}
+
+bool CVelmoraDlg::confirmClose()
 {
     if (destroyed)
-        return;
+        return true;
     if (workerRunning()) {
         messageBox("Failed to close. terminate computations first.", "", Platform::MB_OK);
-        return;
+        return false;
     }
-    if (hasFaceSurfaces() &&
-        messageBox("Quit and loose data ?", "", Platform::MB_YESNO | Platform::MB_ICONQUESTION) != Platform::IDYES)
-        return;
-    destroyWindow();
+    // No is the default button: Enter keeps the work, as do Escape and the box's close button.
+    return !holdsUnsavedWork() ||
+           messageBox("Quit and loose data ?", "",
+                      Platform::MB_YESNO | Platform::MB_ICONQUESTION | Platform::MB_DEFBUTTON2) == Platform::IDYES;
+}
+
+void CVelmoraDlg::OnCancel()
+{
+    if (!destroyed && confirmClose())
+        destroyWindow();
 }
 
 void CVelmoraDlg::OnOK()
 {
     if (destroyed || refuseDuringRun())
         return;
-    if (hasFaceSurfaces() && !net.saved) {
+    // A net not kept in a grid file is saved first, with fitted faces or without.
+    if (net.getPointListCount() > 0 && !net.saved) {
         onSaveGrid();
         if (saveResult == 2)
             return;
@@ -550,13 +632,12 @@ void CVelmoraDlg::OnOK()
         result.Append(face);
         delete converted;
     }
-    // No face surface: nothing goes to the document.  The surfaces of a net kept in a grid file
-    // replace those that net put into the document before.
+    // No face surface: nothing goes to the document.  The surfaces of a net replace those the same
+    // net put into the document before, never those of another net.
     if (result.FaceCount() > 0) {
         Host::CView *view = host.ActiveView();
         Host::CDocument *doc = view ? view->Document() : nullptr;
-        const bool taken = doc != nullptr && (gridPath.empty() ? doc->AddBrepObject(result)
-                                                               : doc->ReplaceBrepObject(sameFileKey(gridPath), result));
+        const bool taken = doc != nullptr && doc->ReplaceBrepObject(netKey, result);
         if (!taken) {
             messageBox("The document did not take the surfaces; the window stays open.", "Velmora", Platform::MB_OK);
             return;

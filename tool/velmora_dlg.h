@@ -148,8 +148,15 @@ public:
     void onOnlineApproximation();
     void onAbout();
     void OnOK();
+    // Esc and the window's close button: confirmClose, then the window is torn down.
     void OnCancel();
     void OnClose() { OnCancel(); }
+    // Whether the window may go: refused while a worker runs; with fitted faces, or poly-lines not
+    // saved in a grid file, only when the user answers Yes to "Quit and loose data ?".  Asks
+    // only: nothing is torn down (the program asks every question before it closes anything).
+    bool confirmClose();
+    // Tears the window down without asking (after confirmClose agreed).
+    void destroyWindow();
     void OnShowWindow(bool shown) { enableMouseCallback(shown); }
     // Runs the handler of a control id (a click); false for an id without one.
     bool click(int id);
@@ -190,9 +197,10 @@ public:
     Platform::CCriticalSection lock;
     TD::CSurfaceNet net;
     int saveResult = 2;
-    // The grid file the net was last read from or written to; empty before either.  Save & Close
-    // puts the net's surfaces into the document under it, in place of what the net put there before.
-    std::string gridPath;
+    // The key of the net under which Save & Close puts its surfaces into the document, in place of
+    // what the same net put there before: a new window's net has a key of its own, a net read
+    // from a grid file the key of the net that file holds.
+    std::string netKey;
 
 private:
     friend class CVEDrawCallBack;
@@ -200,8 +208,9 @@ private:
     CVelmoraDlg(const CVelmoraDlg &) = delete;
     CVelmoraDlg &operator=(const CVelmoraDlg &) = delete;
 
-    void destroyWindow();
     bool refuseDuringRun();
+    // Fitted faces, or poly-lines not saved in a grid file.
+    bool holdsUnsavedWork();
     bool switchDisplay(int id, const std::function<void(bool on)> &change);
     int messageBox(const std::string &text, const std::string &caption, unsigned type);
     bool hasFaceSurfaces();

@@ -1,5 +1,6 @@
 // The host's dialog windows: the widgets of a dialog model kept in step with it, their captions
-// sized to fit the places made for a smaller font, and the labels that show texts as written.
+// sized to fit the places made for a smaller font, the labels that show texts as written, and the
+// message boxes.
 #include "platform/fltk/fltk_host.h"
 
 #include <FL/Fl.H>
@@ -9,10 +10,15 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input_Choice.H>
 #include <FL/Fl_Progress.H>
+#include <FL/Fl_Return_Button.H>
 #include <FL/Fl_Round_Button.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/message_box.h"
 
 namespace FltkHost {
 
@@ -227,6 +233,87 @@ void CDialogWindow::closeCallback(Fl_Widget *, void *self)
         d.closing();
     else
         d.hide();
+}
+
+int showMessageBox(const std::string &text, const std::string &caption, unsigned type)
+{
+    struct Choice {
+        const char *label;
+        int answer;
+    };
+    std::vector<Choice> choices;
+    switch (type & 0xF) {
+    case Platform::MB_YESNOCANCEL:
+        choices = {{"Yes", Platform::IDYES}, {"No", Platform::IDNO}, {"Cancel", Platform::IDCANCEL}};
+        break;
+    case Platform::MB_YESNO:
+        choices = {{"Yes", Platform::IDYES}, {"No", Platform::IDNO}};
+        break;
+    default:
+        choices = {{"OK", Platform::IDOK}};
+        break;
+    }
+    const int defaultChoice = std::min(int((type >> 8) & 0xF), int(choices.size()) - 1);
+    // What Escape and the window's close button answer; also the answer of a box hidden from
+    // outside.
+    int answer = Platform::dismissedAnswer(type);
+
+    // The text as written ('@' would start a symbol), wrapped at 400 pixels, beside the icon.
+    const std::string shown = labelAsWritten(text, false);
+    fl_open_display();
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    int textW = 400, textH = 0;
+    fl_measure(shown.c_str(), textW, textH, 0);
+    textW = std::max(textW, 120);
+    textH = std::max(textH, 50);
+    const int buttonW = 90, buttonH = 25, gap = 10, icon = 50;
+    const int buttonsW = int(choices.size()) * (buttonW + gap) - gap;
+    const int width = std::max(gap + icon + gap + textW + gap, gap + buttonsW + gap);
+    const int height = gap + textH + gap + buttonH + gap;
+    std::unique_ptr<Fl_Window> win(new Fl_Window(width, height));
+    win->copy_label(caption.empty() ? "Velmora" : caption.c_str());
+    Fl_Box *mark = new Fl_Box(gap, gap, icon, icon, (type & Platform::MB_ICONQUESTION) ? "?" : "i");
+    mark->box(FL_THIN_UP_BOX);
+    mark->labelfont(FL_TIMES_BOLD);
+    mark->labelsize(34);
+    mark->color(FL_WHITE);
+    mark->labelcolor(FL_BLUE);
+    Fl_Box *message = new Fl_Box(gap + icon + gap, gap, textW, textH);
+    message->copy_label(shown.c_str());
+    message->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    struct Pressed {
+        int *answer;
+        int value;
+    };
+    std::vector<Pressed> pressed(choices.size());
+    Fl_Button *defaultButton = nullptr;
+    // The default button first: the one the focus starts on, besides taking Enter.
+    for (int k = 0; k < int(choices.size()); ++k) {
+        const int i = k == 0 ? defaultChoice : k <= defaultChoice ? k - 1 : k;
+        const int x = width - gap - buttonsW + i * (buttonW + gap);
+        Fl_Button *b = i == defaultChoice ? new Fl_Return_Button(x, height - gap - buttonH, buttonW, buttonH)
+                                          : new Fl_Button(x, height - gap - buttonH, buttonW, buttonH);
+        b->label(choices[i].label);
+        pressed[i] = {&answer, choices[i].answer};
+        b->callback(
+            [](Fl_Widget *w, void *data) {
+                const Pressed &p = *static_cast<Pressed *>(data);
+                *p.answer = p.value;
+                w->window()->hide();
+            },
+            &pressed[i]);
+        if (i == defaultChoice)
+            defaultButton = b;
+    }
+    win->end();
+    // Escape and the close button put the box away with the answer that changes nothing.
+    win->callback([](Fl_Widget *w, void *) { w->hide(); });
+    win->set_modal();
+    win->hotspot(defaultButton);
+    win->show();
+    while (win->shown())
+        Fl::wait();
+    return answer;
 }
 
 }  // namespace FltkHost

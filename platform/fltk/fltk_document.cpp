@@ -1,6 +1,6 @@
 // The host's document: the objects commands hand it, and the Breps among them, each drawn shaded
-// from a grid of samples of its faces (one Brep put there under a key replaces the one before
-// under that key); the box of everything it holds.
+// with its edges from a grid of samples of its faces (one Brep put there under a key replaces the
+// one before under that key); the box of everything it holds.
 #include <FL/gl.h>
 
 #include <algorithm>
@@ -75,6 +75,25 @@ public:
         }
         glDisable(GL_NORMALIZE);
         glDisable(GL_LIGHTING);
+        // The edges of every face, unlit and in a darker yellow: a face seen edge-on, where its
+        // triangles cover no pixel, still shows as its curve.
+        glLineWidth(2.0f);
+        glColor3f(0.75f, 0.7f, 0.1f);
+        for (const Grid &g : grids) {
+            auto edge = [&](int i0, int j0, int di, int dj, int n) {
+                glBegin(GL_LINE_STRIP);
+                for (int k = 0; k < n; ++k) {
+                    const Vec &p = g.points[std::size_t(j0 + k * dj) * std::size_t(g.columns) + std::size_t(i0 + k * di)];
+                    glVertex3d(p.x, p.y, p.z);
+                }
+                glEnd();
+            };
+            edge(0, 0, 1, 0, g.columns);
+            edge(0, g.rows - 1, 1, 0, g.columns);
+            edge(0, 0, 0, 1, g.rows);
+            edge(g.columns - 1, 0, 0, 1, g.rows);
+        }
+        glLineWidth(1.0f);
     }
 
     ON_BoundingBox BoundingBox() const override { return box; }

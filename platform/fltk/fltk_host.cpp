@@ -8,13 +8,13 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Text_Display.H>
-#include <FL/fl_ask.H>
 #include <FL/Fl_File_Chooser.H>
 
 #include <algorithm>
 #include <cctype>
 #include <future>
 #include <strings.h>
+#include <sys/stat.h>
 #include <thread>
 
 #include "platform/fltk/fltk_view.h"
@@ -162,13 +162,7 @@ int CHost::MessageBox(const std::string &text, const std::string &caption, unsig
         boxAnswers.pop_front();
         return a;
     }
-    // The box shows the text in a label: '@' would start a symbol there.
-    const std::string shown = labelAsWritten(text, false);
-    if ((type & 0xF) == Platform::MB_YESNO)
-        return fl_choice("%s", "No", "Yes", nullptr, shown.c_str()) == 1 ? Platform::IDYES : Platform::IDNO;
-    fl_message_title(caption.c_str());
-    fl_message("%s", shown.c_str());
-    return Platform::IDOK;
+    return showMessageBox(text, caption, type);
 }
 
 void CHost::AddDrawCallback(Host::CDrawCallback *c) { drawCallbacks.push_back(c); }
@@ -191,6 +185,23 @@ void CHost::RunScript(const std::string &script)
 }
 
 std::string CHost::FileDialog(bool save, const std::string &, const std::string &filter)
+{
+    // A file that exists is replaced only when the user says so; No chooses again.  A folder is no
+    // file to write: nothing was chosen (a chooser put away without its buttons answers its folder).
+    for (;;) {
+        const std::string path = chooseFile(save, filter);
+        struct stat status;
+        if (!save || path.empty() || stat(path.c_str(), &status) != 0)
+            return path;
+        if (S_ISDIR(status.st_mode))
+            return std::string();
+        if (MessageBox(path + " already exists.\nDo you want to replace it?", "Velmora",
+                       Platform::MB_YESNO | Platform::MB_ICONQUESTION | Platform::MB_DEFBUTTON2) == Platform::IDYES)
+            return path;
+    }
+}
+
+std::string CHost::chooseFile(bool save, const std::string &filter)
 {
     if (!fileAnswers.empty()) {
         const std::string a = fileAnswers.front();
@@ -332,11 +343,13 @@ bool CHost::confirmClose()
 {
     if (!document.surfacesUnwritten || document.brepList().empty())
         return true;
+    // Yes writes them (a cancelled chooser or a failed write keeps the program), No closes without
+    // writing; Cancel, Escape and the box's close button keep the program.
     const int answer = MessageBox("The surfaces are not written yet. Write them before closing?", "Velmora",
-                                  Platform::MB_YESNO | Platform::MB_ICONQUESTION);
-    if (answer != Platform::IDYES)
+                                  Platform::MB_YESNOCANCEL | Platform::MB_ICONQUESTION);
+    if (answer == Platform::IDNO)
         return true;
-    return writeSurfaces();
+    return answer == Platform::IDYES && writeSurfaces();
 }
 
 bool CHost::hookSees(Fl_Window *window) const

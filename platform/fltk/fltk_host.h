@@ -109,8 +109,9 @@ public:
     std::string surfaceExtension = "igs";
     // Asks for a file with the chooser and writes the document's Breps there; whether it wrote.
     bool writeSurfaces();
-    // Before the program closes: with surfaces not yet written, asks once whether to write them.
-    // False when the program should stay open (the write was wanted but did not happen).
+    // Before the program closes: with surfaces not yet written, asks once whether to write them
+    // (Yes, No, Cancel).  False when the program should stay open: Cancel, or the write was wanted
+    // but did not happen.  It asks and writes only; closing is the caller's.
     bool confirmClose();
     // The window besides the main one whose keys the keyboard hook sees (the tool window), or
     // null.  The keys of every other window (file choosers, boxes, dialogs), and every key while
@@ -118,7 +119,8 @@ public:
     Fl_Window *hookedWindow = nullptr;
     // Called at the end of every view's drawing, its context current (tests read pixels back).
     std::function<void(int view)> afterDraw;
-    // Scripted answers, taken before a box or dialog would show (tests).
+    // Scripted answers, taken before a box or chooser would show (tests); a scripted file name
+    // is asked about as a chosen one.
     std::deque<int> boxAnswers;
     std::deque<std::string> fileAnswers;
     // Every text printed and every box shown, in order.
@@ -141,6 +143,8 @@ public:
 private:
     friend class CGlView;
     int indexOf(const CGlView *v) const;
+    // The chooser's answer (a scripted one first), empty when it was cancelled.
+    std::string chooseFile(bool save, const std::string &filter);
     static void drainQueue(void *);
     static void commandEntered(Fl_Widget *, void *host);
     void runQueued();
@@ -159,6 +163,12 @@ private:
 // The label that makes FLTK show the text as written: FLTK takes '@' as the start of a symbol
 // ("@@" shows one '@') and, with shortcutMarks (buttons), '&' as a shortcut mark ("&&" shows one).
 std::string labelAsWritten(const std::string &text, bool shortcutMarks);
+
+// A modal message box with the buttons of the type (OK; Yes, No; Yes, No, Cancel), the default
+// one (MB_DEFBUTTON2, MB_DEFBUTTON3) taking Enter; Escape and the window's close button answer
+// Platform::dismissedAnswer(type).  The text shows as written.  The caption defaults to
+// "Velmora".
+int showMessageBox(const std::string &text, const std::string &caption, unsigned type);
 
 // A window built from a dialog model: one widget per control, kept in step with the model.
 // A click writes the widget's state into the model, then calls `clicked` with the id; closing

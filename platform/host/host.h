@@ -115,7 +115,8 @@ public:
     virtual CDocument *ActiveDoc() = 0;
     // Appends the text to the command-line history.
     virtual void Print(const std::string &text) = 0;
-    // A modal box; the answer (Platform::IDOK, IDYES, IDNO).
+    // A modal box; the answer (Platform::IDOK, IDYES, IDNO, IDCANCEL).  A box put away without a
+    // button answers Platform::dismissedAnswer(type).
     virtual int MessageBox(const std::string &text, const std::string &caption, unsigned type) = 0;
     virtual void AddDrawCallback(CDrawCallback *callback) = 0;
     virtual void RemoveDrawCallback(CDrawCallback *callback) = 0;
@@ -124,7 +125,9 @@ public:
     // Installs the hook (one at a time; an empty one removes it).
     virtual void SetKeyboardHook(KeyboardHook hook) = 0;
     virtual void RunScript(const std::string &script) = 0;
-    // A file dialog; the chosen path, empty on cancel.  The filter as "Name|*.a;*.b|...".
+    // A file dialog; the chosen path, empty on cancel.  The filter as "Name|*.a;*.b|...".  The FLTK
+    // host's save dialog asks before it gives the path of a file that exists (No: the choice
+    // again); the recording host takes its scripted answers as they are.
     virtual std::string FileDialog(bool save, const std::string &defaultExtension, const std::string &filter) = 0;
     // Shows the dialog modally (width and height in dialog units) until `clicked` answers true
     // for a click, which closes it; closing the window itself ends it too.

@@ -9,6 +9,7 @@
 #include "app_fixture.h"
 #include "support/sample_net.h"
 #include "support/test_environment.h"
+#include "tool/about_box.h"
 
 using apptest::exists;
 using apptest::readFile;
@@ -20,6 +21,7 @@ TEST(Program, HelpVersionAndNoArguments)
     const apptest::RunResult help = runVelmora(folder, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("Usage: velmora <mesh file> <grid file> [output.igs] [--gap T]\n"), std::string::npos);
+    EXPECT_NE(help.out.find("LC_ALL, LC_MESSAGES and LANG"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 
     const apptest::RunResult version = runVelmora(folder, {"--version"});
@@ -27,6 +29,11 @@ TEST(Program, HelpVersionAndNoArguments)
     // The version line; the program's lifetime follows on every exit.
     EXPECT_EQ(version.out.substr(0, version.out.find('\n')).find_first_not_of("velmora 0123456789."), std::string::npos)
         << version.out;
+    // The about box of the tool window shows the same version.
+    CDlgVerod_InfoAbout about;
+    about.OnInitDialog();
+    EXPECT_EQ("velmora " + about.version.substr(about.version.find(' ') + 1) + "\n",
+              version.out.substr(0, version.out.find('\n') + 1));
     EXPECT_NE(version.out.find("\nelapsed "), std::string::npos);
     EXPECT_EQ(version.err, "");
 

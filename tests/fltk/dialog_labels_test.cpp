@@ -16,7 +16,7 @@
 #include "platform/message_box.h"
 #include "tool/about_box.h"
 #include "tool/velmora_dlg.h"
-#include "window_watch.h"
+#include "window_script.h"
 
 namespace {
 
@@ -138,13 +138,8 @@ struct ShownBox {
 
 Fl_Widget *labelContaining(Fl_Widget *w, const std::string &part)
 {
-    if (w->label() && std::string(w->label()).find(part) != std::string::npos)
-        return w;
-    if (Fl_Group *g = w->as_group())
-        for (int i = 0; i < g->children(); ++i)
-            if (Fl_Widget *found = labelContaining(g->child(i), part))
-                return found;
-    return nullptr;
+    return windowtest::findWidget(
+        w, [&part](Fl_Widget *x) { return x->label() && std::string(x->label()).find(part) != std::string::npos; });
 }
 
 void measureShownBox(void *data)

@@ -32,288 +32,11 @@
 #include "platform/language.h"
 #include "platform/message_box.h"
 #include "support/test_environment.h"
-#include "window_watch.h"
 #include "tool/plugin_objects.h"
 #include "tool/velmora_dlg.h"
+#include "window_script.h"
 
-namespace {
-
-// --- synthesised events ---------------------------------------------------------------------
-
-void keyEvent(Fl_Window *window, int event, int key, const std::string &text, int state = 0)
-{
-    // FLTK keeps the pointer: the text lives until the next event.
-    static std::string held;
-    held = text;
-    Fl::e_keysym = key;
-    Fl::e_text = &held[0];
-    Fl::e_length = int(text.size());
-    Fl::e_state = state;
-    Fl::handle(event, window);
-}
-
-void pressKey(Fl_Window *window, int key, const std::string &text = std::string())
-{
-    keyEvent(window, FL_KEYDOWN, key, text);
-    keyEvent(window, FL_KEYUP, key, text);
-}
-
-void typeText(Fl_Window *window, const std::string &text)
-{
-    for (char c : text)
-        pressKey(window, static_cast<unsigned char>(c), std::string(1, c));
-}
-
-// A press, drag or release of a mouse button at (x, y) of the window.  On its way to the window
-// FLTK moves the event's position by the window's own position less those of the windows it
-// lies in, as it does for the display's events; the position given here is the window's own.
-void mouseEvent(Fl_Window *window, int event, int button, int x, int y)
-{
-    int dx = window->x(), dy = window->y();
-    for (Fl_Widget *w = window; w; w = w->parent())
-        if (w->as_window()) {
-            dx -= w->x();
-            dy -= w->y();
-        }
-    Fl::e_x = x - dx;
-    Fl::e_y = y - dy;
-    Fl::e_x_root = window->x_root() + x;
-    Fl::e_y_root = window->y_root() + y;
-    Fl::e_keysym = FL_Button + button;
-    const int held = button == FL_LEFT_MOUSE ? FL_BUTTON1 : button == FL_MIDDLE_MOUSE ? FL_BUTTON2 : FL_BUTTON3;
-    Fl::e_state = event == FL_RELEASE ? 0 : held;
-    Fl::handle(event, window);
-}
-
-// A drag from (x, y) by (dx, dy) in six steps.
-void dragInView(Fl_Widget *view, int button, int x, int y, int dx, int dy)
-{
-    Fl_Window *window = view->as_window();
-    mouseEvent(window, FL_PUSH, button, x, y);
-    for (int step = 1; step <= 6; ++step)
-        mouseEvent(window, FL_DRAG, button, x + dx * step / 6, y + dy * step / 6);
-    mouseEvent(window, FL_RELEASE, button, x + dx, y + dy);
-}
-
-void click(Fl_Window *window, int button, int x, int y)
-{
-    mouseEvent(window, FL_PUSH, button, x, y);
-    mouseEvent(window, FL_RELEASE, button, x, y);
-}
-
-// --- the file chooser -----------------------------------------------------------------------
-
-Fl_Input *fileNameField(Fl_Widget *w)
-{
-    if (Fl_File_Input *field = dynamic_cast<Fl_File_Input *>(w))
-        return field;
-    if (Fl_Group *g = w->as_group())
-        for (int i = 0; i < g->children(); ++i)
-            if (Fl_Input *field = fileNameField(g->child(i)))
-                return field;
-    return nullptr;
-}
-
-void lookForChooser(void *data);
-
-// What to do in the chooser the next file dialog shows: `act` runs inside the chooser's own
-// event loop as soon as the chooser is on the screen, with its window and its name field focused.
-// The look-out ends with the script (a loaded machine may take long to show the chooser; a
-// chooser left waiting is the window watch's to report).
-struct ChooserScript {
-    std::function<void(Fl_Window *chooser, Fl_Input *field)> act;
-    bool ran = false;
-    ~ChooserScript() { Fl::remove_timeout(lookForChooser, this); }
-};
-
-void lookForChooser(void *data)
-{
-    ChooserScript &script = *static_cast<ChooserScript *>(data);
-    for (Fl_Window *w = Fl::first_window(); w; w = Fl::next_window(w))
-        if (w->shown() && w->visible())
-            if (Fl_Input *field = fileNameField(w)) {
-                script.ran = true;
-                Fl::focus(field);
-                windowtest::CWindowWatch::Scripted scripted;
-                script.act(w, field);
-                return;
-            }
-    Fl::repeat_timeout(0.05, lookForChooser, data);
-}
-
-void whenChooserShows(ChooserScript &script) { Fl::add_timeout(0.05, lookForChooser, &script); }
-
-// Takes the name in the field as the user does (Enter) when it names an existing file; cancels
-// the chooser otherwise (an Enter would ask about the missing file in a box of its own).
-void takeOrCancel(Fl_Window *chooser, Fl_Input *field)
-{
-    if (access(field->value(), F_OK) == 0)
-        pressKey(chooser, FL_Enter, "\r");
-    else
-        field->value("");
-    if (chooser->shown())
-        chooser->hide();
-}
-
-// Types a path relative to the folder into the name field the way a user does: End, BackSpace
-// back to the folder the field shows (the chooser starts in the folder it was left in), then
-// the keys of the path.
-void typePath(Fl_Window *chooser, Fl_Input *field, const std::string &folder, const std::string &relative)
-{
-    pressKey(chooser, FL_End);
-    const std::string start = folder + "/";
-    for (int guard = 0; guard < 4096; ++guard) {
-        const std::string now = field->value();
-        if (now.empty() || now == start)
-            break;
-        pressKey(chooser, FL_BackSpace, "\b");
-    }
-    if (std::string(field->value()).empty())
-        typeText(chooser, start);
-    typeText(chooser, relative);
-}
-
-void cancelChooser(Fl_Window *chooser, Fl_Input *field)
-{
-    field->value("");
-    chooser->hide();
-}
-
-bool endsWith(const std::string &text, const std::string &end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// --- the session ----------------------------------------------------------------------------
-
-std::string dataFile(const std::string &name) { return std::string(testDataDir()) + "/" + name; }
-
-struct TempFolder {
-    TempFolder()
-    {
-        char name[] = "/tmp/velmora_road_XXXXXX";
-        path = mkdtemp(name) ? name : "";
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string file(const std::string &name) const { return path + "/" + name; }
-    std::string path;
-};
-
-// Runs the window with English texts; the script gets the session and the tool window.  A box or
-// chooser left waiting, or a session that does not end, fails the test instead of hanging it.
-int runSession(const std::function<void(CWindowSession &, CVelmoraDlg &)> &script)
-{
-    Platform::setLanguageProvider([] { return Platform::LANG_ENGLISH; });
-    windowtest::CWindowWatch watch;
-    bool ran = false;
-    const int code = runWindowSession([&](CWindowSession &s) {
-        ran = true;
-        CVelmoraDlg *window = s.command->openWindow();
-        if (window == nullptr) {
-            ADD_FAILURE() << "no tool window";
-            s.host->mainWindow()->hide();
-            return;
-        }
-        script(s, *window);
-    });
-    EXPECT_TRUE(ran);
-    Platform::setLanguageProvider(nullptr);
-    Platform::releaseAllKeys();
-    return code;
-}
-
-// Opens the sample mesh and the grid of its one face through the buttons, with the answers of
-// the file dialogs given.
-void openSample(CWindowSession &s, const std::string &grid)
-{
-    s.host->fileAnswers.push_back(dataFile("half_cylinder.stl"));
-    s.toolWindow->widget(idOpenMesh)->do_callback();
-    s.host->fileAnswers.push_back(dataFile(grid));
-    s.toolWindow->widget(idOpenGrid)->do_callback();
-}
-
-// Opens the sample mesh and its grid of six poly-lines, one of them active (the first when the
-// grid left none active); the active one.
-COffset_PointList *openSampleWithActiveList(CWindowSession &s, TD::CSurfaceNet &net)
-{
-    openSample(s, "half_cylinder.grid");
-    if (net.activeList == nullptr && net.getPointListCount() > 0)
-        net.activeList = net.pointLists[0];
-    return net.activeList;
-}
-
-// Lets the queued work of the event loop run (the tool window follows the command this way).
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        Fl::wait(0.01);
-}
-
-// The pixels of a view, read back while it draws.
-// Save & Close in the tool window, the grid saved as `grid` when the window asks for a name.
-void saveAndClose(CWindowSession &s, const std::string &grid)
-{
-    s.host->fileAnswers.push_back(grid);
-    s.toolWindow->widget(idSaveClose)->do_callback();
-    settle();
-}
-
-std::vector<unsigned char> viewPixels(FltkHost::CHost &host, int index, int &width, int &height)
-{
-    Fl_Gl_Window *view = static_cast<Fl_Gl_Window *>(host.glWindow(index));
-    std::vector<unsigned char> pixels;
-    width = view->pixel_w();
-    height = view->pixel_h();
-    host.afterDraw = [&](int drawn) {
-        if (drawn != index)
-            return;
-        pixels.resize(std::size_t(width) * std::size_t(height) * 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    };
-    view->redraw();
-    Fl::flush();
-    host.afterDraw = nullptr;
-    return pixels;
-}
-
-// Pixels in the colour of a shaded surface (yellow: red and green well above blue).
-int yellowPixels(const std::vector<unsigned char> &pixels)
-{
-    int count = 0;
-    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4)
-        if (pixels[i] > pixels[i + 2] + 60 && pixels[i + 1] > pixels[i + 2] + 60)
-            ++count;
-    return count;
-}
-
-double distanceToLine(const ON_3dPoint &p, const ON_Line &line)
-{
-    const ON_3dVector d = line.Direction();
-    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    const double ax = p.x - line.from.x, ay = p.y - line.from.y, az = p.z - line.from.z;
-    const double cx = ay * d.z - az * d.y, cy = az * d.x - ax * d.z, cz = ax * d.y - ay * d.x;
-    return std::sqrt(cx * cx + cy * cy + cz * cz) / length;
-}
-
-// Whether the line meets the sample's half cylinder (radius 10 about the z axis, y >= 0, z from
-// 0 to 30) well inside its edges.
-bool meetsHalfCylinder(const ON_Line &line)
-{
-    const ON_3dVector d = line.Direction();
-    const double a = d.x * d.x + d.y * d.y, b = 2 * (line.from.x * d.x + line.from.y * d.y);
-    const double c = line.from.x * line.from.x + line.from.y * line.from.y - 100;
-    if (a < 1e-12 || b * b - 4 * a * c < 0)
-        return false;
-    for (double sign : {-1.0, 1.0}) {
-        const double t = (-b + sign * std::sqrt(b * b - 4 * a * c)) / (2 * a);
-        const double y = line.from.y + t * d.y, z = line.from.z + t * d.z;
-        if (y > 1 && z > 1 && z < 29)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
+using namespace windowtest;
 
 TEST(WindowRoad, PathsTypedIntoTheChoosersArriveWhole)
 {
@@ -474,8 +197,13 @@ TEST(WindowRoad, SaveAndCloseKeepsTheSurfacesShowsThemAndWritesThemAsIges)
         ASSERT_EQ(doc->brepList().size(), 1u);
         EXPECT_EQ(doc->brepList()[0]->FaceCount(), faces);
 
-        // Both views show them, shaded in the surfaces' yellow (the second view, which looks
-        // down the axis of the cylinder, turned first: from there the surfaces are edge-on).
+        // Both views show them at once, the second one too, which looks down the axis of the
+        // cylinder: from there the surfaces are edge-on, and their edges show.
+        for (int v = 0; v < 2; ++v) {
+            int width = 0, height = 0;
+            EXPECT_GT(yellowPixels(viewPixels(*s.host, v, width, height)), 100) << "view " << v << " at once";
+        }
+        // Shaded in the surfaces' yellow (the second view turned first).
         s.host->RunScript("Zoom A E");
         dragInView(s.host->glWindow(1), FL_RIGHT_MOUSE, 200, 200, 0, 80);
         for (int v = 0; v < 2; ++v) {
@@ -754,6 +482,10 @@ TEST(WindowRoad, ADragTurnsTheViewAndAClickInItLandsOnTheMesh)
                 nearest = std::min(nearest, distanceToLine(ON_3dPoint(p[0], p[1], p[2]), again));
             }
         EXPECT_LT(nearest, 0.01);
+        // The poly-line laid by hand is asked about before the program closes.
+        s.host->boxes.clear();
+        s.host->boxAnswers = {Platform::IDYES};
         s.closeAll();
+        EXPECT_EQ(s.host->boxes, std::vector<std::string>({"Quit and loose data ?"}));
     });
 }

@@ -202,7 +202,7 @@ public:
             boxAnswers.pop_front();
             return a;
         }
-        return (type & 0xF) == Platform::MB_YESNO ? Platform::IDNO : Platform::IDOK;
+        return Platform::dismissedAnswer(type);
     }
     void AddDrawCallback(Host::CDrawCallback *c) override { drawCallbacks.push_back(c); }
     void RemoveDrawCallback(Host::CDrawCallback *c) override

@@ -1,8 +1,15 @@
 // Open Grid on files read only in part, on a grid without faces, and on a commented file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "net/face.h"
 #include "support/test_environment.h"
@@ -126,6 +133,37 @@ TEST_F(FittedWindow, OpenGridRefusesAFileReadOnlyInPart)
     window->onOpenGrid();
     EXPECT_TRUE(host.boxes.empty());
     EXPECT_EQ(state().surfaces, 4);
+}
+
+// A grid that can be read once only (a named pipe, as a shell's process substitution gives): Open
+// Grid reads it once and takes it whole; it never clears the net for a second read that finds
+// nothing there.
+TEST_F(FittedWindow, OpenGridReadsTheFileOnce)
+{
+    const std::string pipe = folder.file("net.pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::ofstream(pipe, std::ios::binary) << grid;
+        // Every later reader finds the end of the pipe at once.
+        while (!done) {
+            const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    host.fileAnswers.push_back(pipe);
+    testing::internal::CaptureStdout();
+    window->onOpenGrid();
+    testing::internal::GetCapturedStdout();
+    done = true;
+    writer.join();
+    EXPECT_TRUE(host.boxes.empty()) << host.boxes.front().text;
+    const State opened = state();
+    EXPECT_EQ(opened.lists, 6);
+    EXPECT_EQ(opened.faces, 4);
+    EXPECT_EQ(opened.surfaces, 4);
 }
 
 TEST_F(FittedWindow, AGridWithoutFacesSaysHowToBuildThem)

@@ -155,6 +155,43 @@ TEST_F(ToolWindow, ClosingWithFacesAsks)
     EXPECT_TRUE(window->isDestroyed());
 }
 
+// Poly-lines laid and not saved are the user's work although no face is fitted yet: closing asks
+// about them, and Save & Close saves them in a grid file first (a cancelled chooser keeps the
+// window); once saved, closing asks nothing.
+TEST_F(ToolWindow, PolyLinesNotSavedAreAskedAboutAndSavedBySaveAndClose)
+{
+    tooltest::TempFolder folder;
+    loadSaddle(3);
+    ASSERT_EQ(window->net.faces, nullptr);
+    ASSERT_FALSE(window->net.saved);
+    window->OnCancel();
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes.back().text, "Quit and loose data ?");
+    EXPECT_FALSE(window->isDestroyed());
+    window->OnOK();
+    EXPECT_EQ(host.fileDialogs, std::vector<bool>{true});
+    EXPECT_FALSE(window->isDestroyed());
+    host.fileAnswers.push_back(folder.file("lines.grid"));
+    window->OnOK();
+    EXPECT_TRUE(window->isDestroyed());
+    EXPECT_TRUE(host.doc.breps.empty());
+    TD::CSurfaceNet read;
+    EXPECT_TRUE(read.readGrid(folder.file("lines.grid").c_str()));
+    EXPECT_EQ(read.getPointListCount(), 6);
+}
+
+TEST_F(ToolWindow, PolyLinesSavedCloseWithoutAQuestion)
+{
+    tooltest::TempFolder folder;
+    loadSaddle(3);
+    host.fileAnswers.push_back(folder.file("lines.grid"));
+    window->onSaveGrid();
+    ASSERT_EQ(window->saveResult, 1);
+    window->OnCancel();
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_TRUE(window->isDestroyed());
+}
+
 TEST_F(ToolWindow, OpenGridReadsIntoAScratchNetFirst)
 {
     tooltest::TempFolder folder;
