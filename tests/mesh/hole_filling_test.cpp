@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -285,21 +287,21 @@ TEST(FillHoles, SeveralPicksInOneCallCloseEveryHole)
 }
 
 // Large holes near the poles leave the advancing front a last small loop whose corners all
-// measure as reflex (beyond the stop angle): a last triangle is closed another way, a larger loop
-// stays open and the fill answers false; it never answers true over an open hole.
-TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
+// measure as reflex (beyond the stop angle): a last triangle is closed another way, and the loops
+// of four that could not be split without a fold (left open, with the fill answering false,
+// before every cut was kept from folding) are not reached at all: every hole closes, facing out.
+TEST(FillHoles, HolesNearThePolesCloseFacingOutward)
 {
     const float r = 10.0f;
     struct Case {
         const char *name;
         float offset, azimuth, radius;  // hole centres on the sphere beside both poles
         int picks;                      // 0: none, 1: north only, 2: both
-        bool closes;                    // the front closes its last corners without a fold
     };
     const Case cases[] = {
-        {"last triangle", 4.75f, 0.3f, 3.75f, 1, true},
-        {"loops of four, picked", 4.75f, 0.0f, 4.0f, 2, false},
-        {"loops of four, no picks", 4.75f, 0.0f, 4.0f, 0, false},
+        {"last triangle", 4.75f, 0.3f, 3.75f, 1},
+        {"loops of four, picked", 4.75f, 0.0f, 4.0f, 2},
+        {"loops of four, no picks", 4.75f, 0.0f, 4.0f, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,19 +316,16 @@ TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
             if (c.picks == 2 || (c.picks == 1 && z > 0.0f))
                 picks.append(CVertex<float, 3>(0.97f * centre[0], 0.97f * centre[1], 0.97f * centre[2]));
         }
+        const int before = mesh.getFacetCount();
         bool filled = false;
-        const std::string out = testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.05, 0); });
+        testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.05, 0); });
         int twisted = 0;
-        const int open = openSides(mesh, &twisted);
+        EXPECT_EQ(openSides(mesh, &twisted), 0);
         EXPECT_EQ(twisted, 0);
-        if (c.closes) {
-            EXPECT_TRUE(filled);
-            EXPECT_EQ(open, 0);
-        } else {
-            EXPECT_NE(out.find("break with oAngle="), std::string::npos);
-            EXPECT_GT(open, 0);
-            EXPECT_FALSE(filled);
-        }
+        EXPECT_TRUE(filled);
+        EXPECT_LT(holetest::worstTurnFromOutward(
+                      mesh, before, [](const CVertex<double, 3> &p) { return CVector<double, 3>(p[0], p[1], p[2]); }),
+                  90.0);
     }
 }
 
@@ -367,4 +366,21 @@ TEST(FillHoles, WithoutPicksARoundHoleLeftUncutIsReportedOpen)
         EXPECT_EQ(loopCount(mesh), c.loopsLeft);
         EXPECT_EQ(filled, c.filled);
     }
+}
+
+// A hole that cannot be closed without a fold (three of the five neighbours of the hole folded
+// over it) is left as it was: the fill answers false, and the mesh keeps its polygons, in their
+// order, with no undo item (before, one triangle of it stayed).
+TEST(FillHoles, AHoleLeftOpenLeavesTheMeshAsItWas)
+{
+    CFlatMesh mesh;
+    holetest::buildFoldedRing(mesh, 5, 3, 0.3f);
+    const std::vector<std::vector<int>> before = meshtest::allCorners(mesh);
+    ZQ::List<CVertex<float, 3>> picks;
+    picks.append(CVertex<float, 3>(0.95f, 0.0f, 0.0f));
+    bool filled = true;
+    testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.1, 0); });
+    EXPECT_FALSE(filled);
+    EXPECT_EQ(meshtest::allCorners(mesh), before);
+    EXPECT_EQ(mesh.undoItems.count, 0);
 }
