@@ -247,6 +247,11 @@ bool CBaseMesh::clearUndo()
 
 bool CBaseMesh::restorePolygons(const int *, int) { return false; }
 
+bool CBaseMesh::restorePolygonsAt(const int *offsets, const int *, int count)
+{
+    return restorePolygons(offsets, count);
+}
+
 int CBaseMesh::getPolygonStart(int) const { return 0; }
 
 bool CBaseMesh::flipPolygons(const int *, int) { return false; }

@@ -348,6 +348,11 @@ public:
     // Deletes every item and empties the list.
     virtual bool clearUndo();
     virtual bool restorePolygons(const int *offsets, int count);
+    // Puts polygons back at the indices they had: offsets[i] becomes polygon positions[i], the
+    // positions ascending and counted in the table with all of them back, so that the polygons
+    // between keep their order. The base, and a table that cannot hold those positions, append
+    // them as restorePolygons does.
+    virtual bool restorePolygonsAt(const int *offsets, const int *positions, int count);
     virtual int getPolygonStart(int facet) const;
     virtual bool flipPolygons(const int *facets, int count);
     virtual bool flipPolygon(int facet);

@@ -162,8 +162,10 @@ bool insertFaceMesh(const ZQ::List<CVertex<float, 2>> &polygon, const ZQ::List<C
         quickSort(replaced.items, 0, replaced.count - 1, &lessInt);
     for (int i = 0; i < item->addedPolygons.count; ++i)
         item->addedPolygons.items[i] -= replaced.count;
-    for (int i = 0; i < replaced.count; ++i)
+    for (int i = 0; i < replaced.count; ++i) {
+        item->replacedPolygons.append(replaced.items[i]);
         item->replacedPolygonStarts.append(mesh.getPolygonStart(replaced.items[i]));
+    }
     if (replaced.count > 0)
         mesh.deleteFacets(replaced.items, replaced.count, false);
     // Pushed once the numbering stands, so that the item notes the start offsets of the polygons

@@ -186,6 +186,7 @@ public:
     bool undo() override;
     // Appends start offsets to the offset table; restored polygons get the next indices.
     bool restorePolygons(const int *offsets, int count) override;
+    bool restorePolygonsAt(const int *offsets, const int *positions, int count) override;
 
     // --- topology and derived data ------------------------------------------------------------
     // Replaces the polygon-edge list; the derived data, whose vertex edge sets point into the old

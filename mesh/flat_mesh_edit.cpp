@@ -620,3 +620,24 @@ bool CFlatMesh::restorePolygons(const int *offsets, int count)
     geometryChanged();
     return true;
 }
+
+bool CFlatMesh::restorePolygonsAt(const int *offsets, const int *positions, int count)
+{
+    if (!offsets || count <= 0)
+        return true;
+    const int kept = polygonOffsets.count, total = kept + count;
+    bool ascending = positions != nullptr;
+    for (int i = 0; i < count && ascending; ++i)
+        ascending = positions[i] >= 0 && positions[i] < total && (i == 0 || positions[i] > positions[i - 1]);
+    if (!ascending)
+        return restorePolygons(offsets, count);
+    for (int i = 0; i < count; ++i)
+        polygonOffsets.append(-1);
+    // From the back: each position takes its restored polygon, every other one the next kept
+    // polygon from the back.
+    int from = kept - 1, k = count - 1;
+    for (int to = total - 1; to >= 0; --to)
+        *polygonOffsets.at(to) = k >= 0 && positions[k] == to ? offsets[k--] : *polygonOffsets.at(from--);
+    geometryChanged();
+    return true;
+}

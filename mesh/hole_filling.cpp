@@ -1,6 +1,11 @@
 #include "mesh/hole_filling.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <iostream>
+#include <map>
+#include <vector>
 
 #include "containers/pair.h"
 #include "mesh/boundary_loops.h"
@@ -90,24 +95,45 @@ bool bridgeAndFill(Mesh::CBaseMesh &mesh, const Loop &edges, int i0, int i1, int
             side.append(edges.items[k]);
         side.append(&bridge);
     }
-    return fillHoleByAdvancingFront(&mesh, side, true);
+    if (fillHoleByAdvancingFront(&mesh, side, true))
+        return true;
+    // The side left open takes the bridge with it: the mesh stays as it was.
+    const int bridgeTriangles[2] = {t1, t2};
+    mesh.deleteFacets(bridgeTriangles, 2, false);
+    return false;
 }
 
-// True when the loop as a whole turns away from the side that the front fills, as the border of
-// a sheet does: its corners' hinge angles add up to more than pi each (those of a hole add up to
-// less, by 2 pi less the curvature of the surface it leaves out). A corner without an angle
-// counts as straight.
-bool turnsAwayFromItsInside(Mesh::CBaseMesh &mesh, const Loop &loop)
+// True when the loop as a whole does not turn towards the side that the front fills: the sum of
+// its corners' hinge angles less pi each is not below the rounding that the angles carry. The
+// border of a sheet turns away from it (by 2 pi, flat), the open end of a straight tube not at
+// all (0 in exact arithmetic, noise in floats); a hole turns towards it by 2 pi less the
+// curvature of the surface it leaves out. A corner without an angle counts as straight. The
+// rounding of single-precision vertices turns each edge by up to some FLT_EPSILON times the
+// largest coordinate over the edge's length, so the noise is bounded relative to the data.
+bool turnsNotTowardsItsInside(Mesh::CBaseMesh &mesh, const Loop &loop)
 {
     const double pi = 3.14159265358979323846;
-    double turn = 0.0;
+    CVertex<float, 3> p;
+    double largest = 0.0;
+    for (int i = 0; i < loop.count; ++i)
+        if (mesh.getVertex(loop.items[i]->from, p))
+            for (int k = 0; k < 3; ++k)
+                largest = std::max(largest, std::fabs(double(p[k])));
+    double turn = 0.0, noise = 0.0;
+    CVertex<float, 3> a, b;
     for (int i = 0; i < loop.count; ++i) {
+        const CPolygonEdge *e = loop.items[i];
+        if (mesh.getVertex(e->from, a) && mesh.getVertex(e->to, b)) {
+            const double length = std::sqrt(double(distance2(a, b)));
+            // Each edge turns the corners at both of its ends.
+            noise += 2.0 * (1.0 + (length > 0.0 ? largest / length : 1.0 / FLT_EPSILON));
+        }
         CFrontWedge corner(loop.items[i], loop.items[(i + 1) % loop.count]);
         if (corner.left && corner.right && computeWedgeAngle(mesh, corner) &&
             corner.angle != CFrontWedge::uncomputedAngle)
             turn += corner.angle - pi;
     }
-    return turn > 0.0;
+    return turn >= -16.0 * FLT_EPSILON * noise;
 }
 
 // The loop that holds the boundary edge from `from` to `to`, -1 when none does.
@@ -120,14 +146,147 @@ int loopWithEdge(const ZQ::List<Loop> &loops, int from, int to)
     return -1;
 }
 
+// The boundary loops of the mesh, apart where they touch.
+void takeHoleLoops(Mesh::CBaseMesh &mesh, ZQ::List<CPolygonEdge> &edges, ZQ::List<Loop> &loops)
+{
+    getBoundaryLoops(mesh, edges, loops);
+    splitPinchedLoops(mesh, edges, loops);
+}
+
 }  // namespace
+
+bool splitPinchedLoops(Mesh::CBaseMesh &mesh, ZQ::List<CPolygonEdge> &edges, ZQ::List<Loop> &loops)
+{
+    const int count = edges.count;
+    // The boundary edges by start vertex (then by position); a vertex where several start is
+    // shared by several holes, or by a hole and itself.
+    std::vector<int> order(count);
+    for (int i = 0; i < count; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&edges](int a, int b) {
+        return edges.items[a].from != edges.items[b].from ? edges.items[a].from < edges.items[b].from : a < b;
+    });
+    std::vector<int> sharedVertices;
+    for (int i = 1; i < count; ++i)
+        if (edges.items[order[i]].from == edges.items[order[i - 1]].from &&
+            (sharedVertices.empty() || sharedVertices.back() != edges.items[order[i]].from))
+            sharedVertices.push_back(edges.items[order[i]].from);
+    auto isShared = [&sharedVertices](int v) {
+        return std::binary_search(sharedVertices.begin(), sharedVertices.end(), v);
+    };
+
+    // Loops that close and pass no shared vertex stay as they are.
+    std::vector<bool> taken(count, false);
+    ZQ::List<Loop> kept;
+    bool changed = false;
+    for (int l = 0; l < loops.count; ++l) {
+        const Loop &loop = loops.items[l];
+        bool keep = loop.count >= 3 && loop.items[loop.count - 1]->to == loop.items[0]->from;
+        for (int i = 0; i < loop.count && keep; ++i)
+            keep = !isShared(loop.items[i]->from);
+        if (!keep) {
+            changed = true;
+            continue;
+        }
+        kept.append(loop);
+        for (int i = 0; i < loop.count; ++i)
+            taken[loop.items[i] - edges.items] = true;
+    }
+    if (!changed && std::find(taken.begin(), taken.end(), false) == taken.end())
+        return false;
+
+    // The edge that follows each edge left: the only one that starts where it ends, or, at a
+    // shared vertex, the one that turns least into the hole, the pairs of edges in and out taken
+    // by their angles, smallest first.
+    std::vector<int> next(count, -1);
+    auto startsAt = [&](int v) {
+        return std::lower_bound(order.begin(), order.end(), v,
+                                [&edges](int e, int vertex) { return edges.items[e].from < vertex; });
+    };
+    for (int i = 0; i < count; ++i) {
+        if (taken[i] || isShared(edges.items[i].to))
+            continue;
+        std::vector<int>::iterator at = startsAt(edges.items[i].to);
+        for (; at != order.end() && edges.items[*at].from == edges.items[i].to && next[i] < 0; ++at)
+            if (!taken[*at])
+                next[i] = *at;
+    }
+    std::vector<int> byEnd(order);
+    std::sort(byEnd.begin(), byEnd.end(), [&edges](int a, int b) {
+        return edges.items[a].to != edges.items[b].to ? edges.items[a].to < edges.items[b].to : a < b;
+    });
+    for (int v : sharedVertices) {
+        std::vector<int> in, out;
+        for (std::vector<int>::iterator at = std::lower_bound(
+                 byEnd.begin(), byEnd.end(), v, [&edges](int e, int vertex) { return edges.items[e].to < vertex; });
+             at != byEnd.end() && edges.items[*at].to == v; ++at)
+            if (!taken[*at])
+                in.push_back(*at);
+        for (std::vector<int>::iterator at = startsAt(v); at != order.end() && edges.items[*at].from == v; ++at)
+            if (!taken[*at])
+                out.push_back(*at);
+        struct Pair {
+            double angle;
+            int in, out;
+        };
+        std::vector<Pair> pairs;
+        for (int i : in)
+            for (int o : out) {
+                CFrontWedge corner(&edges.items[i], &edges.items[o]);
+                computeWedgeAngle(mesh, corner);
+                pairs.push_back({corner.angle, i, o});
+            }
+        std::stable_sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) { return a.angle < b.angle; });
+        std::vector<bool> paired(count, false);
+        for (const Pair &p : pairs)
+            if (next[p.in] < 0 && !paired[p.out]) {
+                next[p.in] = p.out;
+                paired[p.out] = true;
+            }
+    }
+
+    // Every edge left belongs to one run; the runs that come back to their start are the loops.
+    const int keptBefore = kept.count;
+    std::vector<bool> walked(count, false);
+    for (int start : order) {
+        if (taken[start] || walked[start])
+            continue;
+        Loop loop;
+        int e = start;
+        while (e >= 0 && !walked[e]) {
+            walked[e] = true;
+            loop.append(&edges.items[e]);
+            e = next[e];
+        }
+        if (e == start && loop.count >= 3)
+            kept.append(loop);
+    }
+    loops.clear();
+    for (int l = 0; l < kept.count; ++l)
+        loops.append(kept.items[l]);
+    return changed || kept.count > keptBefore;
+}
 
 bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, double tolerance, int mode)
 {
     const int before = mesh.getFacetCount();
     ZQ::List<CPolygonEdge> edgeCopies;
     ZQ::List<Loop> loops;
-    getBoundaryLoops(mesh, edgeCopies, loops);
+    takeHoleLoops(mesh, edgeCopies, loops);
+    // The sides of the polygons between vertices of the border, kept up to date by the fronts;
+    // the polygon-edge list that the loops came from holds every side once.
+    CPolygonSideSet sides;
+    std::vector<bool> onBorder(mesh.getVertexCount(), false);
+    auto isOnBorder = [&onBorder](int v) { return v >= 0 && v < int(onBorder.size()) && onBorder[v]; };
+    for (int i = 0; i < edgeCopies.count; ++i)
+        for (int v : {edgeCopies.items[i].from, edgeCopies.items[i].to})
+            if (v >= 0 && v < int(onBorder.size()))
+                onBorder[v] = true;
+    for (int i = 0; i < mesh.polygonEdges.count; ++i) {
+        const CPolygonEdge &e = mesh.polygonEdges.items[i];
+        if (isOnBorder(e.from) && isOnBorder(e.to))
+            sides.insert(std::make_pair(e.from, e.to));
+    }
 
     ZQ::List<c_pair<int, int>> found;
     for (int i = 0; i < picks.count; ++i) {
@@ -166,7 +325,7 @@ bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, 
                 mesh.buildPolygonEdges();
                 edgeCopies.clear();
                 loops.clear();
-                getBoundaryLoops(mesh, edgeCopies, loops);
+                takeHoleLoops(mesh, edgeCopies, loops);
             }
             const int l = loopWithEdge(loops, holes.items[h].first, holes.items[h].second);
             if (l < 0) {
@@ -174,7 +333,7 @@ bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, 
                 continue;
             }
             if (mode == 0)
-                closed = fillHoleByAdvancingFront(&mesh, loops.items[l], true) && closed;
+                closed = fillHoleByAdvancingFront(&mesh, loops.items[l], true, sides) && closed;
             else
                 closed = patchHoleWithSurface(&mesh, loops.items[l], true, tolerance, mode) && closed;
         }
@@ -185,16 +344,13 @@ bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, 
         else
             groupUndoItems(mesh, itemsBefore);
     } else if (picks.count == 0) {
-        // A loop that the front does not cut at all and that turns away from its inside (the
-        // outer border of a sheet) is no hole; one that it cut but left open is, and so is one
-        // it never cut that turns towards its inside (a round hole of many corners, each of them
-        // nearly straight). The loop's records are as the front found them when it cut nothing.
-        for (int l = 0; l < loops.count; ++l) {
-            const int facets = mesh.getFacetCount();
-            if (!fillHoleByAdvancingFront(&mesh, loops.items[l], true) &&
-                (mesh.getFacetCount() > facets || !turnsAwayFromItsInside(mesh, loops.items[l])))
+        // A loop that the front leaves open (as it was, its records too) is a hole left open when
+        // it turns towards its inside (a round hole of many corners, each of them nearly
+        // straight, say); one that does not is a border (of a sheet, or a tube's open end).
+        for (int l = 0; l < loops.count; ++l)
+            if (!fillHoleByAdvancingFront(&mesh, loops.items[l], true, sides) &&
+                !turnsNotTowardsItsInside(mesh, loops.items[l]))
                 closed = false;
-        }
         recordAddedPolygons(mesh, before);
     }
     return mesh.getFacetCount() > before && closed;

@@ -77,7 +77,10 @@ bool CMeshUndoAddFaceMesh::undo()
     if (!mesh)
         return true;
     deleteNoted(*mesh, addedPolygons, addedStarts);
-    mesh->restorePolygons(replacedPolygonStarts.items, replacedPolygonStarts.count);
+    if (replacedPolygons.count == replacedPolygonStarts.count)
+        mesh->restorePolygonsAt(replacedPolygonStarts.items, replacedPolygons.items, replacedPolygonStarts.count);
+    else
+        mesh->restorePolygons(replacedPolygonStarts.items, replacedPolygonStarts.count);
     CVertex<float, 3> p;
     for (int i = 0; i < vertexOffsets.count; ++i) {
         const c_pair<int, CVector<float, 3>> &move = vertexOffsets.items[i];

@@ -80,13 +80,16 @@ public:
 };
 
 // A face mesh inserted into a hole: the polygons it added (numbered as they stand after the edit),
-// the start offsets of the neighbours it replaced, and every boundary vertex it moved with the
-// move (new position minus old). Undo deletes the added polygons (found by their start offsets),
-// restores the replaced ones (at the end of the numbering) and moves the vertices back,
-// recording nothing; vertices the edit added stay, unreferenced. Answers true.
+// the start offsets of the neighbours it replaced and the indices those had (ascending, the
+// offsets in the same order), and every boundary vertex it moved with the move (new position
+// minus old). Undo deletes the added polygons (found by their start offsets), restores the
+// replaced ones at the indices they had, so that no polygon of the mesh before the edit is
+// renumbered (at the end of the numbering when no indices were noted), and moves the vertices
+// back, recording nothing; vertices the edit added stay, unreferenced. Answers true.
 class CMeshUndoAddFaceMesh : public Mesh::CMeshUndoItem {
 public:
     ZQ::List<int> addedPolygons;
+    ZQ::List<int> replacedPolygons;
     ZQ::List<int> replacedPolygonStarts;
     ZQ::List<c_pair<int, CVector<float, 3>>> vertexOffsets;
     ZQ::List<int> addedStarts;  // of `addedPolygons`, noted when the item is pushed

@@ -137,3 +137,32 @@ TEST(EditUndo, EditsTakenBackInReverseGiveTheOriginalMesh)
         original.expectRestored(mesh);
     }
 }
+
+// Undo of a fill gives back the polygons in the order they had: none of the polygons that were
+// there before is renumbered, whether the fill was by the front (mode 0) or by patches that
+// rebuild the neighbours of their holes (modes 1 and 2, where before the undo put the rebuilt
+// neighbours at the end and so renumbered most of the mesh).
+TEST(EditUndo, UndoOfAFillKeepsThePolygonsNumbered)
+{
+    const std::vector<CVertex<float, 3>> east = {CVertex<float, 3>(9.7f, 0.0f, 0.0f)};
+    const std::vector<CVertex<float, 3>> both = {CVertex<float, 3>(9.7f, 0.0f, 0.0f),
+                                                 CVertex<float, 3>(-9.7f, 0.0f, 0.0f)};
+    for (int mode : {0, 1, 2})
+        for (const std::vector<CVertex<float, 3>> &at : {east, both}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(at.size()) + " holes");
+            CFlatMesh mesh;
+            buildSphereWithHoles(mesh);
+            const std::vector<std::vector<int>> before = meshtest::allCorners(mesh);
+            ZQ::List<CVertex<float, 3>> picks;
+            for (const CVertex<float, 3> &p : at)
+                picks.append(p);
+            bool filled = false;
+            testsupport::captureStdout([&] {
+                filled = fillHoles(mesh, picks, 0.05, mode);
+                EXPECT_TRUE(mesh.undo());
+            });
+            EXPECT_TRUE(filled);
+            EXPECT_FALSE(mesh.canUndo());
+            EXPECT_EQ(meshtest::allCorners(mesh), before);
+        }
+}

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -285,21 +287,21 @@ TEST(FillHoles, SeveralPicksInOneCallCloseEveryHole)
 }
 
 // Large holes near the poles leave the advancing front a last small loop whose corners all
-// measure as reflex (beyond the stop angle): a last triangle is closed another way, a larger loop
-// stays open and the fill answers false; it never answers true over an open hole.
-TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
+// measure as reflex (beyond the stop angle): a last triangle is closed another way, and the loops
+// of four that could not be split without a fold (left open, with the fill answering false,
+// before every cut was kept from folding) are not reached at all: every hole closes, facing out.
+TEST(FillHoles, HolesNearThePolesCloseFacingOutward)
 {
     const float r = 10.0f;
     struct Case {
         const char *name;
         float offset, azimuth, radius;  // hole centres on the sphere beside both poles
         int picks;                      // 0: none, 1: north only, 2: both
-        bool closes;                    // the front closes its last corners without a fold
     };
     const Case cases[] = {
-        {"last triangle", 4.75f, 0.3f, 3.75f, 1, true},
-        {"loops of four, picked", 4.75f, 0.0f, 4.0f, 2, false},
-        {"loops of four, no picks", 4.75f, 0.0f, 4.0f, 0, false},
+        {"last triangle", 4.75f, 0.3f, 3.75f, 1},
+        {"loops of four, picked", 4.75f, 0.0f, 4.0f, 2},
+        {"loops of four, no picks", 4.75f, 0.0f, 4.0f, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,19 +316,16 @@ TEST(FillHoles, HolesTheFrontCannotFinishAreClosedOrReportedOpen)
             if (c.picks == 2 || (c.picks == 1 && z > 0.0f))
                 picks.append(CVertex<float, 3>(0.97f * centre[0], 0.97f * centre[1], 0.97f * centre[2]));
         }
+        const int before = mesh.getFacetCount();
         bool filled = false;
-        const std::string out = testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.05, 0); });
+        testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.05, 0); });
         int twisted = 0;
-        const int open = openSides(mesh, &twisted);
+        EXPECT_EQ(openSides(mesh, &twisted), 0);
         EXPECT_EQ(twisted, 0);
-        if (c.closes) {
-            EXPECT_TRUE(filled);
-            EXPECT_EQ(open, 0);
-        } else {
-            EXPECT_NE(out.find("break with oAngle="), std::string::npos);
-            EXPECT_GT(open, 0);
-            EXPECT_FALSE(filled);
-        }
+        EXPECT_TRUE(filled);
+        EXPECT_LT(holetest::worstTurnFromOutward(
+                      mesh, before, [](const CVertex<double, 3> &p) { return CVector<double, 3>(p[0], p[1], p[2]); }),
+                  90.0);
     }
 }
 
@@ -367,4 +366,205 @@ TEST(FillHoles, WithoutPicksARoundHoleLeftUncutIsReportedOpen)
         EXPECT_EQ(loopCount(mesh), c.loopsLeft);
         EXPECT_EQ(filled, c.filled);
     }
+}
+
+// Holes that touch at one vertex give one chain of boundary edges that passes that vertex twice
+// or does not close. They are filled as separate holes: every one is closed, and no edge ends up
+// in three polygons (before, the fill answered true over an edge in three polygons and a hole
+// left open, or false with holes left open).
+TEST(FillHoles, HolesTouchingAtAVertexAreFilledApart)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::array<int, 4>> cells;  // blocks of cells (i, j, w, h) left out
+        std::vector<int> triangles;             // and single triangles
+    };
+    const int n = 7;
+    const Case cases[] = {
+        {"two squares, corner to corner", {{2, 2, 1, 1}, {3, 3, 1, 1}}, {}},
+        {"two squares, the other diagonal", {{2, 3, 1, 1}, {3, 2, 1, 1}}, {}},
+        {"a square of four cells and a triangle", {{2, 2, 2, 2}}, {cellTriangle(n, 4, 4)}},
+        {"two triangles", {}, {cellTriangle(n, 2, 2) + 1, cellTriangle(n, 3, 3) + 1}},
+        {"a chain of three", {{1, 1, 2, 1}, {3, 2, 2, 1}, {5, 3, 1, 1}}, {}},
+    };
+    for (const Case &c : cases)
+        for (const holetest::Placement &at : holetest::placements()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + at.name);
+            std::set<int> skip(c.triangles.begin(), c.triangles.end());
+            for (const std::array<int, 4> &b : c.cells)
+                holetest::holeCells(skip, n, b[0], b[1], b[2], b[3]);
+            CFlatMesh mesh;
+            buildTriangleGrid(mesh, n, n, skip);
+            holetest::place(mesh, at);
+            bool filled = false;
+            testsupport::captureStdout([&] { filled = fillHoles(mesh, ZQ::List<CVertex<float, 3>>(), 0.1, 0); });
+            EXPECT_TRUE(filled);
+            int twisted = 0;
+            EXPECT_EQ(openSides(mesh, &twisted), 4 * n);  // the outer border only
+            EXPECT_EQ(twisted, 0);
+            EXPECT_EQ(holetest::edgesOfMoreThanTwoPolygons(mesh), 0);
+        }
+
+    // A pick names one of two holes that touch: that one is closed, the other stays open.
+    std::set<int> skip;
+    holetest::holeCells(skip, n, 2, 2, 1, 1);
+    holetest::holeCells(skip, n, 3, 3, 1, 1);
+    CFlatMesh mesh;
+    buildTriangleGrid(mesh, n, n, skip);
+    bool filled = false;
+    testsupport::captureStdout([&] { filled = fillHoles(mesh, picksAt({{2.5f, 2.05f}}), 0.1, 0); });
+    EXPECT_TRUE(filled);
+    int twisted = 0;
+    EXPECT_EQ(openSides(mesh, &twisted), 4 * n + 4);
+    EXPECT_EQ(twisted, 0);
+    EXPECT_EQ(holetest::edgesOfMoreThanTwoPolygons(mesh), 0);
+}
+
+// The loops of holes that touch come apart at the vertex they share, each closed and passing
+// each of its vertices once; the loops of a mesh whose holes do not touch stay as they are.
+TEST(FillHoles, PinchedLoopsAreSplitAtTheSharedVertex)
+{
+    const int n = 7;
+    std::set<int> skip;
+    holetest::holeCells(skip, n, 2, 2, 1, 1);
+    holetest::holeCells(skip, n, 3, 3, 1, 1);
+    CFlatMesh mesh;
+    buildTriangleGrid(mesh, n, n, skip);
+    mesh.buildPolygonEdges();
+    ZQ::List<Edge> edges;
+    ZQ::List<ZQ::List<Edge *>> loops;
+    getBoundaryLoops(mesh, edges, loops);
+    EXPECT_TRUE(splitPinchedLoops(mesh, edges, loops));
+    std::multiset<int> sizes;
+    for (int l = 0; l < loops.count; ++l) {
+        const ZQ::List<Edge *> &loop = loops.items[l];
+        sizes.insert(loop.count);
+        std::set<int> starts;
+        for (int i = 0; i < loop.count; ++i) {
+            starts.insert(loop.items[i]->from);
+            EXPECT_EQ(loop.items[i]->to, loop.items[(i + 1) % loop.count]->from) << l << ", " << i;
+        }
+        EXPECT_EQ(int(starts.size()), loop.count) << l;
+    }
+    EXPECT_EQ(sizes, std::multiset<int>({4, 4, 4 * n}));
+
+    CFlatMesh apart;
+    buildGridWithHoles(apart, {{2, 2}, {6, 2}});
+    apart.buildPolygonEdges();
+    ZQ::List<Edge> apartEdges;
+    ZQ::List<ZQ::List<Edge *>> apartLoops;
+    getBoundaryLoops(apart, apartEdges, apartLoops);
+    std::vector<std::vector<Edge *>> was;
+    for (int l = 0; l < apartLoops.count; ++l)
+        was.emplace_back(apartLoops.items[l].items, apartLoops.items[l].items + apartLoops.items[l].count);
+    EXPECT_FALSE(splitPinchedLoops(apart, apartEdges, apartLoops));
+    ASSERT_EQ(apartLoops.count, int(was.size()));
+    for (int l = 0; l < apartLoops.count; ++l)
+        EXPECT_EQ(std::vector<Edge *>(apartLoops.items[l].items, apartLoops.items[l].items + apartLoops.items[l].count),
+                  was[l]);
+}
+
+// Star-shaped holes cut out of a grid laid on a plate, a sphere and a cylinder (the cells whose
+// triangles' centroids lie inside a star: staircase borders, some pinched at a corner) are closed
+// with no triangle that overlaps another or turns more than a right angle from outward. Before,
+// about half were left open, and a third overlapped the mesh (by up to a whole cell) or left an
+// edge in three polygons.
+TEST(FillHoles, StarShapedHolesCloseWithoutOverlapOrFold)
+{
+    const int n = 16;
+    const double cell = 4.0 / n;
+    for (const holetest::LaidSurface &surface : holetest::laidSurfaces())
+        for (int tips : {3, 5, 8})
+            for (double valley : {0.3, 0.5})
+                for (double turn : {0.0, 0.3}) {
+                    SCOPED_TRACE(std::string(surface.name) + ", " + std::to_string(tips) + " tips, valley " +
+                                 std::to_string(valley) + ", turned " + std::to_string(turn));
+                    CFlatMesh mesh;
+                    std::vector<holetest::PlanePoint> plane;
+                    holetest::buildGridWithOutlineCut(mesh, n, holetest::starOutline(tips, valley, turn), surface,
+                                                      plane);
+                    const int before = mesh.getFacetCount();
+                    bool filled = false;
+                    testsupport::captureStdout(
+                        [&] { filled = fillHoles(mesh, ZQ::List<CVertex<float, 3>>(), 0.1, 0); });
+                    EXPECT_TRUE(filled);
+                    int twisted = 0;
+                    EXPECT_EQ(openSides(mesh, &twisted), 4 * n);
+                    EXPECT_EQ(twisted, 0);
+                    EXPECT_EQ(holetest::edgesOfMoreThanTwoPolygons(mesh), 0);
+                    EXPECT_LE(holetest::largestOverlap(mesh, before, plane), 1e-9 * cell * cell);
+                    EXPECT_LE(holetest::worstTurnFromOutward(mesh, before, surface.outward),
+                              holetest::squareToTheSurface);
+                }
+}
+
+// Without picks, the open ends of a straight tube are borders, not holes left open: they turn
+// neither towards nor away from their inside (by nothing in exact arithmetic, by rounding noise
+// in floats), and the rule compares the turn with the rounding that the vertices can carry. Of 40
+// tubes of every size from 1e-3 to 1e5, turned and shifted anyhow, each with a hole in its wall,
+// every one has its wall closed and the fill answers true (before, the sign of the noise decided,
+// and most answered false).
+TEST(FillHoles, EveryTubeGivesTheSameAnswer)
+{
+    const std::vector<holetest::Tube> tubes = holetest::randomTubes(40, 7u);
+    int answeredTrue = 0;
+    for (size_t i = 0; i < tubes.size(); ++i) {
+        const holetest::Tube &t = tubes[i];
+        SCOPED_TRACE("tube " + std::to_string(i) + ", " + std::to_string(t.segments) + " segments, scale " +
+                     std::to_string(t.scale));
+        CFlatMesh mesh;
+        holetest::Outward outward;
+        holetest::buildTube(mesh, t, outward);
+        const int before = mesh.getFacetCount();
+        bool filled = false;
+        testsupport::captureStdout([&] { filled = fillHoles(mesh, ZQ::List<CVertex<float, 3>>(), 0.1, 0); });
+        answeredTrue += filled;
+        int twisted = 0;
+        EXPECT_EQ(openSides(mesh, &twisted), 2 * t.segments);  // the two ends
+        EXPECT_EQ(twisted, 0);
+        EXPECT_EQ(holetest::edgesOfMoreThanTwoPolygons(mesh), 0);
+        EXPECT_LE(holetest::worstTurnFromOutward(mesh, before, outward), holetest::squareToTheSurface);
+    }
+    EXPECT_EQ(answeredTrue, int(tubes.size()));
+}
+
+// A hole that cannot be closed without a fold (three of the five neighbours of the hole folded
+// over it) is left as it was: the fill answers false, and the mesh keeps its polygons, in their
+// order, with no undo item (before, one triangle of it stayed).
+TEST(FillHoles, AHoleLeftOpenLeavesTheMeshAsItWas)
+{
+    CFlatMesh mesh;
+    holetest::buildFoldedRing(mesh, 5, 3, 0.3f);
+    const std::vector<std::vector<int>> before = meshtest::allCorners(mesh);
+    ZQ::List<CVertex<float, 3>> picks;
+    picks.append(CVertex<float, 3>(0.95f, 0.0f, 0.0f));
+    bool filled = true;
+    testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.1, 0); });
+    EXPECT_FALSE(filled);
+    EXPECT_EQ(meshtest::allCorners(mesh), before);
+    EXPECT_EQ(mesh.undoItems.count, 0);
+}
+
+// Three picks whose picked side cannot be closed without a fold (its neighbours folded over the
+// hole): the bridge is taken back with it, the fill answers false and the mesh keeps its
+// polygons (before, the two bridge triangles stayed).
+TEST(FillHoles, ABridgeWhoseSideIsLeftOpenIsTakenBack)
+{
+    const int sides = 8;
+    CFlatMesh mesh;
+    holetest::buildFoldedRing(mesh, sides, 4, 0.3f);
+    const std::vector<std::vector<int>> before = meshtest::allCorners(mesh);
+    // The inner corners k sit at angle 2 pi k / 8 on the unit circle: picks on the edges from
+    // corner 0 to 1 and from 4 to 5, and on the edge from 2 to 3, beside the folded cells.
+    auto onEdge = [](int k) {
+        const double a = 2.0 * M_PI * (k + 0.5) / sides, r = 0.98 * std::cos(M_PI / sides);
+        return std::make_pair(float(r * std::cos(a)), float(r * std::sin(a)));
+    };
+    bool filled = true;
+    const ZQ::List<CVertex<float, 3>> picks = picksAt({onEdge(0), onEdge(2), onEdge(4)});
+    const std::string out = testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.1, 0); });
+    EXPECT_TRUE(out.find("Bup") != std::string::npos || out.find("bDown") != std::string::npos) << out;
+    EXPECT_FALSE(filled);
+    EXPECT_EQ(meshtest::allCorners(mesh), before);
+    EXPECT_EQ(mesh.undoItems.count, 0);
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "containers/mesh_sorts.h"
 #include "mesh/boundary_loops.h"
@@ -15,6 +18,7 @@
 using holetest::buildTriangleGrid;
 using holetest::cellTriangle;
 using holetest::openSides;
+using holetest::worstTurnFromOutward;
 typedef Mesh::CBaseMesh::CPolygonEdge Edge;
 
 namespace {
@@ -189,55 +193,25 @@ TEST(AdvancingFront, FrontOrderByAngle)
     EXPECT_FALSE(lessByDoubleKey(w[2], w[2]));
 }
 
-namespace {
-
-// The largest angle, in degrees, between a polygon's normal (from its corner order) and the
-// outward direction at its centroid, over the polygons from `first` on.
-double worstTurnFromOutward(const CFlatMesh &mesh, int first,
-                            const std::function<CVector<double, 3>(const CVertex<double, 3> &)> &outward)
-{
-    double worst = 0.0;
-    for (int p = first; p < mesh.getFacetCount(); ++p) {
-        const std::vector<int> c = meshtest::cornersOf(mesh, p);
-        CVertex<float, 3> q[3];
-        for (int k = 0; k < 3; ++k)
-            mesh.getVertex(c[k], q[k]);
-        CVertex<double, 3> centroid;
-        CVector<double, 3> u, v;
-        for (int k = 0; k < 3; ++k) {
-            centroid[k] = (double(q[0][k]) + q[1][k] + q[2][k]) / 3.0;
-            u[k] = double(q[1][k]) - q[0][k];
-            v[k] = double(q[2][k]) - q[0][k];
-        }
-        const CVector<double, 3> n = cross(u, v), out = outward(centroid);
-        const double cosine = dot(n, out) / std::sqrt(dot(n, n) * dot(out, out));
-        worst = std::max(worst, std::acos(std::max(-1.0, std::min(1.0, cosine))) * 180.0 / M_PI);
-    }
-    return worst;
-}
-
-}  // namespace
-
 // Holes beside the poles of a UV sphere leave the front a last loop of three neighbours on one
-// ring, closed across their reflex side unless the last two triangles are chosen together; a
-// front whose last four corners cannot be closed without a fold stops with its line instead.
-// Every triangle added faces outward, within 90 degrees.
+// ring, closed across their reflex side unless the last two triangles are chosen together.
+// Every triangle added faces outward, within 90 degrees, and every hole is closed (the last case
+// was left open while only the last four corners were kept from folding).
 TEST(AdvancingFront, LastTrianglesNeverStandAgainstTheSurface)
 {
     struct Case {
         const char *name;
         int rings;                      // of the sphere of radius 10, twice as many segments; 0: plane
         float offset, azimuth, radius;  // hole centres beside both poles
-        bool closes;
     };
     const Case cases[] = {
-        {"24 rings, 4.75 off, radius 3", 24, 4.75f, 0.0f, 3.0f, true},
-        {"24 rings, 4.75 off, radius 3.75, turned", 24, 4.75f, 0.3f, 3.75f, true},
-        {"24 rings, 4 off, radius 2, turned", 24, 4.0f, 0.3f, 2.0f, true},
-        {"24 rings, 3 off, radius 2", 24, 3.0f, 0.0f, 2.0f, true},
-        {"12 rings, 6.5 off, radius 4, turned", 12, 6.5f, 0.3f, 4.0f, true},
-        {"24 rings, 4.75 off, radius 2, turned: left open", 24, 4.75f, 0.3f, 2.0f, false},
-        {"plane", 0, 0.0f, 0.0f, 0.0f, true},
+        {"24 rings, 4.75 off, radius 3", 24, 4.75f, 0.0f, 3.0f},
+        {"24 rings, 4.75 off, radius 3.75, turned", 24, 4.75f, 0.3f, 3.75f},
+        {"24 rings, 4 off, radius 2, turned", 24, 4.0f, 0.3f, 2.0f},
+        {"24 rings, 3 off, radius 2", 24, 3.0f, 0.0f, 2.0f},
+        {"12 rings, 6.5 off, radius 4, turned", 12, 6.5f, 0.3f, 4.0f},
+        {"24 rings, 4.75 off, radius 2, turned", 24, 4.75f, 0.3f, 2.0f},
+        {"plane", 0, 0.0f, 0.0f, 0.0f},
     };
     const float r = 10.0f;
     for (const Case &c : cases) {
@@ -267,10 +241,9 @@ TEST(AdvancingFront, LastTrianglesNeverStandAgainstTheSurface)
         getBoundaryLoops(mesh, edges, loops);
         ASSERT_EQ(loops.count, 2);
         int leftOpen = 0;
-        std::string out;
         for (int l = 0; l < loops.count; ++l) {
             bool closed = false;
-            out += testsupport::captureStdout([&] { closed = fillHoleByAdvancingFront(&mesh, loops.items[l], true); });
+            testsupport::captureStdout([&] { closed = fillHoleByAdvancingFront(&mesh, loops.items[l], true); });
             // The plate's outer border is not cut at all.
             if (!closed && (c.rings > 0 || loops.items[l].count < 20))
                 ++leftOpen;
@@ -279,13 +252,181 @@ TEST(AdvancingFront, LastTrianglesNeverStandAgainstTheSurface)
         int twisted = 0;
         const int open = openSides(mesh, &twisted);
         EXPECT_EQ(twisted, 0);
-        if (c.closes) {
-            EXPECT_EQ(leftOpen, 0);
-            EXPECT_EQ(open, c.rings > 0 ? 0 : 2 * (6 + 5));
-        } else {
-            EXPECT_GT(leftOpen, 0);
-            EXPECT_GT(open, 0);
-            EXPECT_NE(out.find("closing triangles would fold over the surface; hole left open."), std::string::npos);
-        }
+        EXPECT_EQ(leftOpen, 0);
+        EXPECT_EQ(open, c.rings > 0 ? 0 : 2 * (6 + 5));
     }
+}
+
+namespace {
+
+// The loop of the ring's hole: the one through the inner corners.
+ZQ::List<Edge *> innerLoop(CFlatMesh &mesh, int sides, ZQ::List<Edge> &edges, ZQ::List<ZQ::List<Edge *>> &loops)
+{
+    getBoundaryLoops(mesh, edges, loops);
+    for (int l = 0; l < loops.count; ++l)
+        if (loops.items[l].items[0]->from < sides)
+            return loops.items[l];
+    ADD_FAILURE() << "no loop through the inner corners";
+    return ZQ::List<Edge *>();
+}
+
+// A plate in z = 0 around a star-shaped hole: `corners` corners at even angles (each moved by up
+// to 0.4 of the step) and radii from `inner` to 1, then three rings of as many vertices at radii
+// 1.6, 2.3 and 3; every cell of two triangles split over the diagonal that keeps both
+// counter-clockwise. plane receives the vertices' (x, y).
+void buildStarHolePlate(CFlatMesh &mesh, int corners, double inner, std::mt19937 &generator,
+                        std::vector<holetest::PlanePoint> &plane)
+{
+    auto uniform = [&generator]() { return double(generator() >> 5) / double(1u << 27); };
+    plane.clear();
+    for (int k = 0; k < corners; ++k) {
+        const double r = inner + (1.0 - inner) * uniform();
+        const double a = 2.0 * M_PI * (k + 0.4 * (uniform() - 0.5)) / corners;
+        plane.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    for (double r : {1.6, 2.3, 3.0})
+        for (int k = 0; k < corners; ++k)
+            plane.push_back({r * std::cos(2.0 * M_PI * k / corners), r * std::sin(2.0 * M_PI * k / corners)});
+    for (const holetest::PlanePoint &p : plane)
+        meshtest::addPoint(mesh, float(p[0]), float(p[1]), 0.0f);
+    auto counterClockwise = [&plane](int a, int b, int c) {
+        return (plane[b][0] - plane[a][0]) * (plane[c][1] - plane[a][1]) -
+                   (plane[b][1] - plane[a][1]) * (plane[c][0] - plane[a][0]) >
+               0.0;
+    };
+    for (int ring = 0; ring < 3; ++ring)
+        for (int k = 0; k < corners; ++k) {
+            const int a = ring * corners + k, b = a + corners, c = (ring + 1) * corners + (k + 1) % corners,
+                      d = ring * corners + (k + 1) % corners;
+            if (counterClockwise(a, b, c) && counterClockwise(a, c, d)) {
+                meshtest::addFace(mesh, {a, b, c});
+                meshtest::addFace(mesh, {a, c, d});
+            } else {
+                meshtest::addFace(mesh, {a, b, d});
+                meshtest::addFace(mesh, {b, c, d});
+            }
+        }
+}
+
+// The hole loop of a mesh with one loop.
+ZQ::List<Edge *> onlyLoop(CFlatMesh &mesh, ZQ::List<Edge> &edges, ZQ::List<ZQ::List<Edge *>> &loops)
+{
+    getBoundaryLoops(mesh, edges, loops);
+    EXPECT_EQ(loops.count, 1);
+    return loops.count > 0 ? loops.items[0] : ZQ::List<Edge *>();
+}
+
+}  // namespace
+
+// A square hole three of whose four neighbours are folded over it: both of its splits stand
+// against the surface, and the front adds nothing, says so once and leaves the loop's records as
+// they came; so too turned, scaled and shifted.
+TEST(AdvancingFront, AddsNothingWhenBothDiagonalsFold)
+{
+    for (const holetest::Placement &at : holetest::placements()) {
+        SCOPED_TRACE(at.name);
+        CFlatMesh mesh;
+        holetest::buildFoldedRing(mesh, 4, 3, 0.3f);
+        holetest::place(mesh, at);
+        const std::vector<std::vector<int>> before = meshtest::allCorners(mesh);
+        ZQ::List<Edge> edges;
+        ZQ::List<ZQ::List<Edge *>> loops;
+        ZQ::List<Edge *> loop = innerLoop(mesh, 4, edges, loops);
+        ASSERT_EQ(loop.count, 4);
+        std::vector<std::pair<int, int>> records;
+        for (int i = 0; i < loop.count; ++i)
+            records.push_back({loop.items[i]->to, loop.items[i]->polygon});
+        bool closed = true;
+        const std::string out =
+            testsupport::captureStdout([&] { closed = fillHoleByAdvancingFront(&mesh, loop, true); });
+        EXPECT_FALSE(closed);
+        EXPECT_EQ(meshtest::allCorners(mesh), before);
+        EXPECT_EQ(testsupport::countOf(out, "closing triangles would fold over the surface; hole left open."), 1);
+        for (int i = 0; i < loop.count; ++i)
+            EXPECT_EQ(std::make_pair(loop.items[i]->to, loop.items[i]->polygon), records[i]) << i;
+    }
+}
+
+// A simple polygon in a plane can always be cut into triangles: the front closes every one of 300
+// star-shaped holes (4 to 27 corners at radii from 0.2 to 1, unevenly turned), and none of its
+// triangles covers a part of the plate. Some were left open, and their triangles overlapped the
+// plate's, while the front cut the smallest corner whatever its triangle covered.
+TEST(AdvancingFront, SimplePlanarPolygonsAreAlwaysFinished)
+{
+    std::mt19937 generator(20240611u);
+    int leftOpen = 0, overlapping = 0;
+    for (int star = 0; star < 300; ++star) {
+        const int corners = 4 + star % 24;
+        const double inner = 0.2 + 0.1 * (star % 4);
+        CFlatMesh mesh;
+        std::vector<holetest::PlanePoint> plane;
+        buildStarHolePlate(mesh, corners, inner, generator, plane);
+        ASSERT_EQ(openSides(mesh), 2 * corners) << star;  // the plate is sound
+        const int before = mesh.getFacetCount();
+        ZQ::List<Edge> edges;
+        ZQ::List<ZQ::List<Edge *>> loops;
+        ZQ::List<Edge *> loop = innerLoop(mesh, corners, edges, loops);
+        bool closed = false;
+        testsupport::captureStdout([&] { closed = fillHoleByAdvancingFront(&mesh, loop, true); });
+        const double overlap = holetest::largestOverlap(mesh, before, plane);
+        leftOpen += !closed || openSides(mesh) != corners;
+        overlapping += overlap > 1e-9;
+        EXPECT_TRUE(closed) << star;
+        EXPECT_LE(overlap, 1e-9) << star;
+    }
+    EXPECT_EQ(leftOpen, 0);
+    EXPECT_EQ(overlapping, 0);
+}
+
+// Large round holes in spheres (a cap of 30 to 60 degrees around the centre, on icospheres and a
+// UV sphere): the front advances over the whole cap and closes it; no triangle it adds, however
+// far from the border, turns more than a right angle from the outward direction. Each was closed
+// with triangles up to 118 degrees from outward, or left open, while only the last four corners
+// were kept from folding. The same turned, scaled and shifted.
+TEST(AdvancingFront, NoTriangleFoldsAnywhereInTheFront)
+{
+    struct Case {
+        const char *name;
+        int level;       // icosphere level; 0: UV sphere of 24 rings and 48 segments
+        int direction;   // of 60 on a spiral from the north pole
+        double radius;   // of the cut, on a sphere of radius 10
+    };
+    const Case cases[] = {{"icosphere 4, 2, 8.5", 4, 2, 8.5},  {"icosphere 4, 51, 7.5", 4, 51, 7.5},
+                          {"icosphere 3, 37, 8.5", 3, 37, 8.5}, {"UV, 6, 8.5", 0, 6, 8.5},
+                          {"UV, 20, 5.5", 0, 20, 5.5},          {"UV, 20, 8.5", 0, 20, 8.5},
+                          {"UV, 48, 7.5", 0, 48, 7.5}};
+    const double r = 10.0;
+    for (const Case &c : cases)
+        for (const holetest::Placement &at : holetest::placements()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + at.name);
+            CFlatMesh mesh;
+            if (c.level > 0)
+                meshfixture::buildIcosphere(mesh, c.level, r);
+            else
+                holetest::buildSphere(mesh, r, 24, 48);
+            const double z = 1.0 - 2.0 * (c.direction + 0.5) / 60.0, s = std::sqrt(1.0 - z * z);
+            const double phi = c.direction * 2.399963;
+            const CVertex<float, 3> middle(float(r * s * std::cos(phi)), float(r * s * std::sin(phi)), float(r * z));
+            holetest::cutHole(mesh, middle, c.radius);
+            holetest::place(mesh, at);
+            const int before = mesh.getFacetCount();
+            ZQ::List<Edge> edges;
+            ZQ::List<ZQ::List<Edge *>> loops;
+            ZQ::List<Edge *> loop = onlyLoop(mesh, edges, loops);
+            bool closed = false;
+            testsupport::captureStdout([&] { closed = fillHoleByAdvancingFront(&mesh, loop, true); });
+            EXPECT_TRUE(closed);
+            EXPECT_EQ(mesh.getFacetCount() - before, loop.count - 2);
+            const std::array<double, 3> centre = at.shift;
+            EXPECT_LE(worstTurnFromOutward(mesh, before,
+                                           [centre](const CVertex<double, 3> &p) {
+                                               return CVector<double, 3>(p[0] - centre[0], p[1] - centre[1],
+                                                                         p[2] - centre[2]);
+                                           }),
+                      holetest::squareToTheSurface);
+            int twisted = 0;
+            EXPECT_EQ(openSides(mesh, &twisted), 0);
+            EXPECT_EQ(twisted, 0);
+            EXPECT_EQ(holetest::edgesOfMoreThanTwoPolygons(mesh), 0);
+        }
 }

@@ -240,3 +240,28 @@ TEST(MeshUndo, GroupedItemsAreTakenBackByOneUndo)
     EXPECT_EQ(firstCorners(mesh), (Ints{0, 1, 2, 3, 4}));
     EXPECT_FALSE(mesh.canUndo());
 }
+
+// Polygons put back at the indices they had keep the ones between in their order; positions that
+// the table cannot hold, or out of order, append them as a plain restoration does.
+TEST(MeshUndo, PolygonsRestoredAtTheirIndicesKeepTheOrder)
+{
+    struct Case {
+        const char *name;
+        Ints positions;
+        Ints order;  // first corners afterwards
+    };
+    const Case cases[] = {{"in place", {1, 3}, {0, 1, 2, 3, 4}},
+                          {"at the ends", {0, 4}, {1, 0, 2, 4, 3}},
+                          {"out of order", {3, 1}, {0, 2, 4, 1, 3}},
+                          {"beyond the table", {1, 5}, {0, 2, 4, 1, 3}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CFlatMesh mesh;
+        buildFive(mesh);
+        const Ints doomed{1, 3};
+        const Ints offsets{mesh.getPolygonStart(1), mesh.getPolygonStart(3)};
+        ASSERT_TRUE(mesh.deleteFacets(doomed.data(), 2, false));
+        EXPECT_TRUE(mesh.restorePolygonsAt(offsets.data(), c.positions.data(), 2));
+        EXPECT_EQ(firstCorners(mesh), c.order);
+    }
+}
