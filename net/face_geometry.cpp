@@ -94,7 +94,7 @@ struct FaceWork {
     bool waits = false;
     std::unique_ptr<CMeshFitPoints> fit;  // the waiting fit's points (null: nothing to fit)
     bool fitRun = false;
-    COpenGLEntity *errors = nullptr;      // the face's "d_i errors" entity, compiled
+    COpenGLEntity *errors = nullptr;      // the face's deviation picture, compiled
     TD::Loop *loop = nullptr;
     TD::Face *face = nullptr;
     NurbsSurf *surface = nullptr;
@@ -267,7 +267,6 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
         return false;
     {
         Platform::CSectionGuard guard(getMatcherLock());
-        container.deleteByName(CHollerithString("d_i errors"));
         container.deleteByName(CHollerithString("geometry-errors"));
     }
     if (!mesh->centroids)
@@ -313,7 +312,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
             w.face->setSecondState(w.state);
         {
             Platform::CSectionGuard guard(getMatcherLock());
-            container.addEntity(w.errors, true);
+            showDeviationPicture(w.face, w.errors);
         }
         refreshRibbonSeams(*this, w.loop);
         showFaceSurface(w.loop, w.surface);
@@ -520,7 +519,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
                 f->setSecondState(Initial);
 
             COpenGLEntity *errors = new COpenGLEntity();
-            errors->setName(CHollerithString("d_i errors"));
+            errors->setName(CHollerithString(deviationPictureName));
             errors->beginCompile();
             bool fitted = false;
             const int state = f->getState();
@@ -561,7 +560,7 @@ bool CSurfaceNet::recomputeGeometry(bool draft, bool keepDrafts, bool changedOnl
             {
                 Platform::CSectionGuard guard(getMatcherLock());
                 if (fitted)
-                    container.addEntity(errors, true);
+                    showDeviationPicture(f, errors);
                 else
                     delete errors;
                 if (before)

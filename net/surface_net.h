@@ -63,6 +63,9 @@ struct SideRecord {
     }
 };
 
+// The name of the display entity in which a face's fit draws its deviation picture.
+constexpr const char *deviationPictureName = "d_i errors";
+
 class CSurfaceNet : public COffset_Grid, public COpenGLEntity {
 public:
     bool saved;                  // set by the grid file, cleared by a rebuild or a global matching
@@ -171,8 +174,16 @@ public:
                   const ZQ::Set<CVertex<float, 3> *> &corners);
     void removeStaleLoops();
     bool removeLoop(Loop *loop);
+    // Unlinks and deletes the face with its display entities (its patch and its fit's
+    // deviation picture); false for null.
     bool deleteFace(Face *face);
+    // The face loses its patch, its patch's display entity and its fit's deviation picture;
+    // false for null and Ribbon faces, and for a face that had no patch.
     bool clearFaceSurface(Face *face);
+    // The fit's deviation picture is kept under its face: showing one replaces
+    // the face's earlier picture, and the face's picture goes when its patch or the face goes.
+    void showDeviationPicture(Face *face, COpenGLEntity *picture);
+    bool dropDeviationPicture(Face *face);
     int detachLoop(Loop *loop);
     void detachPointList(COffset_PointList *list);
     void removeVertexInfoFor(CParametricGeometry *surface);

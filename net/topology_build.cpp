@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -386,6 +387,7 @@ bool CSurfaceNet::deleteFace(Face *face)
         pickedFace = nullptr;
     char name[32];
     container.deleteByName(CHollerithString(face->getName(name)));
+    dropDeviationPicture(face);
     for (Loop *l = face->getFirstLoop(); l; l = l->getNext())
         detachLoop(l);
     removeVertexInfoFor(face->getSurface());
@@ -401,12 +403,34 @@ bool CSurfaceNet::clearFaceSurface(Face *face)
         return false;
     char name[32];
     container.deleteByName(CHollerithString(face->getName(name)));
+    dropDeviationPicture(face);
     removeVertexInfoFor(face->getSurface());
     if (!face->getSurface())
         return false;
     delete face->getSurface();
     face->setSurface(nullptr);
     return true;
+}
+
+void CSurfaceNet::showDeviationPicture(Face *face, COpenGLEntity *picture)
+{
+    if (!picture)
+        return;
+    if (!face) {
+        delete picture;
+        return;
+    }
+    dropDeviationPicture(face);
+    picture->setOwnerKey(face);
+    if (container.addEntity(picture, true) != picture)
+        delete picture;  // the face's key is taken by an entity that is no picture
+}
+
+bool CSurfaceNet::dropDeviationPicture(Face *face)
+{
+    COpenGLEntity *picture = face ? container.findByOwnerKey(face) : nullptr;
+    return picture && picture->name.text && std::strcmp(picture->name.text, deviationPictureName) == 0 &&
+           container.deleteEntity(picture);
 }
 
 int CSurfaceNet::detachLoop(Loop *loop)

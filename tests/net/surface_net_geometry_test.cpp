@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "grid_fixture.h"
 #include "net/face.h"
@@ -82,6 +84,29 @@ struct NetOn {
         return s;
     }
 };
+
+// The entities of the net's container named "d_i errors" (the fits' deviation pictures).
+std::set<COpenGLEntity *> deviationPictures(const TD::CSurfaceNet &net)
+{
+    std::set<COpenGLEntity *> found;
+    for (int i = 0; i < net.container.getCount(); ++i) {
+        COpenGLEntity *e = net.container.getAt(i);
+        if (e->name.text && std::string(e->name.text) == "d_i errors")
+            found.insert(e);
+    }
+    return found;
+}
+
+// The faces whose present surface came from a fit to the mesh (the ones that draw a picture).
+int countFittedFaces(const TD::CSurfaceNet &net)
+{
+    int n = 0;
+    for (TD::Face *f = net.faces; f; f = f->getNext()) {
+        const int s = f->getSecondState();
+        n += f->getSurface() && (s == TD::Draft || s == TD::Planar || s == TD::ComplexApprox || s == TD::Imprint);
+    }
+    return n;
+}
 
 // Two squares side by side on the plate (their outer ring of six pieces makes no face).
 struct Plate : NetOn<gridtest::FlatMesh> {
@@ -206,6 +231,60 @@ TEST(SurfaceNetGeometry, OnlyFourSidedFacesAreComputed)
         for (TD::Face *f = net.faces; f; f = f->getNext())
             EXPECT_EQ(f->getSurface(), nullptr);
         captured([&] { net.deleteAllPointLists(false); });
+    }
+}
+
+// Every fitted face shows one deviation picture: a refit replaces the face's own picture and
+// leaves the others', and a face that goes takes its picture with it.
+TEST(SurfaceNetGeometry, DeviationPicturesGoWithTheirFaces)
+{
+    for (bool draft : {false, true}) {
+        SCOPED_TRACE(draft ? "draft fits" : "complex fits");
+        {
+            SCOPED_TRACE("refits replace, a deleted face takes its own");
+            NetOn<saddletest::SaddleMesh> s({-9.0, 0.0, 9.0}, {-9.0, 0.0, 9.0});
+            ASSERT_EQ(countFaces(s.net), 4);
+            s.compute(draft);
+            ASSERT_EQ(countFittedFaces(s.net), 4);
+            EXPECT_EQ(deviationPictures(s.net).size(), 4u);
+            for (int pass = 0; pass < 2; ++pass) {
+                for (TD::Face *f = s.net.faces; f; f = f->getNext())
+                    f->setSecondState(TD::Naked);  // every face asks for a refit
+                s.compute(draft);
+                EXPECT_EQ(deviationPictures(s.net).size(), 4u) << "pass " << pass;
+            }
+            // Each face in turn is refitted by name and then deleted: the pictures left are
+            // the other faces' pictures from before.
+            while (s.net.faces) {
+                TD::Face *named = s.net.faces;
+                const std::set<COpenGLEntity *> before = deviationPictures(s.net);
+                const size_t n = before.size();
+                s.compute(draft, false, false, named);
+                EXPECT_EQ(deviationPictures(s.net).size(), n);
+                captured([&] { s.net.deleteFace(named); });
+                const std::set<COpenGLEntity *> after = deviationPictures(s.net);
+                EXPECT_EQ(after.size(), n - 1);
+                EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()))
+                    << "a refit replaced another face's picture";
+            }
+            EXPECT_TRUE(deviationPictures(s.net).empty());
+        }
+        {
+            SCOPED_TRACE("poly-lines deleted one by one, the line y = -9 first");
+            NetOn<saddletest::SaddleMesh> s({-9.0, 0.0, 9.0}, {-9.0, 0.0, 9.0});
+            s.compute(draft);
+            while (s.net.pointLists.count > 0) {
+                const int faces = countFaces(s.net);
+                captured([&] { s.net.removePointList(s.net.pointLists.items[0], true); });
+                SCOPED_TRACE(s.net.pointLists.count);
+                if (faces == 4) {
+                    EXPECT_EQ(countFaces(s.net), 2);
+                }
+                EXPECT_EQ(int(deviationPictures(s.net).size()), countFittedFaces(s.net));
+            }
+            EXPECT_EQ(countFaces(s.net), 0);
+            EXPECT_TRUE(deviationPictures(s.net).empty());
+        }
     }
 }
 
