@@ -16,6 +16,7 @@
 #include "numerics/lct/qp_solver.h"
 #include "numerics/matrix.h"
 #include "platform/xfig_plot.h"
+#include "support/gauss_jordan.h"
 
 namespace {
 
@@ -596,23 +597,8 @@ double caratheodoryMargin(const PointSet &P, const PointSet &Q) {
             M[a][k] = 1.0;
             scale = std::max(scale, M[a][a]);
         }
-        for (int c = 0; c < k; ++c) {
-            int row = c;
-            for (int r = c + 1; r < k; ++r)
-                if (std::fabs(M[r][c]) > std::fabs(M[row][c]))
-                    row = r;
-            for (int b = 0; b <= k; ++b)
-                std::swap(M[c][b], M[row][b]);
-            if (std::fabs(M[c][c]) <= 1e-12 * scale)
-                return false;
-            for (int r = 0; r < k; ++r) {
-                if (r == c)
-                    continue;
-                const double f = M[r][c] / M[c][c];
-                for (int b = c; b <= k; ++b)
-                    M[r][b] -= f * M[c][b];
-            }
-        }
+        if (!testsupport::gaussJordan(M, k, 1e-12 * scale))
+            return false;
         double w[4], smallest = 1e300, sum = 0.0, point[3] = {0, 0, 0};
         for (int j = 0; j < k; ++j) {
             w[j] = M[j][k] / M[j][j];

@@ -14,6 +14,7 @@
 #include "nurbs/nurbs_surf.h"
 #include "support/capture_output.h"
 #include "support/data_points.h"
+#include "support/gauss_jordan.h"
 #include "nurbs/line_curve.h"
 #include "numerics/matrix.h"
 #include "numerics/rotation.h"
@@ -375,20 +376,7 @@ std::vector<Vector> periodicCubicSplineSamples(const std::vector<Vector> &run, c
             A[i][after] += h[i];
             A[i][n] = 6 * ((run[after][c] - run[i][c]) / h[i] - (run[i][c] - run[before][c]) / h[before]);
         }
-        for (int col = 0; col < n; ++col) {
-            int pivot = col;
-            for (int r = col + 1; r < n; ++r)
-                if (std::fabs(A[r][col]) > std::fabs(A[pivot][col]))
-                    pivot = r;
-            std::swap(A[col], A[pivot]);
-            for (int r = 0; r < n; ++r) {
-                if (r == col)
-                    continue;
-                const double f = A[r][col] / A[col][col];
-                for (int k = col; k <= n; ++k)
-                    A[r][k] -= f * A[col][k];
-            }
-        }
+        testsupport::gaussJordan(A, n);
         for (int i = 0; i < n; ++i)
             M[c][i] = A[i][n] / A[i][i];
     }
