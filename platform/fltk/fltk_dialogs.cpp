@@ -241,19 +241,23 @@ int showMessageBox(const std::string &text, const std::string &caption, unsigned
         const char *label;
         int answer;
     };
-    std::vector<Choice> choices;
+    // The buttons from the left: Yes, No, Cancel; Yes, No; or OK alone.
+    static const Choice buttons[] = {{"Yes", Platform::IDYES}, {"No", Platform::IDNO}, {"Cancel", Platform::IDCANCEL},
+                                     {"OK", Platform::IDOK}};
+    const Choice *choices = buttons;
+    int choiceCount = 3;
     switch (type & 0xF) {
     case Platform::MB_YESNOCANCEL:
-        choices = {{"Yes", Platform::IDYES}, {"No", Platform::IDNO}, {"Cancel", Platform::IDCANCEL}};
         break;
     case Platform::MB_YESNO:
-        choices = {{"Yes", Platform::IDYES}, {"No", Platform::IDNO}};
+        choiceCount = 2;
         break;
     default:
-        choices = {{"OK", Platform::IDOK}};
+        choices = buttons + 3;
+        choiceCount = 1;
         break;
     }
-    const int defaultChoice = std::min(int((type >> 8) & 0xF), int(choices.size()) - 1);
+    const int defaultChoice = std::min(int((type >> 8) & 0xF), choiceCount - 1);
     // What Escape and the window's close button answer; also the answer of a box hidden from
     // outside.
     int answer = Platform::dismissedAnswer(type);
@@ -267,7 +271,7 @@ int showMessageBox(const std::string &text, const std::string &caption, unsigned
     textW = std::max(textW, 120);
     textH = std::max(textH, 50);
     const int buttonW = 90, buttonH = 25, gap = 10, icon = 50;
-    const int buttonsW = int(choices.size()) * (buttonW + gap) - gap;
+    const int buttonsW = choiceCount * (buttonW + gap) - gap;
     const int width = std::max(gap + icon + gap + textW + gap, gap + buttonsW + gap);
     const int height = gap + textH + gap + buttonH + gap;
     std::unique_ptr<Fl_Window> win(new Fl_Window(width, height));
@@ -285,10 +289,10 @@ int showMessageBox(const std::string &text, const std::string &caption, unsigned
         int *answer;
         int value;
     };
-    std::vector<Pressed> pressed(choices.size());
+    std::vector<Pressed> pressed(static_cast<size_t>(choiceCount));
     Fl_Button *defaultButton = nullptr;
     // The default button first: the one the focus starts on, besides taking Enter.
-    for (int k = 0; k < int(choices.size()); ++k) {
+    for (int k = 0; k < choiceCount; ++k) {
         const int i = k == 0 ? defaultChoice : k <= defaultChoice ? k - 1 : k;
         const int x = width - gap - buttonsW + i * (buttonW + gap);
         Fl_Button *b = i == defaultChoice ? new Fl_Return_Button(x, height - gap - buttonH, buttonW, buttonH)
