@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/token_class.h"
@@ -103,6 +104,12 @@ int numberGridNodes(const COffset_Grid &grid, ZQ::SubSet<CVertex<float, 3>> &nod
     std::vector<CVertex<float, 3> *> points;
     std::vector<std::vector<int>> listsOf;
     std::unordered_map<const CVertex<float, 3> *, int> indexOf;
+    std::size_t held = 0;
+    for (int i = 0; i < grid.pointLists.count; ++i)
+        held += std::size_t(grid.pointLists.items[i]->points.count);
+    indexOf.reserve(held);
+    points.reserve(held);
+    listsOf.reserve(held);
     for (int i = 0; i < grid.pointLists.count; ++i) {
         const COffset_PointList *list = grid.pointLists.items[i];
         for (int k = 0; k < list->points.count; ++k) {
@@ -139,13 +146,15 @@ int numberGridNodes(const COffset_Grid &grid, ZQ::SubSet<CVertex<float, 3>> &nod
             std::size_t s = first;
             while (s < slots.size() && shareAList(slots[s].lists, listsOf[p]))
                 ++s;
-            if (s == slots.size())
-                slots.push_back(NodeSlot{points[p], {}});
+            slotOf[p] = int(s);
+            if (s == slots.size()) {
+                slots.push_back(NodeSlot{points[p], std::move(listsOf[p])});
+                continue;
+            }
             std::vector<int> merged;
             std::merge(slots[s].lists.begin(), slots[s].lists.end(), listsOf[p].begin(), listsOf[p].end(),
                        std::back_inserter(merged));
             slots[s].lists.swap(merged);
-            slotOf[p] = int(s);
         }
         r = end;
     }
