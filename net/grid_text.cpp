@@ -2,12 +2,17 @@
 // poly-lines) of writer and reader, and the pieces of the Topology section.
 #include "net/grid_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/token_class.h"
 #include "net/face.h"
@@ -49,17 +54,138 @@ std::ostream &writeSurfaceIfAny(std::ostream &out, NurbsSurf *surface)
 
 // ---- writer ------------------------------------------------------------------------------------
 
-int numberGridNodes(const COffset_Grid &grid, ZQ::SubSet<CVertex<float, 3>> &nodes)
+namespace {
+
+// The order of places: x, then y, then z, compared exactly as floats (vertexLess); a coordinate
+// that is not a number lies behind every number and at the place of any other such coordinate,
+// so that the order stays strict whatever a point holds.
+bool placeLess(const CVertex<float, 3> *a, const CVertex<float, 3> *b)
 {
-    grid.collectGridPoints(nodes, true);
+    for (int c = 0; c < 3; ++c) {
+        const float x = a->coords[c], y = b->coords[c];
+        if (x < y)
+            return true;
+        if (x > y)
+            return false;
+        const bool xNumber = x == x, yNumber = y == y;
+        if (xNumber != yNumber)
+            return xNumber;
+    }
+    return false;
+}
+
+bool samePlace(const CVertex<float, 3> *a, const CVertex<float, 3> *b) { return !placeLess(a, b) && !placeLess(b, a); }
+
+// One node record being made: the points it stands for and the poly-lines that hold them.
+struct NodeSlot {
+    CVertex<float, 3> *record;   // the point whose data the record holds
+    std::vector<int> lists;      // sorted poly-line indices of its points
+};
+
+bool shareAList(const std::vector<int> &a, const std::vector<int> &b)
+{
+    for (std::size_t i = 0, k = 0; i < a.size() && k < b.size();) {
+        if (a[i] == b[k])
+            return true;
+        if (a[i] < b[k])
+            ++i;
+        else
+            ++k;
+    }
+    return false;
+}
+
+}  // namespace
+
+int numberGridNodes(const COffset_Grid &grid, ZQ::SubSet<CVertex<float, 3>> &nodes,
+                    std::vector<std::vector<int>> *numbers)
+{
+    // The distinct points in list order, with the poly-lines that hold each.
+    std::vector<CVertex<float, 3> *> points;
+    std::vector<std::vector<int>> listsOf;
+    std::unordered_map<const CVertex<float, 3> *, int> indexOf;
+    std::size_t held = 0;
+    for (int i = 0; i < grid.pointLists.count; ++i)
+        held += std::size_t(grid.pointLists.items[i]->points.count);
+    indexOf.reserve(held);
+    points.reserve(held);
+    listsOf.reserve(held);
     for (int i = 0; i < grid.pointLists.count; ++i) {
         const COffset_PointList *list = grid.pointLists.items[i];
         for (int k = 0; k < list->points.count; ++k) {
-            Tamsid::CGridPoint *g = Tamsid::asGridPoint(list->points.items[k]);
-            int pos = -1;
-            if (g && nodes.findSorted(g, pos, vertexLess))
-                g->setFacetIndex(pos);
+            CVertex<float, 3> *p = list->points.items[k];
+            const auto found = indexOf.emplace(p, int(points.size()));
+            if (found.second) {
+                points.push_back(p);
+                listsOf.emplace_back();
+            }
+            std::vector<int> &lists = listsOf[found.first->second];
+            if (lists.empty() || lists.back() != i)
+                lists.push_back(i);
         }
+    }
+    // By place; points at one place stay in list order.
+    std::vector<int> order(points.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = int(k);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return placeLess(points[a], points[b]); });
+
+    // Every place gets one node, and the points at it share that node (a crossing of poly-lines,
+    // also one made of different grid points), except that two different points of one poly-line
+    // never share one: such a point takes the first node of its place that holds no point of its
+    // poly-lines, or a node of its own.  Reading gives every poly-line back its own points.
+    std::vector<NodeSlot> slots;
+    std::vector<int> slotOf(points.size(), -1);
+    for (std::size_t r = 0; r < order.size();) {
+        std::size_t end = r + 1;
+        while (end < order.size() && samePlace(points[order[r]], points[order[end]]))
+            ++end;
+        const std::size_t first = slots.size();
+        for (std::size_t k = r; k < end; ++k) {
+            const int p = order[k];
+            std::size_t s = first;
+            while (s < slots.size() && shareAList(slots[s].lists, listsOf[p]))
+                ++s;
+            slotOf[p] = int(s);
+            if (s == slots.size()) {
+                slots.push_back(NodeSlot{points[p], std::move(listsOf[p])});
+                continue;
+            }
+            std::vector<int> merged;
+            std::merge(slots[s].lists.begin(), slots[s].lists.end(), listsOf[p].begin(), listsOf[p].end(),
+                       std::back_inserter(merged));
+            slots[s].lists.swap(merged);
+        }
+        r = end;
+    }
+    // A poly-line that holds one grid point twice in a row names a record of its own for each
+    // repeat (the reader takes a number repeated in a row as one point); such records follow the
+    // node of their point.
+    std::vector<int> repeatsOf(slots.size(), 0);
+    std::vector<std::vector<std::pair<int, int>>> named(grid.pointLists.count);  // slot, repeat or -1
+    for (int i = 0; i < grid.pointLists.count; ++i) {
+        const COffset_PointList *list = grid.pointLists.items[i];
+        for (int k = 0; k < list->points.count; ++k) {
+            const int s = slotOf[indexOf[list->points.items[k]]];
+            const bool repeat = k > 0 && list->points.items[k] == list->points.items[k - 1];
+            named[i].emplace_back(s, repeat ? repeatsOf[s]++ : -1);
+        }
+    }
+    nodes.clear();
+    std::vector<int> numberOf(slots.size(), 0);
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+        numberOf[s] = nodes.count;
+        for (int copies = 0; copies <= repeatsOf[s]; ++copies)
+            nodes.append(slots[s].record);
+    }
+    for (std::size_t p = 0; p < points.size(); ++p)
+        if (Tamsid::CGridPoint *g = Tamsid::asGridPoint(points[p]))
+            g->setFacetIndex(numberOf[slotOf[p]]);
+    if (numbers) {
+        numbers->assign(grid.pointLists.count, std::vector<int>());
+        for (int i = 0; i < grid.pointLists.count; ++i)
+            for (const std::pair<int, int> &n : named[i])
+                (*numbers)[i].push_back(numberOf[n.first] + 1 + n.second);
     }
     return nodes.count;
 }
@@ -86,7 +212,8 @@ NurbsSurf *validRibbon(const COffset_PointList *list)
 bool writeGridNetwork(std::ostream &out, COffset_Grid &grid, int version)
 {
     ZQ::SubSet<CVertex<float, 3>> nodes;
-    numberGridNodes(grid, nodes);
+    std::vector<std::vector<int>> numbers;
+    numberGridNodes(grid, nodes, &numbers);
     out.precision(9);
     out << "Version " << version << '\n';
     out << "Nodes " << nodes.count << '\n';
@@ -118,11 +245,8 @@ bool writeGridNetwork(std::ostream &out, COffset_Grid &grid, int version)
         } else {
             out << '\n';
         }
-        for (int k = 0; k < list->points.count; ++k) {
-            int pos = -1;
-            nodes.findSorted(list->points.items[k], pos, vertexLess);
-            out << (k > 0 ? " " : "") << pos;
-        }
+        for (int k = 0; k < list->points.count; ++k)
+            out << (k > 0 ? " " : "") << numbers[i][k];
         out << '\n';
     }
     return !out.fail();

@@ -3,7 +3,7 @@
 // net) its faces with their states and surfaces.
 //
 //   Version <v>                    4 with online topology, 2 without
-//   Nodes <N>                      one record per distinct grid point, in coordinate order:
+//   Nodes <N>                      one record per node (numberGridNodes), in coordinate order:
 //   <i> <x> <y> <z> <nx> <ny> <nz>
 //   <set1>\t<option1>\t<dx> <dy> <dz>      (from version 2 on)
 //   <set2>\t<option2>\t<dx> <dy> <dz>
@@ -22,6 +22,7 @@
 #include <iosfwd>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "containers/list.h"
 #include "containers/subset.h"
@@ -50,10 +51,18 @@ std::ostream &writeFloatTriple(std::ostream &out, const CVertex<float, 3> &v);
 // The surface's text record; nothing for null.
 std::ostream &writeSurfaceIfAny(std::ostream &out, NurbsSurf *surface);
 
-// The distinct grid points of all poly-lines (ribbon lists included), in coordinate order:
-// the node list of the file.  Every grid point held by a list gets the number of the node
-// at its coordinates as its facet index, also a second grid point at a node's coordinates.
-int numberGridNodes(const COffset_Grid &grid, ZQ::SubSet<CVertex<float, 3>> &nodes);
+// The node list of the file (poly-lines of all kinds, ribbon lists included), in coordinate
+// order, as the points whose data each record holds.  The points at one place share one node
+// (poly-lines crossing there share it, also when they hold different grid points there), except
+// that two different points of one poly-line never share a node: the later one, in list order,
+// takes the next node of that place that holds no point of its poly-lines, or a node of its own
+// with the same coordinates.  A poly-line holding one grid point twice in a row names a further
+// record of that point for each repeat.  So reading the file gives every poly-line its points
+// back, and no poly-line names one node twice in a row.  Every grid point held by a list gets its
+// node number as its facet index; numbers, when given, gets the node numbers of every list's
+// points in list order.
+int numberGridNodes(const COffset_Grid &grid, ZQ::SubSet<CVertex<float, 3>> &nodes,
+                    std::vector<std::vector<int>> *numbers = nullptr);
 
 // The version line, the Nodes and the Polylines sections of the grid, nodes numbered by
 // numberGridNodes.  False when the stream failed.

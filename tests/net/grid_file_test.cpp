@@ -220,6 +220,42 @@ TEST(GridFile, CoincidentPointsCarryTheirNodeNumber)
     EXPECT_NE(text.find("2 1\n0 1\n2 1\n1 2\n"), std::string::npos) << text;
 }
 
+// Two different points of one poly-line at one place get a node each (the file never repeats a
+// number in a row), while another poly-line's point at that place still shares the first node;
+// a poly-line holding one grid point twice in a row names a second record of it.  Both files read
+// back with every point.
+TEST(GridFile, PointsAtOnePlaceOfOneLineGetNodesOfTheirOwn)
+{
+    {
+        TestGrid grid;
+        Tamsid::CGridPoint *p = gridPoint(1, 0), *twin = gridPoint(1, 0), *crossing = gridPoint(1, 0);
+        addList(grid, {p, twin, gridPoint(2, 0)});
+        addList(grid, {crossing, gridPoint(1, 5)});
+        const std::string text = networkText(grid, 1);
+        EXPECT_EQ(text, "Version 1\nNodes 4\n0 1 0 0 0 0 1\n1 1 0 0 0 0 1\n2 1 5 0 0 0 1\n3 2 0 0 0 0 1\n"
+                        "Polylines 2\n3 1\n0 1 3\n2 1\n0 2\n");
+        EXPECT_EQ(p->getFacetIndex(), 0);
+        EXPECT_EQ(twin->getFacetIndex(), 1);
+        EXPECT_EQ(crossing->getFacetIndex(), 0);
+        TestGrid back;
+        EXPECT_EQ(readText(back, text).problem, "");
+        EXPECT_EQ(listCoordinates(back), listCoordinates(grid));
+        EXPECT_NE(back.pointLists[0]->points[0], back.pointLists[0]->points[1]);
+        EXPECT_EQ(back.pointLists[0]->points[0], back.pointLists[1]->points[0]);
+    }
+    {
+        TestGrid grid;
+        Tamsid::CGridPoint *a = gridPoint(0, 0);
+        addList(grid, {a, a, gridPoint(4, 0)});
+        const std::string text = networkText(grid, 1);
+        EXPECT_EQ(text, "Version 1\nNodes 3\n0 0 0 0 0 0 1\n1 0 0 0 0 0 1\n2 4 0 0 0 0 1\nPolylines 1\n3 1\n0 1 2\n");
+        EXPECT_EQ(a->getFacetIndex(), 0);
+        TestGrid back;
+        EXPECT_EQ(readText(back, text).problem, "");
+        EXPECT_EQ(listCoordinates(back), listCoordinates(grid));
+    }
+}
+
 TEST(GridFile, RibbonListKeepsItsPointsOverRoundTrips)
 {
     TestGrid grid;
