@@ -521,6 +521,10 @@ void CVelmoraDlg::onOpenGrid()
 {
     if (refuseDuringRun())
         return;
+    // The file's net takes the place of this one: work not saved is dropped only when the user
+    // agrees, asked before a file is chosen.
+    if (!mayDropWork())
+        return;
     const std::string path = host.FileDialog(false, "Poly-Lines", gridFilter);
     if (path.empty())
         return;
@@ -591,6 +595,14 @@ bool CVelmoraDlg::holdsUnsavedWork()
     return hasFaceSurfaces() || (net.getPointListCount() > 0 && !net.saved);
 }
 
+bool CVelmoraDlg::mayDropWork()
+{
+    // No is the default button: Enter keeps the work, as do Escape and the box's close button.
+    return !holdsUnsavedWork() ||
+           messageBox("Quit and loose data ?", "",
+                      Platform::MB_YESNO | Platform::MB_ICONQUESTION | Platform::MB_DEFBUTTON2) == Platform::IDYES;
+}
+
 bool CVelmoraDlg::confirmClose()
 {
     if (destroyed)
@@ -599,10 +611,7 @@ bool CVelmoraDlg::confirmClose()
         messageBox("Failed to close. terminate computations first.", "", Platform::MB_OK);
         return false;
     }
-    // No is the default button: Enter keeps the work, as do Escape and the box's close button.
-    return !holdsUnsavedWork() ||
-           messageBox("Quit and loose data ?", "",
-                      Platform::MB_YESNO | Platform::MB_ICONQUESTION | Platform::MB_DEFBUTTON2) == Platform::IDYES;
+    return mayDropWork();
 }
 
 void CVelmoraDlg::OnCancel()

@@ -138,6 +138,9 @@ public:
 
     // --- buttons ------------------------------------------------------------------------------
     void onOpenMesh();
+    // Replaces the net by the one a grid file holds.  A net with work not saved (see confirmClose)
+    // goes only when the user answers Yes to "Quit and loose data ?", asked before the chooser
+    // shows; any other answer, a cancelled chooser or a file that cannot be read keeps the net.
     void onOpenGrid();
     void onSaveGrid();
     void onFinish();
@@ -211,6 +214,9 @@ private:
     bool refuseDuringRun();
     // Fitted faces, or poly-lines not saved in a grid file.
     bool holdsUnsavedWork();
+    // Whether the net may be dropped: it holds no unsaved work, or the user answers Yes to
+    // "Quit and loose data ?" (No, the default, Escape and the box's close button keep it).
+    bool mayDropWork();
     bool switchDisplay(int id, const std::function<void(bool on)> &change);
     int messageBox(const std::string &text, const std::string &caption, unsigned type);
     bool hasFaceSurfaces();

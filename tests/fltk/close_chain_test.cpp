@@ -2,7 +2,8 @@
 // and choosers: a net laid by hand and not saved, a net with fitted faces, surfaces in the document
 // not yet written, and the net and the surfaces together.  Whatever the user did not agree to lose
 // (the windows, the net, the surfaces, the files) is still there after each answer that keeps the
-// program; the answers that close it write or drop exactly what they say.
+// program; the answers that close it write or drop exactly what they say.  Opening a grid over
+// such a net asks the same question first, and keeps the net as the close chain keeps it.
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
@@ -25,6 +26,8 @@ using namespace windowtest;
 namespace {
 
 const char *const quitQuestion = "Quit and loose data ?";
+// A box of any text (one that tells why a file was not taken).
+const char *const anyBox = "*";
 const char *const writeQuestion = "The surfaces are not written yet. Write them before closing?";
 
 Reply box(const std::string &shows, Reply::Action action, const std::string &button = std::string())
@@ -73,6 +76,13 @@ struct Held {
     bool programOpen = false, toolWindowShown = false;
     const CVelmoraDlg *window = nullptr;
     int polyLines = 0;
+    // The net: the points of each poly-line, whether it is saved, its key, its display entities
+    // and the mesh under it.
+    std::vector<std::vector<float>> points;
+    bool saved = false;
+    std::string netKey;
+    int entities = 0;
+    const void *mesh = nullptr;
     std::vector<const void *> facesAndSurfaces;
     std::size_t breps = 0;
     int brepFaces = 0;
@@ -82,7 +92,8 @@ struct Held {
     bool operator==(const Held &o) const
     {
         return programOpen == o.programOpen && toolWindowShown == o.toolWindowShown && window == o.window &&
-               polyLines == o.polyLines && facesAndSurfaces == o.facesAndSurfaces && breps == o.breps &&
+               polyLines == o.polyLines && points == o.points && saved == o.saved && netKey == o.netKey &&
+               entities == o.entities && mesh == o.mesh && facesAndSurfaces == o.facesAndSurfaces && breps == o.breps &&
                brepFaces == o.brepFaces && unwritten == o.unwritten && files == o.files;
     }
 };
@@ -90,8 +101,15 @@ struct Held {
 std::ostream &operator<<(std::ostream &out, const Held &h)
 {
     out << "program " << (h.programOpen ? "open" : "closed") << ", tool window "
-        << (h.window ? (h.toolWindowShown ? "shown" : "hidden") : "gone") << ", " << h.polyLines << " poly-lines, "
-        << h.facesAndSurfaces.size() / 2 << " faces, " << h.breps << " Breps of " << h.brepFaces << " faces"
+        << (h.window ? (h.toolWindowShown ? "shown" : "hidden") : "gone") << ", " << h.polyLines << " poly-lines ("
+        << (h.saved ? "saved" : "not saved") << ", key \"" << h.netKey << "\", points";
+    for (const std::vector<float> &line : h.points) {
+        out << " [";
+        for (std::size_t i = 0; i < line.size(); ++i)
+            out << (i ? " " : "") << line[i];
+        out << "]";
+    }
+    out << "), " << h.entities << " entities, mesh " << h.mesh << ", " << h.facesAndSurfaces.size() / 2 << " faces, " << h.breps << " Breps of " << h.brepFaces << " faces"
         << (h.unwritten ? " not written" : "") << ", files:";
     for (const std::string &f : h.files)
         out << " " << f.size() << " bytes";
@@ -117,6 +135,17 @@ public:
         h.toolWindowShown = s.toolWindow != nullptr && s.toolWindow->shown();
         if (CVelmoraDlg *w = s.command->openWindow()) {
             h.polyLines = w->net.getPointListCount();
+            for (int i = 0; i < h.polyLines; ++i) {
+                const COffset_PointList *list = w->net.getPointList(i);
+                h.points.emplace_back();
+                for (int k = 0; list && k < list->getPointCount(); ++k)
+                    for (int axis = 0; axis < 3; ++axis)
+                        h.points.back().push_back((*list->getPoint(k))[axis]);
+            }
+            h.saved = w->net.saved;
+            h.netKey = w->netKey;
+            h.entities = w->net.container.getCount();
+            h.mesh = w->mesh;
             for (TD::Face *f = w->net.faces; f; f = f->getNext()) {
                 h.facesAndSurfaces.push_back(f);
                 h.facesAndSurfaces.push_back(f->getSurface());
@@ -170,9 +199,17 @@ public:
     // for (the boxes by their texts, in order).
     void close(CWindowSession &s, const std::vector<Reply> &replies, const std::string &row)
     {
+        answer(s, replies, row, [&s] { s.closeAll(); });
+    }
+
+    // Runs the user's action (a press of a button), giving the replies to the boxes and choosers it
+    // shows; checks them as close does.
+    void answer(CWindowSession &s, const std::vector<Reply> &replies, const std::string &row,
+                const std::function<void()> &action)
+    {
         s.host->boxes.clear();
         CModalReplies answering(*s.host, replies);
-        s.closeAll();
+        action();
         settle();
         EXPECT_TRUE(answering.allGiven()) << row;
         EXPECT_TRUE(s.host->fileAnswers.empty()) << row << ": a name was not asked for";
@@ -187,8 +224,11 @@ public:
         }
         EXPECT_EQ(answering.choosers, expectedChoosers) << row;
         ASSERT_EQ(s.host->boxes.size(), expectedBoxes.size()) << row;
-        for (std::size_t i = 0; i < expectedBoxes.size(); ++i)
-            EXPECT_NE(s.host->boxes[i].find(expectedBoxes[i]), std::string::npos) << row << ": " << s.host->boxes[i];
+        for (std::size_t i = 0; i < expectedBoxes.size(); ++i) {
+            if (expectedBoxes[i] != anyBox) {
+                EXPECT_NE(s.host->boxes[i].find(expectedBoxes[i]), std::string::npos) << row << ": " << s.host->boxes[i];
+            }
+        }
     }
 
     // Plays every row that keeps the program, checking that all is held after each, then the row
@@ -232,6 +272,51 @@ public:
 
     std::string path(const std::string &name) const { return folder.file(name); }
 
+    // Opening a grid over the case's net, through the tool window's buttons: Open Mesh first, which
+    // keeps the net and asks nothing; then Open Grid with every row that keeps the net (each leaves
+    // all as it was), then with Yes and the sample's grid, which replaces the net; then Open Grid
+    // again over that net, saved and unchanged, which asks nothing.  The program closes without a
+    // question afterwards.
+    void playOpenGrid(const std::vector<std::vector<Reply>> &keeping)
+    {
+        runSession([&](CWindowSession &s, CVelmoraDlg &) {
+            setUp(s);
+            if (testing::Test::HasFatalFailure()) {
+                s.host->mainWindow()->hide();
+                return;
+            }
+            auto press = [&s](int button) { return [&s, button] { s.toolWindow->widget(button)->do_callback(); }; };
+            Held before = held(s);
+            ASSERT_TRUE(before.window != nullptr && before.toolWindowShown);
+            answer(s, {chosen(dataFile("half_cylinder.stl"))}, "Open Mesh", press(idOpenMesh));
+            Held meshOpened = held(s);
+            EXPECT_NE(meshOpened.mesh, before.mesh);
+            meshOpened.mesh = before.mesh;
+            EXPECT_EQ(meshOpened, before) << "Open Mesh";
+            before = held(s);
+            for (std::size_t k = 0; k < keeping.size(); ++k) {
+                const std::string row = "Open Grid, keeping row " + std::to_string(k);
+                answer(s, keeping[k], row, press(idOpenGrid));
+                EXPECT_EQ(held(s), before) << row;
+                EXPECT_EQ(s.command->openWindow() != nullptr, s.toolWindow != nullptr) << row;
+            }
+            answer(s, {box(quitQuestion, Reply::Click, "Yes"), chosen(dataFile("half_cylinder.grid"))},
+                   "Open Grid, Yes", press(idOpenGrid));
+            Held replaced = held(s);
+            EXPECT_EQ(replaced.polyLines, 6);
+            EXPECT_TRUE(replaced.saved);
+            EXPECT_TRUE(replaced.facesAndSurfaces.empty());
+            EXPECT_TRUE(replaced.programOpen && replaced.toolWindowShown && replaced.window == before.window);
+            answer(s, {chosen(dataFile("half_cylinder_one_face.grid"))}, "Open Grid over a saved net",
+                   press(idOpenGrid));
+            EXPECT_EQ(held(s).polyLines, 4);
+            close(s, {}, "closing row");
+            EXPECT_FALSE(s.host->mainWindow()->shown());
+            if (s.host->mainWindow()->shown())
+                s.host->mainWindow()->hide();
+        });
+    }
+
 private:
     ChainCase chain;
     TempFolder folder;
@@ -245,6 +330,19 @@ std::vector<std::vector<Reply>> keepingTheNet()
             {box(quitQuestion, Reply::Escape)},
             {box(quitQuestion, Reply::CloseButton)},
             {box(quitQuestion, Reply::Enter)}};
+}
+
+// Open Grid over work not saved asks the tool window's question before its chooser shows.  No,
+// Escape, the box's close button and Enter keep the net without a chooser; Yes followed by a
+// cancelled chooser, or by a file that is no grid (its box answered), keeps it too.
+std::vector<std::vector<Reply>> keepingOnOpenGrid(const CloseChain &chain)
+{
+    std::ofstream(chain.path("no grid.grid")) << "a file of the user's own\n";
+    const Reply yes = box(quitQuestion, Reply::Click, "Yes");
+    std::vector<std::vector<Reply>> rows = keepingTheNet();
+    rows.push_back({yes, chooserCancelled()});
+    rows.push_back({yes, chosen(chain.path("no grid.grid")), box(anyBox, Reply::Enter)});
+    return rows;
 }
 
 }  // namespace
@@ -330,4 +428,42 @@ TEST(CloseChain, FittedFacesAndUnwrittenSurfacesAreDroppedOnYesNo)
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
     CloseChain chain({false, true, true});
     chain.play({}, {box(quitQuestion, Reply::Click, "Yes"), box(writeQuestion, Reply::Click, "No")}, false);
+}
+
+TEST(CloseChain, OpenGridAsksBeforeItDropsAHandLaidNet)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    CloseChain chain({true, false, false});
+    chain.playOpenGrid(keepingOnOpenGrid(chain));
+}
+
+TEST(CloseChain, OpenGridAsksBeforeItDropsFittedFaces)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    CloseChain chain({false, true, false});
+    chain.playOpenGrid(keepingOnOpenGrid(chain));
+}
+
+// A net laid by hand and then saved with Save Grid holds nothing a new grid would drop: Open Grid
+// asks nothing and takes the file's net.
+TEST(CloseChain, OpenGridOverANetSavedByHandAsksNothing)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    CloseChain chain({true, false, false});
+    int polyLines = -1;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        chain.setUp(s);
+        if (testing::Test::HasFatalFailure()) {
+            s.host->mainWindow()->hide();
+            return;
+        }
+        chain.answer(s, {chosen(chain.path("laid.grid"))}, "Save Grid",
+                     [&s] { s.toolWindow->widget(idSaveGrid)->do_callback(); });
+        EXPECT_TRUE(window.net.saved);
+        chain.answer(s, {chosen(dataFile("half_cylinder.grid"))}, "Open Grid",
+                     [&s] { s.toolWindow->widget(idOpenGrid)->do_callback(); });
+        polyLines = window.net.getPointListCount();
+        chain.close(s, {}, "closing row");
+    });
+    EXPECT_EQ(polyLines, 6);
 }

@@ -284,8 +284,9 @@ TEST(WindowRoad, OpenGridRefusesAFileCutInsideItsTopologySection)
         const int lists = window.net.getPointListCount();
         const std::vector<const void *> held = netFacesAndSurfaces(window.net);
         ASSERT_GT(held.size(), 2u);
+        // The fitted faces go only on Yes to the question that comes first.
         s.host->boxes.clear();
-        s.host->boxAnswers = {Platform::IDOK};
+        s.host->boxAnswers = {Platform::IDYES, Platform::IDOK};
         s.host->fileAnswers.push_back(cut);
         s.toolWindow->widget(idOpenGrid)->do_callback();
         boxes = s.host->boxes;
@@ -294,9 +295,10 @@ TEST(WindowRoad, OpenGridRefusesAFileCutInsideItsTopologySection)
         s.host->boxAnswers = {Platform::IDYES};
         s.closeAll();
     });
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].rfind("failed to read the grid. At line ", 0), 0u) << boxes[0];
-    EXPECT_NE(boxes[0].find("found the end of the file"), std::string::npos) << boxes[0];
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "Quit and loose data ?");
+    EXPECT_EQ(boxes[1].rfind("failed to read the grid. At line ", 0), 0u) << boxes[1];
+    EXPECT_NE(boxes[1].find("found the end of the file"), std::string::npos) << boxes[1];
 }
 
 // Save & Close of a net that went to the document before puts its surfaces in place of the

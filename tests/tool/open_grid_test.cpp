@@ -112,26 +112,31 @@ TEST_F(FittedWindow, OpenGridRefusesAFileReadOnlyInPart)
         {"garbage", garbage, "expected a "},
         {"a node number outside the list", dropped, "found 9999"},
     };
+    // The fitted faces are dropped only on Yes to the question, which comes first.
     for (const Case &c : cases) {
         writeFile(folder.file("broken.grid"), c.text);
         const int redraws = host.redraws();
         host.boxes.clear();
+        host.boxAnswers = {Platform::IDYES};
         host.fileAnswers.push_back(folder.file("broken.grid"));
         testing::internal::CaptureStdout();
         window->onOpenGrid();
         testing::internal::GetCapturedStdout();
-        ASSERT_EQ(host.boxes.size(), 1u) << c.what;
-        EXPECT_EQ(host.boxes[0].text.rfind("failed to read the grid. At line ", 0), 0u) << c.what << ": " << host.boxes[0].text;
-        EXPECT_NE(host.boxes[0].text.find(c.expected), std::string::npos) << c.what << ": " << host.boxes[0].text;
+        ASSERT_EQ(host.boxes.size(), 2u) << c.what;
+        EXPECT_EQ(host.boxes[0].text, "Quit and loose data ?") << c.what;
+        EXPECT_EQ(host.boxes[1].text.rfind("failed to read the grid. At line ", 0), 0u) << c.what << ": " << host.boxes[1].text;
+        EXPECT_NE(host.boxes[1].text.find(c.expected), std::string::npos) << c.what << ": " << host.boxes[1].text;
         EXPECT_TRUE(state() == fitted) << c.what;
         EXPECT_EQ(host.redraws(), redraws) << c.what;
         EXPECT_TRUE(window->model.isEnabled(idFinish)) << c.what;
     }
     // The whole file is taken.
     host.boxes.clear();
+    host.boxAnswers = {Platform::IDYES};
     host.fileAnswers.push_back(folder.file("net.grid"));
     window->onOpenGrid();
-    EXPECT_TRUE(host.boxes.empty());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Quit and loose data ?");
     EXPECT_EQ(state().surfaces, 4);
 }
 
@@ -153,13 +158,15 @@ TEST_F(FittedWindow, OpenGridReadsTheFileOnce)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+    host.boxAnswers = {Platform::IDYES};
     host.fileAnswers.push_back(pipe);
     testing::internal::CaptureStdout();
     window->onOpenGrid();
     testing::internal::GetCapturedStdout();
     done = true;
     writer.join();
-    EXPECT_TRUE(host.boxes.empty()) << host.boxes.front().text;
+    ASSERT_EQ(host.boxes.size(), 1u) << host.boxes.back().text;
+    EXPECT_EQ(host.boxes[0].text, "Quit and loose data ?");
     const State opened = state();
     EXPECT_EQ(opened.lists, 6);
     EXPECT_EQ(opened.faces, 4);
@@ -174,9 +181,11 @@ TEST_F(FittedWindow, AGridWithoutFacesSaysHowToBuildThem)
     plain.replace(0, 9, "Version 2");
     writeFile(folder.file("plain.grid"), plain);
     host.printed.clear();
+    host.boxAnswers = {Platform::IDYES};
     host.fileAnswers.push_back(folder.file("plain.grid"));
     window->onOpenGrid();
-    EXPECT_TRUE(host.boxes.empty());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Quit and loose data ?");
     EXPECT_EQ(window->net.getPointListCount(), 6);
     EXPECT_EQ(window->net.faces, nullptr);
     EXPECT_FALSE(window->model.isEnabled(idFinish));
@@ -193,6 +202,7 @@ TEST_F(FittedWindow, AGridWithoutFacesSaysHowToBuildThem)
     EXPECT_TRUE(window->model.isEnabled(idFinish));
     // A grid with faces says nothing.
     host.printed.clear();
+    host.boxAnswers = {Platform::IDYES};
     host.fileAnswers.push_back(folder.file("net.grid"));
     window->onOpenGrid();
     EXPECT_EQ(host.printedText(), "");
@@ -202,8 +212,10 @@ TEST_F(ToolWindow, OpenGridTakesACommentedFile)
 {
     // Comment lines are passed over, which is no reason to refuse the file.
     loadSaddle(3);
+    host.boxAnswers = {Platform::IDYES};
     host.fileAnswers.push_back(std::string(testDataDir()) + "/half_cylinder_one_face.grid");
     window->onOpenGrid();
-    EXPECT_TRUE(host.boxes.empty());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Quit and loose data ?");
     EXPECT_EQ(window->net.getPointListCount(), 4);
 }

@@ -197,9 +197,10 @@ TEST_F(ToolWindow, OpenGridReadsIntoAScratchNetFirst)
     tooltest::TempFolder folder;
     loadSaddle(3);
     const int lists = window->net.getPointListCount();
+    host.boxAnswers = {Platform::IDYES};
     host.fileAnswers.push_back(folder.file("missing.grid"));
     window->onOpenGrid();
-    ASSERT_EQ(host.boxes.size(), 1u);
+    ASSERT_EQ(host.boxes.size(), 2u);
     EXPECT_EQ(host.boxes.back().text, "failed to read the grid.");
     EXPECT_EQ(window->net.getPointListCount(), lists);
     host.fileAnswers.push_back(folder.file("good.grid"));
