@@ -568,3 +568,105 @@ TEST(FillHoles, ABridgeWhoseSideIsLeftOpenIsTakenBack)
     EXPECT_EQ(meshtest::allCorners(mesh), before);
     EXPECT_EQ(mesh.undoItems.count, 0);
 }
+
+namespace scaledholes {
+
+// A flat annulus between the radii 1 and 2 (4 bands of 50 cells, 400 triangles), its round hole
+// of 50 border vertices, and beside it a plate of 4 x 4 cells of 0.5 on [2.5, 4.5] x [-1, 1]
+// with the cell [3, 3.5] x [0, 0.5] left out (30 triangles); all in z = 0, facing +z.
+void buildAnnulusAndPlate(CFlatMesh &mesh)
+{
+    buildPolarPlate(mesh, 1.0, 2.0, 4, 50, {-1, -1});
+    const int first = mesh.getVertexCount();
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i)
+            meshtest::addPoint(mesh, float(2.5 + 0.5 * i), float(-1.0 + 0.5 * j), 0.0f);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            if (i == 1 && j == 2)
+                continue;
+            const int a = first + j * 5 + i, c = a + 6;
+            meshtest::addFace(mesh, {a, a + 1, c});
+            meshtest::addFace(mesh, {a, c, a + 5});
+        }
+}
+
+// A proper rotation, a scale and a shift.
+struct Placement {
+    std::string name;
+    std::array<std::array<double, 3>, 3> turn;
+    double scale;
+    std::array<double, 3> shift;
+
+    CVertex<float, 3> operator()(double x, double y, double z) const
+    {
+        CVertex<float, 3> p;
+        for (int k = 0; k < 3; ++k)
+            p[k] = float(scale * (turn[k][0] * x + turn[k][1] * y + turn[k][2] * z) + shift[k]);
+        return p;
+    }
+};
+
+// Flat in z = 0, upright in the plane y = 0 (axis-aligned, exactly) and tilted, each at the scales
+// 1e-3, 1e-2, 1 and 1e5 and shifted by a few of its own units (but the flat ones at 1e-3 and 1e5).
+std::vector<Placement> placements()
+{
+    const double a = 0.6, b = 1.2;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    const std::array<std::array<double, 3>, 3> flat = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const std::array<std::array<double, 3>, 3> upright = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+    // About z by a, then about x by b.
+    const std::array<std::array<double, 3>, 3> tilted = {
+        {{ca, -sa, 0.0}, {cb * sa, cb * ca, -sb}, {sb * sa, sb * ca, cb}}};
+    std::vector<Placement> all;
+    for (double scale : {1e-3, 1e-2, 1.0, 1e5}) {
+        const std::string s = " at " + std::to_string(scale);
+        all.push_back({"flat" + s, flat, scale, {0.0, 0.0, 0.0}});
+        all.push_back({"upright, shifted" + s, upright, scale, {0.5 * scale, 7.0 * scale, -2.0 * scale}});
+        all.push_back({"tilted, shifted" + s, tilted, scale, {3.0 * scale, -1.0 * scale, 2.0 * scale}});
+    }
+    return all;
+}
+
+void place(CFlatMesh &mesh, const Placement &at)
+{
+    CVertex<float, 3> v;
+    for (int i = 0; i < mesh.getVertexCount(); ++i) {
+        mesh.getVertex(i, v);
+        mesh.setVertex(i, at(v[0], v[1], v[2]));
+    }
+}
+
+}  // namespace scaledholes
+
+// A round hole of 50 border vertices in an annulus and a square hole in a plate beside it are
+// both closed, with or without picks, at every scale from 1e-3 to 1e5, flat, upright and tilted:
+// 430 facets become 480, and only the two outer borders stay open. Before, at 1e-3 the corners of
+// the round hole had no angle (their triangles were taken for degenerate below an area of 1e-8),
+// the front cut none of them, and the fill answered true with the round hole open (432 facets),
+// or false with picks.
+TEST(FillHoles, TwoHolesCloseAtEveryScale)
+{
+    for (const scaledholes::Placement &at : scaledholes::placements())
+        for (bool picked : {false, true}) {
+            SCOPED_TRACE(at.name + (picked ? ", picked" : ", no picks"));
+            CFlatMesh mesh;
+            scaledholes::buildAnnulusAndPlate(mesh);
+            scaledholes::place(mesh, at);
+            ASSERT_EQ(mesh.getFacetCount(), 430);
+            ASSERT_EQ(openSides(mesh), 50 + 50 + 16 + 4);
+            ZQ::List<CVertex<float, 3>> picks;
+            if (picked) {
+                picks.append(at(0.97, 0.06, 0.0));  // inside the round hole, by an edge
+                picks.append(at(3.25, 0.25, 0.0));  // the middle of the square hole
+            }
+            bool filled = false;
+            testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.1, 0); });
+            EXPECT_TRUE(filled);
+            EXPECT_EQ(mesh.getFacetCount(), 480);
+            int twisted = 0;
+            EXPECT_EQ(openSides(mesh, &twisted), 50 + 16);
+            EXPECT_EQ(twisted, 0);
+            EXPECT_EQ(holetest::edgesOfMoreThanTwoPolygons(mesh), 0);
+        }
+}
