@@ -670,3 +670,71 @@ TEST(FillHoles, TwoHolesCloseAtEveryScale)
             EXPECT_EQ(holetest::edgesOfMoreThanTwoPolygons(mesh), 0);
         }
 }
+
+namespace scaledholes {
+
+// An 8 x 8 grid with a hole of 2 x 2 cells on [1, 3] x [1, 3] and one of a single cell on
+// [5, 6] x [5, 6]. Each corner of the larger hole is split in two vertices at the same place: the
+// polygon whose hole side leaves the corner takes the copy, and a triangle of no area joins the
+// two along the crack that this opens, so the hole's border runs over an edge of no length at
+// each of its corners (as scans with doubled vertices have them) and no corner of the hole has an
+// angle: those sides are straight, those at the corners have no length.
+void buildGridWithSplitHoleCorners(CFlatMesh &mesh)
+{
+    const int n = 8;
+    std::set<int> skip;
+    holetest::holeCells(skip, n, 1, 1, 2, 2);
+    holetest::holeCells(skip, n, 5, 5, 1, 1);
+    CFlatMesh grid;
+    buildTriangleGrid(grid, n, n, skip);
+    std::vector<std::vector<int>> polygons = meshtest::allCorners(grid);
+    CVertex<float, 3> p;
+    for (int i = 0; i < grid.getVertexCount(); ++i) {
+        grid.getVertex(i, p);
+        meshtest::addPoint(mesh, p[0], p[1], p[2]);
+    }
+    const std::map<std::pair<int, int>, int> sides = holetest::directedSides(grid);
+    for (int v : {1 * (n + 1) + 1, 1 * (n + 1) + 3, 3 * (n + 1) + 3, 3 * (n + 1) + 1}) {
+        grid.getVertex(v, p);
+        const int copy = mesh.getVertexCount();
+        meshtest::addPoint(mesh, p[0], p[1], p[2]);
+        // The polygon (y, v, x) whose side from v to x has no reverse.
+        const size_t count = polygons.size();
+        for (size_t i = 0; i < count; ++i) {
+            std::vector<int> &polygon = polygons[i];
+            const int k = int(std::find(polygon.begin(), polygon.end(), v) - polygon.begin());
+            if (k == int(polygon.size()) || sides.count({polygon[(k + 1) % 3], v}))
+                continue;
+            const int y = polygon[(k + 2) % 3];
+            polygon[k] = copy;
+            polygons.push_back({copy, y, v});
+            break;
+        }
+    }
+    for (const std::vector<int> &polygon : polygons)
+        meshtest::addFace(mesh, {polygon[0], polygon[1], polygon[2]});
+}
+
+}  // namespace scaledholes
+
+// Without picks, a loop that the front leaves open is taken for a border only when its turn is
+// known at every corner: the hole whose corners have no angle stays open and the fill answers
+// false, while the other hole is closed. Before, every corner without an angle counted as
+// straight, the hole as a border, and the fill answered true.
+TEST(FillHoles, AHoleWhoseCornersHaveNoAngleIsReportedOpen)
+{
+    CFlatMesh mesh;
+    scaledholes::buildGridWithSplitHoleCorners(mesh);
+    int twisted = 0;
+    ASSERT_EQ(openSides(mesh, &twisted), 4 * 8 + 8 + 4 + 4);  // the borders and the corners' cracks
+    ASSERT_EQ(twisted, 0);
+    ASSERT_EQ(loopCount(mesh), 3);
+    const int before = mesh.getFacetCount();
+    bool filled = true;
+    testsupport::captureStdout([&] { filled = fillHoles(mesh, ZQ::List<CVertex<float, 3>>(), 0.1, 0); });
+    EXPECT_FALSE(filled);
+    EXPECT_EQ(mesh.getFacetCount(), before + 2);  // the single cell only
+    EXPECT_EQ(loopCount(mesh), 2);
+    EXPECT_EQ(openSides(mesh, &twisted), 4 * 8 + 8 + 4);
+    EXPECT_EQ(twisted, 0);
+}
