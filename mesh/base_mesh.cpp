@@ -1,5 +1,6 @@
 #include "mesh/base_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mesh/mesh_undo.h"
@@ -21,6 +22,16 @@ void crossOfCorners(const float *a, const float *b, const float *c, float *out)
 double lengthOf(const float *v)
 {
     return std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+}
+
+// The square of the longest side of the triangle (a, b, c).
+double longestSideSquared(const float *a, const float *b, const float *c)
+{
+    auto squared = [](const float *p, const float *q) {
+        const double d0 = double(q[0]) - p[0], d1 = double(q[1]) - p[1], d2 = double(q[2]) - p[2];
+        return d0 * d0 + d1 * d1 + d2 * d2;
+    };
+    return std::max(std::max(squared(a, b), squared(b, c)), squared(c, a));
 }
 
 // The base's getTriangleFacetNormal with the corners fetched into a, b and c.
@@ -161,7 +172,9 @@ bool CBaseMesh::getTriangleNormal(int a, int b, int c, CVector<float, 3> &normal
     crossOfCorners(tmpCorner[0].coords, tmpCorner[1].coords, tmpCorner[2].coords, normal.coords);
     const double length = lengthOf(normal.coords);
     normal.normalize();
-    return 0.5 * length > 1e-8;
+    // The area against the square on the longest side, so that a triangle is degenerate or not
+    // whatever the scale of the mesh: 1e-8 of it, as 1e-8 absolute for a triangle of unit sides.
+    return 0.5 * length > 1e-8 * longestSideSquared(tmpCorner[0].coords, tmpCorner[1].coords, tmpCorner[2].coords);
 }
 
 bool CBaseMesh::getTriangleFacetNormal(int facet, CVector<float, 3> &normal)

@@ -313,8 +313,9 @@ public:
     // Corners 0, 1 and 2 of the facet; false when any of them cannot be fetched.
     virtual bool getTriangle(int facet, CVertex<float, 3> &a, CVertex<float, 3> &b, CVertex<float, 3> &c) const;
     virtual bool getStlFacet(int facet, CStlFacet &record) = 0;
-    // Unit normal of (vb - va) x (vc - va); true when the triangle's area exceeds 1e-8. A missing
-    // vertex answers false with the normal untouched.
+    // Unit normal of (vb - va) x (vc - va); true when the triangle's area exceeds 1e-8 of the
+    // square on its longest side (the same answer at every scale). A missing vertex answers false
+    // with the normal untouched.
     virtual bool getTriangleNormal(int a, int b, int c, CVector<float, 3> &normal);
     // Unit normal of the facet's first three corners; true when their area exceeds 1e-6.
     virtual bool getTriangleFacetNormal(int facet, CVector<float, 3> &normal);

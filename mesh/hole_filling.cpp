@@ -103,16 +103,65 @@ bool bridgeAndFill(Mesh::CBaseMesh &mesh, const Loop &edges, int i0, int i1, int
     return false;
 }
 
-// True when the loop as a whole does not turn towards the side that the front fills: the sum of
-// its corners' hinge angles less pi each is not below the rounding that the angles carry. The
-// border of a sheet turns away from it (by 2 pi, flat), the open end of a straight tube not at
-// all (0 in exact arithmetic, noise in floats); a hole turns towards it by 2 pi less the
-// curvature of the surface it leaves out. A corner without an angle counts as straight. The
-// rounding of single-precision vertices turns each edge by up to some FLT_EPSILON times the
-// largest coordinate over the edge's length, so the noise is bounded relative to the data.
-bool turnsNotTowardsItsInside(Mesh::CBaseMesh &mesh, const Loop &loop)
+// The turn of the loop at the corner (the hinge angle less pi): positive where it turns towards
+// the side that the front fills. A corner without a hinge angle (its triangle degenerate for its
+// size) is measured in double precision about the same mean normal: straight on gives 0. False
+// when the turn cannot be found: a missing vertex or normal, an edge of no length across that
+// normal, or an edge that runs straight back (a turn of pi either way).
+bool cornerTurn(Mesh::CBaseMesh &mesh, CPolygonEdge *left, CPolygonEdge *right, double &turn)
 {
     const double pi = 3.14159265358979323846;
+    if (!left || !right)
+        return false;
+    CFrontWedge corner(left, right);
+    if (!computeWedgeAngle(mesh, corner))
+        return false;
+    if (corner.angle != CFrontWedge::uncomputedAngle) {
+        turn = corner.angle - pi;
+        return true;
+    }
+    CVector<float, 3> n1, n2;
+    CVertex<float, 3> a, b, c;
+    if (!mesh.getFacetNormal(left->polygon >= 0 ? left->polygon : left->other, n1) ||
+        !mesh.getFacetNormal(right->polygon >= 0 ? right->polygon : right->other, n2) ||
+        !mesh.getVertex(left->from, a) || !mesh.getVertex(left->to, b) || !mesh.getVertex(right->to, c))
+        return false;
+    double n[3], u[3], w[3];
+    for (int k = 0; k < 3; ++k) {
+        n[k] = double(n1[k]) + double(n2[k]);
+        u[k] = double(b[k]) - double(a[k]);
+        w[k] = double(c[k]) - double(b[k]);
+    }
+    const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    if (!(nn > 0.0))
+        return false;
+    const double un = (u[0] * n[0] + u[1] * n[1] + u[2] * n[2]) / nn;
+    const double wn = (w[0] * n[0] + w[1] * n[1] + w[2] * n[2]) / nn;
+    for (int k = 0; k < 3; ++k) {
+        u[k] -= un * n[k];
+        w[k] -= wn * n[k];
+    }
+    const double along = u[0] * w[0] + u[1] * w[1] + u[2] * w[2];
+    const double across = ((u[1] * w[2] - u[2] * w[1]) * n[0] + (u[2] * w[0] - u[0] * w[2]) * n[1] +
+                           (u[0] * w[1] - u[1] * w[0]) * n[2]) /
+                          std::sqrt(nn);
+    const double uu = u[0] * u[0] + u[1] * u[1] + u[2] * u[2], ww = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+    if (!(uu > 0.0 && ww > 0.0) || !std::isfinite(along) || !std::isfinite(across) || (across == 0.0 && along < 0.0))
+        return false;
+    turn = std::atan2(across, along);
+    return true;
+}
+
+// True when the loop as a whole does not turn towards the side that the front fills: the sum of
+// its corners' turns is not below the rounding that the angles carry. The border of a sheet turns
+// away from it (by 2 pi, flat), the open end of a straight tube not at all (0 in exact
+// arithmetic, noise in floats); a hole turns towards it by 2 pi less the curvature of the surface
+// it leaves out. A corner whose turn cannot be found makes the loop a hole: it is never taken
+// for straight. The rounding of single-precision vertices turns each edge by up to some
+// FLT_EPSILON times the largest coordinate over the edge's length, so the noise is bounded
+// relative to the data.
+bool turnsNotTowardsItsInside(Mesh::CBaseMesh &mesh, const Loop &loop)
+{
     CVertex<float, 3> p;
     double largest = 0.0;
     for (int i = 0; i < loop.count; ++i)
@@ -128,10 +177,10 @@ bool turnsNotTowardsItsInside(Mesh::CBaseMesh &mesh, const Loop &loop)
             // Each edge turns the corners at both of its ends.
             noise += 2.0 * (1.0 + (length > 0.0 ? largest / length : 1.0 / FLT_EPSILON));
         }
-        CFrontWedge corner(loop.items[i], loop.items[(i + 1) % loop.count]);
-        if (corner.left && corner.right && computeWedgeAngle(mesh, corner) &&
-            corner.angle != CFrontWedge::uncomputedAngle)
-            turn += corner.angle - pi;
+        double corner = 0.0;
+        if (!cornerTurn(mesh, loop.items[i], loop.items[(i + 1) % loop.count], corner))
+            return false;
+        turn += corner;
     }
     return turn >= -16.0 * FLT_EPSILON * noise;
 }

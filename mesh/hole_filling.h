@@ -31,7 +31,7 @@ bool splitPinchedLoops(Mesh::CBaseMesh &mesh, ZQ::List<Mesh::CBaseMesh::CPolygon
 // polygons. A hole that the front leaves open is left as it was. True when the mesh has more
 // polygons afterwards and every picked hole (with three picks: the side that was filled; without
 // picks: every loop but the borders, those left open that do not turn towards their inside as a
-// whole beyond the rounding of their vertices, as a sheet's border or a straight tube's open end)
-// was closed. One call is one undo item: the polygons added by the advancing front and the
+// whole beyond the rounding of their vertices, as a sheet's border or a straight tube's open end;
+// a loop with a corner whose turn cannot be found is never a border) was closed. One call is one undo item: the polygons added by the advancing front and the
 // bridge, or the items of the call's patches gathered into one.
 bool fillHoles(Mesh::CBaseMesh &mesh, const ZQ::List<CVertex<float, 3>> &picks, double tolerance, int mode);

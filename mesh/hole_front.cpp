@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include "containers/mesh_sorts.h"
 
@@ -194,16 +195,16 @@ bool repeatsASide(const int corners[3], const CPolygonSideSet &sides)
     return false;
 }
 
-// True when a vertex of the front other than the triangle's corners lies in the triangle, its
+// The first vertex of the front other than the triangle's corners that lies in the triangle, its
 // border included, seen along `normal` and no farther from the plane through the triangle's
-// middle corner than the triangle's longest side: cutting the triangle would cover a part of
-// the front, and the mesh beyond it.
-bool coversFrontVertex(const Mesh::CBaseMesh &mesh, const ZQ::Set<CFrontWedge> &front, const int corners[3],
+// middle corner than the triangle's longest side (cutting the triangle would cover a part of
+// the front, and the mesh beyond it); -1 when there is none.
+int coveredFrontVertex(const Mesh::CBaseMesh &mesh, const ZQ::Set<CFrontWedge> &front, const int corners[3],
                        const Point3 &normal)
 {
     const double length = std::sqrt(dotOf(normal, normal));
     if (!(length > 0.0))
-        return false;
+        return -1;
     const Point3 n = {normal[0] / length, normal[1] / length, normal[2] / length};
     // A frame of the plane across n.
     const int axis = std::fabs(n[0]) < std::fabs(n[1]) ? (std::fabs(n[0]) < std::fabs(n[2]) ? 0 : 2)
@@ -230,7 +231,7 @@ bool coversFrontVertex(const Mesh::CBaseMesh &mesh, const ZQ::Set<CFrontWedge> &
     };
     const double area = orient(plane[0], plane[1], plane[2]);
     if (area == 0.0)
-        return false;
+        return -1;
     // A vertex this little outside the triangle, relative to its size, still counts as inside.
     const double slack = -1e-6;
     for (int i = 0; i < front.count; ++i) {
@@ -244,18 +245,20 @@ bool coversFrontVertex(const Mesh::CBaseMesh &mesh, const ZQ::Set<CFrontWedge> &
             const double q[2] = {dotOf(d, e1), dotOf(d, e2)};
             if (orient(plane[1], plane[2], q) / area >= slack && orient(plane[2], plane[0], q) / area >= slack &&
                 orient(plane[0], plane[1], q) / area >= slack)
-                return true;
+                return v;
         }
     }
-    return false;
+    return -1;
 }
 
 enum CutVerdict { cuttable, folds, overlaps };
 
-// Whether the corner of the front's i-th wedge (a valid one) can be cut off.
+// Whether the corner of the front's i-th wedge (a valid one) can be cut off; `covered` receives
+// the front vertex that its triangle covers when that is why it cannot (else -1).
 CutVerdict judgeCut(Mesh::CBaseMesh &mesh, const CFrontNormals &normals, const ZQ::Set<CFrontWedge> &front, int i,
-                    const CPolygonSideSet &sides)
+                    const CPolygonSideSet &sides, int &covered)
 {
+    covered = -1;
     const CFrontWedge &w = *front.items[i];
     int corners[3];
     cutCorners(w, corners);
@@ -280,7 +283,8 @@ CutVerdict judgeCut(Mesh::CBaseMesh &mesh, const CFrontNormals &normals, const Z
                 return folds;
         }
     }
-    if (coversFrontVertex(mesh, front, corners, sum(normals.facet(w.left), normals.facet(w.right))))
+    covered = coveredFrontVertex(mesh, front, corners, sum(normals.facet(w.left), normals.facet(w.right)));
+    if (covered >= 0)
         return overlaps;
     return cuttable;
 }
@@ -376,6 +380,44 @@ FrontEnd runFront(Mesh::CBaseMesh *mesh, ZQ::List<CPolygonEdge *> &loop, bool cl
     }
 
     const CFrontNormals normals(*mesh, loop);
+    std::vector<std::pair<double, int>> candidates;  // (facing, position) of the corners to judge
+    // The corners that cannot be cut keep their verdict while it holds, so that a front that gets
+    // stuck does not judge them all again at every pass: a corner whose edges are unchanged folds
+    // as it did (its triangle and the normals it is measured against are the same), and covers
+    // the vertex it covered as long as that vertex is on the front (the front only loses
+    // vertices). A side that the cuts since then added is looked for again. With four corners or
+    // fewer left the last triangles are judged too, so every corner is judged afresh.
+    struct KeptVerdict {
+        CutVerdict verdict;
+        int covered;  // the front vertex that the corner's triangle covers; -1 for a fold
+    };
+    std::map<const CFrontWedge *, KeptVerdict> kept;
+    std::set<int> gone;  // vertices that left the front
+    auto judgeKept = [&](const ZQ::Set<CFrontWedge> &f, int i) {
+        const CFrontWedge *w = f.items[i];
+        const std::map<const CFrontWedge *, KeptVerdict>::iterator at = f.count > 4 ? kept.find(w) : kept.end();
+        if (at != kept.end() && (at->second.covered < 0 || !gone.count(at->second.covered))) {
+            int triangle[3];
+            cutCorners(*w, triangle);
+            return repeatsASide(triangle, sides) ? overlaps : at->second.verdict;
+        }
+        int covered = -1;
+        const CutVerdict verdict = judgeCut(*mesh, normals, f, i, sides, covered);
+        if (verdict == folds || (verdict == overlaps && covered >= 0))
+            kept[w] = KeptVerdict{verdict, covered};
+        else if (at != kept.end())
+            kept.erase(at);
+        return verdict;
+    };
+    // A wedge that leaves the front takes its kept verdict and its vertices with it.
+    auto leaves = [&](const CFrontWedge *w) {
+        kept.erase(w);
+        for (const CPolygonEdge *e : {w->left, w->right})
+            if (e) {
+                gone.insert(e->from);
+                gone.insert(e->to);
+            }
+    };
     int added = 0;
     // Adds the triangle and notes its sides.
     auto addTriangle = [&](const int corners3[3]) {
@@ -410,32 +452,41 @@ FrontEnd runFront(Mesh::CBaseMesh *mesh, ZQ::List<CPolygonEdge *> &loop, bool cl
             break;
         }
         if (!isValidWedge(*front.items[0])) {
+            leaves(front.items[0]);
             front.removeAt(0, true);
             continue;
         }
         // Of the corners below the stop angle that can be cut, the smallest, or the one whose
-        // triangle faces the surface best.
+        // triangle faces the surface best: the corners are judged in that order, the first that
+        // can be cut is taken, and only a front that is stuck judges them all.
         int chosen = -1;
         CutVerdict smallest = cuttable;
-        double best = -2.0;
+        candidates.clear();
         for (int i = 0; i < front.count && front.items[i]->angle < frontStopAngle; ++i) {
             if (!isValidWedge(*front.items[i]))
                 continue;
-            const CutVerdict verdict = judgeCut(*mesh, normals, front, i, sides);
-            if (i == 0)
-                smallest = verdict;
-            if (verdict != cuttable)
-                continue;
-            if (order == smallestAngleFirst) {
-                chosen = i;
-                break;
+            double facing = 0.0;
+            if (order == bestFacingFirst) {
+                int triangle[3];
+                cutCorners(*front.items[i], triangle);
+                facing = normals.facing(triangle);
+                if (!(facing > -2.0))
+                    facing = -2.0;  // not a number: never taken
             }
-            int triangle[3];
-            cutCorners(*front.items[i], triangle);
-            const double facing = normals.facing(triangle);
-            if (facing > best) {
-                best = facing;
-                chosen = i;
+            candidates.push_back(std::make_pair(facing, i));
+        }
+        if (order == bestFacingFirst)
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const std::pair<double, int> &a, const std::pair<double, int> &b) {
+                                 return a.first > b.first;
+                             });
+        for (const std::pair<double, int> &c : candidates) {
+            const CutVerdict verdict = judgeKept(front, c.second);
+            if (c.second == 0)
+                smallest = verdict;
+            if (verdict == cuttable && c.first > -2.0) {
+                chosen = c.second;
+                break;
             }
         }
         if (chosen < 0) {
@@ -462,6 +513,13 @@ FrontEnd runFront(Mesh::CBaseMesh *mesh, ZQ::List<CPolygonEdge *> &loop, bool cl
             // repeat the triangle.
             std::cout << "wedge relocation failed. #wedges=" << front.count << std::endl;
             break;
+        }
+        // The cut corner's vertex leaves the front, and the corners on its two edges change.
+        gone.insert(l->to);
+        for (int x = 0; x < front.count; ++x) {
+            const CFrontWedge *w2 = front.items[x];
+            if (w2->left == l || w2->left == r || w2->right == l || w2->right == r)
+                kept.erase(w2);
         }
         l->to = r->to;
         l->polygon = t;

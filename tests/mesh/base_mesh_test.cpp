@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -344,6 +345,47 @@ TEST(FacetNormals, TriangleNormalThresholds)
     CVector<float, 3> untouched(7.0f, 7.0f, 7.0f);
     EXPECT_FALSE(mesh.getTriangleNormal(0, 1, 99, untouched));
     EXPECT_EQ(untouched[0], 7.0f);
+}
+
+// Whether a triangle has a normal does not depend on the scale: the corner of a round hole of 50
+// vertices at radius 1 has one, flat, upright or tilted and shifted, at 1e-3 as at 1e5 (at 1e-3
+// its area, 1e-9, was taken for degenerate); a sliver whose height is 2e-10 of its base has none
+// at any scale (at 1e5 its area is 1), nor have three points on a line.
+TEST(FacetNormals, TriangleNormalIsTheSameAtEveryScale)
+{
+    const double step = 2.0 * M_PI / 50.0;
+    const double c = std::cos(0.6), s = std::sin(0.6);
+    struct Turn {
+        const char *name;
+        double m[3][3];
+        bool exact;  // the sliver and the line keep their shape in floats
+    };
+    const Turn turns[] = {{"flat", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, true},
+                          {"upright", {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, true},
+                          {"tilted", {{c, -s, 0}, {s * c, c * c, -s}, {s * s, c * s, c}}, false}};
+    for (double scale : {1e-3, 1e-2, 1.0, 1e5})
+        for (const Turn &t : turns) {
+            SCOPED_TRACE(std::string(t.name) + " at " + std::to_string(scale));
+            CFlatMesh mesh;
+            auto add = [&](double x, double y, double shift) {
+                addPoint(mesh, float(scale * (t.m[0][0] * x + t.m[0][1] * y) + 3.0 * shift * scale),
+                         float(scale * (t.m[1][0] * x + t.m[1][1] * y) - shift * scale),
+                         float(scale * (t.m[2][0] * x + t.m[2][1] * y) + 2.0 * shift * scale));
+            };
+            for (int k = -1; k <= 1; ++k)
+                add(std::cos(k * step), std::sin(k * step), 1.0);
+            add(0.0, 0.0, 0.0);
+            add(1.0, 0.0, 0.0);
+            add(0.5, 2e-10, 0.0);
+            add(2.0, 0.0, 0.0);
+            CVector<float, 3> n;
+            ASSERT_TRUE(mesh.getTriangleNormal(0, 1, 2, n));
+            EXPECT_GT(n[0] * t.m[0][2] + n[1] * t.m[1][2] + n[2] * t.m[2][2], 1.0 - 1e-6);
+            if (t.exact) {
+                EXPECT_FALSE(mesh.getTriangleNormal(3, 4, 5, n));
+                EXPECT_FALSE(mesh.getTriangleNormal(3, 4, 6, n));
+            }
+        }
 }
 
 TEST(FacetNormals, QuadAndBowTieSumUnitNormalsOfSubTriangles)

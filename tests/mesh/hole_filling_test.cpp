@@ -568,3 +568,173 @@ TEST(FillHoles, ABridgeWhoseSideIsLeftOpenIsTakenBack)
     EXPECT_EQ(meshtest::allCorners(mesh), before);
     EXPECT_EQ(mesh.undoItems.count, 0);
 }
+
+namespace scaledholes {
+
+// A flat annulus between the radii 1 and 2 (4 bands of 50 cells, 400 triangles), its round hole
+// of 50 border vertices, and beside it a plate of 4 x 4 cells of 0.5 on [2.5, 4.5] x [-1, 1]
+// with the cell [3, 3.5] x [0, 0.5] left out (30 triangles); all in z = 0, facing +z.
+void buildAnnulusAndPlate(CFlatMesh &mesh)
+{
+    buildPolarPlate(mesh, 1.0, 2.0, 4, 50, {-1, -1});
+    const int first = mesh.getVertexCount();
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i)
+            meshtest::addPoint(mesh, float(2.5 + 0.5 * i), float(-1.0 + 0.5 * j), 0.0f);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            if (i == 1 && j == 2)
+                continue;
+            const int a = first + j * 5 + i, c = a + 6;
+            meshtest::addFace(mesh, {a, a + 1, c});
+            meshtest::addFace(mesh, {a, c, a + 5});
+        }
+}
+
+// A proper rotation, a scale and a shift.
+struct Placement {
+    std::string name;
+    std::array<std::array<double, 3>, 3> turn;
+    double scale;
+    std::array<double, 3> shift;
+
+    CVertex<float, 3> operator()(double x, double y, double z) const
+    {
+        CVertex<float, 3> p;
+        for (int k = 0; k < 3; ++k)
+            p[k] = float(scale * (turn[k][0] * x + turn[k][1] * y + turn[k][2] * z) + shift[k]);
+        return p;
+    }
+};
+
+// Flat in z = 0, upright in the plane y = 0 (axis-aligned, exactly) and tilted, each at the scales
+// 1e-3, 1e-2, 1 and 1e5 and shifted by a few of its own units (but the flat ones at 1e-3 and 1e5).
+std::vector<Placement> placements()
+{
+    const double a = 0.6, b = 1.2;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    const std::array<std::array<double, 3>, 3> flat = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const std::array<std::array<double, 3>, 3> upright = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+    // About z by a, then about x by b.
+    const std::array<std::array<double, 3>, 3> tilted = {
+        {{ca, -sa, 0.0}, {cb * sa, cb * ca, -sb}, {sb * sa, sb * ca, cb}}};
+    std::vector<Placement> all;
+    for (double scale : {1e-3, 1e-2, 1.0, 1e5}) {
+        const std::string s = " at " + std::to_string(scale);
+        all.push_back({"flat" + s, flat, scale, {0.0, 0.0, 0.0}});
+        all.push_back({"upright, shifted" + s, upright, scale, {0.5 * scale, 7.0 * scale, -2.0 * scale}});
+        all.push_back({"tilted, shifted" + s, tilted, scale, {3.0 * scale, -1.0 * scale, 2.0 * scale}});
+    }
+    return all;
+}
+
+void place(CFlatMesh &mesh, const Placement &at)
+{
+    CVertex<float, 3> v;
+    for (int i = 0; i < mesh.getVertexCount(); ++i) {
+        mesh.getVertex(i, v);
+        mesh.setVertex(i, at(v[0], v[1], v[2]));
+    }
+}
+
+}  // namespace scaledholes
+
+// A round hole of 50 border vertices in an annulus and a square hole in a plate beside it are
+// both closed, with or without picks, at every scale from 1e-3 to 1e5, flat, upright and tilted:
+// 430 facets become 480, and only the two outer borders stay open. Before, at 1e-3 the corners of
+// the round hole had no angle (their triangles were taken for degenerate below an area of 1e-8),
+// the front cut none of them, and the fill answered true with the round hole open (432 facets),
+// or false with picks.
+TEST(FillHoles, TwoHolesCloseAtEveryScale)
+{
+    for (const scaledholes::Placement &at : scaledholes::placements())
+        for (bool picked : {false, true}) {
+            SCOPED_TRACE(at.name + (picked ? ", picked" : ", no picks"));
+            CFlatMesh mesh;
+            scaledholes::buildAnnulusAndPlate(mesh);
+            scaledholes::place(mesh, at);
+            ASSERT_EQ(mesh.getFacetCount(), 430);
+            ASSERT_EQ(openSides(mesh), 50 + 50 + 16 + 4);
+            ZQ::List<CVertex<float, 3>> picks;
+            if (picked) {
+                picks.append(at(0.97, 0.06, 0.0));  // inside the round hole, by an edge
+                picks.append(at(3.25, 0.25, 0.0));  // the middle of the square hole
+            }
+            bool filled = false;
+            testsupport::captureStdout([&] { filled = fillHoles(mesh, picks, 0.1, 0); });
+            EXPECT_TRUE(filled);
+            EXPECT_EQ(mesh.getFacetCount(), 480);
+            int twisted = 0;
+            EXPECT_EQ(openSides(mesh, &twisted), 50 + 16);
+            EXPECT_EQ(twisted, 0);
+            EXPECT_EQ(holetest::edgesOfMoreThanTwoPolygons(mesh), 0);
+        }
+}
+
+namespace scaledholes {
+
+// An 8 x 8 grid with a hole of 2 x 2 cells on [1, 3] x [1, 3] and one of a single cell on
+// [5, 6] x [5, 6]. Each corner of the larger hole is split in two vertices at the same place: the
+// polygon whose hole side leaves the corner takes the copy, and a triangle of no area joins the
+// two along the crack that this opens, so the hole's border runs over an edge of no length at
+// each of its corners (as scans with doubled vertices have them) and no corner of the hole has an
+// angle: those sides are straight, those at the corners have no length.
+void buildGridWithSplitHoleCorners(CFlatMesh &mesh)
+{
+    const int n = 8;
+    std::set<int> skip;
+    holetest::holeCells(skip, n, 1, 1, 2, 2);
+    holetest::holeCells(skip, n, 5, 5, 1, 1);
+    CFlatMesh grid;
+    buildTriangleGrid(grid, n, n, skip);
+    std::vector<std::vector<int>> polygons = meshtest::allCorners(grid);
+    CVertex<float, 3> p;
+    for (int i = 0; i < grid.getVertexCount(); ++i) {
+        grid.getVertex(i, p);
+        meshtest::addPoint(mesh, p[0], p[1], p[2]);
+    }
+    const std::map<std::pair<int, int>, int> sides = holetest::directedSides(grid);
+    for (int v : {1 * (n + 1) + 1, 1 * (n + 1) + 3, 3 * (n + 1) + 3, 3 * (n + 1) + 1}) {
+        grid.getVertex(v, p);
+        const int copy = mesh.getVertexCount();
+        meshtest::addPoint(mesh, p[0], p[1], p[2]);
+        // The polygon (y, v, x) whose side from v to x has no reverse.
+        const size_t count = polygons.size();
+        for (size_t i = 0; i < count; ++i) {
+            std::vector<int> &polygon = polygons[i];
+            const int k = int(std::find(polygon.begin(), polygon.end(), v) - polygon.begin());
+            if (k == int(polygon.size()) || sides.count({polygon[(k + 1) % 3], v}))
+                continue;
+            const int y = polygon[(k + 2) % 3];
+            polygon[k] = copy;
+            polygons.push_back({copy, y, v});
+            break;
+        }
+    }
+    for (const std::vector<int> &polygon : polygons)
+        meshtest::addFace(mesh, {polygon[0], polygon[1], polygon[2]});
+}
+
+}  // namespace scaledholes
+
+// Without picks, a loop that the front leaves open is taken for a border only when its turn is
+// known at every corner: the hole whose corners have no angle stays open and the fill answers
+// false, while the other hole is closed. Before, every corner without an angle counted as
+// straight, the hole as a border, and the fill answered true.
+TEST(FillHoles, AHoleWhoseCornersHaveNoAngleIsReportedOpen)
+{
+    CFlatMesh mesh;
+    scaledholes::buildGridWithSplitHoleCorners(mesh);
+    int twisted = 0;
+    ASSERT_EQ(openSides(mesh, &twisted), 4 * 8 + 8 + 4 + 4);  // the borders and the corners' cracks
+    ASSERT_EQ(twisted, 0);
+    ASSERT_EQ(loopCount(mesh), 3);
+    const int before = mesh.getFacetCount();
+    bool filled = true;
+    testsupport::captureStdout([&] { filled = fillHoles(mesh, ZQ::List<CVertex<float, 3>>(), 0.1, 0); });
+    EXPECT_FALSE(filled);
+    EXPECT_EQ(mesh.getFacetCount(), before + 2);  // the single cell only
+    EXPECT_EQ(loopCount(mesh), 2);
+    EXPECT_EQ(openSides(mesh, &twisted), 4 * 8 + 8 + 4);
+    EXPECT_EQ(twisted, 0);
+}

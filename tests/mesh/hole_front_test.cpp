@@ -430,3 +430,80 @@ TEST(AdvancingFront, NoTriangleFoldsAnywhereInTheFront)
             EXPECT_EQ(holetest::edgesOfMoreThanTwoPolygons(mesh), 0);
         }
 }
+
+namespace stuckring {
+
+// A ring of 2 n triangles in z = 0 around a hole of n corners at angles 2 pi k / n and radii
+// from 0.85 to 1 (a fixed scatter), its outer corners about an edge's length beyond, but those of
+// the first `folded` cells, which are folded over the hole (to 0.3 of the radius, 0.3 above it).
+void build(CFlatMesh &mesh, int n, int folded)
+{
+    std::vector<double> x(n), y(n);
+    for (int k = 0; k < n; ++k) {
+        unsigned h = unsigned(k) * 2654435761u;
+        h ^= h >> 13;
+        h *= 0x5bd1e995u;
+        h ^= h >> 15;
+        const double a = 2.0 * M_PI * k / n, r = 0.85 + 0.15 * (h % 1000) / 1000.0;
+        x[k] = r * std::cos(a);
+        y[k] = r * std::sin(a);
+        meshtest::addPoint(mesh, float(x[k]), float(y[k]), 0.0f);
+    }
+    const double gap = 2.0 * M_PI / n;
+    for (int k = 0; k < n; ++k) {
+        const double mx = 0.5 * (x[k] + x[(k + 1) % n]), my = 0.5 * (y[k] + y[(k + 1) % n]);
+        const double dx = x[(k + 1) % n] - x[k], dy = y[(k + 1) % n] - y[k], l = std::hypot(dx, dy);
+        if (k < folded)
+            meshtest::addPoint(mesh, float(0.3 * mx), float(0.3 * my), 0.3f);
+        else
+            meshtest::addPoint(mesh, float(mx + gap * dy / l), float(my - gap * dx / l), 0.0f);
+    }
+    for (int i = 0; i < n; ++i) {
+        meshtest::addFace(mesh, {(i + 1) % n, i, n + i});
+        meshtest::addFace(mesh, {i, n + (i + n - 1) % n, n + i});
+    }
+}
+
+}  // namespace stuckring
+
+// A hole of 300 scattered corners whose front gets stuck at its end (ten of the cells around it
+// folded over it: the last corners only close standing against the surface), in both orders of
+// cutting: the front says so once and leaves the mesh and the loop's records as they came. The
+// same hole without the folded cells is closed. So too turned, scaled and shifted. (The corners
+// that cannot be cut keep their verdicts from pass to pass; here they must still be taken back
+// when a neighbour is cut or the vertex they cover leaves the front.)
+TEST(AdvancingFront, ALargeHoleStuckAtItsEndIsLeftAsItCame)
+{
+    const int n = 300;
+    for (int folded : {0, 10})
+        for (const holetest::Placement &at : holetest::placements()) {
+            SCOPED_TRACE(std::to_string(folded) + " folded, " + at.name);
+            CFlatMesh mesh;
+            stuckring::build(mesh, n, folded);
+            holetest::place(mesh, at);
+            const std::vector<std::vector<int>> before = meshtest::allCorners(mesh);
+            ZQ::List<Edge> edges;
+            ZQ::List<ZQ::List<Edge *>> loops;
+            ZQ::List<Edge *> loop = innerLoop(mesh, n, edges, loops);
+            ASSERT_EQ(loop.count, n);
+            std::vector<std::pair<int, int>> records;
+            for (int i = 0; i < loop.count; ++i)
+                records.push_back({loop.items[i]->to, loop.items[i]->polygon});
+            bool closed = folded > 0;
+            const std::string out =
+                testsupport::captureStdout([&] { closed = fillHoleByAdvancingFront(&mesh, loop, true); });
+            int twisted = 0;
+            if (folded == 0) {
+                EXPECT_TRUE(closed);
+                EXPECT_EQ(mesh.getFacetCount(), int(before.size()) + n - 2);
+                EXPECT_EQ(openSides(mesh, &twisted), n);  // the outer border
+                EXPECT_EQ(twisted, 0);
+                continue;
+            }
+            EXPECT_FALSE(closed);
+            EXPECT_EQ(meshtest::allCorners(mesh), before);
+            EXPECT_EQ(testsupport::countOf(out, "closing triangles would fold over the surface; hole left open."), 1);
+            for (int i = 0; i < loop.count; ++i)
+                EXPECT_EQ(std::make_pair(loop.items[i]->to, loop.items[i]->polygon), records[i]) << i;
+        }
+}
