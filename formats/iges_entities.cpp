@@ -331,7 +331,9 @@ void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
                   << " lies on its centre" << std::endl;
         return;
     }
-    if (std::fabs(r2 - r1) > rounding) {
+    // Radii that differ by no more than the file's own resolution are one radius to its writer
+    // (a file written with few digits): the arc runs between them, off neither by more than that.
+    if (std::fabs(r2 - r1) > std::max(rounding, resolution)) {
         std::cout << what << " entity " << entityNumber
                   << ": its start and end lie at different distances from its centre" << std::endl;
         return;

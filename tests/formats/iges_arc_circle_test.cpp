@@ -282,7 +282,7 @@ TEST_F(IgesArcCircleTest, ArcsThatFixNoOneCircleAreRefusedWithTheirLine)
         {"start 1e-11 radii from the centre", {0.5, 0.5, 0.5 + 1e-12, 0.5, 0.4, 0.5, 0}, onCentre},
         {"start 1e-3 radii from the centre", {0.5, 0.5, 0.5 + 1e-4, 0.5, 0.4, 0.5, 0}, apart},
         {"radii of a rounding of a far centre", {1e3, -2e3, 1e3 + 1e-13, -2e3, 1e3, -2e3 + 3e-13, 0}, "lies on its centre\n"},
-        {"end 1e-6 radii off", {0, 0, 1, 0, 0, 1 + 1e-6, 0}, apart},
+        {"end 1e-5 radii off", {0, 0, 1, 0, 0, 1 + 1e-5, 0}, apart},
         {"end far inside", {10, 0, 12, 0, 10, 0.5, 5}, apart},
         {"end far outside, clockwise", {0, 0, 1, 0, 0, -3, 0}, apart},
         {"end on the start's ray, farther", {1, 1, 4, 1, 7, 1, 2}, apart},
@@ -312,4 +312,55 @@ TEST_F(IgesArcCircleTest, ArcsThatFixNoOneCircleAreRefusedWithTheirLine)
         EXPECT_LE(m.end, 1e-15);
         EXPECT_NEAR(m.turned, 0.5 * M_PI, 1e-9);
     }
+}
+
+TEST_F(IgesArcCircleTest, RadiiWithinTheFilesResolutionAreOneRadius)
+{
+    // A writer that prints seven digits gives ends whose radii differ in the seventh: within the
+    // resolution its global section names, they are read as one circle, the arc keeping the
+    // file's ends and lying between the two radii; the same text in a file that claims a finer
+    // resolution, or names none, is refused.
+    const double scales[] = {1e-3, 1.0, 1e3};
+    const double starts[] = {0.3, 1.9, 4.0};
+    for (double scale : scales)
+        for (double start : starts) {
+            FileArc a = arcOf(12.3456789 * scale, -4.56789 * scale, 3.21 * scale, start, 2.2);
+            char text[40];
+            for (double *x : {&a.cx, &a.cy, &a.x2, &a.y2, &a.x3, &a.y3}) {
+                std::snprintf(text, sizeof(text), "%.7g", *x);
+                *x = std::strtod(text, nullptr);
+            }
+            const double r1 = std::hypot(a.x2 - a.cx, a.y2 - a.cy), r2 = std::hypot(a.x3 - a.cx, a.y3 - a.cy);
+            ASSERT_GT(std::fabs(r2 - r1), 1e-9 * r1);
+            struct Resolution {
+                std::string field;
+                bool read;
+            };
+            const Resolution resolutions[] = {{digits(1e-5 * scale), true}, {digits(1e-9 * scale), false}, {"", false}};
+            for (const Resolution &res : resolutions) {
+                SCOPED_TRACE("scale " + digits(scale) + ", start " + digits(start) + ", resolution '" + res.field + "'");
+                Builder b;
+                const std::string fine = "15H20260101.120000,1E-6,";
+                const std::size_t at = b.global[2].find(fine);
+                ASSERT_NE(at, std::string::npos);
+                b.global[2].replace(at, fine.size(), "15H20260101.120000," + res.field + ",");
+                b.add({100, arcParameters(a)});
+                IGESistream reader;
+                const std::string out = read(reader, b);
+                NurbsSurf *curve = arcOfEntity(reader, 1);
+                if (!res.read) {
+                    EXPECT_EQ(testsupport::countOf(out, "lie at different distances from its centre"), 1) << out;
+                    EXPECT_EQ(curve, nullptr);
+                    continue;
+                }
+                EXPECT_EQ(testsupport::countOf(out, "circular arc"), 0) << out;
+                ASSERT_NE(curve, nullptr);
+                const double r = 0.5 * (r1 + r2);
+                const Miss m = missOf(*curve, a, r, 2.2, unchanged);
+                EXPECT_LE(m.offCircle * r, 0.5 * std::fabs(r2 - r1) + 1e-12 * r);
+                EXPECT_LE(m.start, 1e-14);
+                EXPECT_LE(m.end, 1e-14);
+                EXPECT_NEAR(m.turned, 2.2, 1e-5);
+            }
+        }
 }
