@@ -3,6 +3,7 @@
 #include "formats/iges_entities.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include "nurbs/constraint_equations.h"
 #include "nurbs/knots.h"
 #include "nurbs/nurbs_surf.h"
-#include "nurbs/circular_arc.h"
 #include "nurbs/face_transformation.h"
 
 namespace IGES_VANTREL {
@@ -58,10 +58,14 @@ bool dropFullMultiplicityKnots(Vector &knotValues, int &K, int M, ZQ::List<int> 
 
 namespace {
 
-// The counter-clockwise arc about +z in the plane z = z0 around (x0, y0) of the radius from
-// angle a for the sweep (up to a whole turn), as a rational quadratic of one segment per quarter
-// turn or less: double interior knots, corner points at r / cos(d / 2) with the weight cos(d / 2).
-NurbsSurf *arcOfSweep(double x0, double y0, double z0, double radius, double a, double sweep)
+// The counter-clockwise arc about +z in the plane z = z0 around (x0, y0) from the point `from`
+// to the point `to` (x and y; the same point for a whole turn), whose start lies at the angle a,
+// for the sweep (up to a whole turn), as a rational quadratic of one span per quarter turn or
+// less: double interior knots, the joints of the spans on the circle of the radius, the corner
+// points at radius / cos(d / 2) with the weight cos(d / 2).  The ends are the two points as
+// given, so that the arc meets its neighbours where the file has them.
+NurbsSurf *arcOfSweep(double x0, double y0, double z0, double radius, double a, double sweep, const double from[2],
+                      const double to[2])
 {
     const int segments = std::max(1, static_cast<int>(std::ceil(sweep / (0.5 * M_PI) - 1e-12)));
     const double d = sweep / segments;
@@ -80,7 +84,12 @@ NurbsSurf *arcOfSweep(double x0, double y0, double z0, double radius, double a, 
     for (int s = 0; s <= 2 * segments; ++s) {
         const double angle = a + 0.5 * d * s;
         const double r = s % 2 == 0 ? radius : radius / w;
-        arc->setControlPointWeighted(s, 0, Vector(x0 + r * std::cos(angle), y0 + r * std::sin(angle), z0), s % 2 == 0 ? 1.0 : w);
+        Vector p(x0 + r * std::cos(angle), y0 + r * std::sin(angle), z0);
+        if (s == 0 || s == 2 * segments) {
+            const double *end = s == 0 ? from : to;
+            p = Vector(end[0], end[1], z0);
+        }
+        arc->setControlPointWeighted(s, 0, p, s % 2 == 0 ? 1.0 : w);
     }
     return arc;
 }
@@ -306,22 +315,28 @@ void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
         if (!readFiniteReal(*value, what))
             return;
     const double r1 = std::hypot(entry->X2 - entry->X1, entry->Y2 - entry->Y1);
-    double r2 = std::hypot(entry->X3 - entry->X1, entry->Y3 - entry->Y1);
-    // An end on the centre (within rounding of the other end's radius) gives the circle neither
-    // its radius nor its angle there: any arc would lie far from one of the file's points.
-    if ((r1 <= 1e-12 * r2 || r2 <= 1e-12 * r1) && !(r1 == 0.0 && r2 == 0.0)) {
-        std::cout << what << " entity " << entityNumber << ": its " << (r1 < r2 ? "start" : "end")
+    const double r2 = std::hypot(entry->X3 - entry->X1, entry->Y3 - entry->Y1);
+    // What the file's numbers fix: each point to the rounding of its largest coordinate, and the
+    // circle to a part in 1e9 of its radius.  Two radii, or the two ends, closer than that are
+    // the same.
+    double largest = 0.0;
+    for (double value : {entry->X1, entry->Y1, entry->X2, entry->Y2, entry->X3, entry->Y3})
+        largest = std::max(largest, std::fabs(value));
+    const double rounding = 8.0 * DBL_EPSILON * largest + 1e-9 * std::max(r1, r2);
+    // An end on the centre gives the circle neither its radius nor its angle there, and ends at
+    // different distances from the centre give no one circle: any arc would lie far from one of
+    // the file's points.
+    if (std::min(r1, r2) <= rounding) {
+        std::cout << what << " entity " << entityNumber << ": its " << (r1 <= r2 ? "start" : "end")
                   << " lies on its centre" << std::endl;
         return;
     }
-    // The arc lies on the circle about the centre through the start.  An end off that circle by
-    // more than a rounding error is moved onto it along its ray from the centre: the mean of two
-    // radii far apart would put the arc, start and all, far from where the file has it.
-    double X3 = entry->X3, Y3 = entry->Y3;
-    if (r1 > 0.0 && r2 > 0.0 && std::fabs(r2 - r1) > 1e-6 * r1) {
-        X3 = entry->X1 + (entry->X3 - entry->X1) * (r1 / r2);
-        Y3 = entry->Y1 + (entry->Y3 - entry->Y1) * (r1 / r2);
-        r2 = r1;
+    // Radii that differ by no more than the file's own resolution are one radius to its writer
+    // (a file written with few digits): the arc runs between them, off neither by more than that.
+    if (std::fabs(r2 - r1) > std::max(rounding, resolution)) {
+        std::cout << what << " entity " << entityNumber
+                  << ": its start and end lie at different distances from its centre" << std::endl;
+        return;
     }
     entry->radius = 0.5 * r2 + 0.5 * r1;
     // The angle in [0, 2 pi) of a point about the centre, from both of its coordinates.
@@ -330,25 +345,17 @@ void IGESistream::parseCircularArc(CIges100 *entry, const C3DTransformation &T)
         return a < 0.0 ? a + 2.0 * M_PI : a;
     };
     const double a1 = angleOf(entry->X2, entry->Y2);
-    double a2 = angleOf(X3, Y3);
+    double a2 = angleOf(entry->X3, entry->Y3);
     if (a2 < a1)
         a2 += 2.0 * M_PI;
     entry->startAngle = a1;
     entry->endAngle = a2;
-    const double sweep = a2 - a1;
-    NurbsSurf *arc = nullptr;
-    if (sweep >= M_PI || sweep == 0.0) {
-        arc = arcOfSweep(entry->X1, entry->Y1, entry->ZT, entry->radius, a1, sweep == 0.0 ? 2.0 * M_PI : sweep);
-    } else {
-        const double S[3] = {entry->X1 + entry->radius * std::cos(a1), entry->Y1 + entry->radius * std::sin(a1),
-                             entry->ZT};
-        const double E[3] = {entry->X1 + entry->radius * std::cos(a2), entry->Y1 + entry->radius * std::sin(a2),
-                             entry->ZT};
-        const double O[3] = {entry->X1, entry->Y1, entry->ZT};
-        arc = arcFromCentre(S, E, O, true);
-    }
-    if (!arc)
-        return;
+    // An end on the start (within the rounding, on either side of it) closes the circle.
+    const double from[2] = {entry->X2, entry->Y2};
+    const double to[2] = {entry->X3, entry->Y3};
+    const bool whole = std::hypot(entry->X3 - entry->X2, entry->Y3 - entry->Y2) <= rounding || a2 == a1;
+    NurbsSurf *arc = arcOfSweep(entry->X1, entry->Y1, entry->ZT, entry->radius, a1, whole ? 2.0 * M_PI : a2 - a1,
+                                from, whole ? from : to);
     transformSurface(arc, T);
     if (!keepFinite(arc, what))
         return;

@@ -17,7 +17,7 @@
 namespace IGES_VANTREL {
 
 IGESistream::IGESistream()
-    : std::ifstream(), IGESstream(), parameterDelimiter(','), recordDelimiter(';'), fileBytes(0), entityNumber(0),
+    : std::ifstream(), IGESstream(), parameterDelimiter(','), recordDelimiter(';'), resolution(0.0), fileBytes(0), entityNumber(0),
       parameterIndex(0), dataEnd(0), faces(new CTopology)
 {
 }
@@ -375,6 +375,7 @@ bool IGESistream::readGlobalSection()
 {
     parameterDelimiter = ',';
     recordDelimiter = ';';
+    resolution = 0.0;
     const char *d = record + cursor;
     if (d[0] == ',' && d[1] == ',') {
         cursor += 2;
@@ -418,7 +419,9 @@ bool IGESistream::readGlobalSection()
             if (field == 14)
                 unitFlag = value;
         } else {
-            readReal();
+            const double value = readReal();
+            if (field == 19 && std::isfinite(value) && value > 0.0)
+                resolution = value;
         }
     }
     if (record[cursor] != recordDelimiter)

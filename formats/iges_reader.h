@@ -48,6 +48,9 @@ class IGESistream : public std::ifstream, public IGESstream {
 public:
     char parameterDelimiter;  // ',' unless the global section declares another
     char recordDelimiter;     // ';' unless the global section declares another
+    // The global section's minimum resolution (its field 19), in model units: the smallest
+    // distance the file's writer means to tell apart.  0 when the file names none.
+    double resolution;
 
     // Empty tables, no file open.
     IGESistream();

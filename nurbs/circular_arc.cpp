@@ -85,21 +85,41 @@ NurbsSurf *arcFromCentre(const double *start, const double *end, const double *c
     const Vector b = vectorDifference(E, Q);
     CPlane plane;
     const Vector cross = crossProduct(a, b);
+    // Radii along one line (a half turn to the last bit, an end on the start or on the centre)
+    // span no plane: no arc.
+    const double spread = norm(cross);
+    if (!(spread > 0.0) || !std::isfinite(spread))
+        return nullptr;
     plane.setNormal(cross.data);
     const Vector &n = plane.normal;
     // n comes from a and b, so the sweep lies in [0, pi]: the shorter way round.
     const double theta = angleAroundAxis(a, b, n);
-    // The corner where the tangent lines at the ends meet (the chord's midpoint when they
-    // are parallel).
+    // The corner where the tangent lines at the ends meet.
     const CLine startLine(S, crossProduct(n, normalizedVector(a)));
     const CLine endLine(E, crossProduct(n, normalizedVector(b)));
     double s = 0.0, t = 0.0, gap = 0.0;
     Vector corner(3);
     closestPointsOfLines(startLine, endLine, &s, &t, corner, &gap);
+    double w = std::cos(0.5 * theta);
+    if (w < 0.1 || !(gap < 1e20) || norm(a) <= 1e-9 || norm(b) <= 1e-9) {
+        // Near a half turn the tangent lines grow parallel and both their crossing and the
+        // arc cosine of the sweep drown in rounding (down to the chord's midpoint with a weight
+        // near 0: the chord); the tangents of an arc of radius 1e-9 or less have no direction
+        // at all (normalizedVector gives 0 there).  The half sweep comes from the
+        // sine and cosine of the sweep, and the corner lies on the chord's perpendicular
+        // bisector, tan(sweep / 2) half chords beyond its middle, away from the centre.
+        const double half = 0.5 * std::atan2(spread, dotProduct(a, b));
+        w = std::cos(half);
+        const Vector chord = vectorDifference(E, S);
+        const Vector side = crossProduct(chord, n);
+        const double beyond = 0.5 * norm(chord) * std::tan(half) / norm(side);
+        for (int i = 0; i < 3; ++i)
+            corner[i] = 0.5 * (S[i] + E[i]) + beyond * side[i];
+    }
     knots k(2, 2, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
     NurbsSurf *arc = new NurbsSurf(&k, nullptr);
     arc->setControlPointWeighted(0, 0, S, 1.0);
-    arc->setControlPointWeighted(1, 0, corner, std::cos(0.5 * theta));
+    arc->setControlPointWeighted(1, 0, corner, w);
     arc->setControlPointWeighted(2, 0, E, 1.0);
     if (rational)
         return arc;

@@ -27,8 +27,11 @@ double angleAroundAxis(const Vector &a, const Vector &b, const Vector &axis);
 // The arc from `start` to `end` about `centre` (three doubles each), the shorter way round in
 // the plane of the three points: with `rational` the rational quadratic on the knots 0 0 0 1 1 1
 // with the corner of the end tangents as middle control point and the weight cos(sweep / 2),
-// otherwise a polynomial cubic fitted to it.  A new curve owned by the caller; null when a
-// pointer is null.
+// otherwise a polynomial cubic fitted to it.  Near a half turn the corner is placed on the
+// chord's perpendicular bisector and the weight taken from the sweep's sine and cosine, so the
+// arc keeps to its circle up to a half turn less a rounding.  A new curve owned by the caller;
+// null when a pointer is null, or when the two radii lie on one line (a half turn to the last
+// bit, an end on the start or on the centre): they span no plane.
 NurbsSurf *arcFromCentre(const double *start, const double *end, const double *centre, bool rational);
 
 class MessPunkt;

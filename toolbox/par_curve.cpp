@@ -1,5 +1,6 @@
 #include "toolbox/par_curve.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "nurbs/cons_to_nurbs.h"
@@ -125,6 +126,11 @@ int CParCurve::facet(double tol)
     parameters.clear();
     if (!uvCurveRef || !surfaceRef)
         return 0;
+    // A curve much shorter than the tolerance would come out as a few chords across it (a small
+    // round hole as a diamond): its own length bounds the tolerance.
+    const double own = kSampleFraction * length();
+    if (std::isfinite(own) && own > 0.0 && own < tol)
+        tol = own;
     if (facetCurve(parameters, tol, true, 2000, false, false, -1.0) == 0)
         facetCurve(parameters, tol / 10.0, true, 2000, false, false, -1.0);
     Vector uv, p;

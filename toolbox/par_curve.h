@@ -10,7 +10,8 @@
 // at those, all three lists of one length after a sampling.  Unlike a plain CCONS it owns its uv
 // curve (through `ownsUvCurve`) and its edge; it never owns the surface.  The constructors that
 // make an edge, the copies and every change of direction or domain re-sample at the chord
-// tolerance 0.1; the edge curve is converted from the curve on the surface within 0.01.
+// tolerance 0.1, or a thousandth of the curve's length when that is finer; the edge curve is
+// converted from the curve on the surface within 0.01.
 
 #include "containers/list.h"
 #include "containers/pair.h"
@@ -38,6 +39,9 @@ public:
     // Chord tolerance of the samples, and the tolerance of the edge conversion.
     static constexpr double kSampleTolerance = 0.1;
     static constexpr double kEdgeTolerance = 0.01;
+    // The samples' chords stray from the curve by at most this part of its length, whatever the
+    // tolerance asked for: a loop much smaller than the tolerance keeps its shape.
+    static constexpr double kSampleFraction = 1e-3;
 
     ZQ::List<CVertex<double, 3>> points;      // surface points at the uv samples
     ZQ::List<tuple<double, 2>> uvSamples;     // uv curve at the sample parameters
@@ -79,9 +83,10 @@ public:
     void setEdge(CParametricGeometry *curve3d);
     // The surface of the curve and of its edge.  No re-sampling.
     void setSurface(CParametricGeometry *surface);
-    // Re-samples: parameters by facetCurve (tol, verified, at most 2000 points; once more at
-    // tol / 10 when that gives none), the uv points and the surface points there.  Answers the
-    // number of surface points (0 without a uv curve or a surface).
+    // Re-samples: parameters by facetCurve (tol, or kSampleFraction of the curve's length when
+    // that is smaller; verified, at most 2000 points; once more at a tenth of it when that gives
+    // none), the uv points and the surface points there.  Answers the number of surface points
+    // (0 without a uv curve or a surface).
     int facet(double tol);
     // Maps coordinate 0 (u) or 1 (v) of every control point of the uv curve from [a0, a1] onto
     // [b0, b1], weights kept.  Samples and edge stay as they were.  False, with

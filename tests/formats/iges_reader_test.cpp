@@ -571,68 +571,43 @@ TEST_F(IgesReaderTest, ArcsOfAHalfTurnOrMore)
 
 TEST_F(IgesReaderTest, ArcsWhoseEndLiesOffTheirCircle)
 {
-    // The circle is the one about the centre through the start: an end off it is moved onto it
-    // along its ray from the centre, and the arc runs counter-clockwise from the start to there.
-    // An end off by a rounding error keeps the arc of the mean radius.
+    // No one circle passes through a start and an end at different distances from the centre:
+    // the arc is refused with its line, whichever way the end lies off.  An end off by a rounding
+    // error keeps the arc of the mean radius, ending where the file's end is.
     struct Case {
         const char *name;
         std::string parameters;
-        double radius;
-        double endX, endY;  // where the arc ends
-        double sweep;       // radians, counter-clockwise
     };
-    const double fuzzed = std::atan2(0.2, 34.5);
     const std::vector<Case> cases = {
-        {"far outside, a sliver of a turn", "100,0,0.5,0.5,0.7,0.5,35,0.7;", 0.2, 0.5 + 0.2 * std::cos(fuzzed),
-         0.5 + 0.2 * std::sin(fuzzed), fuzzed},
-        {"inside, a quarter turn at z 5", "100,5,10,0,12,0,10,0.5;", 2.0, 10, 2, 0.5 * M_PI},
-        {"outside, clockwise of the start: the long way round", "100,0,0,0,1,0,0,-3;", 1.0, 0, -1, 1.5 * M_PI},
-        {"on the start's ray: the full circle", "100,2,1,1,4,1,7,1;", 3.0, 4, 1, 2.0 * M_PI},
-        {"large, a half turn", "100,0,-100,50,-60,50,-300,50;", 40.0, -140, 50, M_PI},
+        {"far outside, a sliver of a turn", "100,0,0.5,0.5,0.7,0.5,35,0.7;"},
+        {"inside, a quarter turn at z 5", "100,5,10,0,12,0,10,0.5;"},
+        {"outside, clockwise of the start", "100,0,0,0,1,0,0,-3;"},
+        {"on the start's ray", "100,2,1,1,4,1,7,1;"},
+        {"large, a half turn", "100,0,-100,50,-60,50,-300,50;"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Builder b;
         b.add({100, c.parameters});
         IGESistream reader;
-        read(reader, b.text());
-        const CIges100 *arc = dynamic_cast<CIges100 *>(reader.findDirectoryEntry(1)->parameters);
-        ASSERT_NE(nullptr, arc);
-        EXPECT_NEAR(c.radius, arc->radius, 1e-12 * c.radius);
-        NurbsSurf *curve = dynamic_cast<NurbsSurf *>(arc->arc);
-        ASSERT_NE(nullptr, curve);
-        const Vector start = curve->evalPoint(0, 0), end = curve->evalPoint(1, 0);
-        const double startAngle = std::atan2(arc->Y2 - arc->Y1, arc->X2 - arc->X1);
-        EXPECT_NEAR(arc->X1 + c.radius * std::cos(startAngle), start[0], 1e-12 * c.radius);
-        EXPECT_NEAR(arc->Y1 + c.radius * std::sin(startAngle), start[1], 1e-12 * c.radius);
-        EXPECT_NEAR(c.endX, end[0], 1e-12 * c.radius);
-        EXPECT_NEAR(c.endY, end[1], 1e-12 * c.radius);
-        // On the circle all along, turning one way through the sweep.
-        double turned = 0.0, previous = startAngle, offCircle = 0.0, offPlane = 0.0, leastStep = 0.0;
-        for (int k = 1; k <= 200; ++k) {
-            const Vector p = curve->evalPoint(k / 200.0, 0);
-            offCircle = std::max(offCircle, std::fabs(std::hypot(p[0] - arc->X1, p[1] - arc->Y1) - c.radius));
-            offPlane = std::max(offPlane, std::fabs(p[2] - arc->ZT));
-            const double a = std::atan2(p[1] - arc->Y1, p[0] - arc->X1);
-            const double step = std::remainder(a - previous, 2.0 * M_PI);
-            leastStep = std::min(leastStep, step);
-            turned += step;
-            previous = a;
-        }
-        EXPECT_LT(offCircle, 1e-12 * c.radius);
-        EXPECT_LT(offPlane, 1e-12);
-        EXPECT_EQ(leastStep, 0.0);
-        EXPECT_NEAR(c.sweep, turned, 1e-9);
+        const std::string out = read(reader, b.text());
+        EXPECT_EQ(1, countOf(out, "circular arc entity 1: its start and end lie at different distances from its centre\n"))
+            << out;
+        EXPECT_EQ(nullptr, geometryOf(reader, 1));
     }
 
-    // An end off by a rounding error is taken as it stands: the arc of the mean radius.
     Builder b;
     b.add({100, "100,0,0,0,1,0,0,1.0000000001;"});
     IGESistream reader;
-    read(reader, b.text());
+    EXPECT_EQ(0, countOf(read(reader, b.text()), "circular arc"));
     const CIges100 *arc = dynamic_cast<CIges100 *>(reader.findDirectoryEntry(1)->parameters);
     ASSERT_NE(nullptr, arc);
     EXPECT_DOUBLE_EQ(0.5 * 1.0000000001 + 0.5, arc->radius);
+    NurbsSurf *curve = geometryOf(reader, 1);
+    ASSERT_NE(nullptr, curve);
+    const Vector end = curve->evalPoint(curve->endU(), 0.0);
+    EXPECT_EQ(0.0, end[0]);
+    EXPECT_EQ(1.0000000001, end[1]);
 }
 
 TEST_F(IgesReaderTest, DebugFilesGoToTheDebugFolder)

@@ -584,22 +584,18 @@ TEST_F(IgesTrimmedTest, ArcEndingOffItsCircleCostsWhatAGoodArcCosts)
 {
     // A fuzzed file: four faces on the plane, the third trimmed by an arc about (0.5, 0.5) from
     // (0.7, 0.5) whose end (35, 0.7) lies far off its circle; the arc is also its model curve.
+    // The other faces read as they would without it.
     IGESistream reader;
     const std::string path = std::string(testDataDir()) + "/trimmed-arc-end-off-circle.igs";
     const std::string out = captureStdout([&] { reader.readFile(path.c_str()); });
     EXPECT_EQ(4, countOf(out, "end trimmed face\n")) << out;
 
-    // The arc keeps the circle through its start, and ends there on the ray towards its end.
+    // No circle passes through the arc's start and end: it is refused with its line.
+    EXPECT_EQ(1, countOf(out, "circular arc entity 7: its start and end lie at different distances from its centre\n"))
+        << out;
     const CIges100 *arc = dynamic_cast<const CIges100 *>(reader.findDirectoryEntry(7)->parameters);
     ASSERT_NE(arc, nullptr);
-    NurbsSurf *curve = dynamic_cast<NurbsSurf *>(arc->arc);
-    ASSERT_NE(curve, nullptr);
-    EXPECT_NEAR(arc->radius, 0.2, 1e-12);
-    const Vector start = curve->evalPoint(curve->startU(), 0.0), end = curve->evalPoint(curve->endU(), 0.0);
-    EXPECT_NEAR(start[0], 0.7, 1e-12);
-    EXPECT_NEAR(start[1], 0.5, 1e-12);
-    EXPECT_NEAR(std::hypot(end[0] - 0.5, end[1] - 0.5), 0.2, 1e-12);
-    EXPECT_NEAR(std::atan2(end[1] - 0.5, end[0] - 0.5), std::atan2(0.2, 34.5), 1e-12);
+    EXPECT_EQ(arc->arc, nullptr);
 
     // Every face is kept, and copies with edges of a handful of control points.
     ASSERT_EQ(reader.trimmedFaces().faces.count, 4);
@@ -805,4 +801,63 @@ TEST_F(IgesTrimmedTest, QuarterCylinderWithTwoHolesFacetsOnItsSurfaceAndTrim)
         EXPECT_LE(r.distance, face_test::gridCellDistance(face, 0, 1, 0, 1) * (1 + 1e-9));
     }
     releaseGeometry(reader);
+}
+
+TEST_F(IgesTrimmedTest, HoleOfArcsKeepsItsArea)
+{
+    // The square [0.1, 0.9]^2 of the plane with a round hole of radius 0.2 about (0.5, 0.5) in
+    // (u, v), made of circular arcs whose ends come from cos and sin: two half circles from
+    // several start angles, two arcs a hair short of and past a half turn, and one full circle
+    // whose end lies a rounding past its start.  The face's boundary polygon and its faceting keep
+    // the hole's area within 1 %.
+    struct Case {
+        const char *name;
+        std::vector<std::pair<double, double>> arcs;  // (start angle, sweep) of each arc of the hole
+    };
+    const double pi = M_PI;
+    std::vector<Case> cases;
+    for (double a : {0.0, 0.4, 1.1, 2.5, 3.9, 5.2})
+        cases.push_back({"two half circles", {{a, pi}, {a + pi, pi}}});
+    cases.push_back({"a half turn less 1e-9, then more", {{0.7, pi - 1e-9}, {0.7 + pi - 1e-9, pi + 1e-9}}});
+    cases.push_back({"a half turn less 1e-6, then more", {{4.1, pi - 1e-6}, {4.1 + pi - 1e-6, pi + 1e-6}}});
+    cases.push_back({"a full circle ending 1e-13 past its start", {{1.3, 2 * pi + 1e-13}}});
+    cases.push_back({"a full circle ending 1e-11 past its start", {{5.9, 2 * pi + 1e-11}}});
+    const double r = 0.2, hole = pi * r * r, square = 0.64;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " from " + num(c.arcs[0].first));
+        Builder b;
+        const int surface = b.add({128, planeText()});
+        const SquareNumbers outer = addSquare(b, 0.1, 0.9);
+        // Each arc starts at the very point where the one before it ends.
+        std::vector<int> arcs;
+        double x = 0.5 + r * std::cos(c.arcs[0].first), y = 0.5 + r * std::sin(c.arcs[0].first);
+        const double x0 = x, y0 = y;
+        for (std::size_t k = 0; k < c.arcs.size(); ++k) {
+            const double end = c.arcs[k].first + c.arcs[k].second;
+            const bool last = k + 1 == c.arcs.size() && c.arcs.size() > 1;
+            const double x3 = last ? x0 : 0.5 + r * std::cos(end), y3 = last ? y0 : 0.5 + r * std::sin(end);
+            arcs.push_back(b.add({100, arcText(0.5, 0.5, x, y, x3, y3)}));
+            x = x3;
+            y = y3;
+        }
+        const int rim = arcs.size() == 1 ? arcs[0] : b.add({102, compositeText(arcs[0], arcs[1])});
+        const int c0 = b.add({142, curveOnSurfaceText(surface, outer.uvComposite, outer.modelComposite, 1)});
+        const int c1 = b.add({142, curveOnSurfaceText(surface, rim, 0, 1)});
+        b.add({144, trimmedText(surface, c0, {c1})});
+
+        IGESistream reader;
+        const std::string out = read(reader, b);
+        EXPECT_EQ(0, countOf(out, "circular arc")) << out;
+        ASSERT_EQ(reader.trimmedFaces().faces.count, 1);
+        CFace &face = *reader.trimmedFaces().faces[0];
+        ASSERT_EQ(face.loops.count, 2);
+        EXPECT_NEAR(square - boundaryArea(face), hole, 0.01 * hole);
+        CFaceter f;
+        captureStdout([&] { f.facetFace(face); });
+        EXPECT_NEAR(square - face_test::facetingFigures(face, f).uvArea, hole, 0.01 * hole);
+        EXPECT_FALSE(face.isInterior(0.5, 0.5));
+        EXPECT_FALSE(face.isInterior(0.5 + 0.9 * r * std::cos(c.arcs[0].first + 0.5 * pi),
+                                     0.5 + 0.9 * r * std::sin(c.arcs[0].first + 0.5 * pi)));
+        releaseGeometry(reader);
+    }
 }

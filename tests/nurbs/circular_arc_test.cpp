@@ -5,6 +5,8 @@
 #include <cmath>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <algorithm>
 
 #include "containers/messpunkt.h"
 #include "containers/vector.h"
@@ -147,6 +149,53 @@ TEST(ArcFromCentre, RationalArcsOfTheShorterWay)
             EXPECT_NEAR(distance(arc->evalPoint(k / 50.0, 0), Vector(c.centre, 3)), radius, 1e-12);
         delete arc;
     }
+}
+
+TEST(ArcFromCentre, NearAHalfTurnKeepsToItsCircle)
+{
+    // Sweeps up to a half turn less a rounding, radii 1e-10 to 1e3 about a shifted centre, in the
+    // plane z = const and in a tilted plane: the rational arc keeps to its circle, ends at the
+    // given points and passes through the middle of the sweep (in a tilted plane three points so
+    // nearly on one line fix the plane only to the rounding over the angle left to a half turn).
+    const double pi = M_PI;
+    const double tilt[2][3] = {{0.6, 0.0, 0.8}, {0.0, 1.0, 0.0}};  // orthonormal
+    const double flat[2][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}};
+    for (const bool tilted : {false, true})
+        for (double r : {1e-10, 1e-3, 1.0, 1e3})
+            for (double left : {0.5, 1e-2, 1e-4, 1e-6, 1e-9, 1e-12, 1e-15})
+                for (double start : {0.0, 0.3, 2.0, 4.4}) {
+                    SCOPED_TRACE(std::string(tilted ? "tilted" : "flat") + " r " + std::to_string(r) + " pi - " +
+                                 std::to_string(left) + " from " + std::to_string(start));
+                    const double(&e)[2][3] = tilted ? tilt : flat;
+                    const double centre[3] = {2.5 * r - 0.75, 1.25, -3.0};
+                    const double theta = pi - left;
+                    double S[3], E[3], M[3];
+                    for (int i = 0; i < 3; ++i) {
+                        S[i] = centre[i] + r * (std::cos(start) * e[0][i] + std::sin(start) * e[1][i]);
+                        E[i] = centre[i] + r * (std::cos(start + theta) * e[0][i] + std::sin(start + theta) * e[1][i]);
+                        M[i] = centre[i] + r * (std::cos(start + 0.5 * theta) * e[0][i] +
+                                                std::sin(start + 0.5 * theta) * e[1][i]);
+                    }
+                    std::unique_ptr<NurbsSurf> arc(arcFromCentre(S, E, centre, true));
+                    if (!arc)
+                        continue;  // radii on one line to the last bit: no plane, no arc
+                    // The rounding of the points, against the radius and the angle left.
+                    const double points = 1e-15 * (1.0 + 4.0 / r);
+                    const double plane = tilted ? points / left : 0.0;
+                    double off = 0.0;
+                    for (int k = 0; k <= 64; ++k)
+                        off = std::max(off, std::fabs(distance(arc->evalPoint(k / 64.0, 0), Vector(centre, 3)) - r) / r);
+                    EXPECT_LE(off, 1e-9 + points);
+                    EXPECT_LE(distance(arc->evalPoint(0, 0), Vector(S, 3)) / r, points);
+                    EXPECT_LE(distance(arc->evalPoint(1, 0), Vector(E, 3)) / r, points);
+                    EXPECT_LE(distance(arc->evalPoint(0.5, 0), Vector(M, 3)) / r, 1e-9 + points + plane);
+                }
+
+    // Radii along one line span no plane: no arc.
+    const double q[3] = {1, 2, 3}, a[3] = {3, 2, 3}, b[3] = {-1, 2, 3};
+    EXPECT_EQ(nullptr, arcFromCentre(a, b, q, true));  // a half turn, exactly
+    EXPECT_EQ(nullptr, arcFromCentre(a, a, q, false));  // the start again
+    EXPECT_EQ(nullptr, arcFromCentre(q, a, q, true));   // the start on the centre
 }
 
 TEST(ArcFromCentre, PolynomialCubicsFollowTheArc)

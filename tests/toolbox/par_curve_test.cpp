@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "containers/set.h"
 #include "nurbs/line_curve.h"
 #include "nurbs/nurbs_surf.h"
+#include "support/capture_output.h"
 #include "toolbox/face_fixtures.h"
+#include "toolbox/faceter.h"
 #include "toolbox/par_curve.h"
 
 using face_test::makeParameterPlane;
@@ -182,4 +187,45 @@ TEST_F(PlaneFixture, ParameterSetsKeyedByCurve)
     EXPECT_TRUE(parCurveLess(&elsewhere, &a));
     elsewhere.setSurface(plane);
     delete other;
+}
+
+namespace {
+
+// The area of the closed polygon through the curve's uv samples (counter-clockwise positive).
+double parCurveSampleArea(const CParCurve &c)
+{
+    double twice = 0.0;
+    for (int k = 0; k < c.uvSamples.count; ++k) {
+        const tuple<double, 2> &a = c.uvSamples[k], &b = c.uvSamples[(k + 1) % c.uvSamples.count];
+        twice += a[0] * b[1] - b[0] * a[1];
+    }
+    return 0.5 * twice;
+}
+
+}  // namespace
+
+TEST(ParCurveSampling, SmallRoundHoleKeepsItsArea)
+{
+    // A plate of side 10 k with a round hole of radius 0.2 k, shifted, at scales from 1e-3 to 1e3:
+    // the hole's samples, and the faceting built on them, keep its area whatever the scale (a
+    // hole small against the sampling tolerance must not come out as a diamond or a slit).
+    for (double k : {1e-3, 1e-2, 0.1, 1.0, 10.0, 1e3}) {
+        SCOPED_TRACE("scale " + std::to_string(k));
+        const double u0 = -3.5 * k, v0 = 7.25 * k, side = 10 * k, r = 0.2 * k;
+        const double cu = u0 + 0.37 * side, cv = v0 + 0.61 * side, hole = M_PI * r * r;
+        NurbsSurf *plane = face_test::makeParameterPlane(u0, u0 + side, v0, v0 + side);
+        CFace face(plane);
+        ASSERT_TRUE(face.addInnerLoop(face_test::ellipseLoop(plane, cu, cv, r, r)));
+        ASSERT_EQ(face.loops.count, 2);
+        ASSERT_EQ(face.loops[1]->numCurves(), 1);
+        const CParCurve &rim = *face.loops[1]->curves[0];
+        EXPECT_NEAR(std::fabs(parCurveSampleArea(rim)), hole, 5e-3 * hole);
+        face.MeshType = 1;
+        face.MeshDistance = k;
+        face.MeshArcTol = 0.01 * k;
+        CFaceter f;
+        EXPECT_EQ(testsupport::captureStdout([&] { f.facetFace(face); }), "");
+        const face_test::FacetingFigures figures = face_test::facetingFigures(face, f);
+        EXPECT_NEAR(figures.uvArea, side * side - hole, 5e-3 * hole);
+    }
 }
