@@ -126,6 +126,54 @@ TEST(WindowRoad, NamesTypedIntoTheChoosersArriveWhole)
     });
 }
 
+// The name of a folder typed into a chooser opens that folder, and a name typed then is taken in
+// it; Escape puts the chooser away with nothing chosen.
+TEST(WindowRoad, AFolderNameTypedIntoAChooserOpensTheFolder)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    TempFolder start;
+    ASSERT_EQ(mkdir(start.file("inner").c_str(), 0755), 0);
+    std::string shown;
+    bool stayed = false, escaped = false;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        openSample(s, "half_cylinder.grid");
+        s.host->chooserFolder = start.path;
+        ChooserScript save{[&](Fl_Window *w, Fl_Input *field) {
+            typeName(w, field, "inner", true, false);
+            stayed = w->shown() != 0;
+            shown = field->value();
+            typeName(w, field, "net.grid", false, false);
+            if (w->shown())
+                cancelChooser(w, field);
+        }};
+        whenChooserShows(save);
+        s.toolWindow->widget(idSaveGrid)->do_callback();
+        EXPECT_TRUE(save.ran);
+        EXPECT_EQ(window.saveResult, 1);
+
+        s.host->chooserFolder = start.path;
+        s.host->boxes.clear();
+        ChooserScript away{[&](Fl_Window *w, Fl_Input *field) {
+            field->value(start.file("inner/net.grid").c_str());
+            pressKey(w, FL_Escape, "\033");
+            escaped = !w->shown();
+            if (w->shown())
+                cancelChooser(w, field);
+        }};
+        whenChooserShows(away);
+        const void *first = window.net.getPointList(0);
+        s.toolWindow->widget(idOpenGrid)->do_callback();
+        EXPECT_TRUE(away.ran);
+        EXPECT_EQ(window.net.getPointList(0), first);  // the net was not read again
+        EXPECT_TRUE(s.host->boxes.empty());
+        s.closeAll();
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(shown, start.path + "/inner/");
+    EXPECT_EQ(fileText(start.file("inner/net.grid")).rfind("Version", 0), 0u);
+    EXPECT_TRUE(escaped);
+}
+
 TEST(WindowRoad, KeysReachTheHookInTheMainWindowOnly)
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
