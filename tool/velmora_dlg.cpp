@@ -1,5 +1,6 @@
 #include "tool/velmora_dlg.h"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -24,6 +25,7 @@
 #include "plugin/gl_entities.h"
 #include "plugin/host_nurbs.h"
 #include "tool/about_box.h"
+#include "tool/file_reasons.h"
 #include "tool/messages.h"
 #include "tool/net_steps.h"
 
@@ -539,7 +541,7 @@ void CVelmoraDlg::onOpenGrid()
         scratch.setMesh(mesh);
         std::string refusal;
         if (!gridReadTaken(scratch, scratch.readGrid(source.c_str()), refusal)) {
-            messageBox(refusal, "", Platform::MB_OK);
+            messageBox(failureText(refusal, path, unreadableReason(path, "grid")), "", Platform::MB_OK);
             return;
         }
     }
@@ -555,7 +557,7 @@ void CVelmoraDlg::onOpenGrid()
     net.deleteAllPointLists(false);
     redrawActiveView();
     if (!net.readGrid(source.c_str())) {
-        messageBox("failed to read the grid.", "", Platform::MB_OK);
+        messageBox(failureText("failed to read the grid.", path, unreadableReason(path, "grid")), "", Platform::MB_OK);
         return;
     }
     std::string &fileNet = netOfGridFile()[sameFileKey(path)];
@@ -581,11 +583,14 @@ void CVelmoraDlg::onSaveGrid()
     const std::string path = host.FileDialog(true, "Poly-Lines", gridFilter);
     if (path.empty())
         return;
+    errno = 0;
     if (net.writeGrid(path.c_str())) {
         saveResult = 1;
         netOfGridFile()[sameFileKey(path)] = netKey;
-    } else
-        messageBox("failed to write the grid.", "", Platform::MB_OK);
+    } else {
+        const int error = errno;
+        messageBox(failureText("failed to write the grid.", path, unwritableReason(path, error)), "", Platform::MB_OK);
+    }
 }
 
 // --- closing ------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "plugin/file_types.h"
 #include "plugin/gl_entities.h"
 #include "plugin/host_nurbs.h"
+#include "tool/file_reasons.h"
 #include "tool/velmora_dlg.h"
 
 namespace {
@@ -34,7 +35,8 @@ void CVelmoraDlg::onOpenMesh()
         Platform::CWaitCursor wait;
         readMeshFile(newMesh, path);
         if (newMesh->getFacetCount() == 0) {
-            messageBox("No facets have been imported", "Velmora", Platform::MB_OK);
+            messageBox(failureText("No facets have been imported", path, unreadableReason(path, "mesh")), "Velmora",
+                       Platform::MB_OK);
             delete newMesh;
         } else {
             if (newMesh->getFacetCount() > 750001 && !newMesh->reduceForDisplay(750000, 0))

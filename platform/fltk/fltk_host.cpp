@@ -8,7 +8,6 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Text_Display.H>
-#include <FL/Fl_File_Chooser.H>
 
 #include <algorithm>
 #include <cctype>
@@ -187,7 +186,7 @@ void CHost::RunScript(const std::string &script)
 std::string CHost::FileDialog(bool save, const std::string &, const std::string &filter)
 {
     // A file that exists is replaced only when the user says so; No chooses again.  A folder is no
-    // file to write: nothing was chosen (a chooser put away without its buttons answers its folder).
+    // file to write: nothing was chosen.
     for (;;) {
         const std::string path = chooseFile(save, filter);
         struct stat status;
@@ -208,31 +207,7 @@ std::string CHost::chooseFile(bool save, const std::string &filter)
         fileAnswers.pop_front();
         return a;
     }
-    // "Name|*.a;*.b|Name|*|..." as FLTK patterns "Name (*.{a,b})\tName (*)".
-    std::string patterns;
-    std::size_t at = 0;
-    while (at < filter.size()) {
-        const std::size_t bar = filter.find('|', at);
-        if (bar == std::string::npos || bar == at)
-            break;
-        const std::size_t end = filter.find('|', bar + 1);
-        std::string spec = filter.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
-        std::string exts;
-        std::size_t s = 0;
-        while (s < spec.size()) {
-            std::size_t semi = spec.find(';', s);
-            std::string one = spec.substr(s, semi == std::string::npos ? std::string::npos : semi - s);
-            if (one.rfind("*.", 0) == 0)
-                exts += (exts.empty() ? "" : ",") + one.substr(2);
-            s = semi == std::string::npos ? spec.size() : semi + 1;
-        }
-        if (!patterns.empty())
-            patterns += "\t";
-        patterns += exts.empty() || exts == "*" ? "All Files (*)" : "Files (*.{" + exts + "})";
-        at = end == std::string::npos ? filter.size() : end + 1;
-    }
-    const char *chosen = fl_file_chooser(save ? "Save" : "Open", patterns.c_str(), nullptr);
-    return chosen ? chosen : std::string();
+    return showFileChooser(save ? "Save" : "Open", filter, chooserFolder);
 }
 
 void CHost::RunModalDialog(Platform::CDialogModel &model, const std::string &caption, int width, int height,

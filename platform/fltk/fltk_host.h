@@ -123,6 +123,9 @@ public:
     // is asked about as a chosen one.
     std::deque<int> boxAnswers;
     std::deque<std::string> fileAnswers;
+    // The folder the next chooser shows (the current folder when it is none); a chooser leaves
+    // it in the folder of the name it chose, or in the folder it showed last.
+    std::string chooserFolder;
     // Every text printed and every box shown, in order.
     std::vector<std::string> printed;
     std::vector<std::string> boxes;
@@ -169,6 +172,15 @@ std::string labelAsWritten(const std::string &text, bool shortcutMarks);
 // Platform::dismissedAnswer(type).  The text shows as written.  The caption defaults to
 // "Velmora".
 int showMessageBox(const std::string &text, const std::string &caption, unsigned type);
+
+// A modal file chooser titled `title` that lists the folder's entries under the filter ("Name|*.a;*.b|
+// Name|*.*||") and takes a name exactly as it is typed: an absolute name as it stands, any other
+// in the folder shown; the name of a folder opens that folder.  It starts in `folder` and leaves
+// there the folder it ends in.  The name chosen, empty when the chooser was cancelled (Cancel,
+// Escape, its close button, or put away without its buttons).
+std::string showFileChooser(const std::string &title, const std::string &filter, std::string &folder);
+// The name field of a chooser that showFileChooser shows, null for any other window.
+Fl_Input *fileChooserField(Fl_Window *window);
 
 // A window built from a dialog model: one widget per control, kept in step with the model.
 // A click writes the widget's state into the model, then calls `clicked` with the id; closing

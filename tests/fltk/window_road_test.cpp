@@ -6,7 +6,6 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/Fl_File_Input.H>
 #include <FL/Fl_Gl_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/gl.h>
@@ -19,11 +18,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "app/iges_check.h"
 #include "app/window_session.h"
+#include "mesh/flat_mesh.h"
 #include "net/face.h"
 #include "nurbs/nurbs_surf.h"
 #include "platform/fltk/fltk_host.h"
@@ -38,44 +39,139 @@
 
 using namespace windowtest;
 
-TEST(WindowRoad, PathsTypedIntoTheChoosersArriveWhole)
+namespace roadnames {
+
+// A copy of a file; false when it could not be made.
+bool copyFile(const std::string &from, const std::string &to)
 {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return in.good() && out.good();
+}
+
+struct TypedName {
+    int button;
+    std::string name;  // absolute, or relative to the folder the chooser shows
+    bool emptied;      // typed into the emptied field, else over its selected text
+    bool paced;        // the event loop runs between the keys
+};
+
+}  // namespace roadnames
+
+// Names typed into the choosers of Open Mesh, Open Grid and Save Grid arrive exactly as typed and
+// open or save their files: absolute names and names relative to the folder the chooser shows,
+// typed into the emptied field and over its selected text, at once and key by key.  The chooser
+// starts in a folder outside the tree, beside the files of the tree named absolutely; that folder
+// holds data/, display/ and docs/, so that a first letter "d" completes to no one entry.
+TEST(WindowRoad, NamesTypedIntoTheChoosersArriveWhole)
+{
+    using roadnames::TypedName;
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
-    // The paths are typed relative to the tree, as a user in its folder types them.
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    const std::string data = testDataDir();
-    const std::string root = data.substr(0, data.rfind('/'));
-    ASSERT_EQ(chdir(root.c_str()), 0);
-    std::string typedMesh, typedGrid;
-    int pointLists = -1;
-    bool meshOpened = false;
+    TempFolder start, elsewhere;
+    for (const char *sub : {"data", "display", "docs"})
+        ASSERT_EQ(mkdir(start.file(sub).c_str(), 0755), 0) << sub;
+    ASSERT_TRUE(roadnames::copyFile(dataFile("half_cylinder.stl"), start.file("data/half_cylinder.stl")));
+    ASSERT_TRUE(roadnames::copyFile(dataFile("half_cylinder.grid"), start.file("data/half_cylinder.grid")));
+    const TypedName cases[] = {
+        {idOpenMesh, "data/half_cylinder.stl", false, false},
+        {idOpenMesh, "data/half_cylinder.stl", true, true},
+        {idOpenMesh, dataFile("half_cylinder.stl"), true, false},
+        {idOpenMesh, dataFile("half_cylinder.stl"), false, true},
+        {idOpenGrid, "data/half_cylinder.grid", true, false},
+        {idOpenGrid, "data/half_cylinder.grid", false, true},
+        {idOpenGrid, dataFile("half_cylinder.grid"), false, false},
+        {idOpenGrid, dataFile("half_cylinder.grid"), true, true},
+        {idSaveGrid, "data/saved1.grid", false, false},
+        {idSaveGrid, "docs/saved2.grid", true, true},
+        {idSaveGrid, elsewhere.file("saved3.grid"), true, false},
+        {idSaveGrid, elsewhere.file("saved4.grid"), false, true},
+    };
     runSession([&](CWindowSession &s, CVelmoraDlg &window) {
-        // The button's chooser gets the path typed; what its field then held.
-        auto openTyped = [&](int button, const std::string &relative) {
+        for (const TypedName &c : cases) {
+            const std::string what = std::string(c.button == idOpenMesh   ? "Open Mesh"
+                                                 : c.button == idOpenGrid ? "Open Grid"
+                                                                          : "Save Grid") +
+                                     " <- " + c.name + (c.emptied ? ", emptied field" : ", over the selection") +
+                                     (c.paced ? ", key by key" : ", at once");
+            const std::string file = c.name[0] == '/' ? c.name : start.path + "/" + c.name;
+            s.host->chooserFolder = start.path;
+            s.host->boxes.clear();
+            const CFlatMesh *meshBefore = window.mesh;
             std::string typed;
             ChooserScript chooser{[&](Fl_Window *w, Fl_Input *field) {
-                typePath(w, field, root, relative);
-                typed = field->value();
-                takeOrCancel(w, field);
+                typed = typeName(w, field, c.name, c.emptied, c.paced);
+                if (w->shown()) {
+                    ADD_FAILURE() << what << ": the chooser took no name, its field shows " << field->value();
+                    cancelChooser(w, field);
+                }
             }};
             whenChooserShows(chooser);
-            s.toolWindow->widget(button)->do_callback();
-            EXPECT_TRUE(chooser.ran);
-            return typed;
-        };
-        typedMesh = openTyped(idOpenMesh, "data/half_cylinder.stl");
-        meshOpened = window.mesh != nullptr;
-        typedGrid = openTyped(idOpenGrid, "data/half_cylinder.grid");
-        pointLists = window.net.getPointListCount();
-        EXPECT_TRUE(s.host->boxes.empty()) << s.host->boxes.front();
+            s.toolWindow->widget(c.button)->do_callback();
+            settle();
+            EXPECT_TRUE(chooser.ran) << what;
+            EXPECT_EQ(typed, c.name) << what;
+            EXPECT_TRUE(s.host->boxes.empty()) << what << ": " << (s.host->boxes.empty() ? "" : s.host->boxes[0]);
+            if (c.button == idOpenMesh) {
+                EXPECT_NE(window.mesh, meshBefore) << what;
+                EXPECT_EQ(window.mesh ? window.mesh->getFacetCount() : 0, 3840) << what;
+            } else if (c.button == idOpenGrid) {
+                EXPECT_EQ(window.net.getPointListCount(), 6) << what;  // three lines along the axis, three arcs
+            } else {
+                EXPECT_EQ(window.saveResult, 1) << what;
+                EXPECT_EQ(fileText(file).rfind("Version", 0), 0u) << what;
+            }
+        }
         s.closeAll();
     });
-    ASSERT_EQ(chdir(previous), 0);
-    EXPECT_TRUE(endsWith(typedMesh, "data/half_cylinder.stl")) << typedMesh;
-    EXPECT_TRUE(endsWith(typedGrid, "data/half_cylinder.grid")) << typedGrid;
-    EXPECT_TRUE(meshOpened);
-    EXPECT_EQ(pointLists, 6);  // three lines along the axis, three arcs
+}
+
+// The name of a folder typed into a chooser opens that folder, and a name typed then is taken in
+// it; Escape puts the chooser away with nothing chosen.
+TEST(WindowRoad, AFolderNameTypedIntoAChooserOpensTheFolder)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+    TempFolder start;
+    ASSERT_EQ(mkdir(start.file("inner").c_str(), 0755), 0);
+    std::string shown;
+    bool stayed = false, escaped = false;
+    runSession([&](CWindowSession &s, CVelmoraDlg &window) {
+        openSample(s, "half_cylinder.grid");
+        s.host->chooserFolder = start.path;
+        ChooserScript save{[&](Fl_Window *w, Fl_Input *field) {
+            typeName(w, field, "inner", true, false);
+            stayed = w->shown() != 0;
+            shown = field->value();
+            typeName(w, field, "net.grid", false, false);
+            if (w->shown())
+                cancelChooser(w, field);
+        }};
+        whenChooserShows(save);
+        s.toolWindow->widget(idSaveGrid)->do_callback();
+        EXPECT_TRUE(save.ran);
+        EXPECT_EQ(window.saveResult, 1);
+
+        s.host->chooserFolder = start.path;
+        s.host->boxes.clear();
+        ChooserScript away{[&](Fl_Window *w, Fl_Input *field) {
+            field->value(start.file("inner/net.grid").c_str());
+            pressKey(w, FL_Escape, "\033");
+            escaped = !w->shown();
+            if (w->shown())
+                cancelChooser(w, field);
+        }};
+        whenChooserShows(away);
+        const void *first = window.net.getPointList(0);
+        s.toolWindow->widget(idOpenGrid)->do_callback();
+        EXPECT_TRUE(away.ran);
+        EXPECT_EQ(window.net.getPointList(0), first);  // the net was not read again
+        EXPECT_TRUE(s.host->boxes.empty());
+        s.closeAll();
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(shown, start.path + "/inner/");
+    EXPECT_EQ(fileText(start.file("inner/net.grid")).rfind("Version", 0), 0u);
+    EXPECT_TRUE(escaped);
 }
 
 TEST(WindowRoad, KeysReachTheHookInTheMainWindowOnly)

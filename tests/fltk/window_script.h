@@ -8,7 +8,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/Fl_File_Input.H>
 #include <FL/Fl_Gl_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/gl.h>
@@ -113,11 +112,7 @@ inline Fl_Widget *findWidget(Fl_Widget *w, const std::function<bool(Fl_Widget *)
 }
 
 // The name field of a file chooser, null for any other window.
-inline Fl_Input *fileNameField(Fl_Widget *w)
-{
-    return dynamic_cast<Fl_File_Input *>(
-        findWidget(w, [](Fl_Widget *x) { return dynamic_cast<Fl_File_Input *>(x) != nullptr; }));
-}
+inline Fl_Input *fileNameField(Fl_Window *w) { return FltkHost::fileChooserField(w); }
 
 // The name field of the chooser when the window is one that has been shown whole: its last step
 // gives the field the focus, and a chooser put away before then would show itself again (without
@@ -155,34 +150,29 @@ inline void lookForChooser(void *data)
 
 inline void whenChooserShows(ChooserScript &script) { Fl::add_timeout(0.05, lookForChooser, &script); }
 
-// Takes the name in the field as the user does (Enter) when it names an existing file; cancels
-// the chooser otherwise (an Enter would ask about the missing file in a box of its own).
-inline void takeOrCancel(Fl_Window *chooser, Fl_Input *field)
+// Types the name into the chooser's name field as a user does, then presses Enter: into the field
+// emptied first (End, then BackSpace until nothing is left), or over its whole text selected
+// (Home, Shift + End).  Paced, the event loop runs between the keys, as it does for a slow typist;
+// otherwise every key follows the one before at once.  What the field held before the Enter.
+inline std::string typeName(Fl_Window *chooser, Fl_Input *field, const std::string &name, bool emptied, bool paced)
 {
-    if (access(field->value(), F_OK) == 0)
-        pressKey(chooser, FL_Enter, "\r");
-    else
-        field->value("");
-    if (chooser->shown())
-        chooser->hide();
-}
-
-// Types a path relative to the folder into the name field the way a user does: End, BackSpace
-// back to the folder the field shows (the chooser starts in the folder it was left in), then
-// the keys of the path.
-inline void typePath(Fl_Window *chooser, Fl_Input *field, const std::string &folder, const std::string &relative)
-{
-    pressKey(chooser, FL_End);
-    const std::string start = folder + "/";
-    for (int guard = 0; guard < 4096; ++guard) {
-        const std::string now = field->value();
-        if (now.empty() || now == start)
-            break;
-        pressKey(chooser, FL_BackSpace, "\b");
+    if (emptied) {
+        pressKey(chooser, FL_End);
+        for (int guard = 0; guard < 4096 && field->size() > 0; ++guard)
+            pressKey(chooser, FL_BackSpace, "\b");
+    } else {
+        pressKey(chooser, FL_Home);
+        keyEvent(chooser, FL_KEYDOWN, FL_End, std::string(), FL_SHIFT);
+        keyEvent(chooser, FL_KEYUP, FL_End, std::string(), FL_SHIFT);
     }
-    if (std::string(field->value()).empty())
-        typeText(chooser, start);
-    typeText(chooser, relative);
+    for (char c : name) {
+        pressKey(chooser, static_cast<unsigned char>(c), std::string(1, c));
+        if (paced)
+            Fl::check();
+    }
+    const std::string typed = field->value();
+    pressKey(chooser, FL_Enter, "\r");
+    return typed;
 }
 
 inline void cancelChooser(Fl_Window *chooser, Fl_Input *field)
@@ -201,7 +191,7 @@ inline bool endsWith(const std::string &text, const std::string &end)
 // What the user does in the next box or chooser that shows.  `shows` is a part of the box's text
 // (the box's own text is checked against it through the host's record), empty for a chooser.  A
 // name chosen in a chooser is the host's scripted answer: the chooser does not show for it, and
-// stays in its folder (a chooser left in a folder that a test then removes would start there).
+// the folder the next chooser shows stays as it was.
 struct Reply {
     enum Action { Click, Escape, Enter, CloseButton, Name };
     std::string shows;

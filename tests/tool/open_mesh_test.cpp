@@ -50,7 +50,7 @@ TEST_F(ToolWindow, FilesWithoutFacetsChangeNothing)
         host.fileAnswers.push_back(folder.file(name));
         window->onOpenMesh();
         ASSERT_EQ(host.boxes.size(), 1u) << name;
-        EXPECT_EQ(host.boxes[0].text, "No facets have been imported");
+        EXPECT_EQ(host.boxes[0].text, "No facets have been imported\n" + folder.file(name) + ": not a mesh file");
         EXPECT_EQ(host.boxes[0].caption, "Velmora");
         EXPECT_EQ(window->mesh, nullptr);
         EXPECT_TRUE(host.doc.objects.empty());

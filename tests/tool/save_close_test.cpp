@@ -201,7 +201,7 @@ TEST_F(ToolWindow, OpenGridReadsIntoAScratchNetFirst)
     host.fileAnswers.push_back(folder.file("missing.grid"));
     window->onOpenGrid();
     ASSERT_EQ(host.boxes.size(), 2u);
-    EXPECT_EQ(host.boxes.back().text, "failed to read the grid.");
+    EXPECT_EQ(host.boxes.back().text, "failed to read the grid.\n" + folder.file("missing.grid") + ": no such file");
     EXPECT_EQ(window->net.getPointListCount(), lists);
     host.fileAnswers.push_back(folder.file("good.grid"));
     window->onSaveGrid();
