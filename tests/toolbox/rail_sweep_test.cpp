@@ -625,3 +625,27 @@ TEST(RailSweep, StraightProfilesAtAnyHeightGiveTheCylinder)
                 EXPECT_LT(expectCylinderOrMissSaid(f, h, false), 2.0 * 0.005 * s);
             }
 }
+
+TEST(RailSweep, ANonFiniteSurfaceIsRefusedWithOneLine)
+{
+    // A profile with a control point that is not a number (or is infinite) gives sections,
+    // and so a surface, that are not numbers either; distances to such a surface are not
+    // numbers and never within the tolerance.  The sweep answers false with one line.
+    using namespace lifted_cylinder;
+    const Frame f = turnedFrames(1.0)[0];
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        for (int which : {0, 1}) {
+            SCOPED_TRACE(std::to_string(bad) + " in profile " + std::to_string(which));
+            QuarterCylinder c(f, 4.0);
+            NurbsSurf *p = which == 0 ? c.p0.get() : c.p1.get();
+            const Vector P = p->cartesianControlPointValue(1, 0);
+            p->setCartesianControlPointAt(1, 0, Vector(P[0], bad, P[2]));
+            CRailSweep sweep;
+            setUpSweep(sweep, c.railA.get(), c.railB.get(), c.p0.get(), c.p1.get(), false, 21);
+            bool ok = true;
+            const std::string out = testsupport::captureStdout([&] { ok = sweep.buildSurface(); });
+            SweepResult r = takeResult(sweep);
+            EXPECT_FALSE(ok) << out;
+            EXPECT_EQ(testsupport::countOf(out, "rail sweep: "), 1) << out;
+        }
+}
