@@ -76,6 +76,9 @@ Vector profileNormal(NurbsSurf *profile, bool straight)
     return p3(n);
 }
 
+// The section steps a span needs along the rail: its length over the quarter quantile of
+// its facet legs at dTol, the step no shorter than 20 dTol (the legs and the tolerance
+// scale with the data, so the count does not).
 int adaptiveCount(CParametricGeometry *rail, double dTol)
 {
     NurbsSurf *Q = polylineFromFacets(rail, dTol);
@@ -83,7 +86,7 @@ int adaptiveCount(CParametricGeometry *rail, double dTol)
     Vector legs;
     const double L = Q->curveLength(&legs);
     const double q = legs.n > 0 ? quantile(legs, 0.25) : L;
-    const double segLen = std::min(0.75 * L, std::max(0.1, q));
+    const double segLen = std::min(0.75 * L, std::max(20.0 * dTol, q));
     delete Q;
     const double c = segLen > 0.0 ? std::ceil(L / segLen) : 2.0;
     return (int)std::min(1000.0, std::max(2.0, c));

@@ -649,3 +649,30 @@ TEST(RailSweep, ANonFiniteSurfaceIsRefusedWithOneLine)
             EXPECT_EQ(testsupport::countOf(out, "rail sweep: "), 1) << out;
         }
 }
+
+TEST(RailSweep, AdaptiveSectionCountFollowsTheScale)
+{
+    // The quarter cylinder with the adaptive count, its tolerance scaled with it: the rails'
+    // facet legs scale with the data, and so does the count's floor on the section step.
+    // A floor of 0.1 model units left the cylinder two sections a span at scale 1e-3,
+    // refused (1e-3 from the cylinder at a tolerance of 5e-6) where it sweeps at scale 1.
+    using namespace lifted_cylinder;
+    int atScaleOne = 0;
+    for (double s : {1.0, 1e-3, 1e5})
+        for (const Frame &f : {turnedFrames(s)[0], turnedFrames(s)[3]}) {
+            SCOPED_TRACE(f.name + ", scale " + std::to_string(s));
+            QuarterCylinder c(f, 4.0);
+            CRailSweep sweep;
+            setUpSweep(sweep, c.railA.get(), c.railB.get(), c.p0.get(), c.p1.get(), true, 1);
+            sweep.dTol = 0.005 * s;
+            bool ok = false;
+            const std::string out = testsupport::captureStdout([&] { ok = sweep.buildSurface(); });
+            SweepResult r = takeResult(sweep);
+            EXPECT_TRUE(ok) << out;
+            ASSERT_NE(r.surface, nullptr);
+            EXPECT_LT(offQuarterCylinder(r.surface.get(), f, 4.0), 2.0 * sweep.dTol);
+            if (atScaleOne == 0) atScaleOne = sweep.nSegs;
+            EXPECT_GT(sweep.nSegs, 10);
+            EXPECT_EQ(sweep.nSegs, atScaleOne);
+        }
+}
