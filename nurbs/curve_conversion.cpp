@@ -1,7 +1,9 @@
 #include "nurbs/curve_conversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "containers/list.h"
 #include "numerics/interval.h"
@@ -73,6 +75,38 @@ void trimToEnds(NurbsSurf *&c, CParametricGeometry *curve)
 
 bool lengthAgrees(double L, double Lnew) { return Interval(0.85 * L, 1.15 * L).contains(Lnew); }
 
+double pointDistance(const Vector &a, const Vector &b)
+{
+    double sum = 0.0;
+    for (int k = 0; k < 3; ++k)
+        sum += (a[k] - b[k]) * (a[k] - b[k]);
+    return std::sqrt(sum);
+}
+
+// The largest distance between the curve and c, measured both ways: 16 points a knot
+// span of c (at least 64) along each, evenly spaced in its parameter, each projected
+// onto the other from the foot of the point before.  Infinite when a distance is not a
+// number.
+double largestDistanceBetween(CParametricGeometry *curve, NurbsSurf *c)
+{
+    const int spans = c->uKnots ? std::max(1, c->uKnots->n - c->uKnots->p + 1) : 1;
+    const int n = std::max(64, 16 * spans);
+    double worst = 0.0;
+    const auto farthest = [&](CParametricGeometry *from, CParametricGeometry *onto) {
+        const double a = from->startU(), b = from->endU();
+        double t = onto->startU();
+        for (int k = 0; k <= n; ++k) {
+            const Vector P = from->pointAt(a + (b - a) * k / n, 0.0);
+            projectPointOnCurve(onto, P, t);
+            const double d = pointDistance(P, onto->pointAt(t, 0.0));
+            worst = std::isfinite(d) ? std::max(worst, d) : std::numeric_limits<double>::infinity();
+        }
+    };
+    farthest(curve, c);
+    farthest(c, curve);
+    return worst;
+}
+
 }  // namespace
 
 NurbsSurf *toNurbsWithinTolerance(CParametricGeometry *curve, double tol, int degree, bool refine, bool uniformKnots,
@@ -83,10 +117,14 @@ NurbsSurf *toNurbsWithinTolerance(CParametricGeometry *curve, double tol, int de
     CMessPunktArray points;
     sampleForApproximation(curve, withTangents, points);
     const bool closed = curve->isClosed();
+    // The first approximation is a fraction of the tolerance, never coarser than two thirds
+    // of the spacing of its data points (0.5 at their nominal spacing of 0.75).
+    const double callersTol = tol, coarsest = (2.0 / 3.0) * curve->length() / std::max(1, points.count - 1);
     NurbsSurf *result = nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
         delete result;
-        const double tApprox = std::min(0.5, std::max(0.0, tol / 15.0));
+        const double fraction = std::max(0.0, tol / 15.0);
+        const double tApprox = coarsest > 0.0 ? std::min(coarsest, fraction) : fraction;
         result = approximatePoints(points, closed, tApprox, degree, false);
         bool accepted = true;
         if (refine && result) {
@@ -98,10 +136,13 @@ NurbsSurf *toNurbsWithinTolerance(CParametricGeometry *curve, double tol, int de
             } else if (hasSharpTurn(result)) {
                 accepted = false;
             } else {
-                if (ok)
-                    *ok = true;
                 if (!isCyclic(result) && !fixEnds)
                     trimToEnds(result, curve);
+                // The fit accepts a little more than its tolerance: the result counts only
+                // when it lies within the caller's tolerance of the curve.
+                accepted = largestDistanceBetween(curve, result) <= callersTol;
+                if (ok)
+                    *ok = accepted;
             }
         }
         tol /= 5.0;

@@ -10,12 +10,14 @@ class NurbsSurf;
 
 // Samples the curve (the control points of a polyline, else about 0.75 apart in arc
 // length; the last sample of a closed curve left out, tangents stored with
-// withTangents), approximates them within min(0.5, tol / 15) and, with refine, fits
-// the result onto the curve within tol (uniformKnots and fixEnds passed on to the
-// fit).  A refined result is rejected when the fit fails (ok false) or its control
-// polygon turns sharply; an accepted one (ok true) is trimmed to the curve's end
-// points unless it is cyclic or fixEnds is set.  A rejected attempt is repeated once
-// at tol / 5; the last curve is returned in any case.  ok may be null.
+// withTangents), approximates them within tol / 15, at most two thirds of the samples'
+// spacing, and, with refine, fits the result onto the curve within tol (uniformKnots
+// and fixEnds passed on to the fit).  A refined result is rejected when the fit fails
+// (ok false) or its control polygon turns sharply; otherwise it is trimmed to the
+// curve's end points unless it is cyclic or fixEnds is set, and accepted (ok true) when
+// it lies within the caller's tol of the curve, measured both ways (else ok false).  A
+// rejected attempt is repeated once at tol / 5; the last curve is returned in any case.
+// ok may be null.
 NurbsSurf *toNurbsWithinTolerance(CParametricGeometry *curve, double tol, int degree, bool refine, bool uniformKnots,
                                   bool fixEnds, bool withTangents, bool *ok);
 

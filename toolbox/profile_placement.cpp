@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "containers/array.h"
+#include "numerics/numeric_helpers.h"
 #include "numerics/rotation.h"
 #include "nurbs/curve_faceting.h"
 #include "nurbs/face_transformation.h"
@@ -144,16 +145,34 @@ NurbsSurf *placeProfileBetweenRails(NurbsSurf *profile, Vector A, Vector K, Vect
     NurbsSurf *S = new NurbsSurf(*profile);
     A = point3(A);
     translateCurve(S, vectorDifference(A, point3(S->startPoint())));
+    D = point3(D);
+    E = point3(E);
+    const double lengthD = norm(D), lengthE = norm(E);
     if (!keepOrientation) {
         // D is the profile's own normal: it turns with the chord, or the second turn starts
         // from a normal the turned profile no longer has.
         const Vector chord = vectorDifference(point3(S->endPoint()), point3(S->startPoint()));
         rotateCurveAbout(S, A, chord, K);
-        D = matrixTimesVector(CRotation(chord, K), point3(D));
+        D = matrixTimesVector(CRotation(chord, K), D);
         removeComponentAlong(D, K);
     }
     removeComponentAlong(E, K);
-    rotateCurveAbout(S, A, D, E);
+    // A normal with (almost) nothing across the chord names no turn: a straight profile
+    // has no plane of its own, and the normal it is given may lie along its chord.
+    const double across = 1e-9;
+    if (!(norm(D) > across * lengthD) || !(norm(E) > across * lengthE)) return S;
+    if (keepOrientation) {
+        rotateCurveAbout(S, A, D, E);
+        return S;
+    }
+    // D and E both lie across the chord: the turn from D to E is the turn about the chord
+    // line by the signed angle between them, opposite normals included.
+    const Vector k = scaledVector(1.0 / norm(point3(K)), point3(K));
+    const CRotation R(k, std::atan2(dotProduct(crossProduct(D, E), k), dotProduct(D, E)));
+    const double a[3] = {A[0], A[1], A[2]};
+    C3DTransformation T;
+    T.setRotationAbout(R, a, a);
+    transformSurface(S, T);
     return S;
 }
 

@@ -40,7 +40,9 @@ bool isStraightCurve(NurbsSurf *curve);
 // A copy of the profile moved to start at A; unless keepOrientation its chord is
 // turned onto K (and its normal D with it); then it is turned about A by the rotation
 // that takes D into E (both made perpendicular to K first; D only without
-// keepOrientation).
+// keepOrientation): without keepOrientation the turn about the chord line by the signed
+// angle from D to E, opposite normals included.  A D or E with less than 1e-9 of its
+// length across K (a straight profile's normal along its chord) leaves out that turn.
 NurbsSurf *placeProfileBetweenRails(NurbsSurf *profile, Vector A, Vector K, Vector D, Vector E,
                                     bool keepOrientation);
 

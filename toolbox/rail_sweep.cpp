@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,9 @@ Vector profileNormal(NurbsSurf *profile, bool straight)
     return p3(n);
 }
 
+// The section steps a span needs along the rail: its length over the quarter quantile of
+// its facet legs at dTol, the step no shorter than 20 dTol (the legs and the tolerance
+// scale with the data, so the count does not).
 int adaptiveCount(CParametricGeometry *rail, double dTol)
 {
     NurbsSurf *Q = polylineFromFacets(rail, dTol);
@@ -82,7 +86,7 @@ int adaptiveCount(CParametricGeometry *rail, double dTol)
     Vector legs;
     const double L = Q->curveLength(&legs);
     const double q = legs.n > 0 ? quantile(legs, 0.25) : L;
-    const double segLen = std::min(0.75 * L, std::max(0.1, q));
+    const double segLen = std::min(0.75 * L, std::max(20.0 * dTol, q));
     delete Q;
     const double c = segLen > 0.0 ? std::ceil(L / segLen) : 2.0;
     return (int)std::min(1000.0, std::max(2.0, c));
@@ -238,15 +242,29 @@ double farthestFromSurface(NurbsSurf *surface, CMessPunktArray &points, double t
                 m.uv = again.items[j].uv;
         }
     }
+    // A distance that is not a number is no distance: the point counts as infinitely far.
     double worst = 0.0;
     for (int k = 0; k < points.count; ++k) {
-        const double d = distanceAtParameters(surface, points.items[k]);
-        if (!(d <= worst)) {
+        double d = distanceAtParameters(surface, points.items[k]);
+        if (!std::isfinite(d)) d = std::numeric_limits<double>::infinity();
+        if (d > worst) {
             worst = d;
             group = points.items[k].group;
         }
     }
     return worst;
+}
+
+// True when every control point of the surface (weights included) is a finite number.
+bool hasFiniteControlPoints(NurbsSurf *surface)
+{
+    for (int i = 0; i < surface->nuCtrlPts(); ++i)
+        for (int j = 0; j < surface->nvCtrlPts(); ++j) {
+            const Vector &P = surface->controlPointRef(i, j);
+            for (int k = 0; k < P.n; ++k)
+                if (!std::isfinite(P[k])) return false;
+        }
+    return true;
 }
 
 }  // namespace
@@ -422,9 +440,13 @@ bool CRailSweep::buildSurface()
     }
     for (int k = 0; k < all.count; ++k) delete all[k];
     if (!surface) return false;
+    if (!hasFiniteControlPoints(surface)) {
+        std::cout << "rail sweep: the surface has a control point that is not a finite number" << std::endl;
+        return false;
+    }
     int farthest = SectionPoints;
     const double reached = farthestFromSurface(surface, checkPoints, dTol, farthest);
-    if (reached > dTol) {
+    if (!(reached <= dTol)) {
         std::cout << "rail sweep: the surface lies " << reached << " from its " << checkGroupNames[farthest]
                   << ", more than dTol=" << dTol << std::endl;
         return false;

@@ -30,10 +30,12 @@ public:
 
     // Makes `surface` and `pieces` (new objects, the caller's).  The profiles are made
     // compatible in place; the rails' domains are narrowed per span and restored at
-    // the end.  True when the surface was made and lies within dTol of its input and of its
-    // sections: of the rails between the profiles, of the profiles themselves (unless a
-    // rail lies on a surface, whose tangent plane bends the sections), and of the sections
-    // it goes through and those half a step between them.  A surface farther away is kept,
-    // with one line giving the distance it reached and from what, and the answer is false.
+    // the end.  True when the surface was made, its control points are finite numbers and
+    // it lies within dTol of its input and of its sections: of the rails between the
+    // profiles, of the profiles themselves (unless a rail lies on a surface, whose tangent
+    // plane bends the sections), and of the sections it goes through and those half a step
+    // between them (a distance that is not a number counts as infinite).  A surface farther
+    // away, or with a control point that is not a finite number, is kept, with one line
+    // saying so (the distance it reached and from what), and the answer is false.
     bool buildSurface();
 };

@@ -143,3 +143,65 @@ TEST(ToNurbsByPolyline, OpenAndClosedCurves)
     EXPECT_LT(largestDeviation(circle.get(), ring.get(), 200), 0.01);
     EXPECT_EQ(toNurbsByPolyline(nullptr, 0.01, 3), nullptr);
 }
+
+namespace conversion_scales {
+
+// A cubic Bezier curve through the control points, turned about the axis (1, 2, 2) by
+// 0.7 rad, scaled by s and moved by s (3, -7, 11).
+NurbsSurf *turnedCubic(const std::vector<Vector> &points, double s)
+{
+    const double a[3] = {1.0 / 3, 2.0 / 3, 2.0 / 3}, c = std::cos(0.7), sn = std::sin(0.7);
+    std::vector<Vector> moved;
+    for (const Vector &P : points) {
+        const double d = a[0] * P[0] + a[1] * P[1] + a[2] * P[2];
+        const double x[3] = {a[1] * P[2] - a[2] * P[1], a[2] * P[0] - a[0] * P[2], a[0] * P[1] - a[1] * P[0]};
+        Vector Q(3);
+        const double shift[3] = {3, -7, 11};
+        for (int k = 0; k < 3; ++k) Q[k] = s * (c * P[k] + sn * x[k] + (1 - c) * d * a[k] + shift[k]);
+        moved.push_back(Q);
+    }
+    return nurbs_test::makeCurve({0, 0, 0, 0, 1, 1, 1, 1}, 3, moved);
+}
+
+}  // namespace conversion_scales
+
+// Smooth cubics, turned, moved and scaled 1e-3 to 1e5, converted at tolerances of 1e-3
+// and 1e-2 of their size: every conversion that says ok lies within its tolerance of
+// the cubic, measured densely both ways (most do).  The fit onto the curve accepts up
+// to 1.2 times its tolerance, and its samples may miss more: the answer was true at up
+// to 4.4 times the tolerance.
+TEST(ToNurbsWithinTolerance, TrueOnlyWithinTheToleranceAtEveryScale)
+{
+    const std::vector<std::vector<Vector>> shapes = {
+        {Vector(0, 0, 0), Vector(0.3, 1, 0.2), Vector(1.5, 0.8, -0.4), Vector(2, 0, 0.1)},
+        {Vector(0, 0, 0), Vector(2, 3, 1), Vector(-1, 3, 0), Vector(1, 0, 2)},
+    };
+    struct Case {
+        int shape;
+        double scale, relTol;
+    };
+    std::vector<Case> cases;
+    for (int shape = 0; shape < 2; ++shape)
+        for (double scale : {1e-3, 0.1, 1.0, 10.0})
+            for (double relTol : {1e-3, 1e-2}) cases.push_back({shape, scale, relTol});
+    cases.push_back({0, 1e3, 1e-2});
+    cases.push_back({0, 1e5, 1e-2});
+    int held = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE("shape " + std::to_string(c.shape) + ", scale " + std::to_string(c.scale) + ", tolerance " +
+                     std::to_string(c.relTol));
+        std::unique_ptr<NurbsSurf> cubic(conversion_scales::turnedCubic(shapes[c.shape], c.scale));
+        const double tol = c.relTol * c.scale;
+        bool ok = false;
+        NurbsSurf *raw = nullptr;
+        testsupport::captureStdout(
+            [&] { raw = toNurbsWithinTolerance(cubic.get(), tol, 3, true, true, false, false, &ok); });
+        std::unique_ptr<NurbsSurf> r(raw);
+        ASSERT_NE(r, nullptr);
+        if (!ok) continue;
+        ++held;
+        EXPECT_LE(largestDeviation(cubic.get(), r.get(), 2000), tol);
+        EXPECT_LE(largestDeviation(r.get(), cubic.get(), 2000), tol);
+    }
+    EXPECT_GE(held, int(cases.size()) / 2);
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "containers/vector.h"
@@ -177,6 +178,8 @@ TEST(ProfilePlacement, PlacementIsARigidMotionOntoTheChordAndTheTargetNormal)
         {"chord onto the profile's own normal", Vector(0, 1, 0), Vector(0, 0, 1)},
         {"chord reversed", Vector(2, 0, -2), Vector(0, 0.6, 0.8)},
         {"chord kept, normal turned about it", Vector(-2, 0, 2), Vector(1, 0, 1)},
+        {"chord kept, normal reversed", Vector(-2, 0, 2), Vector(0, -1, 0)},
+        {"chord turned a third of a turn, normal reversed after the turn", Vector(0, -2, 2), Vector(0, -1, -1)},
     };
     const Vector A(1, 2, 3);
     for (const auto &tc : cases) {
@@ -229,4 +232,42 @@ TEST(ProfilePlacement, ScaleCurveToVectorTable)
     scaleCurveToVector(loop.get(), Vector(0, 0, 0), Vector(3, 0, 0));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_LT(xyzDistance(loop->cartesianControlPointValue(1, 0), Vector(1, 1, 0)), 0.0 + 1e-15);
+}
+
+TEST(ProfilePlacement, AStraightProfileAlongItsOwnNormalIsPlacedOnTheChord)
+{
+    // A straight profile has no plane: the sweep gives it a normal that may lie along its
+    // chord, leaving nothing across the chord to turn from or to.  Such a profile, lifted
+    // off the origin and placed on chords at most rounding away from its normal, turned,
+    // scaled and lifted further, lies on the chord from A with its own length, its control
+    // points evenly spaced as before; it used to collapse onto A.
+    const struct {
+        const char *what;
+        Vector D, E;
+    } normals[] = {
+        {"both normals along the chord", Vector(0, 0, 1), Vector(0, 0, 1)},
+        {"normal along the chord, target across it", Vector(0, 0, 1), Vector(0, 1, 0)},
+        {"normal across the chord, target along it", Vector(1, 0, 0), Vector(0, 0, -1)},
+    };
+    for (double scale : {1e-3, 1.0, 1e5})
+        for (double h : {0.0, 4.0, 250.0, -250.0})
+            for (const Vector &tilt : {Vector(0, 0, 0), Vector(1e-16, -3e-16, 0), Vector(2e-12, 1e-12, 0)})
+                for (const auto &n : normals) {
+                    SCOPED_TRACE(std::string(n.what) + " scale " + std::to_string(scale) + " h " +
+                                 std::to_string(h) + " tilt " + std::to_string(tilt[0]));
+                    const knots k(3, 3, 0.0, 1.0, knots::ClampedEnd, knots::Uniform);
+                    std::vector<Vector> points;
+                    for (int i = 0; i <= 3; ++i)
+                        points.push_back(scaledVector(scale, Vector(5, 0, h + 4.0 * i / 3.0)));
+                    std::unique_ptr<NurbsSurf> profile(curveFrom(k, points));
+                    const Vector A = scaledVector(scale, Vector(5, 0, 2 * h + 1));
+                    const Vector K = vectorSum(Vector(0, 0, 4), tilt);
+                    std::unique_ptr<NurbsSurf> placed(placeProfileBetweenRails(profile.get(), A, K, n.D, n.E, false));
+                    for (int i = 0; i <= 3; ++i) {
+                        const Vector expected = vectorSum(A, scaledVector(scale * i / 3.0, K));
+                        EXPECT_LT(xyzDistance(placed->cartesianControlPointValue(i, 0), expected),
+                                  1e-10 * scale * (10.0 + std::fabs(h)))
+                            << i;
+                    }
+                }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -461,4 +462,217 @@ TEST(RailSweep, AProfileOffTheRailsIsMissedAndSaid)
     std::istringstream(out.substr(at + std::string(sweepMissSaid).size())) >> reached >> rest >> rest >> rest;
     EXPECT_NEAR(reached, 0.05, 0.01) << out;
     EXPECT_EQ(rest, "profiles,") << out;
+}
+
+namespace lifted_cylinder {
+
+// A right-handed frame of the cylinder's own coordinates: the axis through O along e3,
+// every length multiplied by s.
+struct Frame {
+    Vector O, e1, e2, e3;
+    double s = 1.0;
+    std::string name;
+    Vector at(double x, double y, double z) const
+    {
+        Vector P(3);
+        for (int k = 0; k < 3; ++k) P[k] = O[k] + s * (x * e1[k] + y * e2[k] + z * e3[k]);
+        return P;
+    }
+    // P in the frame's own coordinates (unscaled).
+    Vector local(const Vector &P) const
+    {
+        const Vector d(P[0] - O[0], P[1] - O[1], P[2] - O[2]);
+        return Vector(dotProduct(d, e1) / s, dotProduct(d, e2) / s, dotProduct(d, e3) / s);
+    }
+};
+
+Vector unit(const Vector &v)
+{
+    const double l = norm(v);
+    return Vector(v[0] / l, v[1] / l, v[2] / l);
+}
+
+// The frames the cylinder is tried in: upright, its axis along x and along y, and a
+// tilted axis off the origin.
+std::vector<Frame> turnedFrames(double s)
+{
+    std::vector<Frame> frames;
+    auto add = [&](const char *name, const Vector &O, const Vector &e1, const Vector &e2) {
+        Frame f;
+        f.O = O;
+        f.e1 = unit(e1);
+        f.e2 = unit(e2);
+        f.e3 = crossProduct(f.e1, f.e2);
+        f.s = s;
+        f.name = name;
+        frames.push_back(f);
+    };
+    add("upright", Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0));
+    add("axis along x", Vector(0, 0, 0), Vector(0, 1, 0), Vector(0, 0, 1));
+    add("axis along y", Vector(0, 0, 0), Vector(0, 0, 1), Vector(1, 0, 0));
+    const Vector a = unit(Vector(1, 2, 2)), b = unit(crossProduct(a, Vector(0.3, -1, 0.7)));
+    add("tilted axis", Vector(3 * s, -7 * s, 11 * s), a, b);
+    return frames;
+}
+
+// The straight cubic from a to b, its control points at thirds.
+NurbsSurf *straightCubic(const Vector &a, const Vector &b)
+{
+    std::vector<Vector> points;
+    for (int i = 0; i <= 3; ++i) {
+        Vector P(3);
+        for (int k = 0; k < 3; ++k) P[k] = a[k] + (b[k] - a[k]) * i / 3.0;
+        points.push_back(P);
+    }
+    return nurbs_test::makeCurve({0, 0, 0, 0, 1, 1, 1, 1}, 3, points);
+}
+
+// The quarter of the cylinder of radius 5 about the frame's axis between heights h and
+// h + 4: rail A and rail B the quarter circles at those heights, the profiles the
+// straight cubics between their ends.
+struct QuarterCylinder {
+    std::unique_ptr<NurbsSurf> railA, railB, p0, p1;
+    QuarterCylinder(const Frame &f, double h)
+    {
+        for (int k = 0; k < 2; ++k) {
+            const double z = h + 4.0 * k;
+            const Vector a = f.at(5, 0, z), b = f.at(0, 5, z), c = f.at(0, 0, z);
+            const double pa[3] = {a[0], a[1], a[2]}, pb[3] = {b[0], b[1], b[2]}, pc[3] = {c[0], c[1], c[2]};
+            (k == 0 ? railA : railB).reset(arcFromCentre(pa, pb, pc, true));
+        }
+        p0.reset(straightCubic(f.at(5, 0, h), f.at(5, 0, h + 4)));
+        p1.reset(straightCubic(f.at(0, 5, h), f.at(0, 5, h + 4)));
+    }
+};
+
+// The largest distance of the surface from the quarter cylinder (radius 5, heights h to
+// h + 4, angles 0 to 90 degrees) over a 41 x 41 parameter grid, in model units; infinite
+// when a point or a control point is not finite.
+double offQuarterCylinder(NurbsSurf *s, const Frame &f, double h)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < s->nuCtrlPts(); ++i)
+        for (int j = 0; j < s->nvCtrlPts(); ++j) {
+            const Vector P = s->cartesianControlPointValue(i, j);
+            for (int k = 0; k < 3; ++k)
+                if (!std::isfinite(P[k])) return inf;
+        }
+    const Interval u = *s->domain(0), v = *s->domain(1);
+    double worst = 0.0;
+    for (int i = 0; i <= 40; ++i)
+        for (int j = 0; j <= 40; ++j) {
+            const Vector L = f.local(s->pointAt(u.lo + (u.hi - u.lo) * i / 40.0, v.lo + (v.hi - v.lo) * j / 40.0));
+            if (!std::isfinite(L[0] + L[1] + L[2])) return inf;
+            const double r = std::hypot(L[0], L[1]), angle = std::atan2(L[1], L[0]);
+            double off = std::fabs(r - 5.0);
+            off = std::max(off, std::max(h - L[2], L[2] - h - 4.0));
+            off = std::max(off, 5.0 * std::max(-angle, angle - M_PI / 2));
+            worst = std::max(worst, off);
+        }
+    return worst * f.s;
+}
+
+// The sweep of the quarter cylinder with 21 steps or the adaptive count, at the tolerance
+// 0.005 scaled with the frame.  It answers true with the cylinder within twice its
+// tolerance and its four corners on the rails' ends, or false with the one line that says
+// how far it got.  Returns the distance reached (infinite for a non-finite surface).
+double expectCylinderOrMissSaid(const Frame &f, double h, bool adaptive)
+{
+    QuarterCylinder c(f, h);
+    CRailSweep sweep;
+    setUpSweep(sweep, c.railA.get(), c.railB.get(), c.p0.get(), c.p1.get(), adaptive, 21);
+    sweep.dTol = 0.005 * f.s;
+    bool ok = false;
+    const std::string out = testsupport::captureStdout([&] { ok = sweep.buildSurface(); });
+    SweepResult r = takeResult(sweep);
+    if (!r.surface) {
+        EXPECT_FALSE(ok);
+        return std::numeric_limits<double>::infinity();
+    }
+    const double off = offQuarterCylinder(r.surface.get(), f, h);
+    if (ok) {
+        EXPECT_LT(off, 2.0 * sweep.dTol) << out;
+        EXPECT_EQ(testsupport::countOf(out, sweepMissSaid), 0) << out;
+        const Interval u = *r.surface->domain(0), v = *r.surface->domain(1);
+        const Vector corners[4] = {f.at(5, 0, h), f.at(5, 0, h + 4), f.at(0, 5, h), f.at(0, 5, h + 4)};
+        const Vector at[4] = {r.surface->pointAt(u.lo, v.lo), r.surface->pointAt(u.hi, v.lo),
+                              r.surface->pointAt(u.lo, v.hi), r.surface->pointAt(u.hi, v.hi)};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_LT(norm(vectorDifference(Vector(at[k][0], at[k][1], at[k][2]), corners[k])), 2.0 * sweep.dTol)
+                << k;
+    } else {
+        EXPECT_EQ(testsupport::countOf(out, "rail sweep: "), 1) << out;
+    }
+    return ok ? off : std::numeric_limits<double>::infinity();
+}
+
+}  // namespace lifted_cylinder
+
+TEST(RailSweep, StraightProfilesAtAnyHeightGiveTheCylinder)
+{
+    // Straight profiles along the cylinder's axis have no plane of their own; lifted off
+    // the height 0 they came out as control points that were all NaN, with the answer true.
+    // Every lift, turned and scaled, gives the cylinder within twice the tolerance.
+    using namespace lifted_cylinder;
+    for (double h : {0.0, 2.0, 4.0, 8.0, 50.0, 250.0, -4.0, -250.0}) {
+        SCOPED_TRACE("upright, height " + std::to_string(h));
+        EXPECT_LT(expectCylinderOrMissSaid(turnedFrames(1.0)[0], h, false), 2.0 * 0.005);
+    }
+    for (double s : {1e-3, 1.0, 1e5})
+        for (const Frame &f : turnedFrames(s))
+            for (double h : {4.0, -250.0}) {
+                SCOPED_TRACE(f.name + ", scale " + std::to_string(s) + ", height " + std::to_string(h));
+                EXPECT_LT(expectCylinderOrMissSaid(f, h, false), 2.0 * 0.005 * s);
+            }
+}
+
+TEST(RailSweep, ANonFiniteSurfaceIsRefusedWithOneLine)
+{
+    // A profile with a control point that is not a number (or is infinite) gives sections,
+    // and so a surface, that are not numbers either; distances to such a surface are not
+    // numbers and never within the tolerance.  The sweep answers false with one line.
+    using namespace lifted_cylinder;
+    const Frame f = turnedFrames(1.0)[0];
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        for (int which : {0, 1}) {
+            SCOPED_TRACE(std::to_string(bad) + " in profile " + std::to_string(which));
+            QuarterCylinder c(f, 4.0);
+            NurbsSurf *p = which == 0 ? c.p0.get() : c.p1.get();
+            const Vector P = p->cartesianControlPointValue(1, 0);
+            p->setCartesianControlPointAt(1, 0, Vector(P[0], bad, P[2]));
+            CRailSweep sweep;
+            setUpSweep(sweep, c.railA.get(), c.railB.get(), c.p0.get(), c.p1.get(), false, 21);
+            bool ok = true;
+            const std::string out = testsupport::captureStdout([&] { ok = sweep.buildSurface(); });
+            SweepResult r = takeResult(sweep);
+            EXPECT_FALSE(ok) << out;
+            EXPECT_EQ(testsupport::countOf(out, "rail sweep: "), 1) << out;
+        }
+}
+
+TEST(RailSweep, AdaptiveSectionCountFollowsTheScale)
+{
+    // The quarter cylinder with the adaptive count, its tolerance scaled with it: the rails'
+    // facet legs scale with the data, and so does the count's floor on the section step.
+    // A floor of 0.1 model units left the cylinder two sections a span at scale 1e-3,
+    // refused (1e-3 from the cylinder at a tolerance of 5e-6) where it sweeps at scale 1.
+    using namespace lifted_cylinder;
+    int atScaleOne = 0;
+    for (double s : {1.0, 1e-3, 1e5})
+        for (const Frame &f : {turnedFrames(s)[0], turnedFrames(s)[3]}) {
+            SCOPED_TRACE(f.name + ", scale " + std::to_string(s));
+            QuarterCylinder c(f, 4.0);
+            CRailSweep sweep;
+            setUpSweep(sweep, c.railA.get(), c.railB.get(), c.p0.get(), c.p1.get(), true, 1);
+            sweep.dTol = 0.005 * s;
+            bool ok = false;
+            const std::string out = testsupport::captureStdout([&] { ok = sweep.buildSurface(); });
+            SweepResult r = takeResult(sweep);
+            EXPECT_TRUE(ok) << out;
+            ASSERT_NE(r.surface, nullptr);
+            EXPECT_LT(offQuarterCylinder(r.surface.get(), f, 4.0), 2.0 * sweep.dTol);
+            if (atScaleOne == 0) atScaleOne = sweep.nSegs;
+            EXPECT_GT(sweep.nSegs, 10);
+            EXPECT_EQ(sweep.nSegs, atScaleOne);
+        }
 }
