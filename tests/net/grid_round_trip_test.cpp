@@ -20,23 +20,17 @@
 #include "net/surface_net.h"
 #include "nurbs/nurbs_surf.h"
 #include "saddle_fixture.h"
+#include "support/debug_dir.h"
 #include "support/test_environment.h"
 
 namespace gridroundtrip {
 
+using debugdir::fileText;
 using gridtest::captured;
 
 std::string tempPath(const std::string &name)
 {
     return "/tmp/velmora_roundtrip_" + std::to_string(static_cast<long>(getpid())) + "_" + name;
-}
-
-std::string fileText(const std::string &path)
-{
-    std::ifstream in(path.c_str());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 template <class T>
