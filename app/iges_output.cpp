@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "formats/iges_writer.h"
 #include "nurbs/nurbs_surf.h"
+#include "platform/file_path.h"
 #include "platform/host/on_types.h"
 #include "plugin/host_nurbs.h"
 
@@ -55,16 +56,6 @@ private:
     void (*previousInterrupt)(int) = SIG_DFL;
     void (*previousTerminate)(int) = SIG_DFL;
 };
-
-std::string folderOf(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 // Removes the temporary file; anything else in its place (a folder) is not ours and stays.
 void removeRegularFile(const std::string &path)

@@ -6,21 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_path.h"
+
 namespace {
-
-std::string folderOf(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-bool isFolder(const std::string &path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 // The reason for an errno of opening or looking up the path.
 std::string lookupReason(const std::string &path, int error)

@@ -4,6 +4,8 @@
 // name of a folder opens that folder instead.
 #include "platform/fltk/fltk_host.h"
 
+#include "platform/file_path.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -15,7 +17,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -23,12 +24,6 @@
 namespace FltkHost {
 
 namespace {
-
-bool isFolder(const std::string &path)
-{
-    struct stat status;
-    return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 // The folder with every link, "." and ".." resolved; empty when it is none.
 std::string resolvedFolder(const std::string &path)
@@ -125,8 +120,7 @@ public:
         folder = path;
         list->filter(patterns[std::size_t(showChoice->value())].second.c_str());
         list->load(folder.c_str());
-        const std::string shown = folder == "/" ? folder : folder + "/";
-        name->value(shown.c_str());
+        name->value(inFolder(folder, "").c_str());
         name->position(name->size(), 0);
     }
 
@@ -136,7 +130,7 @@ public:
         const std::string typed = name->value();
         if (typed.empty() || typed[0] == '/')
             return typed;
-        return (folder == "/" ? folder : folder + "/") + typed;
+        return inFolder(folder, typed);
     }
 
     // Takes the name: a folder opens, anything else is chosen.
@@ -182,7 +176,7 @@ public:
         const bool isDir = !entry.empty() && entry.back() == '/';
         if (isDir)
             entry.pop_back();
-        const std::string path = (w.folder == "/" ? w.folder : w.folder + "/") + entry;
+        const std::string path = inFolder(w.folder, entry);
         w.name->value((isDir ? path + "/" : path).c_str());
         if (Fl::event_clicks() > 0)
             w.take();
@@ -217,11 +211,7 @@ std::string showFileChooser(const std::string &title, const std::string &filter,
     window.name->take_focus();
     while (window.shown())
         Fl::wait();
-    if (!window.chosen.empty()) {
-        const std::size_t slash = window.chosen.find_last_of('/');
-        folder = slash == 0 ? std::string("/") : window.chosen.substr(0, slash);
-    } else
-        folder = window.folder;
+    folder = window.chosen.empty() ? window.folder : folderOf(window.chosen);
     return window.chosen;
 }
 
