@@ -8,6 +8,7 @@
 
 #include "numerics/geometry_solvers.h"
 #include "numerics/interval.h"
+#include "numerics/numeric_helpers.h"
 #include "numerics/rotation.h"
 #include "containers/messpunkt.h"
 #include "containers/vector.h"
