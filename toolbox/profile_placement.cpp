@@ -31,14 +31,19 @@ void translateCurve(NurbsSurf *curve, const Vector &by)
     transformSurface(curve, T);
 }
 
-// Turns the curve about the point A by the rotation from `from` to `to`.
-void rotateCurveAbout(NurbsSurf *curve, const Vector &A, const Vector &from, const Vector &to)
+// Turns the curve about the point A by the rotation R.
+void rotateCurveAbout(NurbsSurf *curve, const Vector &A, const CRotation &R)
 {
-    CRotation R(from, to);
     const double a[3] = {A[0], A[1], A[2]};
     C3DTransformation T;
     T.setRotationAbout(R, a, a);
     transformSurface(curve, T);
+}
+
+// Turns the curve about the point A by the rotation from `from` to `to`.
+void rotateCurveAbout(NurbsSurf *curve, const Vector &A, const Vector &from, const Vector &to)
+{
+    rotateCurveAbout(curve, A, CRotation(from, to));
 }
 
 double clampedAngle(const Vector &a, const Vector &b)
@@ -168,11 +173,7 @@ NurbsSurf *placeProfileBetweenRails(NurbsSurf *profile, Vector A, Vector K, Vect
     // D and E both lie across the chord: the turn from D to E is the turn about the chord
     // line by the signed angle between them, opposite normals included.
     const Vector k = scaledVector(1.0 / norm(point3(K)), point3(K));
-    const CRotation R(k, std::atan2(dotProduct(crossProduct(D, E), k), dotProduct(D, E)));
-    const double a[3] = {A[0], A[1], A[2]};
-    C3DTransformation T;
-    T.setRotationAbout(R, a, a);
-    transformSurface(S, T);
+    rotateCurveAbout(S, A, CRotation(k, std::atan2(dotProduct(crossProduct(D, E), k), dotProduct(D, E))));
     return S;
 }
 
