@@ -10,7 +10,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -28,10 +27,6 @@ namespace gridroundtrip {
 using debugdir::fileText;
 using gridtest::captured;
 
-std::string tempPath(const std::string &name)
-{
-    return "/tmp/velmora_roundtrip_" + std::to_string(static_cast<long>(getpid())) + "_" + name;
-}
 
 template <class T>
 std::string bits(T value)
@@ -288,7 +283,8 @@ std::vector<Plan> plans()
 void expectNetworkRoundTrip(const std::string &name, const std::string &text, int minimumFaces)
 {
     SCOPED_TRACE(name);
-    const std::string path = tempPath("network.grid");
+    const debugdir::ScratchDir scratch("gridroundtrip");
+    const std::string path = scratch.path + "/network.grid";
     std::string first, firstFaces, written;
     std::string current = text;
     for (int read = 1; read <= 3; ++read) {
@@ -311,7 +307,6 @@ void expectNetworkRoundTrip(const std::string &name, const std::string &text, in
         }
         written = current = out.str();
     }
-    std::remove(path.c_str());
 }
 
 }  // namespace gridroundtrip
@@ -352,7 +347,8 @@ TEST(GridFileRoundTrip, PointsAtOnePlaceReadBackTheSame)
 // back each time.
 TEST(GridFileRoundTrip, SavedNetsWithFacesReadBackTheSame)
 {
-    const std::string path = tempPath("faces.grid");
+    const debugdir::ScratchDir scratch("gridroundtrip");
+    const std::string path = scratch.path + "/faces.grid";
     for (Plan &plan : plans()) {
         SCOPED_TRACE(plan.name);
         std::string shape, faces, text;
@@ -388,5 +384,4 @@ TEST(GridFileRoundTrip, SavedNetsWithFacesReadBackTheSame)
             text = fileText(path);
         }
     }
-    std::remove(path.c_str());
 }
